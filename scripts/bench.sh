@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the benchmarks optimised and runs each.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALLIX_BUILD_TESTS=OFF -DTALLIX_BUILD_BENCH=ON >/dev/null
+cmake --build build/bench
+export QT_QPA_PLATFORM=offscreen
+for b in build/bench/bench/bench_*; do
+    [ -x "$b" ] || continue
+    echo "== $(basename "$b")"
+    "$b" "$@"
+done

@@ -1,0 +1,19 @@
+// The ring of the program's 101 most recent notable actions, which error
+// reports include. The logging categories write nothing: the program keeps no
+// log file.
+#pragma once
+
+#include <QString>
+
+namespace LogFileUtils {
+
+void LogAction(const QString &text);
+QString RecentActions(const QString &separator);
+void LogError(const QString &text);
+void LogComms(const QString &text);
+void LogToFile(const QString &category, const QString &text, bool flag);
+
+// Number of actions recorded so far in this run.
+qint32 actionCount();
+
+} // namespace LogFileUtils

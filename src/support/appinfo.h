@@ -1,0 +1,28 @@
+// Facts about the running program that core code needs without reaching the
+// application object: its folder, its executable and its version. The shell
+// fills them in at start-up.
+#pragma once
+
+#include <QString>
+
+namespace AppInfo {
+
+// The folder that holds the course's files (question list, session data,
+// roster exports, scripts). Set once at start-up.
+QString rootFolder();
+void setRootFolder(const QString &folder);
+
+// The program's executable file (absolute path); empty until set.
+QString executableFile();
+void setExecutableFile(const QString &path);
+
+int versionMajor();
+int versionMinor();
+int versionBugfix();
+int versionNonRelease();
+// "major.minor.bugfix"
+QString versionText();
+// The build's date and time, "YYYY-MM-DD HH:MM:SS".
+QString buildDateTime();
+
+} // namespace AppInfo

@@ -1,0 +1,52 @@
+// The program's one shared settings table. Every reader passes its own
+// default, which is never stored; PrefsSave and PrefsSaveSingleValue keep the
+// table in a file under the user's config folder for the next run.
+#pragma once
+
+#include "support/dictionary.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace Preferences {
+
+QVariant PrefsValue(const QString &key, const QVariant &fallback);
+QString PrefsString(const QString &key);
+void PrefsSetValue(const QString &key, const QVariant &value);
+void PrefsSaveSingleValue(const QString &key, const QVariant &value);
+void PrefsSave();
+void PrefsRevert();
+Dictionary &PrefsDictionary();
+
+// Typed reads with the variant conversions applied to the stored value or to
+// the caller's default.
+QString PrefsText(const QString &key, const QString &fallback);
+qint32 PrefsInt(const QString &key, qint32 fallback);
+double PrefsDouble(const QString &key, double fallback);
+bool PrefsBool(const QString &key, bool fallback);
+
+// Where the table is kept between runs. By default a file in the user's XDG
+// config folder; tests and the --settings option point it elsewhere. Setting
+// a new file drops the in-memory table and reads the new one on next use.
+QString storeFile();
+void setStoreFile(const QString &path);
+
+} // namespace Preferences
+
+namespace PrefsHelpers {
+
+bool ShowingGrid();
+bool UsingBigCommandBar();
+// The question clock's start in seconds, or -1 when the clock counts up.
+qint32 countDownTime();
+
+} // namespace PrefsHelpers
+
+namespace AppType {
+
+constexpr bool zizozev()
+{
+    return true;
+}
+
+} // namespace AppType
