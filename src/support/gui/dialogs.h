@@ -1,0 +1,92 @@
+// The program's own alert windows (icon, bold heading, the rest in smaller
+// type, one to three buttons) and the presenter that shows them for the core
+// DialogUtils calls. The application installs WidgetPresenter at start-up.
+#pragma once
+
+#include "support/dialogutils.h"
+
+#include <QDialog>
+#include <QPixmap>
+
+#include <array>
+
+class QLabel;
+class QPushButton;
+
+namespace DialogUtils {
+
+// The icon every alert shows; null until the application sets one.
+QPixmap alertIcon();
+void setAlertIcon(const QPixmap &icon);
+
+// Shows the real windows: alerts as winAlertPanel / winAlertSheet, messages
+// as the toolkit's standard message box, the error box with its report.
+class WidgetPresenter : public Presenter
+{
+public:
+    int runAlert(const AlertRequest &request) override;
+    void showMessage(const QString &message, const QString &title, QObject *parent,
+                     const QString &explanation) override;
+    void errorBox(const QString &message, QObject *parent) override;
+    void plainMessage(const QString &message) override;
+};
+
+} // namespace DialogUtils
+
+// The alert as a modal floating window. Sizes are in pixels; font sizes are
+// pixel sizes, so the layout holds whatever the screen's resolution.
+class winAlertPanel : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit winAlertPanel(QWidget *parent = nullptr);
+
+    // The button that closed the window, 1 to 3; 0 until one is pressed.
+    int ButtonClicked = 0;
+    // The icon drawn; null until set (the opening step takes the alert icon).
+    QPixmap Icon;
+
+    void setTitle(const QString &title);
+    // Empty texts hide their buttons; an empty first one becomes "OK".
+    void setButtons(const QString &button1, const QString &button2, const QString &button3);
+    // Splits the heading (up to the first blank line) from the rest and sizes
+    // the window to both.
+    void setMessage(const QString &message);
+    void setIcon(const QPixmap &icon);
+
+    // Control arrays, indexed from 1 as the layout numbers them.
+    QLabel *lblMessage(int index) const { return m_lblMessage.at(index); }
+    QPushButton *cmdButton(int index) const { return m_cmdButton.at(index); }
+    QWidget *Canvas1() const { return m_canvas; }
+
+    // Presses a button as a click does.
+    void cmdButton_Action(int index);
+
+    // Layout sizes.
+    static constexpr int HeadingPixelSize = 12;
+    static constexpr int RestPixelSize = 11;
+
+protected:
+    winAlertPanel(QWidget *parent, bool sheet);
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
+private:
+    void Event_Open();
+
+    bool m_sheet = false;
+    std::array<QLabel *, 3> m_lblMessage{};
+    std::array<QPushButton *, 4> m_cmdButton{};
+    QWidget *m_canvas = nullptr;
+};
+
+// The same alert as a sheet of its parent window.
+class winAlertSheet : public winAlertPanel
+{
+    Q_OBJECT
+
+public:
+    explicit winAlertSheet(QWidget *parent = nullptr);
+};

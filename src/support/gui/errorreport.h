@@ -1,0 +1,48 @@
+// The unhandled-error box and its report: recent actions, the message and
+// the settings (secrets masked), headed by program, version and call stack;
+// sent through the user's mail program and appended to "BugReports.txt".
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+class QObject;
+
+namespace BugReporting {
+
+// The address reports are mailed to.
+QString supportAddress();
+
+QString ReportBody();
+QString ReportSubject();
+// One routine per entry; an empty separator means one line end.
+QString stackTrace(const QString &separator);
+
+// The report text the error box builds for its message.
+QString reportText(const QString &message);
+// One entry of "BugReports.txt" for the report text, stamped with `now`.
+QString fileEntry(const QString &report, const QDateTime &now);
+// "BugReports.txt" in the session folder.
+QString bugReportsFile();
+
+// The "mailto:" link for the address, body and subject (an empty subject
+// becomes ReportSubject()).
+QString mailtoLink(const QString &address, const QString &body, const QString &subject);
+// Builds the link and hands it to the URL opener.
+void Mailto(const QString &address, const QString &body, const QString &subject);
+
+// Hands a URL to the system. Tests install their own to read the link.
+using UrlOpener = std::function<void(const QString &url)>;
+// An empty opener restores the system's.
+void setUrlOpener(UrlOpener opener);
+
+// The error box: "OK", "Send Report", "Save Report". Runs the alert through
+// DialogUtils, so a scripted presenter can answer it.
+void runErrorBox(const QString &message, QObject *parent);
+
+// Settings whose values are never written into a report.
+bool isSecretKey(const QString &key);
+
+} // namespace BugReporting

@@ -1,0 +1,132 @@
+// Calls that reach past the widget toolkit to the window system: floating
+// level, opacity, non-activating windows, the slide to new bounds, and
+// synthetic key presses for the application in front (slide changes).
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+namespace UIDeclares {
+
+// --- Window services -------------------------------------------------------
+
+// What the window services do for one window. The Qt backend is installed by
+// default; tests install a fake to see the calls or to make them fail.
+class WindowBackend
+{
+public:
+    virtual ~WindowBackend() = default;
+    // 0 on success, else an error code.
+    virtual int setGroupLevel(QWidget *window, int level) = 0;
+    virtual void setAlpha(QWidget *window, double alpha) = 0;
+    // 0 on success, else an error code.
+    virtual int changeAttributes(QWidget *window, quint32 setBits, quint32 clearBits) = 0;
+    // The window with its frame, in global coordinates.
+    virtual QRect structureBounds(QWidget *window) = 0;
+    // Animates the window's frame to `target`; returns when done.
+    virtual void transition(QWidget *window, const QRect &target) = 0;
+};
+
+WindowBackend *backend();
+// nullptr restores the Qt backend.
+void setBackend(WindowBackend *b);
+
+// Level 0 is a normal window; any higher level keeps the window above normal
+// ones. Shows "SetNoActivates result=<code>" when the level cannot be set.
+void SetLevel(QWidget *window, qint32 level);
+void SetAlpha(QWidget *window, float alpha);
+// Showing the window no longer takes the focus from the application in front.
+// Shows "SetNoActivates err=<code>" on failure.
+void MakeFloat(QWidget *window);
+// Slides the window to the new frame, then sets exactly that frame.
+void SmoothMovement(QWidget *window, qint32 top, qint32 left, qint32 width, qint32 height);
+
+// The Qt backend's slide lasts this long; 0 switches the animation off (the
+// default on platforms without real windows).
+void setTransitionDuration(int milliseconds);
+
+// --- Synthetic key presses -------------------------------------------------
+
+// Posts one key event to the application in front. Key codes are the
+// virtual key codes the scripts and the instructor remote use (123 left
+// arrow, 124 right arrow, ...).
+class KeyPoster
+{
+public:
+    virtual ~KeyPoster() = default;
+    virtual void post(qint16 charCode, qint16 keyCode, bool keyDown) = 0;
+};
+
+// The poster in use. By default the XTest poster when the program runs on
+// X11, else a poster that does nothing and says so once in the action log.
+KeyPoster *keyPoster();
+// nullptr restores the default.
+void setKeyPoster(KeyPoster *p);
+
+// A key press is two calls: keyDown true, then false.
+void PostKeyboardEvent(qint16 charCode, qint16 keyCode, bool keyDown);
+
+// Records the posted events; installs itself while it lives (for tests).
+class RecordingKeyPoster : public KeyPoster
+{
+public:
+    struct Event
+    {
+        qint16 charCode;
+        qint16 keyCode;
+        bool keyDown;
+        bool operator==(const Event &) const = default;
+    };
+    RecordingKeyPoster();
+    ~RecordingKeyPoster() override;
+    void post(qint16 charCode, qint16 keyCode, bool keyDown) override;
+    const QList<Event> &events() const { return m_events; }
+
+private:
+    KeyPoster *m_previous = nullptr;
+    QList<Event> m_events;
+};
+
+// Posts through the X server's XTest extension. Opens the display lazily;
+// when it cannot, posts nothing and logs that once.
+class XTestKeyPoster : public KeyPoster
+{
+public:
+    // An empty name means $DISPLAY.
+    explicit XTestKeyPoster(const QString &displayName = QString());
+    ~XTestKeyPoster() override;
+    void post(qint16 charCode, qint16 keyCode, bool keyDown) override;
+    bool available();
+
+private:
+    void *m_display = nullptr; // Display*, kept out of this header
+    QString m_displayName;
+    bool m_tried = false;
+    bool m_logged = false;
+};
+
+// The X keysym for a virtual key code (0 when unknown). A character code
+// stands in for an unknown key code when it is printable.
+unsigned long keysymForKey(qint16 charCode, qint16 keyCode);
+
+} // namespace UIDeclares
+
+namespace modGraphics {
+
+// Centres the window on the main screen.
+void MoveToCenter(QWidget *window);
+// The top-left that centres a window of `window` size on a screen of
+// `screen` size (fractions dropped).
+QPoint centredTopLeft(const QSize &screen, const QSize &window);
+
+} // namespace modGraphics
+
+namespace WindowExtensions {
+
+// Kept for the windows that set it; it has no effect.
+void setTopmost(QWidget *window, bool value);
+
+} // namespace WindowExtensions
