@@ -1,0 +1,48 @@
+// The program's one reader of comma-separated text and the reader/writer of
+// key/value table text. The splitter has its own quote rule on purpose: quotes
+// group a field and are dropped, and nothing is ever escaped.
+#pragma once
+
+#include "support/dictionary.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace CSV {
+
+// One line split into fields; always at least one field.
+QStringList CSVFields(const QString &line);
+
+// The same split with each field typed by TypedFieldValue: text (QString),
+// 32-bit integer (int), real (double), none (an invalid QVariant) or a date
+// (QDateTime).
+QVariantList TypedCSVFields(const QString &line);
+
+// The typed value of one field. `quoted` tells whether the field held an
+// opening double quote; a quoted field is always its text, untrimmed.
+QVariant TypedFieldValue(const QString &field, bool quoted);
+
+// The shape test for "YYYY-MM-DD HH:MM:SS": 19 characters, two "-", two ":".
+bool isSQLDateTime(const QString &text);
+
+// A record of `values` keyed by `names`. Extends `names` first when there are
+// more values than names (the k-th extra position is named k - 2).
+Dictionary FieldDictionary(const QStringList &values, QStringList &names);
+
+// One record per non-blank line of the file at `path`, the bytes taken as
+// UTF-8 without looking for a byte-order mark. A missing or unreadable file
+// gives an empty list. `names` is extended as FieldDictionary does.
+QList<Dictionary> LoadCSVFile(const QString &path, QStringList &names);
+
+// The key/value table text of `table`: one CR LF-ended line per entry.
+QString CSVString(const Dictionary &table);
+// Empties `table` and fills it from key/value table text. Keys are typed like
+// values; a numeric key is kept as its text, since table keys are texts.
+void setCSVString(Dictionary &table, const QString &text);
+// The same from raw file bytes, taken to be UTF-8.
+void setCSVString(Dictionary &table, const QByteArray &bytes);
+
+} // namespace CSV

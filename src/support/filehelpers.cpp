@@ -1,0 +1,209 @@
+#include "support/filehelpers.h"
+
+#include "support/remoteid.h"
+#include "support/variantconv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace FolderItemExtensions {
+
+QByteArray stringData(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool createParent(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QString parent = QFileInfo(path).absolutePath();
+    if (QFileInfo(parent).isDir())
+        return true;
+    // mkpath makes the missing folders from the outermost inwards.
+    return QDir().mkpath(parent);
+}
+
+std::unique_ptr<QFile> createTextFile(const QString &path, bool createFolders)
+{
+    if (path.isEmpty())
+        return nullptr;
+    if (createFolders)
+        createParent(path);
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return nullptr;
+    return file;
+}
+
+bool setStringData(const QString &path, const QByteArray &bytes)
+{
+    if (path.isEmpty())
+        return false;
+    createParent(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool setStringData(const QString &path, const QString &text)
+{
+    return setStringData(path, text.toUtf8());
+}
+
+bool appendText(const QString &path, const QByteArray &bytes)
+{
+    if (path.isEmpty())
+        return false;
+    createParent(path);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    return file.write(bytes) == bytes.size();
+}
+
+bool appendText(const QString &path, const QString &text)
+{
+    return appendText(path, text.toUtf8());
+}
+
+RgbColour openAsColor(const QString &path, qint32 index)
+{
+    QString colour = QString::fromUtf8(stringData(path)).trimmed();
+    if (index > 0) {
+        QString uniform = colour;
+        uniform.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        uniform.replace(u'\r', u'\n');
+        const QStringList lines = uniform.split(u'\n');
+        if (index <= lines.size())
+            colour = lines.at(index - 1);
+    }
+    qint32 parts[3] = {0, 0, 0};
+    if (colour.contains(u',')) {
+        const QStringList fields = colour.split(u',');
+        for (int i = 0; i < 3 && i < fields.size(); ++i)
+            parts[i] = VariantConv::realToInt32(VariantConv::leadingNumber(fields.at(i)));
+    } else {
+        for (int i = 0; i < 3; ++i)
+            parts[i] = ZizozevChecksum::valHex(colour.mid(2 * i, 2));
+    }
+    for (qint32 &p : parts)
+        p = std::clamp(p, 0, 255);
+    return RgbColour{parts[0], parts[1], parts[2]};
+}
+
+} // namespace FolderItemExtensions
+
+namespace DateUtils {
+
+namespace {
+
+qint32 fieldValue(const QStringList &fields, int i)
+{
+    return i < fields.size() ? VariantConv::realToInt32(VariantConv::leadingNumber(fields.at(i))) : 0;
+}
+
+// The date of year/month/day with months and days beyond their range rolled
+// over into the next unit (month 13 is January of the next year, day 0 the
+// last day of the month before). Year 0 is the year before year 1.
+QDate rolledDate(qint64 year, qint64 month, qint64 day)
+{
+    year = std::clamp<qint64>(year, -9999, 9999);
+    month = std::clamp<qint64>(month, -120000, 120000);
+    day = std::clamp<qint64>(day, -3650000, 3650000);
+    const int qtYear = year <= 0 ? int(year) - 1 : int(year); // QDate has no year 0
+    return QDate(qtYear, 1, 1).addMonths(int(month - 1)).addDays(day - 1);
+}
+
+} // namespace
+
+QDateTime zeroPoint()
+{
+    return QDateTime(QDate(1904, 1, 1), QTime(0, 0));
+}
+
+bool ParseStdDateTime(const QString &text, QDateTime *date)
+{
+    QString t = text.trimmed();
+    for (QChar &c : t) {
+        if (c == u'\t' || c == u'\n' || c == u'\r' || c == u',')
+            c = u' ';
+    }
+    while (t.contains(QStringLiteral("  ")))
+        t.replace(QStringLiteral("  "), QStringLiteral(" "));
+    t = t.trimmed();
+
+    const QStringList words = t.split(u' ');
+    const QString datePart = words.first().trimmed();
+    const QString timePart = words.last().trimmed();
+    const bool dateValid = datePart.size() == 10 && datePart.count(u'-') == 2;
+    const qsizetype colons = timePart.count(u':');
+    const bool timeValid = timePart.size() >= 2 && timePart.size() <= 8 && (colons == 1 || colons == 2);
+
+    const QDateTime zero = zeroPoint();
+    qint64 year = zero.date().year(), month = zero.date().month(), day = zero.date().day();
+    qint64 hour = 0, minute = 0, second = 0;
+    if (dateValid) {
+        const QStringList f = datePart.split(u'-');
+        year = fieldValue(f, 0);
+        month = fieldValue(f, 1);
+        day = fieldValue(f, 2);
+    }
+    if (timeValid) {
+        const QStringList f = timePart.split(u':');
+        hour = fieldValue(f, 0);
+        minute = fieldValue(f, 1);
+        second = fieldValue(f, 2);
+    }
+
+    const qint64 seconds = hour * 3600 + minute * 60 + second;
+    qint64 extraDays = seconds / 86400;
+    qint64 rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --extraDays;
+    }
+    const QDate d = rolledDate(year, month, day + extraDays);
+    const QDateTime result(d, QTime(0, 0).addSecs(int(rest)));
+    if (date)
+        *date = result;
+    return dateValid || timeValid;
+}
+
+QDateTime DateForString(const QString &text)
+{
+    QDateTime result;
+    return ParseStdDateTime(text, &result) ? result : QDateTime();
+}
+
+QString shortenYear(const QString &shortDate, int year)
+{
+    const QString full = QString::number(year);
+    const qsizetype at = shortDate.indexOf(full);
+    if (at < 0)
+        return shortDate;
+    QString result = shortDate;
+    result.replace(at, full.size(), full.right(2));
+    return result;
+}
+
+QString veryShortDate(const QDateTime &date, const QLocale &locale)
+{
+    return shortenYear(locale.toString(date.date(), QLocale::ShortFormat), date.date().year());
+}
+
+} // namespace DateUtils
