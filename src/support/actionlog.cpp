@@ -64,4 +64,9 @@ qint32 actionCount()
     return ring().curInd;
 }
 
+void resetForTesting()
+{
+    ring() = Ring{};
+}
+
 } // namespace LogFileUtils

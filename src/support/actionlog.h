@@ -16,4 +16,8 @@ void LogToFile(const QString &category, const QString &text, bool flag);
 // Number of actions recorded so far in this run.
 qint32 actionCount();
 
+// Empties the ring and restarts the numbering. The program never calls it;
+// tests use it to start from a known ring.
+void resetForTesting();
+
 } // namespace LogFileUtils

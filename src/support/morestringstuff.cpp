@@ -1,5 +1,7 @@
 #include "support/morestringstuff.h"
 
+#include <QStringList>
+
 namespace MoreStringStuff {
 
 qint32 VoteNumber(const QString &letter)
@@ -35,8 +37,9 @@ QString lastField(const QString &text, const QString &separator)
 {
     if (separator.isEmpty())
         return text;
-    const qsizetype at = text.lastIndexOf(separator, -1, Qt::CaseInsensitive);
-    return at < 0 ? text : text.mid(at + separator.size());
+    // Fields are cut from the left, so overlapping separators ("aaa" cut at
+    // "aa") split as the field count sees them.
+    return text.split(separator, Qt::KeepEmptyParts, Qt::CaseInsensitive).constLast();
 }
 
 } // namespace MoreStringStuff

@@ -12,6 +12,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <limits>
+
 namespace Preferences {
 namespace {
 
@@ -20,6 +22,9 @@ struct Store
     Dictionary table;
     QString file;
     bool loaded = false;
+    // Set while the store file does not hold the last table saved, so a
+    // revert does not replace the running table with stale contents.
+    bool lastWriteFailed = false;
 };
 
 Store &store()
@@ -72,8 +77,12 @@ QVariant decode(const QJsonObject &o)
     const QJsonValue v = o.value(QStringLiteral("value"));
     if (type == QLatin1String("bool"))
         return v.toBool();
-    if (type == QLatin1String("int"))
-        return qint32(v.toInteger());
+    if (type == QLatin1String("int")) {
+        const qint64 n = v.toInteger();
+        if (n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max())
+            return qint32(n);
+        return qlonglong(n);
+    }
     if (type == QLatin1String("double"))
         return v.toDouble();
     if (type == QLatin1String("null"))
@@ -154,6 +163,7 @@ void setStoreFile(const QString &path)
     s.file = path;
     s.table.clear();
     s.loaded = false;
+    s.lastWriteFailed = false;
 }
 
 QVariant PrefsValue(const QString &key, const QVariant &fallback)
@@ -182,14 +192,20 @@ void PrefsSaveSingleValue(const QString &key, const QVariant &value)
 
 void PrefsSave()
 {
-    writeFile(storeFile(), table());
+    store().lastWriteFailed = !writeFile(storeFile(), table());
 }
 
 void PrefsRevert()
 {
     Dictionary &t = table();
+    if (store().lastWriteFailed) {
+        LogFileUtils::LogAction(QStringLiteral("Settings: last save failed, keeping the running settings"));
+        return;
+    }
     Dictionary stored;
-    readFile(storeFile(), stored);
+    // An unreadable store would otherwise wipe every setting in use.
+    if (!readFile(storeFile(), stored))
+        return;
     t = stored;
 }
 
