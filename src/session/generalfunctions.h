@@ -1,0 +1,70 @@
+// Module state of browser voting that the session files read and restore:
+// the per-question anonymous flags, the question counter, the fetched
+// browser votes and the answer totals of sessions read back. The web-voting
+// library builds on this (it depends on the session, not the other way) and
+// registers the real question-end step through setStopPollingHandler.
+#pragma once
+
+#include "session/polldata.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+
+namespace modGeneralFunctions {
+
+// The anonymous flag of each question of the current session by index.
+// Indexes 0 to 999 exist from the start; reading past the end gives False and
+// setting past the end grows the table, so a session of more than 1,000
+// questions never indexes out of range and keeps every flag.
+class AnonymousFlags
+{
+public:
+    static constexpr qsizetype kInitialSize = 1000;
+
+    AnonymousFlags() { reset(); }
+    bool at(qsizetype index) const
+    {
+        return index >= 0 && index < m_flags.size() && m_flags.at(index);
+    }
+    bool operator[](qsizetype index) const { return at(index); }
+    // Negative indexes are ignored.
+    void set(qsizetype index, bool value);
+    void reset() { m_flags = QList<bool>(kInitialSize, false); }
+    qsizetype size() const { return m_flags.size(); }
+
+private:
+    QList<bool> m_flags;
+};
+
+AnonymousFlags &arrAnonymousPolling();
+qint32 &QuestionIDX();
+QList<clsResponses> &RecordResponses();
+QList<webpolling> &StudentWebPolling();
+bool &blnPollStart();
+bool &blnAnonymousPolling();
+// Shared with the browser-vote fetch thread.
+std::atomic<bool> &isThreadRunning();
+QString &WsError();
+
+// Clears every anonymous flag.
+void ForceResetAnonymousPolling();
+
+// Appends the stored answer totals of each poll of a session read back
+// (questionLine: the file's line 2; responseLines: lines 6 to 10 at indexes 1
+// to 5, index 0 unused; sessionID: the session's stored ID). A poll whose
+// session and title already have an entry is skipped.
+void LoadResponses(const QString &questionLine, const QStringList &responseLines, const QString &sessionID);
+
+// Ends the running browser question and records its final votes into the
+// current session. Does nothing while no web-voting handler is registered
+// (browser voting off).
+void HandleStopPolling();
+void setStopPollingHandler(std::function<void()> handler);
+
+// Back to the state at program start (for tests).
+void resetState();
+
+} // namespace modGeneralFunctions

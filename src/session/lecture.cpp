@@ -1,0 +1,296 @@
+#include "session/lecture.h"
+
+#include "session/remotetranslation.h"
+#include "session/sessionclock.h"
+#include "session/sessionfolder.h"
+#include "support/actionlog.h"
+#include "support/filehelpers.h"
+#include "support/preferences.h"
+#include "support/remoteid.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+
+bool caseLess(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+}
+
+// IDs handed to sessions of this run, so two new sessions made in the same
+// minute never share one before either is saved.
+QSet<QString> &claimedIDs()
+{
+    static QSet<QString> ids;
+    return ids;
+}
+
+bool idTaken(const QString &id)
+{
+    return claimedIDs().contains(id) || QFile::exists(SessionFolder::filePath(id + QStringLiteral(".csv")))
+        || QFile::exists(SessionFolder::filePath(QStringLiteral("x") + id + QStringLiteral(".csv")));
+}
+
+// Two characters of the ID read as a number; anything else counts as 0.
+int idPair(const QString &id, int from)
+{
+    bool ok = false;
+    const int v = id.mid(from, 2).toInt(&ok);
+    return ok ? v : 0;
+}
+
+} // namespace
+
+Lecture::Lecture(const QString &id)
+    : m_lectureID(id)
+    , m_created(SessionClock::now())
+{
+    participationRequirement = Preferences::PrefsInt(QStringLiteral("ParticipationRequirement"), 1);
+    participationPoints = Preferences::PrefsDouble(QStringLiteral("ParticipationPoints"), 1);
+    minimumCorrect = 0;
+    if (!m_lectureID.isEmpty()) {
+        claimedIDs().insert(m_lectureID);
+        load();
+    }
+}
+
+std::shared_ptr<Lecture> Lecture::fromFile(const QString &filePath)
+{
+    QString id = QFileInfo(filePath).fileName();
+    id = id.section(u'.', 0, 0);
+    id = id.section(u'_', 0, 0);
+    return std::make_shared<Lecture>(id);
+}
+
+QString Lecture::ensureID() const
+{
+    if (m_lectureID.isEmpty()) {
+        QDateTime when = m_created;
+        QString id = QStringLiteral("L") + when.toString(QStringLiteral("yyMMddHHmm"));
+        // A file of this name belongs to another session: take the next
+        // free minute rather than ever writing over it.
+        for (int i = 0; i < 100000 && idTaken(id); ++i) {
+            when = when.addSecs(60);
+            id = QStringLiteral("L") + when.toString(QStringLiteral("yyMMddHHmm"));
+        }
+        m_lectureID = id;
+        claimedIDs().insert(id);
+    }
+    return m_lectureID;
+}
+
+QString Lecture::lectureID() const
+{
+    return ensureID();
+}
+
+QDateTime Lecture::lectureDate() const
+{
+    QString id = lectureID();
+    // A deleted session's "x" is not part of the date.
+    if (id.startsWith(u'x', Qt::CaseInsensitive))
+        id.remove(0, 1);
+    const QDateTime now = SessionClock::now();
+    // Out-of-range fields roll over into the next unit rather than giving
+    // an invalid date.
+    QDateTime d(QDate(2000 + idPair(id, 1), 1, 1), QTime(0, 0, now.time().second()));
+    d = d.addMonths(idPair(id, 3) - 1).addDays(idPair(id, 5) - 1);
+    return d.addSecs(qint64(idPair(id, 7)) * 3600 + qint64(idPair(id, 9)) * 60);
+}
+
+QString Lecture::lectureName() const
+{
+    if (!m_lectureName.isEmpty())
+        return m_lectureName;
+    return DateUtils::veryShortDate(lectureDate());
+}
+
+void Lecture::setLectureName(const QString &name)
+{
+    QString n = name;
+    n.remove(u',');
+    m_lectureName = n;
+}
+
+bool Lecture::hasName() const
+{
+    return !m_lectureName.trimmed().isEmpty();
+}
+
+std::shared_ptr<PollData> Lecture::poll(qint32 index) const
+{
+    if (index < 0)
+        index = m_pollIndex;
+    if (index >= m_polls.size())
+        return nullptr;
+    return m_polls.at(index);
+}
+
+std::shared_ptr<PollData> Lecture::newPoll(const QString &name, const QString &correctLabel)
+{
+    auto p = std::make_shared<PollData>(name, correctLabel);
+    m_polls.append(p);
+    m_pollIndex = qint32(m_polls.size() - 1);
+    return p;
+}
+
+bool Lecture::runningPoll() const
+{
+    const auto p = poll(-1);
+    return p && p->running();
+}
+
+void Lecture::addParticipant(const QString &remote)
+{
+    const QString key = participantKey(remote);
+    if (m_participantKeys.contains(key))
+        return;
+    m_participantKeys.insert(key);
+    m_participants.append(remote);
+}
+
+void Lecture::recordVote(qint32 answer, const QString &remote, double time, qint32 tries)
+{
+    Q_UNUSED(tries);
+    const auto p = poll(-1);
+    if (!p) {
+        // Without a poll the vote has nowhere to go; adding the remote alone
+        // would give it a row of empty answers.
+        LogFileUtils::LogAction(QStringLiteral("Vote %1 from %2 ignored: the session has no poll").arg(answer).arg(remote));
+        return;
+    }
+    addParticipant(remote);
+    p->recordVote(answer, remote, time, -1);
+}
+
+bool Lecture::hasData() const
+{
+    return !m_polls.isEmpty() && !m_participants.isEmpty();
+}
+
+QString Lecture::studentForRemote(const QString &remote) const
+{
+    const QString loan = m_loanRemotes.value(remote).toString();
+    if (!loan.isEmpty())
+        return loan;
+    return RemoteTranslation::studentForRemote(remote);
+}
+
+QString Lecture::remoteForStudent(const QString &student) const
+{
+    for (const Dictionary::Entry &e : m_loanRemotes.entries()) {
+        if (e.value.toString().compare(student, Qt::CaseInsensitive) == 0)
+            return e.key;
+    }
+    for (const QString &r : m_participants) {
+        if (RemoteTranslation::studentForRemote(r).compare(student, Qt::CaseInsensitive) == 0)
+            return r;
+    }
+    return RemoteTranslation::remoteForStudent(student);
+}
+
+QString Lecture::remoteID(const QString &remoteOrStudent) const
+{
+    if (remoteOrStudent.startsWith(u'#'))
+        return remoteOrStudent;
+    const QString r = remoteForStudent(remoteOrStudent);
+    return r.isEmpty() ? ZizozevChecksum::normalisedRemoteID(remoteOrStudent) : r;
+}
+
+void Lecture::transferVotes(const QString &oldRemote, const QString &newRemote)
+{
+    // Reading back a file that was not written would drop the votes.
+    if (save(oldRemote, newRemote))
+        load();
+}
+
+bool Lecture::Deleted() const
+{
+    return lectureID().startsWith(u'x', Qt::CaseInsensitive);
+}
+
+void Lecture::setDeleted(bool flag)
+{
+    if (flag == Deleted())
+        return;
+    const QString oldID = lectureID();
+    const QString oldFile = dataFile();
+    m_lectureID = flag ? QStringLiteral("x") + oldID : oldID.mid(1);
+    if (!save()) {
+        m_lectureID = oldID;
+        return;
+    }
+    claimedIDs().insert(m_lectureID);
+    if (QFileInfo(oldFile) != QFileInfo(dataFile()))
+        QFile::remove(oldFile);
+    // The poll pictures are named after the ID and move with it.
+    const QDir folder(lectureLogsFolder());
+    const QString oldPrefix = oldID + QStringLiteral("_");
+    const QStringList pictures = folder.entryList({oldPrefix + QStringLiteral("*.jpg")}, QDir::Files);
+    for (const QString &name : pictures) {
+        const QString target = folder.filePath(m_lectureID + QStringLiteral("_") + name.mid(oldPrefix.size()));
+        QFile::remove(target);
+        QFile::rename(folder.filePath(name), target);
+    }
+}
+
+QString Lecture::lectureLogsFolder()
+{
+    return SessionFolder::path();
+}
+
+QStringList Lecture::availableIDs()
+{
+    QStringList ids;
+    const QDir folder(lectureLogsFolder());
+    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo &info : entries) {
+        const QString name = info.fileName();
+        if (name.size() == 15 && name.startsWith(u'L', Qt::CaseInsensitive)
+            && name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) && info.size() > 0)
+            ids.append(name.section(u'.', 0, 0));
+    }
+    std::sort(ids.begin(), ids.end(), caseLess);
+    return ids;
+}
+
+QString Lecture::mostRecentID()
+{
+    const QStringList ids = availableIDs();
+    return ids.isEmpty() ? QString() : ids.last();
+}
+
+std::shared_ptr<Lecture> Lecture::mostRecentLecture()
+{
+    const QString id = mostRecentID();
+    if (id.isEmpty())
+        return nullptr;
+    return std::make_shared<Lecture>(id);
+}
+
+QString Lecture::dataFile() const
+{
+    return SessionFolder::filePath(lectureID() + QStringLiteral(".csv"));
+}
+
+QString Lecture::logFile() const
+{
+    return SessionFolder::filePath(lectureID() + QStringLiteral(".log"));
+}
+
+void Lecture::clearContents()
+{
+    m_polls.clear();
+    m_participants.clear();
+    m_participantKeys.clear();
+    m_pollIndex = 0;
+    m_loanRemotes.clear();
+}
+
+void Lecture::sortParticipants()
+{
+    std::stable_sort(m_participants.begin(), m_participants.end(), caseLess);
+}

@@ -1,0 +1,179 @@
+// One session (a class meeting): its polls in order, the remotes that took
+// part, the scoring settings, a display name, the loan-remote table and the
+// session ID that names its files. Scoring is in lecturescoring.cpp, the data
+// file's writer in lecturesave.cpp and its reader in lectureload.cpp.
+#pragma once
+
+#include "session/polldata.h"
+#include "support/dictionary.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class Lecture
+{
+public:
+    // A session with the stored ID `id` ("" for a new session, which takes an
+    // ID of its own when it first needs one). Reads the session's data file
+    // when there is one.
+    explicit Lecture(const QString &id);
+    // The session stored in `filePath`: its ID is the file name up to the
+    // first "." and, of that, up to the first "_".
+    static std::shared_ptr<Lecture> fromFile(const QString &filePath);
+
+    Lecture(const Lecture &) = delete;
+    Lecture &operator=(const Lecture &) = delete;
+
+    // Session ID and name ---------------------------------------------------
+    // "L" + yyMMddHHmm, with "x" in front while the session is marked
+    // deleted. A new session takes the minute it was created, or the next
+    // minute no stored session uses, so it never overwrites another session.
+    QString lectureID() const;
+    // The moment held in the ID (the seconds are those of now).
+    QDateTime lectureDate() const;
+    // The display name, or the very short date of lectureDate without one.
+    QString lectureName() const;
+    // Stores the name with every comma removed.
+    void setLectureName(const QString &name);
+    bool hasName() const;
+    // The name as given (empty when none was given); this is what the data
+    // file stores.
+    QString storedName() const { return m_lectureName; }
+
+    // Polls and votes -------------------------------------------------------
+    // A negative index is the current poll; nullptr past the end.
+    std::shared_ptr<PollData> poll(qint32 index) const;
+    qint32 pollCount() const { return qint32(m_polls.size()); }
+    qint32 pollIndex() const { return m_pollIndex; }
+    std::shared_ptr<PollData> newPoll(const QString &name, const QString &correctLabel);
+    bool runningPoll() const;
+    // Enters a vote into the current poll (tries is not passed on; the poll
+    // counts the attempts). A vote while the session has no poll is logged
+    // and ignored.
+    void recordVote(qint32 answer, const QString &remote, double time, qint32 tries);
+    bool hasData() const;
+    void setMinimumParticipation(qint32 value) { m_minParticipation = value; }
+    // The remotes (or browser student IDs) that voted, in order of first vote;
+    // left sorted by every save.
+    const QStringList &participants() const { return m_participants; }
+    // Remote ID -> the loan text written in the remote's row.
+    const Dictionary &loanRemotes() const { return m_loanRemotes; }
+
+    // Remotes and students --------------------------------------------------
+    QString studentForRemote(const QString &remote) const;
+    QString remoteForStudent(const QString &student) const;
+    QString remoteID(const QString &remoteOrStudent) const;
+    // Saves with the old remote's row under the new remote and reads the
+    // session back, so the old remote's votes belong to the new one.
+    void transferVotes(const QString &oldRemote, const QString &newRemote);
+
+    // Deleted mark ----------------------------------------------------------
+    bool Deleted() const;
+    // Moves the session to the ID with (or without) the leading "x": saves
+    // under the new ID first and only then removes the old file, so the
+    // session is never without a file. When the save fails the ID and the
+    // old file stay as they were.
+    void setDeleted(bool flag);
+
+    // Stored sessions -------------------------------------------------------
+    static QString lectureLogsFolder();
+    // IDs of the non-empty "L" + ten characters + ".csv" files, ascending.
+    static QStringList availableIDs();
+    static QString mostRecentID();
+    static std::shared_ptr<Lecture> mostRecentLecture();
+
+    // Files -----------------------------------------------------------------
+    QString dataFile() const;
+    QString logFile() const;
+    // The JPEG file of one picture of a poll: prefix "C" chart, "Q" screen
+    // picture; index -1 is the current poll.
+    QString pollPicFile(const QString &prefix, qint32 index) const;
+
+    // Poll pictures, as encoded JPEG bytes (the window side encodes and
+    // decodes them) ---------------------------------------------------------
+    QByteArray pollPic(const QString &prefix, qint32 index) const;
+    // Stores the picture; empty bytes remove the stored picture.
+    void setPollPic(const QString &prefix, qint32 index, const QByteArray &jpeg);
+    bool hasPollPic(const QString &prefix, qint32 index) const;
+    QByteArray chart(qint32 index) const { return pollPic(QStringLiteral("C"), index); }
+    void setChart(qint32 index, const QByteArray &jpeg) { setPollPic(QStringLiteral("C"), index, jpeg); }
+    QByteArray screenCap(qint32 index) const { return pollPic(QStringLiteral("Q"), index); }
+    void setScreenCap(qint32 index, const QByteArray &jpeg) { setPollPic(QStringLiteral("Q"), index, jpeg); }
+    bool hasChart(qint32 index) const { return hasPollPic(QStringLiteral("C"), index); }
+    bool hasScreenCap(qint32 index) const { return hasPollPic(QStringLiteral("Q"), index); }
+    // Removes a picture file and the companion file (its name + byte 0x13)
+    // that a picture export can leave beside it.
+    static void cleanUpQuickTimesMess(const QString &filePath);
+
+    // Scoring ---------------------------------------------------------------
+    QString pointLimit() const;
+    void setPointLimit(const QString &value) { m_pointLimit = value; }
+    double maximumPerformancePoints() const;
+    void setMaximumPerformancePoints(double value);
+    double availablePerformancePoints() const;
+    double performancePoints() const;
+    double totalPoints() const;
+    qint32 minimumParticipation() const;
+    qint32 numAttempts(const QString &x) const;
+    qint32 numAttempts_OLD(const QString &x) const;
+    qint32 numCorrect(const QString &x) const;
+    double score(const QString &x) const;
+    qint32 participantCount() const { return qint32(m_participants.size()); }
+    double sumScore() const;
+    double averageScore() const;
+    double maxScore() const;
+
+    // Session data file -----------------------------------------------------
+    // Writes the whole data file (atomically: the old file stays intact until
+    // the new one is complete), refreshes the ".raw" backup and presses the
+    // totals button. With a non-empty old remote ID, that remote's row is
+    // written under the new ID. False, after telling the instructor, when the
+    // file could not be written; then no backup is made and no totals sent.
+    bool save(const QString &oldRemote = QString(), const QString &newRemote = QString());
+    // Copies the data file to the session ID + ".raw" beside it.
+    bool backup() const;
+    // Replaces the session's contents with its data file's.
+    void load();
+    // The data file's text for this session as it stands (what save writes).
+    QByteArray fileBytes(const QString &oldRemote = QString(), const QString &newRemote = QString());
+
+    // Public settings of the session, written by the settings window and the
+    // reader.
+    double participationPoints = 1;
+    qint32 participationRequirement = 1;
+    qint32 minimumCorrect = 0;
+    qint32 multPoints = 0;
+
+private:
+    void addParticipant(const QString &remote);
+    void clearContents();
+    void sortParticipants();
+    static QString participantKey(const QString &remote) { return remote.toCaseFolded(); }
+    QString ensureID() const;
+
+    // Reader steps, one per line kind.
+    void loadQuestions(const QStringList &fields);
+    void loadStartTimes(const QStringList &fields);
+    void loadStopTimes(const QStringList &fields);
+    void loadCorrects(const QStringList &fields);
+    void loadCounts(const QStringList &fields, qint32 answer);
+    void loadScoring(const QStringList &fields);
+    void loadStudent(const QStringList &fields);
+
+    QStringList m_participants;
+    QSet<QString> m_participantKeys; // case-folded, for O(1) membership
+    qint32 m_pollIndex = 0;
+    QList<std::shared_ptr<PollData>> m_polls;
+    mutable QString m_lectureID;
+    QDateTime m_created;
+    QString m_lectureName;
+    qint32 m_minParticipation = -1;
+    Dictionary m_loanRemotes;
+    double m_maximumPerformancePoints = -1.0;
+    QString m_pointLimit;
+};

@@ -1,0 +1,60 @@
+// Poll pictures: one JPEG file per picture in the session folder, named after
+// the session ID, the picture's kind and the poll's index
+// ("L0910281208_C0.jpg" is the chart of the first poll).
+#include "session/lecture.h"
+
+#include "session/atomicwrite.h"
+#include "session/sessionfolder.h"
+#include "support/actionlog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+QString Lecture::pollPicFile(const QString &prefix, qint32 index) const
+{
+    if (index < 0)
+        index = m_pollIndex;
+    return SessionFolder::filePath(QStringLiteral("%1_%2%3.jpg").arg(lectureID(), prefix).arg(index));
+}
+
+QByteArray Lecture::pollPic(const QString &prefix, qint32 index) const
+{
+    QFile file(pollPicFile(prefix, index));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool Lecture::hasPollPic(const QString &prefix, qint32 index) const
+{
+    return QFileInfo(pollPicFile(prefix, index)).size() > 0;
+}
+
+void Lecture::setPollPic(const QString &prefix, qint32 index, const QByteArray &jpeg)
+{
+    const QString path = pollPicFile(prefix, index);
+    if (jpeg.isEmpty()) {
+        QFile::remove(path);
+        return;
+    }
+    QString error;
+    if (AtomicWrite::writeFile(path, jpeg, &error))
+        return;
+    LogFileUtils::LogError(QStringLiteral("Error %1 when saving file at path %2").arg(error, QDir::toNativeSeparators(path)));
+    // Once more after clearing whatever a failed export left in the way.
+    cleanUpQuickTimesMess(path);
+    if (!AtomicWrite::writeFile(path, jpeg, &error))
+        LogFileUtils::LogError(QStringLiteral("Error %1 when saving file at path %2").arg(error, QDir::toNativeSeparators(path)));
+}
+
+void Lecture::cleanUpQuickTimesMess(const QString &filePath)
+{
+    if (filePath.isEmpty())
+        return;
+    const QFileInfo info(filePath);
+    if (info.fileName().isEmpty() || info.absolutePath() == info.absoluteFilePath())
+        return;
+    QFile::remove(filePath);
+    QFile::remove(filePath + QChar(0x13));
+}

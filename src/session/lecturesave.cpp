@@ -1,0 +1,281 @@
+// The session data file's writer: ten header lines (scoring, questions, start
+// and stop times, correct answers, five response lines) and one row per
+// participant with six cells per poll, every line ended by CR LF. The file is
+// replaced whole and atomically, then copied to the ".raw" backup.
+#include "session/lecture.h"
+
+#include "session/atomicwrite.h"
+#include "session/generalfunctions.h"
+#include "session/sessionhooks.h"
+#include "support/actionlog.h"
+#include "support/dialogutils.h"
+#include "support/morestringstuff.h"
+#include "support/remoteid.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+// Appends the file's cells as UTF-8.
+class Out
+{
+public:
+    explicit Out(QByteArray &bytes)
+        : m_bytes(bytes)
+    {
+    }
+    Out &operator<<(const char *literal)
+    {
+        m_bytes.append(literal);
+        return *this;
+    }
+    Out &operator<<(const QByteArray &b)
+    {
+        m_bytes.append(b);
+        return *this;
+    }
+    Out &operator<<(const QString &text)
+    {
+        m_bytes.append(text.toUtf8());
+        return *this;
+    }
+    // Integers in plain decimal.
+    Out &integer(qint64 v)
+    {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        m_bytes.append(buf, r.ptr - buf);
+        return *this;
+    }
+    // Reals in their shortest form that reads back to the same value ("2",
+    // "1.5", "-1"); the reader's number conversion reads every one of them.
+    Out &real(double v)
+    {
+        if (!std::isfinite(v))
+            v = 0;
+        if (v == std::trunc(v) && std::abs(v) < 1e15)
+            return integer(qint64(v));
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        m_bytes.append(buf, r.ptr - buf);
+        return *this;
+    }
+    // Seconds with exactly three decimals ("7.250", "0.000").
+    Out &seconds(double v)
+    {
+        if (!std::isfinite(v))
+            v = 0;
+        char buf[48];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+        if (r.ec != std::errc())
+            return *this << "0.000";
+        m_bytes.append(buf, r.ptr - buf);
+        return *this;
+    }
+
+private:
+    QByteArray &m_bytes;
+};
+
+// Text inside double quotes: a double quote would end the cell early and a
+// line end would end the line, so they become a single quote and a blank.
+QString quoted(QString text)
+{
+    text.replace(u'"', u'\'');
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
+}
+
+// An ID stands unquoted in its row's first cell: it loses commas and quotes.
+QString idCell(QString text)
+{
+    text.remove(u',');
+    text.remove(u'"');
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
+}
+
+QByteArray label(qint32 code)
+{
+    return MoreStringStuff::VoteLabel(code).toUtf8();
+}
+
+QString timeOfDay(const QDateTime &moment)
+{
+    // A poll never started (or still running) has no moment to show; the
+    // cell stays empty and reads back as none.
+    return moment.isNull() ? QString() : moment.toString(QStringLiteral("HH:mm:ss"));
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+QString withoutDeletedMark(QString id)
+{
+    id = id.trimmed();
+    if (id.startsWith(u'x', Qt::CaseInsensitive))
+        id.remove(0, 1);
+    return id;
+}
+
+// The answer totals read back with a stored session for anonymous poll i.
+// The entry at index i serves when it belongs to this session and poll. The
+// list only grows during a run, so after a second session was read (or once
+// the session's ID changed by its deleted mark) the entry sits elsewhere:
+// then the entry recorded for this session's poll i is looked for, since
+// without it the poll's answers, which its rows no longer hold, would be
+// written as zeros.
+const clsResponses *storedTotals(qint32 i, const QString &sessionID, const QString &title)
+{
+    const QList<clsResponses> &records = modGeneralFunctions::RecordResponses();
+    if (i < records.size()) {
+        const clsResponses &r = records.at(i);
+        if (sameName(r.gLectureName, sessionID) && sameName(r.gQuestionName, title))
+            return &r;
+    }
+    const QString session = withoutDeletedMark(sessionID);
+    for (const clsResponses &r : records) {
+        if (r.gIntQuestionIndex == i && sameName(withoutDeletedMark(r.gLectureName), session)
+            && sameName(r.gQuestionName, title))
+            return &r;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote)
+{
+    const QString oldID = ZizozevChecksum::normalisedRemoteID(oldRemote);
+    const QString newID = ZizozevChecksum::normalisedRemoteID(newRemote);
+    const qint32 n = pollCount();
+    const QString sessionID = lectureID();
+    QList<bool> anonymous(n);
+    for (qint32 i = 0; i < n; ++i)
+        anonymous[i] = modGeneralFunctions::arrAnonymousPolling().at(i);
+
+    QByteArray bytes;
+    bytes.reserve(1024 + qsizetype(m_participants.size()) * (32 + n * 24));
+    Out out(bytes);
+
+    out << "Scoring, Performance = ";
+    out.real(maximumPerformancePoints()) << ", Participation = ";
+    out.real(participationPoints) << ", Min Reply = ";
+    out.integer(minimumParticipation()) << ", Min Correct = ";
+    out.integer(minimumCorrect) << ", \"" << quoted(m_lectureName) << "\"\r\n";
+
+    out << "Question, , ,";
+    for (qint32 i = 0; i < n; ++i) {
+        const PollData &p = *m_polls.at(i);
+        out << (i ? ", \"" : "\"") << quoted(p.Name) << (p.Deleted ? "|Y\"" : "\"")
+            << ", Score, Final Answer Time, Number of Attempts, First Response, Time";
+    }
+    out << "\r\nStart Time, , , ";
+    for (qint32 i = 0; i < n; ++i)
+        out << (i ? ", " : "") << timeOfDay(m_polls.at(i)->StartDate) << ", , , , , ";
+    out << "\r\nStop Time, , ,";
+    for (qint32 i = 0; i < n; ++i)
+        out << (i ? ", " : "") << timeOfDay(m_polls.at(i)->StopDate) << ", , , , , ";
+    out << "\r\nCorrect Answer, , ,";
+    for (qint32 i = 0; i < n; ++i) {
+        const PollData &p = *m_polls.at(i);
+        out << (i ? ", " : "") << (p.Deleted ? "Deleted_" : "") << label(p.correctAnswer()) << ", , , , , ";
+    }
+    out << "\r\n";
+
+    // Final answers per poll in one pass over each poll's records.
+    QList<std::array<qint32, 6>> counts(n);
+    for (qint32 i = 0; i < n; ++i) {
+        std::array<qint32, 6> c{};
+        for (const PollData::Participant &r : m_polls.at(i)->Participants()) {
+            if (r.Vote >= 1 && r.Vote <= 5)
+                ++c[size_t(r.Vote)];
+        }
+        counts[i] = c;
+    }
+    for (qint32 a = 1; a <= 5; ++a) {
+        out << "Response " << label(a) << ", , ,";
+        for (qint32 i = 0; i < n; ++i) {
+            const PollData &p = *m_polls.at(i);
+            qint32 count = counts.at(i)[size_t(a)];
+            if (anonymous.at(i)) {
+                const clsResponses *stored = storedTotals(i, sessionID, p.Name);
+                count = stored ? stored->response(a) : p.Counts[size_t(a)];
+            }
+            out.integer(count) << ",";
+            out.real(p.Points[size_t(a)]) << ", , , , ,";
+        }
+        out << "\r\n";
+    }
+
+    sortParticipants();
+    const QByteArray x("X");
+    QByteArray cells;
+    for (const QString &participant : std::as_const(m_participants)) {
+        const QString key = PollData::foldKey(participant);
+        double total = 0;
+        cells.clear();
+        Out row(cells);
+        for (qint32 i = 0; i < n; ++i) {
+            const PollData &p = *m_polls.at(i);
+            const PollData::Participant *r = p.participantByKey(key);
+            if (!r) {
+                row << ",,,,,,";
+                continue;
+            }
+            const double s = p.scoreForVote(r->Vote);
+            total += s;
+            row << (anonymous.at(i) ? x : label(r->Vote)) << ",";
+            row.real(s) << ",";
+            row.seconds(r->Time) << ",";
+            row.integer(r->NTries) << ",";
+            row << (anonymous.at(i) ? x : label(r->FirstVote)) << ",";
+            row.seconds(r->FirstTime) << ",";
+        }
+        const QString loan = m_loanRemotes.value(participant).toString();
+        const bool moved = !oldID.isEmpty() && participant.compare(oldID, Qt::CaseInsensitive) == 0;
+        out << idCell(moved ? newID : participant) << ",\"" << quoted(loan) << "\",";
+        out.real(total) << "," << cells << "\r\n";
+    }
+    return bytes;
+}
+
+bool Lecture::save(const QString &oldRemote, const QString &newRemote)
+{
+    modGeneralFunctions::HandleStopPolling();
+    const QByteArray bytes = fileBytes(oldRemote, newRemote);
+    const QString path = dataFile();
+    QString error;
+    if (!AtomicWrite::writeFile(path, bytes, &error)) {
+        LogFileUtils::LogError(QStringLiteral("Saving %1 failed: %2").arg(path, error));
+        DialogUtils::FMsgBox(QStringLiteral("Error saving lecture data\n\nCouldn't open ") + QDir::toNativeSeparators(path)
+                             + QStringLiteral(" for writing"));
+        return false;
+    }
+    // The backup is a copy of what was just written; a failure leaves the
+    // data file standing and is only logged.
+    const QString raw = QFileInfo(path).dir().filePath(lectureID() + QStringLiteral(".raw"));
+    if (!AtomicWrite::writeFile(raw, bytes, &error))
+        LogFileUtils::LogError(QStringLiteral("Backup %1 failed: %2").arg(raw, error));
+    SessionHooksRegistry::hooks().postTotals();
+    return true;
+}
+
+bool Lecture::backup() const
+{
+    const QString path = dataFile();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    const QString raw = QFileInfo(path).dir().filePath(lectureID() + QStringLiteral(".raw"));
+    return AtomicWrite::writeFile(raw, bytes);
+}

@@ -1,0 +1,214 @@
+#include "session/polldata.h"
+
+#include "session/sessionclock.h"
+#include "session/sessionhooks.h"
+#include "support/actionlog.h"
+#include "support/morestringstuff.h"
+#include "support/preferences.h"
+#include "support/ticks.h"
+
+namespace {
+
+constexpr qint32 kAnonymous = 7; // "X": stored and scored, never counted
+
+double anyChoicePoints()
+{
+    return Preferences::PrefsDouble(QStringLiteral("PerformanceAnyChoice"), 0);
+}
+
+double correctChoicePoints()
+{
+    return Preferences::PrefsDouble(QStringLiteral("PerformanceCorrectChoice"), 0);
+}
+
+bool countable(qint32 answer)
+{
+    return answer >= 1 && answer <= 5;
+}
+
+} // namespace
+
+PollData::PollData(const QString &name, const QString &correctLabel)
+    : Name(name)
+{
+    m_vote.append(0);
+    m_remote.append(QString());
+    m_time.append(0);
+    const double any = anyChoicePoints();
+    for (int code = 1; code <= 5; ++code)
+        Points[size_t(code)] = any;
+    setCorrectAnswer(MoreStringStuff::VoteNumber(correctLabel));
+}
+
+PollData::Participant *PollData::find(const QString &remote)
+{
+    const auto it = m_index.constFind(key(remote));
+    return it == m_index.constEnd() ? nullptr : &m_records[*it];
+}
+
+const PollData::Participant *PollData::find(const QString &remote) const
+{
+    const auto it = m_index.constFind(key(remote));
+    return it == m_index.constEnd() ? nullptr : &m_records.at(*it);
+}
+
+const PollData::Participant *PollData::participant(const QString &remote) const
+{
+    return find(remote);
+}
+
+const PollData::Participant *PollData::participantByKey(const QString &foldedKey) const
+{
+    const auto it = m_index.constFind(foldedKey);
+    return it == m_index.constEnd() ? nullptr : &m_records.at(*it);
+}
+
+void PollData::recordVote(qint32 answer, const QString &remote, double time, qint32 tries)
+{
+    if (!countable(answer) && answer != kAnonymous) {
+        LogFileUtils::LogAction(QStringLiteral("Refused vote %1 from %2").arg(answer).arg(remote));
+        SessionHooksRegistry::hooks().beep();
+        return;
+    }
+    m_remote.append(remote);
+    m_vote.append(answer);
+    if (time < 0)
+        time = double(Ticks::now() - StartTicks) / 60.0;
+    m_time.append(time);
+
+    const QString k = key(remote);
+    auto it = m_index.constFind(k);
+    Participant *p;
+    if (it != m_index.constEnd()) {
+        p = &m_records[*it];
+        if (countable(p->Vote))
+            --Counts[size_t(p->Vote)];
+    } else {
+        m_index.insert(k, m_records.size());
+        m_records.append(Participant{remote, answer, time, 0, std::nullopt, 0, 0});
+        p = &m_records.last();
+    }
+    p->Vote = answer;
+    p->Score = scoreForVote(answer);
+    p->Time = time;
+    p->NTries = tries != -1 ? tries : p->NTries + 1;
+    if (countable(answer))
+        ++Counts[size_t(answer)];
+}
+
+qint32 PollData::voteCount(qint32 answer) const
+{
+    qint32 n = 0;
+    for (const Participant &p : m_records) {
+        if (p.Vote == answer)
+            ++n;
+    }
+    return n;
+}
+
+void PollData::start()
+{
+    StartDate = SessionClock::now();
+    StartTicks = Ticks::now();
+}
+
+void PollData::stop()
+{
+    StopDate = SessionClock::now();
+}
+
+bool PollData::running() const
+{
+    return !StartDate.isNull() && StopDate.isNull();
+}
+
+double PollData::scoreForVote(qint32 answer) const
+{
+    if (answer == kAnonymous)
+        return anyChoicePoints();
+    if (answer < 0 || answer >= qint32(Points.size()))
+        return 0;
+    return Points[size_t(answer)];
+}
+
+double PollData::scoreForVote(const QString &label) const
+{
+    return scoreForVote(MoreStringStuff::VoteNumber(label));
+}
+
+double PollData::scoreFromPoints(const QString &remote) const
+{
+    const Participant *p = find(remote);
+    return p ? scoreForVote(p->Vote) : 0;
+}
+
+double PollData::score(const QString &remote) const
+{
+    const Participant *p = find(remote);
+    if (!p)
+        return 0;
+    return p->Score ? *p->Score : scoreForVote(p->Vote);
+}
+
+void PollData::setScore(const QString &remote, double score)
+{
+    if (Participant *p = find(remote))
+        p->Score = score;
+}
+
+void PollData::resetScores()
+{
+    for (Participant &p : m_records)
+        p.Score.reset();
+}
+
+void PollData::setNumTries(const QString &remote, qint32 tries)
+{
+    if (Participant *p = find(remote))
+        p->NTries = tries;
+}
+
+double PollData::maximumPoints() const
+{
+    double best = 0;
+    for (int code = 1; code <= 5; ++code)
+        best = std::max(best, Points[size_t(code)]);
+    return best;
+}
+
+double PollData::totalScore() const
+{
+    double total = 0;
+    for (int code = 1; code <= 5; ++code)
+        total += scoreForVote(code) * voteCount(code);
+    return total;
+}
+
+double PollData::averageScore() const
+{
+    const qint32 n = uniqueVoteCount();
+    return n == 0 ? 0 : totalScore() / double(n);
+}
+
+void PollData::setCorrectAnswer(qint32 value)
+{
+    if (value < 0 || value >= qint32(Points.size()))
+        value = 0;
+    const double any = anyChoicePoints();
+    if (m_correctAnswer >= 1)
+        Points[size_t(m_correctAnswer)] = any;
+    Points[size_t(value)] = any + correctChoicePoints();
+    m_correctAnswer = value;
+}
+
+qint32 clsResponses::response(qint32 answer) const
+{
+    switch (answer) {
+    case 1: return ResponseA;
+    case 2: return ResponseB;
+    case 3: return ResponseC;
+    case 4: return ResponseD;
+    case 5: return ResponseE;
+    default: return 0;
+    }
+}

@@ -1,0 +1,130 @@
+// One poll of a session: every accepted vote in arrival order, one record per
+// remote, the answer counts, the points per answer and the poll's scoring.
+// Also the two plain records of the browser-voting side, `webpolling` and
+// `clsResponses`, which the session files and the module state share.
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <array>
+#include <optional>
+
+class PollData
+{
+public:
+    // A remote's record in this poll. Remotes are looked up without regard to
+    // letter case; `RemoteID` keeps the spelling of the remote's first vote.
+    struct Participant
+    {
+        QString RemoteID;
+        qint32 FirstVote = 0;
+        double FirstTime = 0;
+        qint32 Vote = 0;             // the final answer
+        std::optional<double> Score; // absent after resetScores()
+        double Time = 0;             // time of the final answer
+        qint32 NTries = 0;
+    };
+
+    // A poll named `name` whose correct answer is the code of `correctLabel`
+    // (none when the label is no answer letter).
+    explicit PollData(const QString &name = QString(), const QString &correctLabel = QString());
+
+    // Records one vote. Answer codes 1 to 5 and 7 ("X") are taken; any other
+    // code sounds the alert and changes nothing. A negative time stands for
+    // "now", in seconds since start(); tries -1 counts the attempt.
+    void recordVote(qint32 answer, const QString &remote, double time, qint32 tries);
+
+    qint32 rawVoteCount() const { return qint32(m_remote.size() - 1); }
+    qint32 uniqueVoteCount() const { return qint32(m_records.size()); }
+    // Remotes whose final answer is `answer` (any code, 7 included).
+    qint32 voteCount(qint32 answer) const;
+
+    void start();
+    void stop();
+    bool running() const;
+
+    double scoreForVote(qint32 answer) const;
+    double scoreForVote(const QString &label) const;
+    // The remote's score at the poll's current points (0 without a record).
+    double scoreFromPoints(const QString &remote) const;
+    // The score stored with the remote's final answer, or scoreFromPoints.
+    double score(const QString &remote) const;
+    void setScore(const QString &remote, double score);
+    void resetScores();
+    void setNumTries(const QString &remote, qint32 tries);
+    // The most points one answer earns, never below 0.
+    double maximumPoints() const;
+    double totalScore() const;
+    // totalScore per participant; 0 for a poll nobody answered.
+    double averageScore() const;
+
+    qint32 correctAnswer() const { return m_correctAnswer; }
+    // Moves the correct answer's extra points to `value`. A code outside 0 to
+    // 6 (an "X" from the question list) has no entry in Points and counts as
+    // no correct answer.
+    void setCorrectAnswer(qint32 value);
+
+    // The votes in arrival order; index 0 is a placeholder.
+    const QList<qint32> &Vote() const { return m_vote; }
+    const QList<QString> &Remote() const { return m_remote; }
+    const QList<double> &Time() const { return m_time; }
+
+    // The remote's record, or nullptr when it has not voted here.
+    const Participant *participant(const QString &remote) const;
+    // The same lookup with a key already made by foldKey (saves folding the
+    // remote again for every poll when a whole session is written).
+    const Participant *participantByKey(const QString &foldedKey) const;
+    static QString foldKey(const QString &remote) { return remote.toCaseFolded(); }
+    // Every record, in the order the remotes first voted.
+    const QList<Participant> &Participants() const { return m_records; }
+
+    std::array<double, 7> Points{}; // points per answer code 0..6
+    QString Name;
+    QDateTime StartDate;            // null until start()
+    QDateTime StopDate;             // null until stop()
+    std::array<qint32, 6> Counts{}; // remotes per final answer 1..5
+    qint64 StartTicks = 0;
+    bool showAnswer = false;
+    bool AnonymousPolling = false;
+    bool Deleted = false;
+
+private:
+    Participant *find(const QString &remote);
+    const Participant *find(const QString &remote) const;
+    static QString key(const QString &remote) { return foldKey(remote); }
+
+    QList<qint32> m_vote;
+    QList<QString> m_remote;
+    QList<double> m_time;
+    QList<Participant> m_records;
+    QHash<QString, qsizetype> m_index; // case-folded remote -> m_records index
+    qint32 m_correctAnswer = 0;
+};
+
+// One vote of one student fetched from the browser-voting service.
+struct webpolling
+{
+    QString RemoteID = QStringLiteral("\"\"");
+    QString Vote = QStringLiteral("\"\"");
+    QString nTries = QStringLiteral("\"\"");
+    qint32 QuestionIDX = 0;
+};
+
+// The answer totals A to E of one question of a session read back from its
+// data file.
+struct clsResponses
+{
+    QString gQuestionName;
+    qint32 ResponseA = 0;
+    qint32 ResponseB = 0;
+    qint32 ResponseC = 0;
+    qint32 ResponseD = 0;
+    qint32 ResponseE = 0;
+    QString gLectureName;
+    qint32 gIntQuestionIndex = 0;
+
+    // The total of answer code 1 to 5; 0 for any other code.
+    qint32 response(qint32 answer) const;
+};

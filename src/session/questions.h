@@ -1,0 +1,32 @@
+// The prepared question list "QuestionList.csv" in the application's folder:
+// one question per non-blank line, its title and correct answer. Read on
+// first use (again while it is empty) and stepped through by the command bar
+// and the question menus.
+#pragma once
+
+#include "support/dictionary.h"
+
+#include <QList>
+#include <QString>
+
+namespace Questions {
+
+// The question records ("Question", "Answer" and any further fields).
+const QList<Dictionary> &questionList();
+QString questionFile();
+qint32 questionCount();
+// The record at `index`; an empty record outside the list.
+Dictionary question(qint32 index);
+// The record at questionIndex, or nullptr outside the list.
+const Dictionary *currentQuestion();
+// Advances questionIndex (also past the end) and gives the record there, or
+// nullptr outside the list.
+const Dictionary *nextQuestion();
+
+// Index of the current question; -1 before the first.
+extern qint32 questionIndex;
+
+// Forgets the list, its file and the index (for tests).
+void resetForTests();
+
+} // namespace Questions

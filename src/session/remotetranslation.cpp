@@ -1,0 +1,121 @@
+#include "session/remotetranslation.h"
+
+#include "session/sessionfolder.h"
+#include "support/actionlog.h"
+#include "support/csv.h"
+#include "support/remoteid.h"
+#include "support/textfiles.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <optional>
+
+namespace RemoteTranslation {
+namespace {
+
+std::optional<Dictionary> &table()
+{
+    static std::optional<Dictionary> t;
+    return t;
+}
+
+void fill(Dictionary &d)
+{
+    QFile file(remotesFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    while (!file.atEnd()) {
+        const QString line = UnicodeStuff::readLineWithoutZeros(file).trimmed();
+        if (line.isEmpty())
+            continue;
+        const QStringList fields = CSV::CSVFields(line);
+        if (fields.size() >= 2)
+            d.setValue(ZizozevChecksum::normalisedRemoteID(fields.at(0)), fields.at(1));
+    }
+}
+
+// The stored student goes in double quotes so that a comma or a leading
+// blank survives the reader; a quote or line end could not, so they become a
+// single quote and a blank.
+QString cellText(QString text)
+{
+    text.replace(u'"', u'\'');
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
+}
+
+} // namespace
+
+Dictionary &remotes()
+{
+    auto &t = table();
+    if (!t) {
+        t.emplace();
+        fill(*t);
+    }
+    return *t;
+}
+
+QString remotesFile()
+{
+    return SessionFolder::filePath(QStringLiteral("RemoteTranslation.csv"));
+}
+
+QString studentForRemote(const QString &remote)
+{
+    return remotes().value(ZizozevChecksum::normalisedRemoteID(remote)).toString();
+}
+
+QString remoteForStudent(const QString &student)
+{
+    for (const Dictionary::Entry &e : remotes().entries()) {
+        if (e.value.toString().compare(student, Qt::CaseInsensitive) == 0)
+            return e.key;
+    }
+    return {};
+}
+
+void updateRemote(const QString &remote, const QString &student)
+{
+    remotes().setValue(ZizozevChecksum::normalisedRemoteID(remote), student);
+}
+
+void freeRemote(const QString &remote)
+{
+    if (table())
+        table()->remove(ZizozevChecksum::normalisedRemoteID(remote));
+}
+
+bool saveRemotes()
+{
+    if (!table())
+        return true;
+    const Dictionary &d = *table();
+    if (d.isEmpty() && !QFile::exists(remotesFile()))
+        return true;
+    QByteArray bytes;
+    for (const Dictionary::Entry &e : d.entries()) {
+        QString remote = e.key;
+        remote.remove(u',');
+        remote.remove(u'"');
+        bytes += (cellText(remote) + QStringLiteral(",\"") + cellText(e.value.toString()) + QStringLiteral("\"\r\n")).toUtf8();
+    }
+    if (!SessionFolder::ensureExists()) {
+        LogFileUtils::LogError(QStringLiteral("Couldn't create the session folder for the remote table"));
+        return false;
+    }
+    QSaveFile file(remotesFile());
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        LogFileUtils::LogError(QStringLiteral("Couldn't write ") + remotesFile());
+        return false;
+    }
+    return true;
+}
+
+void resetForTests()
+{
+    table().reset();
+}
+
+} // namespace RemoteTranslation

@@ -1,0 +1,17 @@
+// Where the course's session files live: the "SessionData" folder in the
+// application's folder. Session data files, their ".raw" backups, poll
+// pictures and the remote translation table are kept there.
+#pragma once
+
+#include <QString>
+
+namespace SessionFolder {
+
+// The folder's path (it may not exist yet).
+QString path();
+// Creates the folder when it is missing; false when it cannot be made.
+bool ensureExists();
+// The path of `name` inside the folder.
+QString filePath(const QString &name);
+
+} // namespace SessionFolder
