@@ -40,7 +40,8 @@ bool nextTagInfo(const QString &text, qsizetype &pos, TagInfo &tag);
 // text holds neither a date nor a time.
 QDateTime dateForPListString(const QString &text);
 
-// Replaces &lt; &gt; &amp; &quot; &apos; without rescanning the result.
+// Replaces &lt; &gt; &amp; &quot; &apos; (any case) without rescanning
+// the result.
 QString plistUnescapedString(const QString &text);
 
 // Elements nested deeper than this decode as none, so a hostile file cannot
