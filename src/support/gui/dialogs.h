@@ -70,7 +70,6 @@ public:
 protected:
     winAlertPanel(QWidget *parent, bool sheet);
     void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
     void reject() override;
 
 private:

@@ -1,0 +1,127 @@
+#include "support/gui/drawing.h"
+
+#include "support/variantconv.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <limits>
+
+namespace GraphicsExtensions {
+namespace {
+
+constexpr int Unbounded = std::numeric_limits<int>::max() / 4;
+
+} // namespace
+
+int centredLeft(double textWidth, int x)
+{
+    const int w = VariantConv::realToInt32(textWidth);
+    return VariantConv::realToInt32(x - w / 2.0);
+}
+
+void DrawCentredString(QPainter &g, const QString &text, int x, int y, int wrapWidth, bool condense)
+{
+    const double w = QFontMetricsF(g.font(), g.device()).horizontalAdvance(text);
+    drawString(g, text, centredLeft(w, x), y, wrapWidth, condense);
+}
+
+int RealStringHeight(QPainter &g, const QString &text, int wrapWidth)
+{
+    int total = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        total += stringHeight(g, line, wrapWidth);
+    return total;
+}
+
+void drawString(QPainter &g, const QString &text, int x, int y, int wrapWidth, bool condense)
+{
+    const QFontMetricsF fm(g.font(), g.device());
+    if (condense && wrapWidth > 0) {
+        // One line, cut with an ellipsis where it would pass the width.
+        g.drawText(QPointF(x, y), fm.elidedText(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')),
+                                                Qt::ElideRight, wrapWidth));
+        return;
+    }
+    QString laidOut = text;
+    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laidOut, g.font(), g.device());
+    QTextOption option;
+    option.setWrapMode(wrapWidth > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double offset = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(wrapWidth > 0 ? wrapWidth : Unbounded);
+        line.setPosition(QPointF(0, offset));
+        offset += line.height();
+    }
+    layout.endLayout();
+    layout.draw(&g, QPointF(x, y - fm.ascent()));
+}
+
+int stringHeight(QPainter &g, const QString &text, int wrapWidth)
+{
+    const QFontMetrics fm(g.font(), g.device());
+    const int width = wrapWidth > 0 ? wrapWidth : Unbounded;
+    const int flags = wrapWidth > 0 ? Qt::TextWordWrap | Qt::TextWrapAnywhere : 0;
+    return fm.boundingRect(QRect(0, 0, width, Unbounded), flags, text).height();
+}
+
+} // namespace GraphicsExtensions
+
+namespace ColourExtensions {
+
+QColor halfBright(const QColor &c)
+{
+    return QColor(c.red() / 2, c.green() / 2, c.blue() / 2);
+}
+
+QColor highlight(const QColor &c)
+{
+    auto up = [](int v) { return VariantConv::realToInt32((255 - v) / 2.0 + v); };
+    return QColor(up(c.red()), up(c.green()), up(c.blue()));
+}
+
+} // namespace ColourExtensions
+
+namespace PicMover {
+namespace {
+
+// One measuring surface for the whole run.
+QImage &tmpPic()
+{
+    static QImage pic(1, 1, QImage::Format_ARGB32);
+    return pic;
+}
+
+QFont sized(QFont font, int size)
+{
+    font.setPixelSize(qMax(1, size));
+    return font;
+}
+
+} // namespace
+
+void AdjustFontForText(QLabel *label, int startSize, int minimumSize)
+{
+    if (!label)
+        return;
+    const QString text = label->text();
+    const QFont base = label->font();
+    int size = startSize;
+    for (;;) {
+        const double available = label->width() - 4;
+        if (QFontMetricsF(sized(base, size), &tmpPic()).horizontalAdvance(text) <= available)
+            break;
+        --size;
+        if (size <= minimumSize)
+            break;
+    }
+    label->setFont(sized(base, size));
+}
+
+} // namespace PicMover

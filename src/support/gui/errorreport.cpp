@@ -1,0 +1,185 @@
+#include "support/gui/errorreport.h"
+
+#include "support/actionlog.h"
+#include "support/appinfo.h"
+#include "support/csv.h"
+#include "support/dialogutils.h"
+#include "support/filehelpers.h"
+#include "support/preferences.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QUrl>
+
+#include <cxxabi.h>
+#include <execinfo.h>
+
+#include <cstdlib>
+
+namespace BugReporting {
+namespace {
+
+const QString LineEnd = QStringLiteral("\n");
+const QString Indent = QStringLiteral("    ");
+const QString SecretMask = QStringLiteral("********");
+
+UrlOpener &opener()
+{
+    static UrlOpener o;
+    return o;
+}
+
+QString executableName()
+{
+    QString exe = AppInfo::executableFile();
+    if (exe.isEmpty())
+        exe = QCoreApplication::applicationFilePath();
+    return QFileInfo(exe).fileName();
+}
+
+// "binary(_ZN3FooC1Ev+0x1c) [0x...]" -> "Foo::Foo()"; whatever cannot be
+// named keeps the platform's own text.
+QString routineName(const char *symbol)
+{
+    const QByteArray text(symbol);
+    const qsizetype open = text.indexOf('(');
+    const qsizetype plus = text.indexOf('+', open);
+    if (open < 0 || plus <= open + 1)
+        return QString::fromLocal8Bit(text);
+    const QByteArray mangled = text.mid(open + 1, plus - open - 1);
+    int status = 0;
+    char *demangled = abi::__cxa_demangle(mangled.constData(), nullptr, nullptr, &status);
+    const QString name = status == 0 && demangled ? QString::fromLocal8Bit(demangled) : QString::fromLocal8Bit(mangled);
+    std::free(demangled);
+    return name;
+}
+
+QString percentEncoded(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+} // namespace
+
+QString supportAddress()
+{
+    return QStringLiteral("support@tallix.example");
+}
+
+QString ReportSubject()
+{
+    return executableName() + QStringLiteral(" Bug Report");
+}
+
+QString stackTrace(const QString &separator)
+{
+    void *frames[64];
+    const int count = backtrace(frames, 64);
+    char **symbols = backtrace_symbols(frames, count);
+    QStringList names;
+    if (symbols) {
+        // Frame 0 is this routine itself.
+        for (int i = 1; i < count; ++i)
+            names.append(routineName(symbols[i]));
+        std::free(symbols);
+    }
+    return names.join(separator.isEmpty() ? LineEnd : separator);
+}
+
+QString ReportBody()
+{
+    const QString version = QStringLiteral("%1.%2.%3.%4")
+                                .arg(AppInfo::versionMajor())
+                                .arg(AppInfo::versionMinor())
+                                .arg(AppInfo::versionBugfix())
+                                .arg(AppInfo::versionNonRelease());
+    return QStringLiteral("Application:") + LineEnd + Indent + executableName() + LineEnd + LineEnd
+        + QStringLiteral("Version:") + LineEnd + Indent + version + QStringLiteral(" (") + AppInfo::buildDateTime()
+        + QStringLiteral(")") + LineEnd + LineEnd + QStringLiteral("Stack Trace:") + LineEnd + Indent
+        + stackTrace(LineEnd + Indent) + LineEnd + LineEnd;
+}
+
+bool isSecretKey(const QString &key)
+{
+    return key.compare(QLatin1StringView("WebCode"), Qt::CaseInsensitive) == 0
+        || key.contains(QLatin1StringView("password"), Qt::CaseInsensitive);
+}
+
+QString reportText(const QString &message)
+{
+    // The whole settings table, but a report is mailed and kept on disk:
+    // secrets never go into it in the clear.
+    Dictionary settings;
+    for (const Dictionary::Entry &e : Preferences::PrefsDictionary().entries()) {
+        const bool hide = isSecretKey(e.key) && !e.value.toString().isEmpty();
+        settings.setValue(e.key, hide ? QVariant(SecretMask) : e.value);
+    }
+    return QStringLiteral("Recent Actions:") + LineEnd + Indent + LogFileUtils::RecentActions(LineEnd + Indent)
+        + LineEnd + LineEnd + QStringLiteral("Message Text:") + LineEnd + message + LineEnd + LineEnd
+        + QStringLiteral("Settings:") + LineEnd + CSV::CSVString(settings);
+}
+
+QString fileEntry(const QString &report, const QDateTime &now)
+{
+    const QString stars = QStringLiteral("     *****     ");
+    return QStringLiteral("*****     ") + ReportSubject() + stars + now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+        + stars + LineEnd + ReportBody() + LineEnd + LineEnd + report;
+}
+
+QString bugReportsFile()
+{
+    QString root = AppInfo::rootFolder();
+    if (root.isEmpty())
+        root = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    return root + QStringLiteral("/SessionData/BugReports.txt");
+}
+
+QString mailtoLink(const QString &address, const QString &body, const QString &subject)
+{
+    QString text = ReportBody();
+    if (!body.isEmpty())
+        text += LineEnd + LineEnd + body;
+    text = LineEnd + LineEnd
+        + QStringLiteral("^^^^^^^^^^^^ IF POSSIBLE PLEASE DESCRIBE WHAT YOU WERE DOING BEFORE THE ERROR OCCURRED "
+                         "^^^^^^^^^^^^^")
+        + LineEnd + LineEnd + text;
+    const QString s = subject.isEmpty() ? ReportSubject() : subject;
+    return QStringLiteral("mailto:") + address + QStringLiteral("?subject=") + percentEncoded(s)
+        + QStringLiteral("&body=") + percentEncoded(text);
+}
+
+void Mailto(const QString &address, const QString &body, const QString &subject)
+{
+    const QString link = mailtoLink(address, body, subject);
+    if (opener())
+        opener()(link);
+    else
+        QDesktopServices::openUrl(QUrl::fromEncoded(link.toLatin1()));
+}
+
+void setUrlOpener(UrlOpener o)
+{
+    opener() = std::move(o);
+}
+
+void runErrorBox(const QString &message, QObject *parent)
+{
+    const QString ok = QStringLiteral("OK");
+    const QString send = QStringLiteral("Send Report");
+    const QString save = QStringLiteral("Save Report");
+    const int answer = parent ? DialogUtils::RunAlertSheet(QString(), message, ok, send, save, parent)
+                              : DialogUtils::RunAlertPanel(QString(), message, ok, send, save);
+    if (answer == 1)
+        return;
+    const QString report = reportText(message);
+    if (answer == 2)
+        Mailto(supportAddress(), report, QString());
+    const QString file = bugReportsFile();
+    if (!FolderItemExtensions::appendText(file, fileEntry(report, QDateTime::currentDateTime())))
+        LogFileUtils::LogAction(QStringLiteral("Error report could not be saved to ") + file);
+}
+
+} // namespace BugReporting

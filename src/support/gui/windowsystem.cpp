@@ -1,0 +1,259 @@
+#include "support/gui/windowsystem.h"
+
+#include "support/actionlog.h"
+#include "support/dialogutils.h"
+#include "support/variantconv.h"
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVariantAnimation>
+#include <QWidget>
+
+namespace UIDeclares {
+namespace {
+
+// Bits of the attribute change the floating windows ask for.
+constexpr quint32 NoActivatesBit = 0x200;
+
+bool realWindowSystem()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1StringView("offscreen") && platform != QLatin1StringView("minimal");
+}
+
+class QtWindowBackend : public WindowBackend
+{
+public:
+    int setGroupLevel(QWidget *window, int level) override
+    {
+        if (!window)
+            return -1;
+        const bool onTop = level > 0;
+        if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {
+            // Changing a flag hides a shown window; show it again.
+            const bool shown = window->isVisible();
+            window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+            if (shown)
+                window->show();
+        }
+        return 0;
+    }
+
+    void setAlpha(QWidget *window, double alpha) override
+    {
+        if (window)
+            window->setWindowOpacity(qBound(0.0, alpha, 1.0));
+    }
+
+    int changeAttributes(QWidget *window, quint32 setBits, quint32 clearBits) override
+    {
+        if (!window)
+            return -1;
+        // The only attribute with a meaning here: showing the window must
+        // not take the focus from the presentation program in front. Hiding
+        // windows while the program is in the background does not exist on
+        // these platforms, so clearing it needs nothing.
+        if (setBits & NoActivatesBit)
+            window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        if (clearBits & NoActivatesBit)
+            window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        return 0;
+    }
+
+    QRect structureBounds(QWidget *window) override { return window ? window->frameGeometry() : QRect(); }
+
+    void transition(QWidget *window, const QRect &target) override
+    {
+        if (!window || duration <= 0 || !window->isVisible() || !realWindowSystem() || running)
+            return;
+        running = true;
+        const QRect from = window->frameGeometry();
+        const QRect inner = window->geometry();
+        const QMargins frame(inner.left() - from.left(), inner.top() - from.top(), from.right() - inner.right(),
+                             from.bottom() - inner.bottom());
+        QVariantAnimation animation;
+        animation.setStartValue(from);
+        animation.setEndValue(target);
+        animation.setDuration(duration);
+        animation.setEasingCurve(QEasingCurve::InOutQuad);
+        QObject::connect(&animation, &QVariantAnimation::valueChanged, window,
+                         [window, frame](const QVariant &v) { window->setGeometry(v.toRect() - frame); });
+        QEventLoop loop;
+        QObject::connect(&animation, &QVariantAnimation::finished, &loop, &QEventLoop::quit);
+        animation.start();
+        // The caller goes on only once the window has arrived, as the slide
+        // it stands for does; input waits until then.
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        running = false;
+    }
+
+    int duration = 150;
+    bool running = false;
+};
+
+QtWindowBackend &qtBackend()
+{
+    static QtWindowBackend b;
+    return b;
+}
+
+WindowBackend *&currentBackend()
+{
+    static WindowBackend *b = nullptr;
+    return b;
+}
+
+// Posts nothing; says once why.
+class NullKeyPoster : public KeyPoster
+{
+public:
+    void post(qint16, qint16, bool) override
+    {
+        if (m_logged)
+            return;
+        m_logged = true;
+        LogFileUtils::LogAction(QStringLiteral("Key presses are not posted: no X display"));
+    }
+
+private:
+    bool m_logged = false;
+};
+
+KeyPoster *&currentPoster()
+{
+    static KeyPoster *p = nullptr;
+    return p;
+}
+
+KeyPoster *defaultPoster()
+{
+    // Only a program that runs on X11 posts to the X server; a test on the
+    // offscreen platform must never type into the developer's desktop.
+    if (QGuiApplication::platformName() == QLatin1StringView("xcb")) {
+        static XTestKeyPoster xtest;
+        return &xtest;
+    }
+    static NullKeyPoster none;
+    return &none;
+}
+
+} // namespace
+
+WindowBackend *backend()
+{
+    WindowBackend *b = currentBackend();
+    return b ? b : &qtBackend();
+}
+
+void setBackend(WindowBackend *b)
+{
+    currentBackend() = b;
+}
+
+void setTransitionDuration(int milliseconds)
+{
+    qtBackend().duration = milliseconds;
+}
+
+void SetLevel(QWidget *window, qint32 level)
+{
+    const int result = backend()->setGroupLevel(window, level);
+    if (result != 0)
+        DialogUtils::FMsgBox(QStringLiteral("SetNoActivates result=") + QString::number(result));
+}
+
+void SetAlpha(QWidget *window, float alpha)
+{
+    backend()->setAlpha(window, alpha);
+}
+
+void MakeFloat(QWidget *window)
+{
+    const int result = backend()->changeAttributes(window, NoActivatesBit, 0x4000000);
+    if (result != 0)
+        DialogUtils::FMsgBox(QStringLiteral("SetNoActivates err=") + QString::number(result));
+}
+
+void SmoothMovement(QWidget *window, qint32 top, qint32 left, qint32 width, qint32 height)
+{
+    if (!window)
+        return;
+    const QRect bounds = backend()->structureBounds(window);
+    const QRect frame = window->geometry();
+    const int dTop = top - frame.top();
+    const int dLeft = left - frame.left();
+    const int dWidth = width - frame.width();
+    const int dHeight = height - frame.height();
+    // The structure moved by the change of position and grown by the change
+    // of size, whatever the frame's thickness.
+    const QRect target(bounds.left() + dLeft, bounds.top() + dTop, bounds.width() + dWidth,
+                       bounds.height() + dHeight);
+    backend()->transition(window, target);
+    window->setGeometry(left, top, width, height);
+    window->update();
+}
+
+KeyPoster *keyPoster()
+{
+    KeyPoster *p = currentPoster();
+    return p ? p : defaultPoster();
+}
+
+void setKeyPoster(KeyPoster *p)
+{
+    currentPoster() = p;
+}
+
+void PostKeyboardEvent(qint16 charCode, qint16 keyCode, bool keyDown)
+{
+    keyPoster()->post(charCode, keyCode, keyDown);
+}
+
+RecordingKeyPoster::RecordingKeyPoster()
+    : m_previous(currentPoster())
+{
+    currentPoster() = this;
+}
+
+RecordingKeyPoster::~RecordingKeyPoster()
+{
+    if (currentPoster() == this)
+        currentPoster() = m_previous;
+}
+
+void RecordingKeyPoster::post(qint16 charCode, qint16 keyCode, bool keyDown)
+{
+    m_events.append({charCode, keyCode, keyDown});
+}
+
+} // namespace UIDeclares
+
+namespace modGraphics {
+
+QPoint centredTopLeft(const QSize &screen, const QSize &window)
+{
+    const int top = VariantConv::realToInt32(screen.height() / 2.0 - window.height() / 2.0);
+    const int left = VariantConv::realToInt32(screen.width() / 2.0 - window.width() / 2.0);
+    return QPoint(left, top);
+}
+
+void MoveToCenter(QWidget *window)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!window || !screen)
+        return;
+    const QRect area = screen->geometry();
+    const QPoint p = centredTopLeft(area.size(), window->size()) + area.topLeft();
+    window->setGeometry(QRect(p, window->size()));
+}
+
+} // namespace modGraphics
+
+namespace WindowExtensions {
+
+void setTopmost(QWidget *, bool)
+{
+}
+
+} // namespace WindowExtensions
