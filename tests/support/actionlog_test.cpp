@@ -1,0 +1,102 @@
+#include "support/actionlog.h"
+#include "testenv.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace LogFileUtils;
+
+namespace {
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+void logNumbered(int count)
+{
+    for (int i = 1; i <= count; ++i)
+        LogAction(QStringLiteral("action %1").arg(i));
+}
+
+} // namespace
+
+class ActionLogTest : public TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        resetForTesting();
+    }
+};
+
+TEST_F(ActionLogTest, EmptyRingGivesEmptyText)
+{
+    EXPECT_EQ(RecentActions(s("\n")), QString());
+    EXPECT_EQ(RecentActions(s("\n    ")), QString());
+    EXPECT_EQ(RecentActions(QString()), QString());
+}
+
+TEST_F(ActionLogTest, EntriesAreNumberedWithFiveDigits)
+{
+    LogAction(s("A"));
+    EXPECT_EQ(RecentActions(QString()), s("00001 A"));
+    LogAction(s("second\nline"));
+    EXPECT_EQ(RecentActions(s("\n    ")), s("00001 A\n    00002 second\nline"));
+    EXPECT_EQ(actionCount(), 2);
+}
+
+TEST_F(ActionLogTest, NonBlankSeparatorKeepsEmptySlots)
+{
+    logNumbered(3);
+    const QString text = RecentActions(s(","));
+    EXPECT_TRUE(text.startsWith(s(",00001 action 1,00002 action 2,00003 action 3")));
+    EXPECT_EQ(text.count(u','), 100);
+    EXPECT_TRUE(text.endsWith(QString(97, u',')));
+}
+
+TEST_F(ActionLogTest, RingWrapsAfter101Actions)
+{
+    logNumbered(101);
+    QStringList lines = RecentActions(s("\n")).split(u'\n');
+    ASSERT_EQ(lines.size(), 101);
+    EXPECT_EQ(lines.first(), s("00101 action 101"));
+    EXPECT_EQ(lines.at(1), s("00001 action 1"));
+    EXPECT_EQ(lines.last(), s("00100 action 100"));
+
+    LogAction(s("action 102"));
+    LogAction(s("action 103"));
+    lines = RecentActions(s("\n")).split(u'\n');
+    ASSERT_EQ(lines.size(), 101);
+    EXPECT_EQ(lines.mid(0, 4), (QStringList{s("00101 action 101"), s("00102 action 102"), s("00103 action 103"), s("00003 action 3")}));
+    EXPECT_FALSE(lines.contains(s("00001 action 1")));
+}
+
+TEST_F(ActionLogTest, NumbersPastFiveDigitsAreWrittenInFull)
+{
+    logNumbered(100000);
+    EXPECT_TRUE(RecentActions(s("\n")).contains(s("100000 action 100000")));
+}
+
+TEST_F(ActionLogTest, TrailingWhiteSpaceOfTheLastEntryIsTrimmed)
+{
+    LogAction(s("first  \n"));
+    LogAction(s("last  \n\n"));
+    EXPECT_EQ(RecentActions(s("|")).section(u'|', 1, 2), s("00001 first  \n|00002 last  \n\n"));
+    EXPECT_EQ(RecentActions(s("\n")), s("00001 first  \n\n00002 last"));
+}
+
+TEST_F(ActionLogTest, OtherCategoriesLeaveNoTrace)
+{
+    const QStringList before = QDir(dirPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QString cwdBefore = QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u'|');
+    LogError(s("error"));
+    LogComms(s("comms"));
+    LogToFile(s("Resources"), s("lookup"), false);
+    LogToFile(s("mult"), s("two replies"), false);
+    EXPECT_EQ(actionCount(), 0);
+    EXPECT_EQ(RecentActions(s("\n")), QString());
+    EXPECT_EQ(QDir(dirPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u'|'), cwdBefore);
+}

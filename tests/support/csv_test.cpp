@@ -1,0 +1,308 @@
+#include "support/csv.h"
+#include "testenv.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+using namespace CSV;
+
+namespace {
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QStringList list(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *i : items)
+        out.append(s(i));
+    return out;
+}
+
+std::string show(const QVariant &v)
+{
+    return (QString::fromLatin1(v.typeName() ? v.typeName() : "none") + u':' + v.toString()).toStdString();
+}
+
+} // namespace
+
+TEST(CsvFields, SplitsWithTheQuoteRule)
+{
+    const struct
+    {
+        const char *line;
+        QStringList fields;
+    } cases[] = {
+        {"", list({""})},
+        {",", list({"", ""})},
+        {",,,", list({"", "", "", ""})},
+        {"a,b", list({"a", "b"})},
+        {"a , b", list({"a ", " b"})},
+        {"a,\"b,c\",d", list({"a", "b,c", "d"})},
+        {"\"a\"\"b\"", list({"ab"})},              // no escape: both quotes vanish
+        {"\"x\" y,z", list({"x", "z"})},           // dropped after a closing quote
+        {"x\"y\"z", list({"xy"})},                 // kept before an opening quote
+        {"a,\"b,c,d", list({"a", "b,c,d"})},       // an unclosed quote runs to the end
+        {"\"\"", list({""})},
+        {"\"\",\"\"", list({"", ""})},
+        {"\"a\"x\"b\"", list({"ab"})},             // text between two quoted stretches dropped
+        {"  \"Question 1\" , A ", list({"  Question 1", " A "})},
+        {"\t,\t", list({"\t", "\t"})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(CSVFields(s(c.line)), c.fields);
+    }
+}
+
+TEST(CsvFields, LongAndOddLines)
+{
+    const QString longField(100000, u'x');
+    EXPECT_EQ(CSVFields(longField), QStringList{longField});
+    const QString manyCommas(100000, u',');
+    EXPECT_EQ(CSVFields(manyCommas).size(), 100001);
+    EXPECT_EQ(CSVFields(u'"' + manyCommas).size(), 1);
+    EXPECT_EQ(CSVFields(QString(QChar(0)) + s(",\xC3\xA9")), (QStringList{QString(QChar(0)), s("\xC3\xA9")}));
+}
+
+TEST(CsvTyping, TypedFieldValue)
+{
+    const struct
+    {
+        const char *field;
+        bool quoted;
+        QVariant expected;
+    } cases[] = {
+        {"12", true, s("12")},
+        {" 12 ", true, s(" 12 ")},
+        {"12", false, 12},
+        {" 12 ", false, 12},
+        {"1.0", false, 1},
+        {"7.", false, 7},
+        {"-0.5", false, -0.5},
+        {"2.5", false, 2.5},
+        {"+3", false, 3},
+        {"1e3", false, 1000},
+        {"2.5E-1", false, 0.25},
+        {"2147483647", false, 2147483647},
+        {"-2147483648", false, qint32(-2147483647 - 1)},
+        {"2147483648", false, 2147483648.0},
+        {"99999999999", false, 99999999999.0},
+        {"null", false, QVariant()},
+        {"NULL", false, QVariant()},
+        {" Null ", false, QVariant()},
+        {"NULL", true, s("NULL")},
+        {"1e", false, s("1e")},
+        {"1.2.3", false, s("1.2.3")},
+        {"-", false, s("-")},
+        {".", false, s(".")},
+        {"abc ", false, s("abc")},
+        {"", false, s("")},
+        {"1e999", false, s("1e999")}, // beyond a real: stays text
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + (c.quoted ? " quoted" : ""));
+        const QVariant v = TypedFieldValue(s(c.field), c.quoted);
+        EXPECT_EQ(v.typeId(), c.expected.typeId()) << show(v);
+        EXPECT_EQ(v, c.expected) << show(v);
+    }
+}
+
+TEST(CsvTyping, DateTimesByShape)
+{
+    const QVariant v = TypedFieldValue(s(" 2009-10-28 12:08:53 "), false);
+    ASSERT_EQ(v.typeId(), QMetaType::QDateTime);
+    EXPECT_EQ(v.toDateTime(), QDateTime(QDate(2009, 10, 28), QTime(12, 8, 53)));
+
+    const struct
+    {
+        const char *text;
+        bool shape;
+    } shapes[] = {
+        {"2009-10-28 12:08:53", true},
+        {"ab-cd-efgh ij:kl:mn", true}, // only the shape counts
+        {"a-b-c:d:eeeeeeeeeeee", false}, // 20 characters
+        {"2009-10-28 12:08", false},
+        {"2009-10-28T12:08:53", true},
+        {"2009/10/28 12:08:53", false},
+        {"2009-10-28-12:08:53", false},
+    };
+    for (const auto &c : shapes) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(isSQLDateTime(s(c.text)), c.shape);
+    }
+    // Text of the right shape always becomes a date; odd fields do not crash.
+    EXPECT_EQ(TypedFieldValue(s("ab-cd-efgh ij:kl:mn"), false).typeId(), QMetaType::QDateTime);
+    EXPECT_EQ(TypedFieldValue(s("2009-13-45 25:61:61"), false).typeId(), QMetaType::QDateTime);
+}
+
+TEST(CsvTyping, TypedFieldsMarkQuotedFields)
+{
+    const QVariantList v = TypedCSVFields(s("\"12\",12,\" 7 \",null,x\"1\"y,,\"a,b\""));
+    ASSERT_EQ(v.size(), 7);
+    EXPECT_EQ(v.at(0), QVariant(s("12")));
+    EXPECT_EQ(v.at(1), QVariant(12));
+    EXPECT_EQ(v.at(2), QVariant(s(" 7 ")));
+    EXPECT_FALSE(v.at(3).isValid());
+    EXPECT_EQ(v.at(4), QVariant(s("x1"))); // quoted from its opening quote on
+    EXPECT_EQ(v.at(5), QVariant(s("")));
+    EXPECT_EQ(v.at(6), QVariant(s("a,b")));
+}
+
+TEST(CsvRecords, FieldDictionaryExtendsNames)
+{
+    QStringList names = list({"Question", "Answer"});
+    Dictionary r = FieldDictionary(list({"Q1", "A", "x", "y"}), names);
+    EXPECT_EQ(names, list({"Question", "Answer", "0", "1"}));
+    EXPECT_EQ(r.keys(), list({"Question", "Answer", "0", "1"}));
+    EXPECT_EQ(r.value(s("answer")), QVariant(s("A")));
+    EXPECT_EQ(r.value(s("1")), QVariant(s("y")));
+
+    // Names without a value are absent, not empty.
+    r = FieldDictionary(list({"Q2"}), names);
+    EXPECT_EQ(r.count(), 1);
+    EXPECT_FALSE(r.hasKey(s("Answer")));
+
+    QStringList none;
+    r = FieldDictionary(list({"a", "b", "c"}), none);
+    EXPECT_EQ(none, list({"-2", "-1", "0"}));
+    EXPECT_EQ(r.value(s("-2")), QVariant(s("a")));
+
+    // A later equal name (any case) replaces the earlier value.
+    QStringList dup = list({"Key", "KEY"});
+    r = FieldDictionary(list({"first", "second"}), dup);
+    EXPECT_EQ(r.count(), 1);
+    EXPECT_EQ(r.value(s("key")), QVariant(s("second")));
+}
+
+class CsvFileTest : public TempDirTest
+{
+};
+
+TEST_F(CsvFileTest, LoadsQuestionListFixture)
+{
+    QStringList names = list({"Question", "Answer"});
+    const QList<Dictionary> records = LoadCSVFile(QStringLiteral(TALLIX_TEST_DATA_DIR "/questions.csv"), names);
+    ASSERT_EQ(records.size(), 5);
+    EXPECT_EQ(records.at(0).value(s("Question")), QVariant(s("Question")));   // a header is an ordinary line
+    EXPECT_EQ(records.at(1).value(s("Question")), QVariant(s("Which gas, mostly?")));
+    EXPECT_EQ(records.at(1).value(s("Answer")), QVariant(s("B")));
+    EXPECT_EQ(records.at(2).value(s("Answer")), QVariant(s(" C")));           // fields are not trimmed
+    EXPECT_EQ(records.at(3).value(s("0")), QVariant(s("extra")));
+    EXPECT_EQ(records.at(3).value(s("1")), QVariant(s("more")));
+    EXPECT_EQ(records.at(4).count(), 1);                                      // the names added stay
+    EXPECT_EQ(records.at(4).value(s("Question")), QVariant(s("Caf\xC3\xA9 question")));
+    EXPECT_EQ(names, list({"Question", "Answer", "0", "1"}));
+}
+
+TEST_F(CsvFileTest, MissingOrEmptyFilesGiveNoRecords)
+{
+    QStringList names = list({"Question", "Answer"});
+    EXPECT_TRUE(LoadCSVFile(path(QStringLiteral("missing.csv")), names).isEmpty());
+    EXPECT_TRUE(LoadCSVFile(QString(), names).isEmpty());
+    EXPECT_TRUE(LoadCSVFile(dirPath(), names).isEmpty());
+    EXPECT_TRUE(LoadCSVFile(writeFile(QStringLiteral("empty.csv"), QByteArray()), names).isEmpty());
+    EXPECT_TRUE(LoadCSVFile(writeFile(QStringLiteral("blank.csv"), " \r\n\t\n\r  "), names).isEmpty());
+    EXPECT_EQ(names.size(), 2);
+    // A leading UTF-8 mark is not part of the first question's title.
+    const QList<Dictionary> bom = LoadCSVFile(writeFile(QStringLiteral("bom.csv"), "\xEF\xBB\xBFQ,A"), names);
+    ASSERT_EQ(bom.size(), 1);
+    EXPECT_EQ(bom.at(0).value(s("Question")).toString(), s("Q"));
+}
+
+TEST_F(CsvFileTest, OddBytesDoNotBreakLoading)
+{
+    QStringList names = list({"Question", "Answer"});
+    QByteArray bytes("\"unclosed,quote\r\n", 17);
+    bytes += QByteArray(3, '\0') + ",x\n";
+    bytes += QByteArray(100000, 'q') + ",A\n";
+    bytes += "\xFF\xFE,\x80";
+    const QList<Dictionary> records = LoadCSVFile(writeFile(QStringLiteral("odd.csv"), bytes), names);
+    ASSERT_EQ(records.size(), 4);
+    EXPECT_EQ(records.at(0).value(s("Question")), QVariant(s("unclosed,quote")));
+    EXPECT_EQ(records.at(1).value(s("Answer")), QVariant(s("x")));
+    EXPECT_EQ(records.at(2).value(s("Question")).toString().size(), 100000);
+    EXPECT_EQ(records.at(3).count(), 2);
+    const QList<Dictionary> one = LoadCSVFile(writeFile(QStringLiteral("one.csv"), "Q"), names);
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(one.at(0).value(s("Question")), QVariant(s("Q")));
+}
+
+TEST(CsvTableText, WritesEachKindOfValue)
+{
+    Dictionary t;
+    t.setValue(s("Name"), s("Anne \"A\""));
+    t.setValue(s("None"), QVariant());
+    t.setValue(s("Count"), -42);
+    t.setValue(s("When"), QDateTime(QDate(2009, 10, 28), QTime(12, 8, 53)));
+    t.setValue(s("Ratio"), 0.25);
+    t.setValue(s("Whole"), 3.0);
+    t.setValue(s("Flag"), true);
+    EXPECT_EQ(CSVString(t), s("\"Name\",\"Anne \"A\"\"\r\n"
+                              "\"None\",NULL\r\n"
+                              "\"Count\",-42\r\n"
+                              "\"When\",2009-10-28 12:08:53\r\n"
+                              "\"Ratio\",0.25\r\n"
+                              "\"Whole\",3\r\n"
+                              "\"Flag\",True\r\n"));
+    EXPECT_EQ(CSVString(Dictionary()), QString());
+}
+
+TEST(CsvTableText, RoundTripKeepsTypes)
+{
+    Dictionary t;
+    t.setValue(s("Text"), s(" spaced, with comma "));
+    t.setValue(s("Int"), 2147483647);
+    t.setValue(s("None"), QVariant());
+    t.setValue(s("Date"), QDateTime(QDate(2010, 1, 2), QTime(3, 4, 5)));
+    t.setValue(s("Flag"), false);
+    t.setValue(s("Real"), 0.1);
+    t.setValue(s("Big"), 1e20);
+    t.setValue(s("Whole"), 4.0);
+    t.setValue(s("12"), s("numeric-looking key"));
+
+    Dictionary back;
+    back.setValue(s("stale"), 1);
+    setCSVString(back, CSVString(t));
+    ASSERT_EQ(back.keys(), t.keys());
+    EXPECT_EQ(back.value(s("Text")), QVariant(s(" spaced, with comma ")));
+    EXPECT_EQ(back.value(s("Int")), QVariant(2147483647));
+    EXPECT_FALSE(back.value(s("None"), 5).isValid());
+    EXPECT_TRUE(back.hasKey(s("None")));
+    EXPECT_EQ(back.value(s("Date")).toDateTime(), QDateTime(QDate(2010, 1, 2), QTime(3, 4, 5)));
+    EXPECT_EQ(back.value(s("Flag")), QVariant(s("False"))); // a Boolean comes back as text
+    EXPECT_EQ(back.value(s("Real")).typeId(), QMetaType::Double);
+    EXPECT_EQ(back.value(s("Real")).toDouble(), 0.1);
+    EXPECT_EQ(back.value(s("Big")).toDouble(), 1e20);
+    EXPECT_EQ(back.value(s("Whole")), QVariant(4)); // an integral real comes back as an integer
+    EXPECT_EQ(back.value(s("12")), QVariant(s("numeric-looking key")));
+}
+
+TEST(CsvTableText, AssigningParsesLines)
+{
+    Dictionary t;
+    t.setValue(s("old"), 1);
+    setCSVString(t, QString());
+    EXPECT_TRUE(t.isEmpty());
+
+    setCSVString(t, s("\"only one field\"\r\n"
+                      "\r\n"
+                      "\"a\",1,ignored\n"
+                      "\"A\",2\r"            // a later equal key replaces
+                      "7.0,\"seven\"\r\n"    // unquoted numeric key
+                      "\"b\",\"x\"y,\"c\"\n"
+                      "\"d\",\"unclosed, quote"));
+    EXPECT_EQ(t.keys(), list({"a", "7", "b", "d"}));
+    EXPECT_EQ(t.value(s("a")), QVariant(2));
+    EXPECT_EQ(t.value(s("7")), QVariant(s("seven")));
+    EXPECT_EQ(t.value(s("b")), QVariant(s("x")));
+    EXPECT_EQ(t.value(s("d")), QVariant(s("unclosed, quote")));
+
+    // Raw file bytes are taken to be UTF-8.
+    setCSVString(t, QByteArray("\"K\",\"caf\xC3\xA9\"\r\n"));
+    EXPECT_EQ(t.value(s("k")), QVariant(s("caf\xC3\xA9")));
+    setCSVString(t, QByteArray("\0\0\0", 3));
+    EXPECT_TRUE(t.isEmpty());
+}

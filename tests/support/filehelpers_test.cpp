@@ -1,0 +1,185 @@
+#include "support/filehelpers.h"
+#include "testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace FolderItemExtensions;
+
+namespace {
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+class FileHelpersTest : public TempDirTest
+{
+};
+
+TEST_F(FileHelpersTest, StringDataReadsRawBytes)
+{
+    const QByteArray bytes("\xEF\xBB\xBF\0\xFF\r\n", 7);
+    EXPECT_EQ(stringData(writeFile(QStringLiteral("raw.bin"), bytes)), bytes);
+    EXPECT_EQ(stringData(writeFile(QStringLiteral("empty"), QByteArray())), QByteArray());
+    EXPECT_EQ(stringData(path(QStringLiteral("missing"))), QByteArray());
+    EXPECT_EQ(stringData(QString()), QByteArray());
+    EXPECT_EQ(stringData(dirPath()), QByteArray());
+}
+
+TEST_F(FileHelpersTest, SetStringDataCreatesFoldersAndReplaces)
+{
+    const QString file = path(QStringLiteral("Sandbox/tables/Environment.txt"));
+    EXPECT_TRUE(setStringData(file, QByteArray("first version, longer")));
+    EXPECT_EQ(stringData(file), QByteArray("first version, longer"));
+    const QByteArray raw("a\r\nb\0\xFF", 6); // written exactly as it stands
+    EXPECT_TRUE(setStringData(file, raw));
+    EXPECT_EQ(stringData(file), raw);
+    EXPECT_TRUE(setStringData(file, s("caf\xC3\xA9")));
+    EXPECT_EQ(stringData(file), QByteArray("caf\xC3\xA9"));
+    EXPECT_EQ(QDir(path(QStringLiteral("Sandbox/tables"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Environment.txt")});
+
+    EXPECT_FALSE(setStringData(QString(), QByteArray("x")));
+    // A folder that cannot be made (a file stands in its place): nothing written.
+    writeFile(QStringLiteral("plain"), "keep");
+    EXPECT_FALSE(setStringData(path(QStringLiteral("plain/inner.txt")), QByteArray("x")));
+    EXPECT_EQ(readFile(QStringLiteral("plain")), QByteArray("keep"));
+}
+
+TEST_F(FileHelpersTest, CreateParentAndCreateTextFile)
+{
+    const QString deep = path(QStringLiteral("a/b/c/file.txt"));
+    EXPECT_TRUE(createParent(deep));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("a/b/c"))).isDir());
+    EXPECT_FALSE(QFile::exists(deep));
+    EXPECT_TRUE(createParent(deep)); // an existing parent ends the walk
+
+    writeFile(QStringLiteral("old.txt"), "old content");
+    auto stream = createTextFile(path(QStringLiteral("old.txt")), false);
+    ASSERT_NE(stream, nullptr);
+    stream->write("new");
+    stream.reset();
+    EXPECT_EQ(readFile(QStringLiteral("old.txt")), QByteArray("new"));
+
+    EXPECT_EQ(createTextFile(path(QStringLiteral("x/y/new.txt")), false), nullptr);
+    EXPECT_NE(createTextFile(path(QStringLiteral("x/y/new.txt")), true), nullptr);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("x/y/new.txt"))));
+}
+
+TEST_F(FileHelpersTest, AppendTextAddsWithoutLineEnds)
+{
+    const QString file = path(QStringLiteral("reports/BugReports.txt"));
+    EXPECT_TRUE(appendText(file, s("a")));
+    EXPECT_TRUE(appendText(file, QByteArray("b")));
+    EXPECT_TRUE(appendText(file, QByteArray()));
+    EXPECT_EQ(stringData(file), QByteArray("ab"));
+    EXPECT_FALSE(appendText(dirPath(), QByteArray("x")));
+    EXPECT_FALSE(appendText(QString(), QByteArray("x")));
+}
+
+TEST_F(FileHelpersTest, OpenAsColor)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray content;
+        qint32 index;
+        RgbColour expected;
+    } cases[] = {
+        {"decimal", "255,128,0", 0, {255, 128, 0}},
+        {"hex", "FF8000", 0, {255, 128, 0}},
+        {"lower hex", "ff8000\n", 0, {255, 128, 0}},
+        {"second line", "FF0000\r\n00FF00\r\n", 2, {0, 255, 0}},
+        {"first line", "FF0000\n00FF00", 1, {255, 0, 0}},
+        {"beyond last line", "FF0000\n00FF00", 3, {255, 0, 0}},
+        {"negative index", "FF0000\n00FF00", -1, {255, 0, 0}},
+        {"decimal with blanks", " 10 , 20 ,30 \n", 0, {10, 20, 30}},
+        {"decimal line", "1,2,3\r4,5,6", 2, {4, 5, 6}},
+        {"short decimal", "7,8", 0, {7, 8, 0}},
+        {"out of range", "300,-5,12.9", 0, {255, 0, 12}},
+        {"short hex", "F", 0, {15, 0, 0}},
+        {"not hex", "zzzzzz", 0, {0, 0, 0}},
+        {"empty", "", 0, {0, 0, 0}},
+        {"empty line", "FF0000\n\n00FF00", 2, {0, 0, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const RgbColour colour = openAsColor(writeFile(QString::fromLatin1(c.name), c.content), c.index);
+        EXPECT_EQ(colour, c.expected) << colour.red << "," << colour.green << "," << colour.blue;
+    }
+    EXPECT_EQ(openAsColor(path(QStringLiteral("missing")), 0), (RgbColour{0, 0, 0}));
+    EXPECT_EQ((RgbColour{0xFF, 0x80, 0x01}).packed(), 0xFF8001u);
+}
+
+TEST(DateUtilsTest, DateForString)
+{
+    const QDate zeroDay = DateUtils::zeroPoint().date();
+    const struct
+    {
+        const char *text;
+        QDateTime expected; // invalid: none
+    } cases[] = {
+        {"2009-10-28 12:08:53", QDateTime(QDate(2009, 10, 28), QTime(12, 8, 53))},
+        {"2009-10-28", QDateTime(QDate(2009, 10, 28), QTime(0, 0))},
+        {"12:08", QDateTime(zeroDay, QTime(12, 8))},
+        {"9:30", QDateTime(zeroDay, QTime(9, 30))},
+        {"12:08:53", QDateTime(zeroDay, QTime(12, 8, 53))},
+        {"2009-10-28 12:08", QDateTime(QDate(2009, 10, 28), QTime(12, 8))},
+        {"2009-10-28,12:08:53", QDateTime(QDate(2009, 10, 28), QTime(12, 8, 53))},
+        {"  2009-10-28\t \t12:08:53 \r\n", QDateTime(QDate(2009, 10, 28), QTime(12, 8, 53))},
+        {"2009-10-28 at noon, 12:08:53", QDateTime(QDate(2009, 10, 28), QTime(12, 8, 53))},
+        {"2009-10-28 junk", QDateTime(QDate(2009, 10, 28), QTime(0, 0))},
+        {"junk 12:08", QDateTime(zeroDay, QTime(12, 8))},
+        {"2009-10-28T12:08:53", QDateTime()},
+        {"", QDateTime()},
+        {"   ", QDateTime()},
+        {"1208", QDateTime()},
+        {"12:08:530", QDateTime()},
+        {"2009-1-28", QDateTime()},
+        {"2009/10/28", QDateTime()},
+        {"2009-10-28 1:2:3:4", QDateTime(QDate(2009, 10, 28), QTime(0, 0))}, // four time fields: no time
+        // Fields beyond their range roll over into the next unit.
+        {"2009-13-01", QDateTime(QDate(2010, 1, 1), QTime(0, 0))},
+        {"2009-02-30", QDateTime(QDate(2009, 3, 2), QTime(0, 0))},
+        {"2009-10-28 25:61:61", QDateTime(QDate(2009, 10, 29), QTime(2, 2, 1))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(DateUtils::DateForString(s(c.text)), c.expected);
+    }
+}
+
+TEST(DateUtilsTest, ParseResetsTheGivenDate)
+{
+    QDateTime date(QDate(2020, 5, 5), QTime(5, 5, 5));
+    EXPECT_FALSE(DateUtils::ParseStdDateTime(s("nothing here"), &date));
+    EXPECT_EQ(date, DateUtils::zeroPoint());
+    EXPECT_TRUE(DateUtils::ParseStdDateTime(s("12:00"), nullptr));
+
+    // Letters in a date part of the right shape read as 0 and still count.
+    EXPECT_TRUE(DateUtils::ParseStdDateTime(s("ab-cd-efgh"), &date));
+    EXPECT_TRUE(date.isValid());
+    // Huge fields do not overflow.
+    EXPECT_TRUE(DateUtils::ParseStdDateTime(s("99999999-- 99999:99"), &date));
+    EXPECT_TRUE(date.isValid());
+    EXPECT_TRUE(DateUtils::ParseStdDateTime(s("--99999999 99:99999"), &date));
+    EXPECT_TRUE(date.isValid());
+}
+
+TEST(DateUtilsTest, VeryShortDate)
+{
+    EXPECT_EQ(DateUtils::shortenYear(s("10/28/2009"), 2009), s("10/28/09"));
+    EXPECT_EQ(DateUtils::shortenYear(s("2009-10-28"), 2009), s("09-10-28"));
+    EXPECT_EQ(DateUtils::shortenYear(s("20/09/2009"), 2009), s("20/09/09"));
+    EXPECT_EQ(DateUtils::shortenYear(s("10/28/09"), 2009), s("10/28/09"));
+    const QDateTime date(QDate(2009, 10, 28), QTime(9, 0));
+    const QString shortText = DateUtils::veryShortDate(date, QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_TRUE(shortText.contains(s("28")));
+    EXPECT_FALSE(shortText.contains(s("2009")));
+    EXPECT_EQ(DateUtils::veryShortDate(date, QLocale(QLocale::German, QLocale::Germany)),
+              DateUtils::shortenYear(QLocale(QLocale::German, QLocale::Germany).toString(date.date(), QLocale::ShortFormat), 2009));
+}

@@ -1,0 +1,143 @@
+#include "support/textfiles.h"
+#include "testenv.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+using namespace UnicodeStuff;
+
+namespace {
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QByteArray b(const char *bytes, qsizetype n)
+{
+    return QByteArray(bytes, n);
+}
+
+} // namespace
+
+class TextFilesTest : public TempDirTest
+{
+};
+
+TEST_F(TextFilesTest, DecodesByByteOrderMark)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        QByteArray expected;
+    } cases[] = {
+        {"empty", QByteArray(), QByteArray()},
+        {"one byte", b("A", 1), b("A", 1)},
+        {"one odd byte", b("\xFF", 1), b("\xFF", 1)},
+        {"lone LE mark", b("\xFF\xFE", 2), QByteArray()},
+        {"lone BE mark", b("\xFE\xFF", 2), QByteArray()},
+        {"UTF-8 mark", b("\xEF\xBB\xBFname,id", 10), b("name,id", 7)},
+        {"lone UTF-8 mark", b("\xEF\xBB\xBF", 3), QByteArray()},
+        {"two bytes of a UTF-8 mark", b("\xEF\xBB", 2), b("\xEF\xBB", 2)},
+        {"broken UTF-8 mark", b("\xEF\xBBX", 3), b("\xEF\xBBX", 3)},
+        {"UTF-16 without a mark", b("A\0B\0", 4), b("A\0B\0", 4)},
+        {"plain bytes", b("caf\xE9", 4), b("caf\xE9", 4)}, // not UTF-8, kept as it stands
+        {"LE with odd tail", b("\xFF\xFE" "A\0B", 5), s("A\xEF\xBF\xBD").toUtf8()},
+        {"BE with odd tail", b("\xFE\xFF\0AB", 5), s("A\xEF\xBF\xBD").toUtf8()},
+        {"LE lone surrogate", b("\xFF\xFE\x3D\xD8" "A\0", 6), b("?A", 2)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(unicodeStringData(writeFile(QString::fromLatin1(c.name), c.bytes)), c.expected);
+    }
+}
+
+TEST_F(TextFilesTest, BothUtf16OrdersGiveTheSameText)
+{
+    // "Müller, Zoë" and an emoji outside the basic plane, one per byte order.
+    const QByteArray le = unicodeStringData(QStringLiteral(TALLIX_TEST_DATA_DIR "/roster-utf16le.txt"));
+    const QByteArray be = unicodeStringData(QStringLiteral(TALLIX_TEST_DATA_DIR "/roster-utf16be.txt"));
+    const QByteArray expected = s("M\xC3\xBCller, Zo\xC3\xAB\r\n\xF0\x9F\x98\x80,2\r\n").toUtf8();
+    EXPECT_EQ(le, expected);
+    EXPECT_EQ(be, expected);
+}
+
+TEST_F(TextFilesTest, MissingFilesGiveEmptyText)
+{
+    EXPECT_TRUE(unicodeStringData(QString()).isEmpty());
+    EXPECT_TRUE(unicodeStringData(path(QStringLiteral("missing.txt"))).isEmpty());
+    EXPECT_TRUE(unicodeStringData(dirPath()).isEmpty());
+}
+
+TEST_F(TextFilesTest, LongUtf16File)
+{
+    QByteArray bytes("\xFE\xFF", 2);
+    for (int i = 0; i < 100000; ++i)
+        bytes += b("\0x", 2);
+    EXPECT_EQ(unicodeStringData(writeFile(QStringLiteral("long.txt"), bytes)), QByteArray(100000, 'x'));
+}
+
+TEST(TextFileHelpers, MarksAndByteSwap)
+{
+    initBOMMarkers();
+    EXPECT_EQ(utf8(), b("\xEF\xBB\xBF", 3));
+    EXPECT_EQ(utf16l(), b("\xFF\xFE", 2));
+    EXPECT_EQ(utf16b(), b("\xFE\xFF", 2));
+
+    EXPECT_EQ(fixUTF16Endianness(b("\0A\0B", 4)), b("A\0B\0", 4));
+    EXPECT_EQ(fixUTF16Endianness(b("\1\2\3", 3)), b("\2\1\3", 3)); // odd last byte stays
+    EXPECT_EQ(fixUTF16Endianness(QByteArray()), QByteArray());
+}
+
+TEST(TextFileHelpers, ReadLineWithoutZeros)
+{
+    QByteArray bytes = b("A\0B\0\r\n", 6);          // UTF-16 text of ASCII characters
+    bytes += b("first\rsecond\n", 13);              // CR and LF line ends
+    bytes += b("\r\n", 2);                          // an empty line
+    bytes += QByteArray(100000, 'y') + "\n";
+    bytes += b("\0\0\0\n", 4);
+    bytes += b("caf\xC3\xA9 \0last", 11);           // no line end at the end
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+
+    QStringList lines;
+    while (!buffer.atEnd())
+        lines.append(readLineWithoutZeros(buffer));
+    const QStringList expected = {s("AB"), s("first"), s("second"), QString(), QString(100000, u'y'), QString(),
+                                  s("caf\xC3\xA9 last")};
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(readLineWithoutZeros(buffer), QString()); // past the end
+}
+
+TEST(TextFileHelpers, ReadLineSplitsCrLfAcrossChunks)
+{
+    // The CR ends one read-ahead chunk and its LF starts the next.
+    QByteArray bytes = QByteArray(4095, 'a') + "\r\nb";
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    EXPECT_EQ(readLineWithoutZeros(buffer), QString(4095, u'a'));
+    EXPECT_EQ(readLineWithoutZeros(buffer), s("b"));
+    EXPECT_TRUE(buffer.atEnd());
+}
+
+TEST(TextFileHelpers, Lines)
+{
+    const struct
+    {
+        const char *text;
+        QStringList lines;
+    } cases[] = {
+        {"", {}},
+        {" \r\n\t ", {}},
+        {"\r\n\r\nfirst\r\nsecond\n\n", {s("first"), s("second")}},
+        {"a\r\rb", {s("a"), QString(), s("b")}},
+        {"a\nb\rc\r\nd", {s("a"), s("b"), s("c"), s("d")}},
+        {"  keep  inner  \n  spaces ", {s("keep  inner  "), s("  spaces")}},
+        {"one", {s("one")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(StringStuff::lines(s(c.text)), c.lines);
+    }
+}
