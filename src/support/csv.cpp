@@ -152,9 +152,13 @@ QVariant TypedFieldValue(const QString &field, bool quoted)
     if (t.compare(QStringLiteral("NULL"), Qt::CaseInsensitive) == 0)
         return QVariant();
     if (isSQLDateTime(t)) {
-        QDateTime date;
-        DateUtils::ParseStdDateTime(t, &date);
-        return date;
+        // Read by position, as "YYYY-MM-DD HH:MM:SS" lays the fields out; a
+        // field that is not a number reads as 0.
+        const auto field = [&t](int from, int length) {
+            return qint64(VariantConv::realToInt32(VariantConv::leadingNumber(t.mid(from, length))));
+        };
+        return DateUtils::dateTimeFromFields(field(0, 4), field(5, 2), field(8, 2), field(11, 2), field(14, 2),
+                                             field(17, 2));
     }
     return t;
 }

@@ -170,6 +170,16 @@ bool ParseStdDateTime(const QString &text, QDateTime *date)
         second = fieldValue(f, 2);
     }
 
+    if (date)
+        *date = dateTimeFromFields(year, month, day, hour, minute, second);
+    return dateValid || timeValid;
+}
+
+QDateTime dateTimeFromFields(qint64 year, qint64 month, qint64 day, qint64 hour, qint64 minute, qint64 second)
+{
+    hour = std::clamp<qint64>(hour, -100000000, 100000000);
+    minute = std::clamp<qint64>(minute, -100000000, 100000000);
+    second = std::clamp<qint64>(second, -100000000, 100000000);
     const qint64 seconds = hour * 3600 + minute * 60 + second;
     qint64 extraDays = seconds / 86400;
     qint64 rest = seconds % 86400;
@@ -178,10 +188,12 @@ bool ParseStdDateTime(const QString &text, QDateTime *date)
         --extraDays;
     }
     const QDate d = rolledDate(year, month, day + extraDays);
-    const QDateTime result(d, QTime(0, 0).addSecs(int(rest)));
-    if (date)
-        *date = result;
-    return dateValid || timeValid;
+    QDateTime result(d, QTime(0, 0).addSecs(int(rest)));
+    // A wall-clock time skipped by a daylight-saving change has no local
+    // time; it is counted on from noon, which always exists.
+    if (!result.isValid())
+        result = QDateTime(d, QTime(12, 0)).addSecs(rest - 12 * 3600);
+    return result;
 }
 
 QDateTime DateForString(const QString &text)

@@ -105,11 +105,19 @@ QString readLineWithoutZeros(QIODevice &device)
         line += device.read(end);
         char c = 0;
         device.getChar(&c);
+        // UTF-16 text read raw puts a NUL between CR and LF and, in
+        // little-endian order, after the line end; both belong to the line
+        // end, so a NUL-only line does not appear between two real ones.
         if (c == '\r') {
-            char next = 0;
-            if (device.peek(&next, 1) == 1 && next == '\n')
-                device.getChar(&next);
+            const QByteArray next = device.peek(2);
+            if (next.startsWith('\n'))
+                device.skip(1);
+            else if (next == QByteArrayView("\0\n", 2))
+                device.skip(2);
         }
+        char nul = 1;
+        if (device.peek(&nul, 1) == 1 && nul == '\0')
+            device.skip(1);
         break;
     }
     line.removeIf([](char c) { return c == '\0'; });

@@ -133,9 +133,24 @@ TEST(CsvTyping, DateTimesByShape)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(isSQLDateTime(s(c.text)), c.shape);
     }
-    // Text of the right shape always becomes a date; odd fields do not crash.
-    EXPECT_EQ(TypedFieldValue(s("ab-cd-efgh ij:kl:mn"), false).typeId(), QMetaType::QDateTime);
-    EXPECT_EQ(TypedFieldValue(s("2009-13-45 25:61:61"), false).typeId(), QMetaType::QDateTime);
+    // Text of the right shape always becomes a date, its fields read by
+    // position; letters read as 0 and fields beyond their range roll over.
+    const struct
+    {
+        const char *text;
+        QDateTime expected;
+    } dates[] = {
+        {"2009-10-28T12:08:53", QDateTime(QDate(2009, 10, 28), QTime(12, 8, 53))},
+        {"2009-13-01 00:00:60", QDateTime(QDate(2010, 1, 1), QTime(0, 1))},
+        {"2009-10-xx 12:08:53", QDateTime(QDate(2009, 9, 30), QTime(12, 8, 53))},
+    };
+    for (const auto &c : dates) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(TypedFieldValue(s(c.text), false).toDateTime(), c.expected);
+    }
+    const QVariant odd = TypedFieldValue(s("ab-cd-efgh ij:kl:mn"), false);
+    EXPECT_EQ(odd.typeId(), QMetaType::QDateTime);
+    EXPECT_TRUE(odd.toDateTime().isValid());
 }
 
 TEST(CsvTyping, TypedFieldsMarkQuotedFields)

@@ -170,6 +170,21 @@ TEST(DateUtilsTest, ParseResetsTheGivenDate)
     EXPECT_TRUE(date.isValid());
 }
 
+TEST(DateUtilsTest, TimesSkippedByDaylightSavingStillGiveADate)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "America/New_York");
+    const QDateTime gap = DateUtils::DateForString(s("2009-03-08 02:30:00"));
+    const QDateTime ordinary = DateUtils::DateForString(s("2009-03-08 01:30:00"));
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    EXPECT_TRUE(gap.isValid());
+    EXPECT_EQ(gap.date(), QDate(2009, 3, 8));
+    EXPECT_EQ(ordinary.time(), QTime(1, 30));
+}
+
 TEST(DateUtilsTest, VeryShortDate)
 {
     EXPECT_EQ(DateUtils::shortenYear(s("10/28/2009"), 2009), s("10/28/09"));

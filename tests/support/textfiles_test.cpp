@@ -110,6 +110,28 @@ TEST(TextFileHelpers, ReadLineWithoutZeros)
     EXPECT_EQ(readLineWithoutZeros(buffer), QString()); // past the end
 }
 
+TEST(TextFileHelpers, ReadLineOfRawUtf16)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"little-endian", QByteArray("#\0001\0,\0A\0\r\0\n\0#\0002\0,\0B\0\r\0\n\0", 24)},
+        {"big-endian", QByteArray("\0#\0001\0,\0A\0\r\0\n\0#\0002\0,\0B\0\r\0\n", 24)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = c.bytes;
+        QBuffer buffer(&bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        QStringList lines;
+        while (!buffer.atEnd())
+            lines.append(readLineWithoutZeros(buffer));
+        EXPECT_EQ(lines, (QStringList{s("#1,A"), s("#2,B")}));
+    }
+}
+
 TEST(TextFileHelpers, ReadLineSplitsCrLfAcrossChunks)
 {
     // The CR ends one read-ahead chunk and its LF starts the next.
