@@ -235,7 +235,7 @@ void FadeWindow::toggleMinimise()
         }
         m_minDict.reset();
     }
-    UIDeclares::SmoothMovement(this, y(), x(), targetWidth, height());
+    UIDeclares::SmoothMovement(this, geometry().y(), geometry().x(), targetWidth, height());
     update();
 }
 

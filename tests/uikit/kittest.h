@@ -1,0 +1,93 @@
+// Scaffolding shared by the kit's tests: a window-system backend that records
+// what the floating windows ask of it, and a fading window whose update
+// answers are scripted.
+#pragma once
+
+#include "support/gui/windowsystem.h"
+#include "uikit/fadetimer.h"
+#include "uikit/fadewindow.h"
+
+#include <QList>
+#include <functional>
+#include <gtest/gtest.h>
+
+class RecordingBackend : public UIDeclares::WindowBackend
+{
+public:
+    RecordingBackend() { UIDeclares::setBackend(this); }
+    ~RecordingBackend() override { UIDeclares::setBackend(nullptr); }
+
+    int setGroupLevel(QWidget *window, int level) override
+    {
+        levels.append({window, level});
+        return 0;
+    }
+    void setAlpha(QWidget *window, double alpha) override { alphas.append({window, alpha}); }
+    int changeAttributes(QWidget *window, quint32 setBits, quint32) override
+    {
+        attributes.append({window, setBits});
+        return 0;
+    }
+    QRect structureBounds(QWidget *window) override { return window->frameGeometry(); }
+    void transition(QWidget *, const QRect &) override {}
+
+    qsizetype alphaCallsFor(const QWidget *w) const
+    {
+        return std::count_if(alphas.begin(), alphas.end(), [w](const auto &a) { return a.first == w; });
+    }
+
+    QList<QPair<QWidget *, int>> levels;
+    QList<QPair<QWidget *, double>> alphas;
+    QList<QPair<QWidget *, quint32>> attributes;
+};
+
+class ScriptedWindow : public FadeWindow
+{
+public:
+    explicit ScriptedWindow(bool answer = false)
+        : answerDefault(answer)
+    {
+        resize(120, 80);
+    }
+
+    bool Event_UIUpdate() override
+    {
+        ++updates;
+        if (onUpdate)
+            onUpdate();
+        return answers.isEmpty() ? answerDefault : answers.takeFirst();
+    }
+    void Event_Close() override { ++closes; }
+    bool Event_CancelClose() override { return refuseClose; }
+
+    QList<bool> answers;
+    bool answerDefault;
+    bool refuseClose = false;
+    int updates = 0;
+    int closes = 0;
+    std::function<void()> onUpdate;
+};
+
+// Every kit test starts with the heartbeat off, the shared target at 1.0 and
+// the window-system calls recorded.
+class KitTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FadeWindow::uiTimer()->setMode(FadeTimer::ModeOff);
+        ScriptedWindow reset;
+        reset.setDesirredAlpha(1.0f);
+        FadeWindow::uiTimer()->removeFromUpdateList(&reset);
+        FadeWindow::setPollStartQuery({});
+    }
+    void TearDown() override
+    {
+        FadeWindow::uiTimer()->setMode(FadeTimer::ModeOff);
+        FadeWindow::setPollStartQuery({});
+    }
+
+    static FadeTimer *timer() { return FadeWindow::uiTimer(); }
+
+    RecordingBackend backend;
+};
