@@ -1,0 +1,82 @@
+// Sending with pacing and confirmation, receiving and draining.
+#include "basestation/baseclock.h"
+#include "basestation/linkstate.h"
+#include "basestation/zizozevextensions.h"
+
+#include "support/actionlog.h"
+
+namespace ZizozevExtensions {
+namespace Internal {
+
+LinkState &state()
+{
+    static LinkState s;
+    return s;
+}
+
+} // namespace Internal
+
+using Internal::state;
+
+void resetLink()
+{
+    state() = Internal::LinkState{};
+}
+
+TdxMgrWrapper &DeviceManager()
+{
+    auto &s = state();
+    if (!s.mDM)
+        s.mDM = std::make_unique<TdxMgrWrapper>();
+    return *s.mDM;
+}
+
+Block SendBuffer(bool)
+{
+    return Block{};
+}
+
+bool SentMessage(const TdxPtr &base, const Block &block, bool confirm)
+{
+    if (!base)
+        return false;
+    auto &s = state();
+    while (s.safeTime - BaseStation::nowMicroseconds() > 0)
+        BaseStation::sleepMilliseconds(10);
+
+    LogFileUtils::LogComms(QStringLiteral("TX : ") + BaseStation::decimalDump(block));
+    if (!base->sendMessage(block))
+        return false;
+    // The spacing counts from the end of this send.
+    s.safeTime = BaseStation::nowMicroseconds() + (block[1] == 0x17 ? 80000 : 10000);
+    if (!confirm)
+        return true;
+
+    s.confirmation = Response(base, 1000);
+    const bool confirmed = s.confirmation && (*s.confirmation)[0] == block[0] && (*s.confirmation)[1] == block[1];
+    if (!confirmed)
+        LogFileUtils::LogAction(QStringLiteral("Failed confirmation on ") + QString::number(block[1]));
+    return true;
+}
+
+OptionalBlock Response(const TdxPtr &base, qint32 timeMs)
+{
+    if (!base)
+        return std::nullopt;
+    OptionalBlock reply = base->waitForMessage(timeMs);
+    if (reply)
+        LogFileUtils::LogComms(QStringLiteral("RX : ") + BaseStation::decimalDump(*reply));
+    return reply;
+}
+
+void ClearUSB(const TdxPtr &base)
+{
+    qint32 counter = 0;
+    while (OptionalBlock reply = Response(base, 10)) {
+        LogFileUtils::LogAction(QStringLiteral("clearing (") + QString::number(counter) + QStringLiteral(") ")
+                                + BaseStation::decimalDump(*reply));
+        ++counter;
+    }
+}
+
+} // namespace ZizozevExtensions

@@ -1,0 +1,170 @@
+#include "basestation/protocol.h"
+
+#include <algorithm>
+
+namespace BaseProtocol {
+namespace {
+
+Block extended(quint8 sub)
+{
+    Block b = command(Extended);
+    b[2] = sub;
+    return b;
+}
+
+int word(const Block &b, int at)
+{
+    return (int(b[size_t(at)]) << 8) | int(b[size_t(at + 1)]);
+}
+
+} // namespace
+
+Block command(quint8 code)
+{
+    Block b{};
+    b[0] = CommandLead;
+    b[1] = code;
+    return b;
+}
+
+Block frequencyCommand(int firstIndex, int secondIndex)
+{
+    Block b = command(SetFrequency);
+    // Not validated: whatever the letters were, their bytes go out as computed.
+    b[2] = quint8(0x21 + firstIndex);
+    b[3] = quint8(0x41 + secondIndex);
+    return b;
+}
+
+Block startCommand()
+{
+    return command(Start);
+}
+
+Block pollStopCommand(bool ending)
+{
+    return command(ending ? PollStopEnding : PollStopOther);
+}
+
+Block displayCommand(const QString &text, int line)
+{
+    Block b = command(quint8(0x12 + line));
+    const QString shown = text.left(DisplayWidth);
+    for (int i = 2; i <= 18; ++i)
+        b[size_t(i)] = 0x20;
+    for (int i = 0; i < shown.size(); ++i)
+        b[size_t(2 + i)] = quint8(shown.at(i).unicode() & 0xFF);
+    return b;
+}
+
+Block statusCommand()
+{
+    return command(Status);
+}
+
+Block voteRequestCommand(int nextBlock)
+{
+    Block b = extended(VoteRequest);
+    b[3] = quint8(nextBlock);
+    b[4] = 0x04;
+    return b;
+}
+
+Block clearVotesCommand()
+{
+    return extended(ClearVotes);
+}
+
+Block statisticsCommand()
+{
+    return extended(Statistics);
+}
+
+Block enableVotingCommand()
+{
+    return extended(EnableVoting);
+}
+
+Block instructorRemoteCommand(qint32 remote)
+{
+    Block b = extended(InstructorRemote);
+    b[3] = quint8((remote >> 16) & 0xFF);
+    b[4] = quint8((remote >> 8) & 0xFF);
+    b[5] = quint8(remote & 0xFF);
+    return b;
+}
+
+bool isEchoOf(const Block &command, const Block &reply)
+{
+    return reply[0] == command[0] && reply[1] == command[1];
+}
+
+bool isVoteData(const Block &reply)
+{
+    return reply[0] == ReplyLead && reply[1] == VoteData;
+}
+
+bool isNothingReply(const Block &reply)
+{
+    return reply[0] == ReplyLead && reply[1] == Extended;
+}
+
+quint8 voteChecksum(const Block &block)
+{
+    quint8 x = 0;
+    for (int i = FirstVoteByte; i < ChecksumByte; ++i)
+        x ^= block[size_t(i)];
+    return x;
+}
+
+VoteBlock parseVoteBlock(const Block &reply)
+{
+    VoteBlock v;
+    v.more = reply[2] == 0x01;
+    v.number = reply[4];
+    v.next = reply[5];
+    v.declaredCount = reply[6];
+    // A count above 14 would reach past byte 62 into the checksum and beyond
+    // the block: only the 14 slots that exist are read.
+    v.count = std::min(v.declaredCount, MaxVotesPerBlock);
+    v.checksumOk = voteChecksum(reply) == reply[ChecksumByte];
+    for (int k = 0; k < v.count; ++k) {
+        const int at = FirstVoteByte + 4 * k;
+        v.votes[size_t(k)].answer = int(reply[size_t(at)]) - 0x60;
+        v.votes[size_t(k)].remote = (qint32(reply[size_t(at + 1)]) << 16) | (qint32(reply[size_t(at + 2)]) << 8)
+                                    | qint32(reply[size_t(at + 3)]);
+    }
+    return v;
+}
+
+StatusReply parseStatus(const Block &reply)
+{
+    StatusReply s;
+    s.firstIndex = int(reply[4]) - 0x21;
+    s.secondIndex = int(reply[5]) - 0x41;
+    s.firmware = QString::number(reply[2]) + QLatin1Char('.') + QString::number(reply[3]);
+    return s;
+}
+
+StatisticsReply parseStatistics(const Block &reply)
+{
+    StatisticsReply s;
+    s.messages = word(reply, 4);
+    s.checksumErrors = word(reply, 6);
+    s.fullBufferErrors = word(reply, 8);
+    s.acknowledgements = word(reply, 12);
+    s.toCpu = word(reply, 18);
+    return s;
+}
+
+QString statisticsText(const StatisticsReply &s, qint32 recorded)
+{
+    return QStringLiteral("Question Statistics: Messages=") + QString::number(s.messages)
+           + QStringLiteral(": Xsum Err=") + QString::number(s.checksumErrors)
+           + QStringLiteral(" : FullBuff Err=") + QString::number(s.fullBufferErrors)
+           + QStringLiteral(": Ack=") + QString::number(s.acknowledgements)
+           + QStringLiteral(" : ToCPU=") + QString::number(s.toCpu) + QStringLiteral(" Recorded= ")
+           + QString::number(recorded);
+}
+
+} // namespace BaseProtocol

@@ -1,0 +1,305 @@
+#include "basestation/sim/simulatedbase.h"
+
+#include "basestation/baseclock.h"
+#include "basestation/sim/simcore.h"
+
+#include "support/morestringstuff.h"
+#include "support/remoteid.h"
+
+#include <QRandomGenerator>
+#include <QSet>
+
+namespace BaseSim {
+
+using Core = SimulatedBase::Core;
+
+// The device as the link sees it. It stays tied to one power-up of the base:
+// after an unplug it refuses everything, and a re-plug makes a new one.
+class SimTransport : public BaseStation::Transport
+{
+public:
+    SimTransport(std::weak_ptr<Core> core, int generation)
+        : m_core(std::move(core))
+        , m_generation(generation)
+    {
+    }
+
+    bool sendReport(const Block &block) override
+    {
+        Core *c = live();
+        if (!c)
+            return false;
+        c->catchUp();
+        if (c->faults.refusedSends > 0) {
+            --c->faults.refusedSends;
+            return false;
+        }
+        c->receive(block);
+        return true;
+    }
+
+    BaseStation::OptionalBlock waitForReport(int timeoutMs) override
+    {
+        Core *c = live();
+        if (!c)
+            return std::nullopt;
+        c->catchUp();
+        const qint64 now = BaseStation::nowMicroseconds();
+        const qint64 deadline = now + qint64(std::max(0, timeoutMs)) * 1000;
+        if (!c->outgoing.empty() && c->outgoing.front().at <= deadline) {
+            BaseStation::clock().sleepMicroseconds(c->outgoing.front().at - now);
+            c->catchUp();
+            const Block b = c->outgoing.front().block;
+            c->outgoing.pop_front();
+            return b;
+        }
+        BaseStation::clock().sleepMicroseconds(deadline - now);
+        c->catchUp();
+        return std::nullopt;
+    }
+
+    int reportsWaiting() override
+    {
+        Core *c = live();
+        if (!c)
+            return 0;
+        c->catchUp();
+        return c->available();
+    }
+
+    QString name() const override { return QStringLiteral("Simulated base station"); }
+
+private:
+    Core *live() const
+    {
+        auto c = m_core.lock();
+        return c && c->plugged && c->generation == m_generation ? c.get() : nullptr;
+    }
+
+    std::weak_ptr<Core> m_core;
+    int m_generation;
+};
+
+namespace {
+
+class SimDeviceManager : public BaseStation::DeviceManager
+{
+public:
+    explicit SimDeviceManager(std::weak_ptr<Core> core)
+        : m_core(std::move(core))
+    {
+    }
+    int deviceCount() override
+    {
+        auto c = m_core.lock();
+        return c && c->plugged ? 1 : 0;
+    }
+    std::shared_ptr<BaseStation::Transport> device(int index) override
+    {
+        auto c = m_core.lock();
+        if (!c || !c->plugged || index != 0)
+            return nullptr;
+        return c->transport;
+    }
+
+private:
+    std::weak_ptr<Core> m_core;
+};
+
+} // namespace
+
+SimulatedBase::SimulatedBase(SimOptions options, QObject *parent)
+    : QObject(parent)
+    , m_core(std::make_shared<Core>())
+{
+    m_core->options = options;
+    m_core->powerUp();
+    m_core->transport = std::make_shared<SimTransport>(m_core, m_core->generation);
+    m_manager = std::make_shared<SimDeviceManager>(m_core);
+    m_crowdTimer.setInterval(50);
+    connect(&m_crowdTimer, &QTimer::timeout, this, &SimulatedBase::crowdTick);
+}
+
+SimulatedBase::~SimulatedBase() = default;
+
+std::shared_ptr<BaseStation::DeviceManager> SimulatedBase::deviceManager() const
+{
+    return m_manager;
+}
+
+void SimulatedBase::install()
+{
+    BaseStation::installBackend(m_manager);
+}
+
+void SimulatedBase::press(qint32 remote, int answer)
+{
+    m_core->catchUp();
+    if (m_core->plugged)
+        m_core->hear(remote, answer);
+}
+
+void SimulatedBase::press(const QString &remoteId, const QString &letter)
+{
+    press(ZizozevChecksum::numericRemoteID(remoteId), MoreStringStuff::VoteNumber(letter));
+}
+
+void SimulatedBase::pressAfter(int milliseconds, qint32 remote, int answer)
+{
+    m_core->schedule(Core::Press{BaseStation::nowMicroseconds() + qint64(milliseconds) * 1000, remote, answer, false});
+}
+
+void SimulatedBase::startCrowd(int remotes, int seconds, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    const qint64 start = BaseStation::nowMicroseconds();
+    const qint64 span = std::max<qint64>(1, qint64(seconds) * 1'000'000);
+    QSet<qint32> used;
+    for (int i = 0; i < remotes; ++i) {
+        qint32 remote = 0;
+        do
+            remote = qint32(0x100000 + random.bounded(0xEFFFFF));
+        while (used.contains(remote) || remote == m_core->instructor);
+        used.insert(remote);
+        m_core->crowdRemotes.append(remote);
+        const qint64 at = start + qint64(random.bounded(double(span)));
+        m_core->schedule(Core::Press{at, remote, 1 + int(random.bounded(5)), true});
+        ++m_core->crowdPending;
+        // Some students change their minds a little later.
+        if (random.bounded(100) < 15) {
+            const qint64 later = std::min(start + span, at + qint64(random.bounded(double(span) / 4)));
+            m_core->schedule(Core::Press{later, remote, 1 + int(random.bounded(5)), true});
+            ++m_core->crowdPending;
+        }
+    }
+    m_crowdTimer.start();
+}
+
+void SimulatedBase::stopCrowd()
+{
+    m_crowdTimer.stop();
+    std::erase_if(m_core->scheduled, [](const Core::Press &p) { return p.crowd; });
+    m_core->crowdPending = 0;
+}
+
+bool SimulatedBase::crowdRunning() const
+{
+    return m_core->crowdPending > 0;
+}
+
+QList<qint32> SimulatedBase::crowdRemotes() const
+{
+    return m_core->crowdRemotes;
+}
+
+void SimulatedBase::crowdTick()
+{
+    m_core->catchUp();
+    if (m_core->crowdPending <= 0) {
+        m_crowdTimer.stop();
+        emit crowdFinished();
+    }
+}
+
+void SimulatedBase::catchUp()
+{
+    m_core->catchUp();
+}
+
+QString SimulatedBase::displayLine(int line) const
+{
+    return line == 1 || line == 2 ? m_core->display[line - 1] : QString();
+}
+
+bool SimulatedBase::acceptingVotes() const
+{
+    return m_core->accepting;
+}
+
+bool SimulatedBase::votingEnabled() const
+{
+    return m_core->enabled;
+}
+
+QString SimulatedBase::frequencyCode() const
+{
+    return QString(QChar(u'A' + (m_core->frequency1 - 0x21))) + QChar(u'A' + (m_core->frequency2 - 0x41));
+}
+
+qint32 SimulatedBase::instructorRemote() const
+{
+    return m_core->instructor;
+}
+
+int SimulatedBase::storedPresses() const
+{
+    return int(m_core->stored.size());
+}
+
+int SimulatedBase::nextBlockNumber() const
+{
+    return m_core->nextBlock;
+}
+
+Counters &SimulatedBase::counters()
+{
+    return m_core->counters;
+}
+
+const QList<ReceivedCommand> &SimulatedBase::received() const
+{
+    return m_core->received;
+}
+
+QList<Block> SimulatedBase::commands() const
+{
+    QList<Block> out;
+    out.reserve(m_core->received.size());
+    for (const auto &r : m_core->received)
+        out.append(r.block);
+    return out;
+}
+
+void SimulatedBase::clearReceived()
+{
+    m_core->received.clear();
+}
+
+void SimulatedBase::queueReply(const Block &reply)
+{
+    m_core->reply(reply);
+}
+
+SimOptions &SimulatedBase::options()
+{
+    return m_core->options;
+}
+
+Faults &SimulatedBase::faults()
+{
+    return m_core->faults;
+}
+
+void SimulatedBase::unplug()
+{
+    m_core->catchUp();
+    m_core->plugged = false;
+    m_core->outgoing.clear();
+}
+
+void SimulatedBase::replug()
+{
+    if (m_core->plugged)
+        unplug();
+    ++m_core->generation;
+    m_core->plugged = true;
+    m_core->powerUp();
+    m_core->transport = std::make_shared<SimTransport>(m_core, m_core->generation);
+}
+
+bool SimulatedBase::pluggedIn() const
+{
+    return m_core->plugged;
+}
+
+} // namespace BaseSim

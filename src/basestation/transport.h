@@ -1,0 +1,50 @@
+// The device layer under the base-station link: a transport moves 64-byte
+// blocks to and from one base station, and a device manager finds the
+// connected bases. The hidapi backend (hid/) and the simulated base (sim/)
+// implement both; the program installs one of them before the first access.
+#pragma once
+
+#include "basestation/block.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace BaseStation {
+
+// One connected base station. Timeouts are in milliseconds: waitForReport
+// returns the oldest block received and not yet taken at once when there is
+// one, otherwise waits at most `timeoutMs` for the next one (0: do not wait)
+// and returns std::nullopt when none came. A base that has gone away refuses
+// every send and returns nothing, without waiting.
+class Transport
+{
+public:
+    virtual ~Transport() = default;
+    // True when the block was handed to the base.
+    virtual bool sendReport(const Block &block) = 0;
+    virtual OptionalBlock waitForReport(int timeoutMs) = 0;
+    // Blocks received and not yet taken.
+    virtual int reportsWaiting() = 0;
+    virtual QString name() const = 0;
+};
+
+// Finds the connected bases. device(index) returns the same object for as
+// long as the same base stays connected; a base that is unplugged and plugged
+// in again is a new object, and object identity is how the link tells a new
+// base from the known one.
+class DeviceManager
+{
+public:
+    virtual ~DeviceManager() = default;
+    virtual int deviceCount() = 0;
+    // nullptr when there is no device at that index.
+    virtual std::shared_ptr<Transport> device(int index) = 0;
+};
+
+// The backend used when the link first needs a device manager; without one
+// installed the link sees no base at all.
+void installBackend(std::shared_ptr<DeviceManager> manager);
+std::shared_ptr<DeviceManager> installedBackend();
+
+} // namespace BaseStation

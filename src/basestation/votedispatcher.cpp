@@ -1,0 +1,154 @@
+#include "basestation/votedispatcher.h"
+
+#include "basestation/baseclock.h"
+#include "basestation/dispatcherhooks.h"
+#include "basestation/zizozevextensions.h"
+
+#include "scripting/eventscripts.h"
+#include "session/appstate.h"
+#include "session/currentsession.h"
+#include "session/generalfunctions.h"
+#include "session/sessionhooks.h"
+#include "support/morestringstuff.h"
+#include "support/preferences.h"
+#include "support/remoteid.h"
+
+#include <QStringList>
+
+namespace Voting {
+
+bool ShouldWarn = true;
+const QString AppExecutableFileName = QStringLiteral("Tallix_k12");
+qint32 VoteCount = 0;
+double VoteTime = 0;
+
+namespace {
+
+void showOnAssignWindow(const QString &id, qint32 answer)
+{
+    DispatcherHooks &ui = DispatcherHooksRegistry::hooks();
+    const bool onBase = ui.displayOnBase();
+    ui.restartAssignTimer();
+    ui.setRemoteText(id);
+    ui.setInstructionVisible(false);
+
+    // Without a base (quitting, or none known since the last reset) the
+    // display writes are skipped; the window still shows the press.
+    const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
+    if (base) {
+        ZizozevExtensions::LCDWrite(base, QString(), 2);
+        ZizozevExtensions::LCDWrite(base, QString(), 1);
+        if (onBase)
+            ZizozevExtensions::LCDWrite(base, id, 1);
+    }
+    if (answer >= 1 && answer <= 5) {
+        const QString letter = MoreStringStuff::VoteLabel(answer);
+        ui.setButtonText(letter);
+        if (onBase && base)
+            ZizozevExtensions::LCDWrite(base, letter, 2);
+    } else {
+        ui.setButtonText(QString());
+    }
+}
+
+void stepCorrectAnswer()
+{
+    const auto session = CurrentSession(true);
+    const auto poll = session->poll(-1);
+    if (!poll)
+        return;
+    // With no question started since the flags were reset there is no
+    // "most recent question": it counts as not anonymous.
+    const qint32 last = modGeneralFunctions::QuestionIDX() - 1;
+    if (last >= 0 && modGeneralFunctions::arrAnonymousPolling().at(last)) {
+        poll->setCorrectAnswer(0);
+        return;
+    }
+    if (poll->showAnswer) {
+        poll->setCorrectAnswer((poll->correctAnswer() + 1) % 6);
+        session->save(QString(), QString());
+    } else {
+        poll->showAnswer = true;
+    }
+    SessionHooksRegistry::hooks().updateResultsChart();
+}
+
+} // namespace
+
+void ProcessVote(qint32 remote, qint32 answer, bool fromScript)
+{
+    const qint64 started = BaseStation::nowMicroseconds();
+    const QString id = ZizozevChecksum::normalisedRemoteID(remote);
+
+    const qint32 instructor = ZizozevChecksum::numericRemoteID(
+        Preferences::PrefsText(QStringLiteral("InstructorRemote"), QStringLiteral("00000000")));
+    if (instructor > 0 && instructor == remote) {
+        bool handled = false;
+        if (!fromScript) {
+            const QStringList args{QStringLiteral("votingRemote"), QString(id).remove(QLatin1Char('#')),
+                                   QStringLiteral("receivedVote"), MoreStringStuff::VoteLabel(answer)};
+            handled = EventScripts::TriggeredEvent(QStringLiteral("instructorVote"), args, 0);
+        }
+        if (!handled)
+            ProcessInstructorVote(answer);
+    } else {
+        // A student's vote during a question belongs to the poll and the
+        // response grid; the display below is only the ID look-up.
+        if (AppState::InQuestion()) {
+            CurrentSession(true)->recordVote(answer, id, -1, -1);
+            DispatcherHooksRegistry::hooks().recordGridVote(MoreStringStuff::VoteLabel(answer), id);
+        }
+        if (AppState::AssigningRemote && !DispatcherHooksRegistry::hooks().assignTimerEnabled())
+            showOnAssignWindow(id, answer);
+    }
+
+    VoteTime += double(BaseStation::nowMicroseconds() - started);
+    ++VoteCount;
+}
+
+void ProcessInstructorVote(qint32 answer)
+{
+    DispatcherHooks &ui = DispatcherHooksRegistry::hooks();
+    switch (answer) {
+    case 1:
+        if (AppState::InQuestion()) {
+            ui.pushPlay(ui.visiblePage());
+        } else {
+            const int mode = ui.commandMode();
+            if (mode == -1)
+                ui.pushPlay(ui.visiblePage());
+            else if (mode == 0)
+                ui.pushOK();
+        }
+        break;
+    case 2:
+        ui.pushGraph(ui.visiblePage());
+        break;
+    case 3:
+    case 4: {
+        const int key = answer == 3 ? RightArrowKey : LeftArrowKey;
+        ui.postKeyboardEvent(0, key, true);
+        ui.postKeyboardEvent(0, key, false);
+        break;
+    }
+    case 5:
+        if (AppState::InQuestion())
+            ui.pushInc();
+        if (!AppState::InQuestion())
+            stepCorrectAnswer();
+        break;
+    default:
+        break;
+    }
+}
+
+bool WarnBaseCode()
+{
+    if (!ShouldWarn)
+        return false;
+    const QString code = Preferences::PrefsText(QStringLiteral("Frequency1"), QStringLiteral("A"))
+                         + Preferences::PrefsText(QStringLiteral("Frequency2"), QStringLiteral("A"));
+    return code.compare(QLatin1String("AA"), Qt::CaseInsensitive) != 0;
+}
+
+} // namespace Voting

@@ -1,0 +1,24 @@
+// Where every vote goes: the instructor's remote works the command bar, the
+// chart and the slides; other remotes are recorded during a question and shown
+// in the Retrieve Remote ID window while it waits for a press. Also the test
+// whether the frequency-code reminder is due.
+#pragma once
+
+#include <QString>
+
+namespace Voting {
+
+extern bool ShouldWarn;
+extern const QString AppExecutableFileName;
+extern qint32 VoteCount;
+extern double VoteTime; // microseconds spent in ProcessVote
+
+void ProcessVote(qint32 remote, qint32 answer, bool fromScript);
+void ProcessInstructorVote(qint32 answer);
+bool WarnBaseCode();
+
+// Virtual key codes of the arrow keys the instructor's C and D post.
+constexpr int RightArrowKey = 124;
+constexpr int LeftArrowKey = 123;
+
+} // namespace Voting

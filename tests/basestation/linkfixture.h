@@ -1,0 +1,101 @@
+// Fixture for the base-station tests: a virtual clock shared with a simulated
+// base installed as the link's backend, the link and the session model back
+// at their start values, scripted alerts, and recording window hooks.
+#pragma once
+
+#include "basestation/baseclock.h"
+#include "basestation/dispatcherhooks.h"
+#include "basestation/sim/simulatedbase.h"
+#include "basestation/zizozevextensions.h"
+#include "session/sessionhooks.h"
+#include "support/dialogutils.h"
+#include "testenv.h"
+
+#include <QStringList>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Every hook call, written as a short line ("pushPlay 1", "lcd" ...).
+class RecordingDispatcherHooks : public DispatcherHooks
+{
+public:
+    int commandMode() override { return mode; }
+    int visiblePage() override { return page; }
+    void pushPlay(int p) override { calls << QStringLiteral("pushPlay %1").arg(p); }
+    void pushOK() override { calls << QStringLiteral("pushOK"); }
+    void pushGraph(int p) override { calls << QStringLiteral("pushGraph %1").arg(p); }
+    void pushInc() override { calls << QStringLiteral("pushInc"); }
+    bool assignTimerEnabled() override { return timerEnabled; }
+    void restartAssignTimer() override
+    {
+        timerEnabled = true;
+        calls << QStringLiteral("restartTimer");
+    }
+    bool displayOnBase() override { return onBase; }
+    void setRemoteText(const QString &t) override { calls << QStringLiteral("txtRemote ") + t; }
+    void setButtonText(const QString &t) override { calls << QStringLiteral("txtButton ") + t; }
+    void setInstructionVisible(bool v) override { calls << QStringLiteral("instruction %1").arg(v); }
+    void recordGridVote(const QString &letter, const QString &id) override
+    {
+        calls << QStringLiteral("grid %1 %2").arg(letter, id);
+    }
+    void postKeyboardEvent(int c, int key, bool down) override
+    {
+        calls << QStringLiteral("key %1 %2 %3").arg(c).arg(key).arg(down ? QStringLiteral("down") : QStringLiteral("up"));
+    }
+    void quitApplication() override { calls << QStringLiteral("quit"); }
+
+    int mode = -1;
+    int page = 0;
+    bool timerEnabled = false;
+    bool onBase = false;
+    QStringList calls;
+};
+
+class RecordingSessionHooks : public SessionHooks
+{
+public:
+    void postTotals() override { ++totals; }
+    QByteArray chartPicture(int pollIndex) override
+    {
+        charts << pollIndex;
+        return QByteArray("chart of poll ") + QByteArray::number(pollIndex);
+    }
+    void updateResultsChart() override { ++chartUpdates; }
+    int totals = 0;
+    int chartUpdates = 0;
+    QList<int> charts;
+};
+
+class LinkTest : public TempDirTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The base after the first look-up, with the traffic and the log lines of
+    // its initialisation forgotten.
+    TdxPtr connectBase();
+    // Commands the base received since the last clearReceived, as hex text
+    // without trailing zero bytes ("01 17 01 00 04").
+    std::vector<std::string> sent() const;
+    // Actions logged since SetUp, without their numbers.
+    QStringList actions() const;
+    qint64 now() const { return m_clock.microseconds(); }
+
+    BaseStation::VirtualClock m_clock;
+    std::unique_ptr<BaseSim::SimulatedBase> m_sim;
+    std::unique_ptr<DialogUtils::ScriptedPresenter> m_presenter;
+    RecordingDispatcherHooks m_ui;
+    RecordingSessionHooks m_session;
+    qint32 m_firstAction = 0;
+};
+
+// A block from its leading bytes; the rest are zero.
+BaseStation::Block blockOf(std::initializer_list<int> bytes);
+std::string hexOf(const BaseStation::Block &block);
+// A vote block as the base would send it (checksum right unless told).
+BaseStation::Block voteBlock(int more, int number, int next, std::initializer_list<std::array<int, 2>> votes);

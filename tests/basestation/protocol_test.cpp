@@ -1,0 +1,104 @@
+#include "basestation/protocol.h"
+#include "linkfixture.h"
+
+#include <gtest/gtest.h>
+
+namespace P = BaseProtocol;
+
+TEST(BaseProtocol, CommandBlocks)
+{
+    const struct
+    {
+        const char *name;
+        BaseStation::Block block;
+        std::string hex;
+    } cases[] = {
+        {"frequency AA", P::frequencyCommand(0, 0), "01 10 21 41"},
+        {"frequency BD", P::frequencyCommand(1, 3), "01 10 22 44"},
+        {"start", P::startCommand(), "01 11"},
+        {"poll stop ending", P::pollStopCommand(true), "01 16"},
+        {"poll stop other", P::pollStopCommand(false), "01 12"},
+        {"status", P::statusCommand(), "01 15"},
+        {"vote request", P::voteRequestCommand(7), "01 17 01 07 04"},
+        {"clear", P::clearVotesCommand(), "01 17 03"},
+        {"statistics", P::statisticsCommand(), "01 17 04"},
+        {"enable", P::enableVotingCommand(), "01 17 05"},
+        {"instructor", P::instructorRemoteCommand(0x12ABCD), "01 17 06 12 AB CD"},
+        {"display 5 chars", P::displayCommand(QStringLiteral("HELLO"), 2),
+         "01 14 48 45 4C 4C 4F 20 20 20 20 20 20 20 20 20 20 20 20"},
+        {"display empty", P::displayCommand(QString(), 1),
+         "01 13 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20"},
+        {"display 20 chars cut to 16", P::displayCommand(QStringLiteral("ABCDEFGHIJKLMNOPQRST"), 1),
+         "01 13 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 20"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(hexOf(c.block), c.hex);
+    }
+}
+
+TEST(BaseProtocol, VoteBlockFieldsAndChecksum)
+{
+    // The worked example: two votes, last block, matching checksum.
+    BaseStation::Block b = voteBlock(0, 0, 1, {{1, 0x12ABCD}, {5, 7}});
+    auto v = P::parseVoteBlock(b);
+    EXPECT_FALSE(v.more);
+    EXPECT_EQ(v.number, 0);
+    EXPECT_EQ(v.next, 1);
+    ASSERT_EQ(v.count, 2);
+    EXPECT_TRUE(v.checksumOk);
+    EXPECT_EQ(v.votes[0].answer, 1);
+    EXPECT_EQ(v.votes[0].remote, 0x12ABCD);
+    EXPECT_EQ(v.votes[1].answer, 5);
+    EXPECT_EQ(v.votes[1].remote, 7);
+
+    // The checksum covers bytes 7..62 whatever the count, and nothing else.
+    b[62] ^= 0x01;
+    EXPECT_FALSE(P::parseVoteBlock(b).checksumOk);
+    b[62] ^= 0x01;
+    b[2] = 0x01;
+    v = P::parseVoteBlock(b);
+    EXPECT_TRUE(v.checksumOk);
+    EXPECT_TRUE(v.more);
+}
+
+TEST(BaseProtocol, VoteCountAboveFourteenStaysInsideTheBlock)
+{
+    BaseStation::Block b = voteBlock(0, 3, 4, {});
+    for (int k = 0; k < 14; ++k) {
+        b[size_t(7 + 4 * k)] = 0x61;
+        b[size_t(10 + 4 * k)] = quint8(k + 1);
+    }
+    b[6] = 255;
+    b[63] = P::voteChecksum(b);
+    const auto v = P::parseVoteBlock(b);
+    EXPECT_EQ(v.declaredCount, 255);
+    EXPECT_EQ(v.count, 14);
+    EXPECT_EQ(v.votes[13].remote, 14);
+}
+
+TEST(BaseProtocol, StatusAndStatisticsReplies)
+{
+    const struct
+    {
+        int major, minor;
+        const char *firmware;
+    } firmwares[] = {{1, 7, "1.7"}, {1, 10, "1.10"}, {2, 0, "2.0"}};
+    for (const auto &f : firmwares) {
+        SCOPED_TRACE(f.firmware);
+        const auto s = P::parseStatus(blockOf({0x02, 0x15, f.major, f.minor, 0x22, 0x44}));
+        EXPECT_EQ(s.firmware, QString::fromLatin1(f.firmware));
+        EXPECT_EQ(s.firstIndex, 1);
+        EXPECT_EQ(s.secondIndex, 3);
+    }
+
+    const auto stats = P::parseStatistics(
+        blockOf({0x02, 0x18, 0, 0, 0x01, 0x02, 0, 3, 0, 4, 0xFF, 0xFF, 0, 5, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00}));
+    EXPECT_EQ(stats.messages, 258);
+    EXPECT_EQ(stats.checksumErrors, 3);
+    EXPECT_EQ(stats.fullBufferErrors, 4);
+    EXPECT_EQ(stats.acknowledgements, 5);
+    EXPECT_EQ(stats.toCpu, 256);
+    EXPECT_EQ(P::statisticsText(stats, 9),
+              QStringLiteral("Question Statistics: Messages=258: Xsum Err=3 : FullBuff Err=4: Ack=5 : ToCPU=256 Recorded= 9"));
+}
