@@ -1,0 +1,274 @@
+#include "support/gui/dialogs.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace DialogUtils;
+
+namespace {
+
+QPixmap solidIcon()
+{
+    QPixmap pix(16, 16);
+    pix.fill(Qt::red);
+    return pix;
+}
+
+// Installs an alert icon for the test's lifetime.
+struct WithIcon
+{
+    explicit WithIcon(const QPixmap &icon) { setAlertIcon(icon); }
+    ~WithIcon() { setAlertIcon(QPixmap()); }
+};
+
+// Runs `act` on the modal window once it is up, while the caller waits in it.
+void whenModal(std::function<void(QWidget *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+        }
+    });
+    timer->start();
+}
+
+void pressKey(QWidget *w, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+const QString LostBase = QStringLiteral(
+    "Lost connection to base!\n\nPlease reconnect the base station to a USB port.\nThen press Retry, or Quit to stop.");
+
+} // namespace
+
+TEST(AlertWindowTest, LostBaseQuestionLayout)
+{
+    WithIcon icon(solidIcon());
+    winAlertPanel w;
+    w.setTitle(QString());
+    w.setMessage(LostBase);
+    w.setButtons(QStringLiteral("Retry"), QStringLiteral("Quit"), QString());
+
+    QLabel *head = w.lblMessage(1);
+    QLabel *rest = w.lblMessage(2);
+    EXPECT_EQ(head->text(), QStringLiteral("Lost connection to base!"));
+    EXPECT_EQ(rest->text(), QStringLiteral("Please reconnect the base station to a USB port.\nThen press Retry, or Quit to stop."));
+    EXPECT_TRUE(head->font().bold());
+    EXPECT_EQ(head->font().pixelSize(), 12);
+    EXPECT_FALSE(rest->font().bold());
+    EXPECT_EQ(rest->font().pixelSize(), 11);
+
+    const int h1 = head->height();
+    const int h2 = rest->height();
+    EXPECT_GT(h1, 0);
+    EXPECT_GT(h2, h1); // two lines of the smaller type
+    EXPECT_EQ(head->geometry(), QRect(105, 14, 379, h1));
+    EXPECT_EQ(rest->geometry(), QRect(105, h1 + 20, 379, h2));
+    EXPECT_EQ(w.cmdButton(1)->geometry(), QRect(382, h1 + h2 + 40, 100, 20));
+    EXPECT_EQ(w.cmdButton(2)->geometry(), QRect(270, h1 + h2 + 40, 100, 20));
+    EXPECT_EQ(w.size(), QSize(504, h1 + h2 + 80));
+    EXPECT_EQ(w.cmdButton(1)->text(), QStringLiteral("Retry"));
+    EXPECT_EQ(w.cmdButton(2)->text(), QStringLiteral("Quit"));
+    EXPECT_TRUE(w.cmdButton(1)->isDefault());
+    EXPECT_FALSE(w.cmdButton(1)->isHidden());
+    EXPECT_FALSE(w.cmdButton(2)->isHidden());
+    EXPECT_TRUE(w.cmdButton(3)->isHidden());
+    EXPECT_EQ(w.windowTitle(), QString());
+    EXPECT_EQ(w.Canvas1()->geometry(), QRect(20, 14, 64, 64));
+
+    // The icon is drawn scaled into the whole canvas.
+    w.show();
+    const QImage canvas = w.Canvas1()->grab().toImage();
+    EXPECT_EQ(canvas.pixelColor(2, 2), QColor(Qt::red));
+    EXPECT_EQ(canvas.pixelColor(61, 61), QColor(Qt::red));
+}
+
+TEST(AlertWindowTest, HeadingAndRestSplit)
+{
+    struct Case
+    {
+        const char *message;
+        const char *heading;
+        const char *rest;
+        bool bold;
+    } cases[] = {
+        {"Just one line", "Just one line", "", false},
+        {"Line one\nline two", "Line one\nline two", "", false},
+        {"\n\nAll in the rest", "", "All in the rest", true},
+        {"Head\n\n\nThird line end", "Head", "\nThird line end", true},
+        {"", "", "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        winAlertPanel w;
+        w.setMessage(QString::fromUtf8(c.message));
+        EXPECT_EQ(w.lblMessage(1)->text(), QString::fromUtf8(c.heading));
+        EXPECT_EQ(w.lblMessage(2)->text(), QString::fromUtf8(c.rest));
+        EXPECT_EQ(w.lblMessage(1)->font().bold(), c.bold);
+        EXPECT_EQ(w.lblMessage(1)->font().pixelSize(), 12);
+        // 20 pixels below the buttons whatever the text.
+        EXPECT_EQ(w.height() - (w.cmdButton(1)->y() + 20), 20);
+    }
+}
+
+TEST(AlertWindowTest, ButtonRules)
+{
+    struct Case
+    {
+        const char *b1, *b2, *b3;
+        const char *shown1, *shown2, *shown3;
+    } cases[] = {
+        {"", "", "", "OK", nullptr, nullptr},
+        {"OK", "Cancel", "", "OK", "Cancel", nullptr},
+        {"OK", "Send Report", "Save Report", "OK", "Send Report", "Save Report"},
+        {"", "", "Third", "OK", nullptr, "Third"},
+        {"Q&A", "", "", "Q&&A", nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.b1);
+        winAlertPanel w;
+        w.setButtons(QString::fromUtf8(c.b1), QString::fromUtf8(c.b2), QString::fromUtf8(c.b3));
+        const char *shown[] = {nullptr, c.shown1, c.shown2, c.shown3};
+        for (int i = 1; i <= 3; ++i) {
+            EXPECT_EQ(w.cmdButton(i)->isHidden(), shown[i] == nullptr) << i;
+            if (shown[i]) {
+                EXPECT_EQ(w.cmdButton(i)->text(), QString::fromUtf8(shown[i])) << i;
+            }
+        }
+    }
+}
+
+TEST(AlertWindowTest, WithoutIconTheTextTakesTheIconColumn)
+{
+    ASSERT_TRUE(alertIcon().isNull());
+    winAlertPanel w;
+    w.setMessage(LostBase);
+    EXPECT_EQ(w.width(), 419);
+    EXPECT_EQ(w.lblMessage(1)->x(), 20);
+    EXPECT_EQ(w.lblMessage(2)->x(), 22);
+    EXPECT_EQ(w.cmdButton(3)->x(), 20);
+    EXPECT_EQ(w.cmdButton(1)->x(), 382 - 85);
+    EXPECT_EQ(w.cmdButton(2)->x(), 270 - 85);
+    EXPECT_TRUE(w.Icon.isNull());
+}
+
+TEST(AlertWindowTest, KeysAndClosing)
+{
+    struct Case
+    {
+        const char *b2;
+        int key; // 0: closed by the window system
+        int expected;
+    } cases[] = {
+        {"Quit", Qt::Key_Return, 1},
+        {"Quit", Qt::Key_Enter, 1},
+        {"Quit", Qt::Key_Escape, 2},
+        {"", Qt::Key_Escape, -1}, // no cancel button: Escape does nothing
+        {"Quit", 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        winAlertPanel w;
+        w.setMessage(QStringLiteral("Question?"));
+        w.setButtons(QStringLiteral("Retry"), QString::fromUtf8(c.b2), QString());
+        w.show();
+        if (c.key)
+            pressKey(&w, c.key);
+        else
+            w.close();
+        if (c.expected < 0) {
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(w.ButtonClicked, 0);
+        } else {
+            EXPECT_FALSE(w.isVisible());
+            EXPECT_EQ(w.ButtonClicked, c.expected);
+            EXPECT_EQ(w.result(), c.expected);
+        }
+    }
+}
+
+TEST(AlertWindowTest, SheetPlacesItsButtonsTwoPixelsRight)
+{
+    WithIcon icon(solidIcon());
+    QWidget parent;
+    winAlertSheet sheet(&parent);
+    sheet.setButtons(QStringLiteral("OK"), QStringLiteral("Cancel"), QStringLiteral("More"));
+    EXPECT_EQ(sheet.cmdButton(1)->x(), 384);
+    EXPECT_EQ(sheet.cmdButton(2)->x(), 272);
+    EXPECT_EQ(sheet.cmdButton(3)->x(), 105);
+    EXPECT_TRUE(sheet.windowFlags().testFlag(Qt::Sheet));
+}
+
+TEST(WidgetPresenterTest, AlertsReturnTheButtonPressed)
+{
+    WidgetPresenter presenter;
+    Presenter *previous = DialogUtils::presenter();
+    setPresenter(&presenter);
+
+    QString heading;
+    whenModal([&](QWidget *w) {
+        auto *alert = qobject_cast<winAlertPanel *>(w);
+        ASSERT_NE(alert, nullptr);
+        heading = alert->lblMessage(1)->text();
+        alert->cmdButton(2)->click();
+    });
+    EXPECT_EQ(RunAlertPanel(QString(), LostBase, QStringLiteral("Retry"), QStringLiteral("Quit")), 2);
+    EXPECT_EQ(heading, QStringLiteral("Lost connection to base!"));
+
+    whenModal([](QWidget *w) { pressKey(w, Qt::Key_Return); });
+    EXPECT_TRUE(AnsweredOK(QStringLiteral("Do you want to quit Tallix?")));
+    whenModal([](QWidget *w) { pressKey(w, Qt::Key_Escape); });
+    EXPECT_FALSE(AnsweredOK(QStringLiteral("Do you want to quit Tallix?")));
+
+    // With a parent window the alert is its sheet.
+    QWidget parent;
+    parent.show();
+    bool wasSheet = false;
+    whenModal([&](QWidget *w) {
+        wasSheet = qobject_cast<winAlertSheet *>(w) != nullptr;
+        qobject_cast<winAlertPanel *>(w)->cmdButton(1)->click();
+    });
+    EXPECT_TRUE(AnsweredOK(QStringLiteral("Sure?"), &parent));
+    EXPECT_TRUE(wasSheet);
+
+    setPresenter(previous);
+}
+
+TEST(WidgetPresenterTest, StandardMessageIsTrimmedWithOnlyOK)
+{
+    WidgetPresenter presenter;
+    Presenter *previous = DialogUtils::presenter();
+    setPresenter(&presenter);
+    QString text, informative, title;
+    QStringList buttons;
+    whenModal([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        informative = box->informativeText();
+        title = box->windowTitle();
+        for (QAbstractButton *b : box->buttons())
+            buttons.append(b->text().remove(QLatin1Char('&')));
+        box->button(QMessageBox::Ok)->click();
+    });
+    ShowMessage(QStringLiteral("  Saved.\n"), QStringLiteral(" Settings "), nullptr, QStringLiteral("\n  Until next time. "));
+    EXPECT_EQ(text, QStringLiteral("Saved."));
+    EXPECT_EQ(informative, QStringLiteral("Until next time."));
+    EXPECT_EQ(title, QStringLiteral("Settings"));
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons.at(0), QStringLiteral("OK"));
+    setPresenter(previous);
+}

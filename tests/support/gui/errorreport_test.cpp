@@ -1,0 +1,206 @@
+#include "support/actionlog.h"
+#include "support/appinfo.h"
+#include "support/dialogutils.h"
+#include "support/gui/errorreport.h"
+#include "support/preferences.h"
+#include "testenv.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+using namespace BugReporting;
+
+namespace {
+
+class ErrorReportTest : public TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        AppInfo::setRootFolder(dirPath());
+        AppInfo::setExecutableFile(dirPath() + QStringLiteral("/bin/tallix"));
+        setUrlOpener([this](const QString &url) { m_opened.append(url); });
+    }
+    void TearDown() override
+    {
+        setUrlOpener({});
+        AppInfo::setRootFolder(QString());
+        AppInfo::setExecutableFile(QString());
+    }
+    QString reportsFile() const { return QString::fromUtf8(readFile(QStringLiteral("SessionData/BugReports.txt"))); }
+    bool reportsFileExists() const { return QFileInfo::exists(path(QStringLiteral("SessionData/BugReports.txt"))); }
+
+    DialogUtils::ScriptedPresenter m_presenter;
+    QStringList m_opened;
+};
+
+// The decoded subject and body of a mailto link.
+QPair<QString, QString> mailParts(const QString &link)
+{
+    const qsizetype q = link.indexOf(QLatin1Char('?'));
+    const QStringList pairs = link.mid(q + 1).split(QLatin1Char('&'));
+    QString subject, body;
+    for (const QString &pair : pairs) {
+        const QString value = QUrl::fromPercentEncoding(pair.section(QLatin1Char('='), 1).toLatin1());
+        if (pair.startsWith(QLatin1StringView("subject=")))
+            subject = value;
+        else if (pair.startsWith(QLatin1StringView("body=")))
+            body = value;
+    }
+    return {subject, body};
+}
+
+} // namespace
+
+TEST_F(ErrorReportTest, OKBuildsNothing)
+{
+    m_presenter.queueAnswer(1);
+    runErrorBox(QStringLiteral("Boom"), nullptr);
+    ASSERT_EQ(m_presenter.shown().size(), 1);
+    const DialogUtils::AlertRequest &alert = m_presenter.shown().at(0).alert;
+    EXPECT_EQ(alert.title, QString());
+    EXPECT_EQ(alert.message, QStringLiteral("Boom"));
+    EXPECT_EQ(alert.button1, QStringLiteral("OK"));
+    EXPECT_EQ(alert.button2, QStringLiteral("Send Report"));
+    EXPECT_EQ(alert.button3, QStringLiteral("Save Report"));
+    EXPECT_FALSE(alert.sheet);
+    EXPECT_TRUE(m_opened.isEmpty());
+    EXPECT_FALSE(reportsFileExists());
+}
+
+TEST_F(ErrorReportTest, SaveAppendsOneEntryPerReport)
+{
+    LogFileUtils::LogAction(QStringLiteral("Opened the command bar"));
+    Preferences::PrefsSetValue(QStringLiteral("CourseName"), QStringLiteral("Biology 101"));
+    const QString message = QStringLiteral("Nil object\nin frmCommand.clkPlay_Action");
+    m_presenter.queueAnswer(3);
+    runErrorBox(message, nullptr);
+    m_presenter.queueAnswer(3);
+    runErrorBox(QStringLiteral("Second"), nullptr);
+    EXPECT_TRUE(m_opened.isEmpty());
+
+    const QString file = reportsFile();
+    const QStringList entries = file.split(QStringLiteral("*****     tallix Bug Report"), Qt::SkipEmptyParts);
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_TRUE(file.startsWith(QStringLiteral("*****     tallix Bug Report     *****     ")));
+    const QRegularExpression head(QStringLiteral(
+        "^     \\*\\*\\*\\*\\*     \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d     \\*\\*\\*\\*\\*     \n"
+        "Application:\n    tallix\n\n"
+        "Version:\n    \\d+\\.\\d+\\.\\d+\\.\\d+ \\(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\)\n\n"
+        "Stack Trace:\n    "));
+    for (const QString &entry : entries)
+        EXPECT_TRUE(head.match(entry).hasMatch()) << entry.left(300).toStdString();
+
+    // The report text follows the header: actions, the message unchanged,
+    // then the settings as key/value lines.
+    const QString first = entries.at(0);
+    const qsizetype report = first.indexOf(QStringLiteral("\n\n\nRecent Actions:\n    "));
+    ASSERT_GT(report, 0);
+    EXPECT_TRUE(first.contains(QStringLiteral(" Opened the command bar\n\nMessage Text:\n") + message
+                               + QStringLiteral("\n\nSettings:\n")));
+    EXPECT_TRUE(first.endsWith(QStringLiteral("\"CourseName\",\"Biology 101\"\r\n")));
+}
+
+TEST_F(ErrorReportTest, SendOpensTheMailAndSaves)
+{
+    for (int answer : {2, 0}) { // "Send Report"; closed without a button saves only
+        SCOPED_TRACE(answer);
+        m_opened.clear();
+        m_presenter.queueAnswer(answer);
+        runErrorBox(QStringLiteral("Bad cast"), nullptr);
+        EXPECT_EQ(m_opened.size(), answer == 2 ? 1 : 0);
+    }
+    EXPECT_EQ(reportsFile().count(QStringLiteral("*****     tallix Bug Report     *****")), 2);
+
+    m_opened.clear();
+    m_presenter.queueAnswer(2);
+    runErrorBox(QStringLiteral("Bad cast"), nullptr);
+    ASSERT_EQ(m_opened.size(), 1);
+    const QString link = m_opened.at(0);
+    EXPECT_TRUE(link.startsWith(QStringLiteral("mailto:") + supportAddress() + QStringLiteral("?subject=")));
+    const auto [subject, body] = mailParts(link);
+    EXPECT_EQ(subject, QStringLiteral("tallix Bug Report"));
+    EXPECT_TRUE(body.startsWith(
+        QStringLiteral("\n\n^^^^^^^^^^^^ IF POSSIBLE PLEASE DESCRIBE WHAT YOU WERE DOING BEFORE THE ERROR OCCURRED "
+                       "^^^^^^^^^^^^^\n\nApplication:\n    tallix\n\nVersion:\n    ")));
+    EXPECT_TRUE(body.contains(QStringLiteral("\n\n\n\nRecent Actions:\n    ")));
+    EXPECT_TRUE(body.contains(QStringLiteral("Message Text:\nBad cast\n\nSettings:\n")));
+}
+
+TEST_F(ErrorReportTest, SheetWhenAParentIsGiven)
+{
+    QObject parent;
+    m_presenter.queueAnswer(1);
+    runErrorBox(QStringLiteral("Boom"), &parent);
+    ASSERT_EQ(m_presenter.shown().size(), 1);
+    EXPECT_TRUE(m_presenter.shown().at(0).alert.sheet);
+    EXPECT_EQ(m_presenter.shown().at(0).alert.parent, &parent);
+}
+
+TEST_F(ErrorReportTest, SecretsAreMaskedAndTheRestKept)
+{
+    Preferences::PrefsSetValue(QStringLiteral("CourseName"), QStringLiteral("Chem"));
+    Preferences::PrefsSetValue(QStringLiteral("WebCode"), QStringLiteral("s3cr3t-code"));
+    Preferences::PrefsSetValue(QStringLiteral("ProxyPassword"), QStringLiteral("hunter2"));
+    Preferences::PrefsSetValue(QStringLiteral("password"), 123456);
+    Preferences::PrefsSetValue(QStringLiteral("EmptyPASSWORD"), QString());
+    Preferences::PrefsSetValue(QStringLiteral("Timer"), QStringLiteral("01:00"));
+    const QString text = reportText(QStringLiteral("Oops"));
+    for (const char *secret : {"s3cr3t-code", "hunter2", "123456"})
+        EXPECT_FALSE(text.contains(QLatin1StringView(secret))) << secret;
+    EXPECT_TRUE(text.contains(QStringLiteral("\"WebCode\",\"********\"\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"ProxyPassword\",\"********\"\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"CourseName\",\"Chem\"\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"Timer\",\"01:00\"\r\n")));
+    // The settings table itself is untouched.
+    EXPECT_EQ(Preferences::PrefsText(QStringLiteral("WebCode"), QString()), QStringLiteral("s3cr3t-code"));
+
+    struct Case
+    {
+        const char *key;
+        bool secret;
+    } keys[] = {{"WebCode", true}, {"webcode", true}, {"AdminPassword", true}, {"PASSWORDS", true},
+                {"WebCodes", false}, {"CourseName", false}, {"Pass", false}};
+    for (const Case &c : keys)
+        EXPECT_EQ(isSecretKey(QString::fromLatin1(c.key)), c.secret) << c.key;
+}
+
+TEST_F(ErrorReportTest, EmptySettingsEndTheReportAfterTheirHeading)
+{
+    EXPECT_TRUE(reportText(QStringLiteral("x")).endsWith(QStringLiteral("\n\nSettings:\n")));
+}
+
+TEST_F(ErrorReportTest, MailLinkCarriesAnyTextUnchanged)
+{
+    const QString subject = QStringLiteral("Crash & burn? 100% · Grüße\nline two");
+    const QString body = QStringLiteral("a=b&c=d?e #f\r\nü");
+    const QString link = mailtoLink(QStringLiteral("help@example.org"), body, subject);
+    EXPECT_TRUE(link.startsWith(QStringLiteral("mailto:help@example.org?subject=")));
+    // Only the link's own separators stay unencoded.
+    EXPECT_EQ(link.count(QLatin1Char('?')), 1);
+    EXPECT_EQ(link.count(QLatin1Char('&')), 1);
+    EXPECT_FALSE(link.contains(QLatin1Char(' ')));
+    EXPECT_FALSE(link.contains(QLatin1Char('\n')));
+    const auto [s, b] = mailParts(link);
+    EXPECT_EQ(s, subject);
+    EXPECT_TRUE(b.endsWith(QStringLiteral("\n\n") + body));
+    // An empty body adds nothing after the header; an empty subject is the
+    // report subject.
+    const auto [s2, b2] = mailParts(mailtoLink(QStringLiteral("x@y"), QString(), QString()));
+    EXPECT_EQ(s2, ReportSubject());
+    EXPECT_TRUE(b2.endsWith(QStringLiteral("\n\n")));
+    EXPECT_FALSE(b2.contains(QStringLiteral("Recent Actions")));
+}
+
+TEST_F(ErrorReportTest, StackTraceNamesTheCallers)
+{
+    const QString trace = stackTrace(QStringLiteral(" | "));
+    EXPECT_FALSE(trace.isEmpty());
+    EXPECT_TRUE(trace.contains(QStringLiteral(" | ")));
+    EXPECT_TRUE(stackTrace(QString()).contains(QLatin1Char('\n')));
+}

@@ -1,0 +1,99 @@
+// Posts a right-arrow press through XTest to a real X server (a private
+// Xvfb) and checks that a plain X client window receives it.
+#include "support/gui/windowsystem.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace {
+
+int freeDisplayNumber()
+{
+    for (int n = 90; n < 200; ++n) {
+        if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))
+            && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+            return n;
+    }
+    return -1;
+}
+
+// Waits for an event of the type on the window, polling for up to ~5 s.
+bool waitFor(Display *d, Window w, int type, XEvent &event)
+{
+    for (int i = 0; i < 500; ++i) {
+        if (XCheckTypedWindowEvent(d, w, type, &event))
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(XvfbTest, RightArrowReachesAnXClient)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    const int number = freeDisplayNumber();
+    ASSERT_GE(number, 0);
+    const QString name = QStringLiteral(":%1").arg(number);
+
+    QProcess server;
+    server.start(xvfb, {name, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24"),
+                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    ASSERT_TRUE(server.waitForStarted(5000));
+    struct Stop
+    {
+        QProcess &p;
+        ~Stop()
+        {
+            p.terminate();
+            if (!p.waitForFinished(3000))
+                p.kill();
+            p.waitForFinished(1000);
+        }
+    } stop{server};
+
+    Display *d = nullptr;
+    const QByteArray display = name.toLatin1();
+    for (int i = 0; i < 500 && !d; ++i) {
+        d = XOpenDisplay(display.constData());
+        if (!d)
+            QThread::msleep(10);
+    }
+    ASSERT_NE(d, nullptr) << "Xvfb did not come up";
+
+    const int screen = DefaultScreen(d);
+    const Window w = XCreateSimpleWindow(d, RootWindow(d, screen), 10, 10, 100, 100, 0, BlackPixel(d, screen),
+                                         WhitePixel(d, screen));
+    XSelectInput(d, w, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
+    XMapWindow(d, w);
+    XEvent event;
+    ASSERT_TRUE(waitFor(d, w, MapNotify, event));
+    XSetInputFocus(d, w, RevertToParent, CurrentTime);
+    XSync(d, False);
+
+    {
+        UIDeclares::XTestKeyPoster poster(name);
+        ASSERT_TRUE(poster.available());
+        UIDeclares::setKeyPoster(&poster);
+        UIDeclares::PostKeyboardEvent(0, 124, true);
+        UIDeclares::PostKeyboardEvent(0, 124, false);
+        UIDeclares::setKeyPoster(nullptr);
+    }
+
+    ASSERT_TRUE(waitFor(d, w, KeyPress, event));
+    EXPECT_EQ(XLookupKeysym(&event.xkey, 0), static_cast<KeySym>(XK_Right));
+    ASSERT_TRUE(waitFor(d, w, KeyRelease, event));
+    EXPECT_EQ(XLookupKeysym(&event.xkey, 0), static_cast<KeySym>(XK_Right));
+    XDestroyWindow(d, w);
+    XCloseDisplay(d);
+}
