@@ -1,0 +1,241 @@
+#include "session/appstate.h"
+#include "session/atomicwrite.h"
+#include "session/currentsession.h"
+#include "session/lecture.h"
+#include "session/remotetranslation.h"
+#include "session/sessionclock.h"
+#include "sessiontestenv.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+const QString kR1 = QStringLiteral("#00A1B2C3");
+const QString kR2 = QStringLiteral("#0012ABB9");
+
+class LectureTest : public SessionTest
+{
+};
+
+} // namespace
+
+TEST_F(LectureTest, PollsAndTheCurrentIndex)
+{
+    Lecture s{QString()};
+    EXPECT_EQ(s.poll(-1), nullptr);
+    EXPECT_FALSE(s.runningPoll());
+    auto p0 = s.newPoll(QStringLiteral("One"), QString());
+    EXPECT_EQ(s.pollIndex(), 0);
+    auto p1 = s.newPoll(QStringLiteral("Two"), QString());
+    s.newPoll(QStringLiteral("Three"), QString());
+    EXPECT_EQ(s.pollIndex(), 2);
+    EXPECT_EQ(s.poll(0), p0);
+    EXPECT_EQ(s.poll(1), p1);
+    EXPECT_EQ(s.poll(-7), s.poll(2));
+    EXPECT_EQ(s.poll(3), nullptr);
+    EXPECT_EQ(s.pollCount(), 3);
+    s.poll(-1)->start();
+    EXPECT_TRUE(s.runningPoll());
+}
+
+TEST_F(LectureTest, VotesGoToTheCurrentPollAndParticipantsOnce)
+{
+    Lecture s{QString()};
+    // No poll yet: logged and dropped, and the remote does not become a
+    // participant with a row of empty answers.
+    s.recordVote(1, kR1, 1, -1);
+    EXPECT_TRUE(s.participants().isEmpty());
+    EXPECT_FALSE(s.hasData());
+
+    s.newPoll(QStringLiteral("One"), QString());
+    s.recordVote(1, kR2, 1, 5); // tries is not passed on
+    s.recordVote(2, kR1, 2, -1);
+    s.recordVote(3, QStringLiteral("#0012abb9"), 3, -1);
+    EXPECT_EQ(s.participants(), (QStringList{kR2, kR1}));
+    EXPECT_EQ(s.poll(-1)->participant(kR2)->NTries, 2);
+    EXPECT_TRUE(s.hasData());
+}
+
+TEST_F(LectureTest, NameAndDate)
+{
+    Lecture s(QStringLiteral("L0910281208"));
+    const QDateTime d = s.lectureDate();
+    EXPECT_EQ(d.date(), QDate(2009, 10, 28));
+    EXPECT_EQ(d.time().hour(), 12);
+    EXPECT_EQ(d.time().minute(), 8);
+    EXPECT_FALSE(s.hasName());
+    EXPECT_TRUE(s.lectureName().contains(QStringLiteral("09")));
+    EXPECT_FALSE(s.lectureName().contains(QStringLiteral("2009")));
+    s.setLectureName(QStringLiteral("Biology, week 3"));
+    EXPECT_EQ(s.lectureName(), QStringLiteral("Biology week 3"));
+    EXPECT_TRUE(s.hasName());
+    s.setLectureName(QStringLiteral("   "));
+    EXPECT_FALSE(s.hasName());
+
+    // The deleted mark is no part of the date.
+    Lecture deleted(QStringLiteral("xL0910281208"));
+    EXPECT_EQ(deleted.lectureDate().date(), QDate(2009, 10, 28));
+    EXPECT_TRUE(deleted.Deleted());
+    EXPECT_TRUE(Lecture(QStringLiteral("XL0910281208")).Deleted());
+    EXPECT_FALSE(s.Deleted());
+}
+
+TEST_F(LectureTest, NewSessionTakesTheNextFreeMinute)
+{
+    SessionClock::FakeClock clock(QDateTime(QDate(2026, 3, 14), QTime(10, 59, 30)));
+    writeSessionFile(QStringLiteral("L2603141059.csv"), "other session\r\n");
+    writeSessionFile(QStringLiteral("xL2603141100.csv"), "a deleted one\r\n");
+    Lecture first{QString()};
+    EXPECT_EQ(first.lectureID(), QStringLiteral("L2603141101"));
+    EXPECT_EQ(first.dataFile(), sessionPath(QStringLiteral("L2603141101.csv")));
+    // A second new session in the same minute never shares the ID.
+    Lecture second{QString()};
+    EXPECT_EQ(second.lectureID(), QStringLiteral("L2603141102"));
+    EXPECT_EQ(first.lectureID(), QStringLiteral("L2603141101")); // stable
+    EXPECT_EQ(readSessionFile(QStringLiteral("L2603141059.csv")), QByteArray("other session\r\n"));
+}
+
+TEST_F(LectureTest, StoredSessionsAreListedByName)
+{
+    writeSessionFile(QStringLiteral("L1001051000.csv"), "x");
+    writeSessionFile(QStringLiteral("L0910281208.csv"), "x");
+    writeSessionFile(QStringLiteral("xL0910281208.csv"), "x");
+    writeSessionFile(QStringLiteral("L091028120.csv"), "x");
+    writeSessionFile(QStringLiteral("L0911011000.csv"), "");
+    writeSessionFile(QStringLiteral("notes.txt"), "x");
+    EXPECT_EQ(Lecture::availableIDs(), (QStringList{QStringLiteral("L0910281208"), QStringLiteral("L1001051000")}));
+    EXPECT_EQ(Lecture::mostRecentID(), QStringLiteral("L1001051000"));
+    auto recent = Lecture::mostRecentLecture();
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(recent->lectureID(), QStringLiteral("L1001051000"));
+    EXPECT_EQ(Lecture::fromFile(QStringLiteral("/some/where/L0910281208_C1.jpg"))->lectureID(),
+              QStringLiteral("L0910281208"));
+}
+
+TEST_F(LectureTest, NoStoredSessionGivesNone)
+{
+    EXPECT_TRUE(Lecture::availableIDs().isEmpty());
+    EXPECT_EQ(Lecture::mostRecentID(), QString());
+    EXPECT_EQ(Lecture::mostRecentLecture(), nullptr);
+}
+
+TEST_F(LectureTest, MarkingDeletedSavesUnderTheNewIDBeforeRemovingTheOld)
+{
+    Lecture s(QStringLiteral("L2603141005"));
+    s.newPoll(QStringLiteral("One"), QStringLiteral("A"));
+    s.recordVote(1, kR1, 1, -1);
+    ASSERT_TRUE(s.save());
+    s.setChart(0, QByteArray("jpeg bytes"));
+    const QByteArray saved = readSessionFile(QStringLiteral("L2603141005.csv"));
+
+    s.setDeleted(false); // the current value: nothing happens
+    EXPECT_TRUE(QFile::exists(sessionPath(QStringLiteral("L2603141005.csv"))));
+
+    // A failing save keeps the ID and the old file.
+    {
+        AtomicWrite::FailAfter fail(10);
+        s.setDeleted(true);
+    }
+    EXPECT_EQ(s.lectureID(), QStringLiteral("L2603141005"));
+    EXPECT_EQ(readSessionFile(QStringLiteral("L2603141005.csv")), saved);
+    EXPECT_FALSE(QFile::exists(sessionPath(QStringLiteral("xL2603141005.csv"))));
+
+    s.setDeleted(true);
+    EXPECT_EQ(s.lectureID(), QStringLiteral("xL2603141005"));
+    EXPECT_FALSE(QFile::exists(sessionPath(QStringLiteral("L2603141005.csv"))));
+    EXPECT_EQ(readSessionFile(QStringLiteral("xL2603141005.csv")), saved);
+    EXPECT_EQ(s.chart(0), QByteArray("jpeg bytes")); // pictures move with the ID
+    EXPECT_TRUE(Lecture::availableIDs().isEmpty());
+
+    s.setDeleted(false);
+    EXPECT_EQ(s.lectureID(), QStringLiteral("L2603141005"));
+    EXPECT_FALSE(QFile::exists(sessionPath(QStringLiteral("xL2603141005.csv"))));
+    EXPECT_EQ(Lecture::availableIDs(), QStringList{QStringLiteral("L2603141005")});
+}
+
+TEST_F(LectureTest, RemotesAndStudents)
+{
+    writeSessionFile(QStringLiteral("RemoteTranslation.csv"), "12ABB9,s200\r\n");
+    writeSessionFile(QStringLiteral("L2603141005.csv"),
+                     "Scoring, Performance = -1, Participation = 1, Min Reply = 0, Min Correct = 0, \"\"\r\n"
+                     "Question, , ,\"Q\", Score, Final Answer Time, Number of Attempts, First Response, Time\r\n"
+                     "Start Time, , , , , , , , \r\nStop Time, , ,, , , , , \r\nCorrect Answer, , ,?, , , , , \r\n"
+                     "Response A, , ,0,0, , , , ,\r\nResponse B, , ,0,0, , , , ,\r\nResponse C, , ,0,0, , , , ,\r\n"
+                     "Response D, , ,0,0, , , , ,\r\nResponse E, , ,0,0, , , , ,\r\n"
+                     "#00A1B2C3,\"s100\",0,,,,,,,\r\n");
+    Lecture s(QStringLiteral("L2603141005"));
+    EXPECT_EQ(s.studentForRemote(kR1), QStringLiteral("s100"));    // the loan
+    EXPECT_EQ(s.studentForRemote(kR2), QStringLiteral("s200"));    // the course table
+    EXPECT_EQ(s.studentForRemote(QStringLiteral("#00000101")), QString());
+    EXPECT_EQ(s.remoteForStudent(QStringLiteral("S100")), kR1);
+    EXPECT_EQ(s.remoteForStudent(QStringLiteral("s200")), kR2);
+    EXPECT_EQ(s.remoteID(QStringLiteral("#00A1B2C3")), kR1);
+    EXPECT_EQ(s.remoteID(QStringLiteral("s100")), kR1);
+    EXPECT_EQ(s.remoteID(QStringLiteral("abcd")), QStringLiteral("#0000abcd"));
+
+    s.setLoanRemote(kR2, QStringLiteral("s300"));
+    EXPECT_EQ(s.studentForRemote(kR2), QStringLiteral("s300"));
+    s.setLoanRemote(kR2, QString());
+    EXPECT_EQ(s.studentForRemote(kR2), QStringLiteral("s200"));
+}
+
+TEST_F(LectureTest, PollPictures)
+{
+    Lecture s(QStringLiteral("L2603141005"));
+    s.newPoll(QStringLiteral("One"), QString());
+    s.newPoll(QStringLiteral("Two"), QString());
+    EXPECT_FALSE(s.hasChart(-1));
+    EXPECT_EQ(s.chart(1), QByteArray());
+    s.setChart(-1, QByteArray("chart"));
+    EXPECT_EQ(s.pollPicFile(QStringLiteral("C"), -1), sessionPath(QStringLiteral("L2603141005_C1.jpg")));
+    EXPECT_TRUE(s.hasChart(1));
+    EXPECT_EQ(s.chart(1), QByteArray("chart"));
+    EXPECT_FALSE(s.hasScreenCap(1));
+    s.setScreenCap(1, QByteArray("screen"));
+    EXPECT_EQ(s.screenCap(-1), QByteArray("screen"));
+
+    s.setChart(1, QByteArray()); // removes the stored chart
+    EXPECT_FALSE(QFile::exists(sessionPath(QStringLiteral("L2603141005_C1.jpg"))));
+    writeSessionFile(QStringLiteral("L2603141005_C0.jpg"), QByteArray());
+    EXPECT_FALSE(s.hasChart(0)); // an empty file holds no picture
+
+    const QString pic = writeSessionFile(QStringLiteral("pic.jpg"), "x");
+    const QString companion = writeSessionFile(QStringLiteral("pic.jpg") + QChar(0x13), "y");
+    Lecture::cleanUpQuickTimesMess(pic);
+    EXPECT_FALSE(QFile::exists(pic));
+    EXPECT_FALSE(QFile::exists(companion));
+    Lecture::cleanUpQuickTimesMess(QStringLiteral("/"));
+    Lecture::cleanUpQuickTimesMess(QString());
+}
+
+TEST_F(LectureTest, CurrentSessionAndInQuestion)
+{
+    EXPECT_EQ(Voting::CurrentSession(false), nullptr);
+    EXPECT_FALSE(AppState::InQuestion()); // makes an empty session
+    auto s = Voting::CurrentSession(false);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(Voting::CurrentSession(true), s);
+    EXPECT_EQ(s->pollCount(), 0);
+    s->newPoll(QStringLiteral("Q"), QString())->start();
+    EXPECT_TRUE(AppState::InQuestion());
+
+    auto other = std::make_shared<Lecture>(QStringLiteral("L2603141005"));
+    Voting::SetCurrentSession(other);
+    EXPECT_EQ(Voting::CurrentSession(false), other);
+    EXPECT_FALSE(AppState::InQuestion());
+    EXPECT_TRUE(QDir(Lecture::lectureLogsFolder()).isEmpty()); // the replaced one was not saved
+}
+
+TEST_F(LectureTest, TransferVotesMovesARemotesRowToAnother)
+{
+    Lecture s(QStringLiteral("L2603141005"));
+    s.newPoll(QStringLiteral("One"), QStringLiteral("A"));
+    s.recordVote(1, kR1, 1, -1);
+    s.recordVote(2, kR2, 2, -1);
+    s.transferVotes(QStringLiteral("A1B2C3"), QStringLiteral("#00C0FFEE"));
+    EXPECT_EQ(s.participants(), (QStringList{kR2, QStringLiteral("#00C0FFEE")}));
+    ASSERT_NE(s.poll(0)->participant(QStringLiteral("#00C0FFEE")), nullptr);
+    EXPECT_EQ(s.poll(0)->participant(QStringLiteral("#00C0FFEE"))->Vote, 1);
+    EXPECT_EQ(s.poll(0)->participant(kR1), nullptr);
+}

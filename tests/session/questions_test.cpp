@@ -1,0 +1,81 @@
+#include "session/generalfunctions.h"
+#include "session/questions.h"
+#include "sessiontestenv.h"
+
+namespace {
+
+class QuestionsTest : public SessionTest
+{
+};
+
+QString field(const Dictionary *d, const char *key)
+{
+    return d ? d->value(QString::fromLatin1(key)).toString() : QStringLiteral("<none>");
+}
+
+} // namespace
+
+TEST_F(QuestionsTest, WithoutAFileEveryQuestionIsNone)
+{
+    EXPECT_EQ(Questions::questionCount(), 0);
+    EXPECT_EQ(Questions::nextQuestion(), nullptr);
+    EXPECT_EQ(Questions::nextQuestion(), nullptr);
+    EXPECT_EQ(Questions::questionIndex, 1);
+    // A file that appears later is read by the next call.
+    writeFile(QStringLiteral("QuestionList.csv"), "Late,B\r\n");
+    EXPECT_EQ(Questions::questionCount(), 1);
+}
+
+TEST_F(QuestionsTest, StepsThroughTheListInFileOrder)
+{
+    writeFile(QStringLiteral("QuestionList.csv"), "Question,Answer\r\n\r\nCapital of France?,B,extra\r\n  \r\nTitle only\r\n");
+    ASSERT_EQ(Questions::questionCount(), 3);
+    const Dictionary *q = Questions::nextQuestion();
+    EXPECT_EQ(field(q, "Question"), QStringLiteral("Question"));
+    EXPECT_EQ(field(q, "Answer"), QStringLiteral("Answer"));
+    EXPECT_EQ(field(Questions::nextQuestion(), "answer"), QStringLiteral("B"));
+    q = Questions::nextQuestion();
+    EXPECT_EQ(field(q, "Question"), QStringLiteral("Title only"));
+    EXPECT_FALSE(q->hasKey(QStringLiteral("Answer")));
+    EXPECT_EQ(Questions::nextQuestion(), nullptr);
+    EXPECT_EQ(Questions::questionIndex, 3);
+
+    Questions::questionIndex = 1; // a menu picks the second question
+    EXPECT_EQ(field(Questions::currentQuestion(), "Question"), QStringLiteral("Capital of France?"));
+    EXPECT_EQ(field(Questions::nextQuestion(), "Question"), QStringLiteral("Title only"));
+    Questions::questionIndex = -1;
+    EXPECT_EQ(Questions::currentQuestion(), nullptr);
+    EXPECT_TRUE(Questions::question(7).isEmpty());
+
+    // Once read, later edits are not seen.
+    writeFile(QStringLiteral("QuestionList.csv"), "Other\r\n");
+    EXPECT_EQ(Questions::questionCount(), 3);
+}
+
+TEST(AnonymousFlagsTest, CoverEveryPollIndex)
+{
+    modGeneralFunctions::AnonymousFlags flags;
+    EXPECT_EQ(flags.size(), 1000);
+    EXPECT_FALSE(flags.at(-1));
+    EXPECT_FALSE(flags.at(5000));
+    flags.set(-1, true); // ignored
+    flags.set(999, true);
+    flags.set(1500, true);
+    flags.set(3000, false); // nothing to grow for
+    EXPECT_TRUE(flags[999]);
+    EXPECT_TRUE(flags[1500]);
+    EXPECT_FALSE(flags[1499]);
+    EXPECT_EQ(flags.size(), 1501);
+    flags.reset();
+    EXPECT_FALSE(flags[999]);
+    EXPECT_EQ(flags.size(), 1000);
+}
+
+TEST_F(QuestionsTest, StopPollingDoesNothingUntilBrowserVotingRegisters)
+{
+    modGeneralFunctions::HandleStopPolling();
+    int calls = 0;
+    modGeneralFunctions::setStopPollingHandler([&calls] { ++calls; });
+    modGeneralFunctions::HandleStopPolling();
+    EXPECT_EQ(calls, 1);
+}

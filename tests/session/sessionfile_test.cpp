@@ -1,0 +1,300 @@
+// The session data file: the writer's exact layout (golden file), the reader
+// back to a byte-identical save, and saves that fail part-way.
+#include "session/atomicwrite.h"
+#include "session/generalfunctions.h"
+#include "session/lecture.h"
+#include "session/sessionclock.h"
+#include "sessiontestenv.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+const QString kID = QStringLiteral("L2603141005");
+const QString kFile = kID + QStringLiteral(".csv");
+const QString kRaw = kID + QStringLiteral(".raw");
+const QString kR1 = QStringLiteral("#00A1B2C3");
+const QString kR2 = QStringLiteral("#0012ABB9");
+
+QDateTime at(int h, int m, int s)
+{
+    return QDateTime(QDate(2026, 3, 14), QTime(h, m, s));
+}
+
+class SessionFileTest : public SessionTest
+{
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        setSetting(QStringLiteral("PerformanceAnyChoice"), 1);
+        setSetting(QStringLiteral("PerformanceCorrectChoice"), 2);
+    }
+
+    // Two polls: a deleted one without a correct answer and an anonymous
+    // one; each remote skipped one of them; one remote is on loan.
+    void buildTwoPolls(Lecture &s)
+    {
+        s.setLectureName(QStringLiteral("Week 3"));
+        auto warmUp = s.newPoll(QStringLiteral("Warm-up"), QString());
+        warmUp->StartDate = at(10, 5, 9);
+        warmUp->StopDate = at(10, 6, 0);
+        warmUp->Deleted = true;
+        s.recordVote(1, kR1, 1.5, -1);
+        s.recordVote(2, kR1, 4.125, -1);
+        auto which = s.newPoll(QStringLiteral("Which, of these?"), QStringLiteral("C"));
+        modGeneralFunctions::arrAnonymousPolling().set(1, true);
+        which->StartDate = at(10, 7, 30);
+        which->StopDate = at(10, 8, 15);
+        s.recordVote(3, kR2, 7.25, -1);
+        s.setLoanRemote(kR1, QStringLiteral("Doe, Jane"));
+    }
+
+    QStringList sessionFolderEntries() const
+    {
+        return QDir(Lecture::lectureLogsFolder()).entryList(QDir::Files | QDir::Hidden);
+    }
+};
+
+} // namespace
+
+TEST_F(SessionFileTest, WritesTheGoldenLayout)
+{
+    Lecture s(kID);
+    buildTwoPolls(s);
+    ASSERT_TRUE(s.save());
+    const QByteArray golden = fixture(QStringLiteral("two-polls.csv"));
+    ASSERT_FALSE(golden.isEmpty());
+    EXPECT_TRUE(sameLines(golden, readSessionFile(kFile)));
+    EXPECT_EQ(readSessionFile(kRaw), golden);
+    EXPECT_EQ(m_hooks.totals, 1);
+    EXPECT_EQ(s.participants(), (QStringList{kR2, kR1})); // left sorted
+}
+
+TEST_F(SessionFileTest, ReadsTheGoldenFileBackToAnIdenticalSave)
+{
+    SessionClock::FakeClock clock(QDateTime(QDate(2026, 12, 10), QTime(8, 0, 0)));
+    const QByteArray golden = fixture(QStringLiteral("two-polls.csv"));
+    writeSessionFile(kFile, golden);
+    Lecture s(kID);
+
+    ASSERT_EQ(s.pollCount(), 2);
+    EXPECT_EQ(s.pollIndex(), 0);
+    const auto warmUp = s.poll(0);
+    EXPECT_EQ(warmUp->Name, QStringLiteral("Warm-up"));
+    EXPECT_TRUE(warmUp->Deleted);
+    EXPECT_EQ(warmUp->correctAnswer(), 0);
+    EXPECT_EQ(warmUp->StartDate, QDateTime(QDate(2026, 12, 10), QTime(10, 5, 9)));
+    const auto which = s.poll(1);
+    EXPECT_EQ(which->Name, QStringLiteral("Which, of these?"));
+    EXPECT_TRUE(which->AnonymousPolling);
+    EXPECT_EQ(which->correctAnswer(), 3);
+    EXPECT_EQ(which->participant(kR2)->Vote, 7);
+    const auto *r1 = warmUp->participant(kR1);
+    ASSERT_NE(r1, nullptr);
+    EXPECT_EQ(r1->FirstVote, 1);
+    EXPECT_DOUBLE_EQ(r1->FirstTime, 1.5);
+    EXPECT_EQ(r1->Vote, 2);
+    EXPECT_DOUBLE_EQ(r1->Time, 4.125);
+    EXPECT_EQ(r1->NTries, 2);
+    EXPECT_EQ(s.participants(), (QStringList{kR2, kR1}));
+    EXPECT_EQ(s.loanRemotes().value(kR1).toString(), QStringLiteral("Doe, Jane"));
+    EXPECT_EQ(s.lectureName(), QStringLiteral("Week 3"));
+    EXPECT_DOUBLE_EQ(s.maximumPerformancePoints(), -1);
+    EXPECT_FALSE(modGeneralFunctions::arrAnonymousPolling().at(0));
+    EXPECT_TRUE(modGeneralFunctions::arrAnonymousPolling().at(1));
+    EXPECT_EQ(modGeneralFunctions::QuestionIDX(), 2);
+    ASSERT_EQ(modGeneralFunctions::RecordResponses().size(), 2);
+    EXPECT_EQ(modGeneralFunctions::RecordResponses().at(1).ResponseC, 1);
+
+    ASSERT_TRUE(s.save());
+    EXPECT_TRUE(sameLines(golden, readSessionFile(kFile)));
+}
+
+TEST_F(SessionFileTest, AnInterruptedSaveLeavesThePreviousFilesIntact)
+{
+    Lecture s(kID);
+    buildTwoPolls(s);
+    ASSERT_TRUE(s.save());
+    const QByteArray before = readSessionFile(kFile);
+    const QStringList filesBefore = sessionFolderEntries();
+    s.recordVote(1, QStringLiteral("#00000101"), 9, -1);
+    const qint64 size = s.fileBytes().size();
+
+    for (qint64 failAfter : {qint64(0), qint64(1), size / 2, size - 1, size}) {
+        SCOPED_TRACE(failAfter);
+        m_presenter->clear();
+        m_hooks.totals = 0;
+        {
+            AtomicWrite::FailAfter fail(failAfter);
+            EXPECT_FALSE(s.save());
+        }
+        EXPECT_EQ(readSessionFile(kFile), before);
+        EXPECT_EQ(readSessionFile(kRaw), before);
+        EXPECT_EQ(m_hooks.totals, 0);
+        EXPECT_EQ(sessionFolderEntries(), filesBefore); // no temporary left
+        ASSERT_EQ(m_presenter->messages().size(), 1);
+        EXPECT_TRUE(m_presenter->messages().first().startsWith(QStringLiteral("Error saving lecture data\n\nCouldn't open ")));
+        EXPECT_TRUE(m_presenter->messages().first().endsWith(QStringLiteral(" for writing")));
+    }
+    EXPECT_TRUE(s.save());
+    EXPECT_NE(readSessionFile(kFile), before);
+}
+
+TEST_F(SessionFileTest, AFileThatCannotBeCreatedIsReported)
+{
+    QDir().mkpath(sessionPath(kFile)); // a folder where the file should be
+    Lecture s(kID);
+    s.newPoll(QStringLiteral("Q"), QString());
+    EXPECT_FALSE(s.save());
+    EXPECT_EQ(m_presenter->messages().size(), 1);
+    EXPECT_EQ(m_hooks.totals, 0);
+    EXPECT_FALSE(QFile::exists(sessionPath(kRaw)));
+}
+
+TEST_F(SessionFileTest, EmptySessionWritesTheFixedStartsOnly)
+{
+    Lecture s(kID);
+    ASSERT_TRUE(s.save());
+    EXPECT_TRUE(sameLines("Scoring, Performance = -1, Participation = 1, Min Reply = 0, Min Correct = 0, \"\"\r\n"
+                          "Question, , ,\r\nStart Time, , , \r\nStop Time, , ,\r\nCorrect Answer, , ,\r\n"
+                          "Response A, , ,\r\nResponse B, , ,\r\nResponse C, , ,\r\nResponse D, , ,\r\nResponse E, , ,\r\n",
+                          readSessionFile(kFile)));
+}
+
+TEST_F(SessionFileTest, CellsThatWouldBreakTheFormatAreKeptInTheirCells)
+{
+    Lecture s(kID);
+    s.setLectureName(QStringLiteral("Say \"hi\"\nagain"));
+    auto p = s.newPoll(QStringLiteral("A \"quoted\", two-line\r\ntitle"), QStringLiteral("A"));
+    p->StartDate = at(9, 0, 0);
+    p->StopDate = at(9, 1, 0);
+    s.recordVote(1, QStringLiteral("stu\"dent,1\n"), 1, -1);
+    s.recordVote(2, QStringLiteral("student-2"), 2, -1);
+    s.setLoanRemote(QStringLiteral("student-2"), QStringLiteral("Doe, \"JJ\"\r\n"));
+    ASSERT_TRUE(s.save());
+    const QByteArray bytes = readSessionFile(kFile);
+    EXPECT_EQ(bytes.count("\r\n"), 12);
+    EXPECT_EQ(bytes.count('\n'), 12);
+
+    Lecture back(kID);
+    ASSERT_EQ(back.pollCount(), 1);
+    EXPECT_EQ(back.poll(0)->Name, QStringLiteral("A 'quoted', two-line  title"));
+    EXPECT_EQ(back.lectureName(), QStringLiteral("Say 'hi' again"));
+    EXPECT_EQ(back.participants(), (QStringList{QStringLiteral("student1"), QStringLiteral("student-2")}));
+    EXPECT_EQ(back.poll(0)->participant(QStringLiteral("student-2"))->Vote, 2);
+    EXPECT_EQ(back.loanRemotes().value(QStringLiteral("student-2")).toString(), QStringLiteral("Doe, 'JJ'"));
+    EXPECT_EQ(back.poll(0)->correctAnswer(), 1);
+}
+
+TEST_F(SessionFileTest, BrowserStudentIDsKeepTheirOwnForm)
+{
+    Lecture s(kID);
+    s.newPoll(QStringLiteral("Q"), QStringLiteral("A"));
+    // Normalised as remote IDs both would become "#tudent01".
+    s.recordVote(1, QStringLiteral("a.student01"), 1, -1);
+    s.recordVote(2, QStringLiteral("b.student01"), 1, -1);
+    s.recordVote(3, QStringLiteral("a1b2c3"), 1, -1);
+    ASSERT_TRUE(s.save());
+    Lecture back(kID);
+    EXPECT_EQ(back.participants(),
+              (QStringList{QStringLiteral("a.student01"), QStringLiteral("#00a1b2c3"), QStringLiteral("b.student01")}));
+    EXPECT_EQ(back.poll(0)->uniqueVoteCount(), 3);
+}
+
+TEST_F(SessionFileTest, DeletedPollKeepsItsCorrectAnswer)
+{
+    Lecture s(kID);
+    auto p = s.newPoll(QStringLiteral("Q"), QStringLiteral("B"));
+    p->Deleted = true;
+    ASSERT_TRUE(s.save());
+    EXPECT_TRUE(readSessionFile(kFile).contains("Deleted_B, , , , , "));
+    Lecture back(kID);
+    EXPECT_TRUE(back.poll(0)->Deleted);
+    EXPECT_EQ(back.poll(0)->correctAnswer(), 2);
+    EXPECT_DOUBLE_EQ(back.poll(0)->Points[2], 3);
+}
+
+TEST_F(SessionFileTest, ChangedCorrectAnswerRescoresOnTheNextSave)
+{
+    Lecture s(kID);
+    s.newPoll(QStringLiteral("Q"), QStringLiteral("A"));
+    s.recordVote(2, kR1, 1, -1);
+    ASSERT_TRUE(s.save());
+    EXPECT_TRUE(readSessionFile(kFile).endsWith("#00A1B2C3,\"\",1,B,1,1.000,1,B,1.000,\r\n"));
+    s.poll(0)->setCorrectAnswer(2);
+    ASSERT_TRUE(s.save());
+    EXPECT_TRUE(readSessionFile(kFile).endsWith("#00A1B2C3,\"\",3,B,3,1.000,1,B,1.000,\r\n"));
+}
+
+TEST_F(SessionFileTest, MovedRowKeepsTheOldPlaceAndLoan)
+{
+    Lecture s(kID);
+    s.newPoll(QStringLiteral("Q"), QStringLiteral("A"));
+    s.recordVote(1, kR1, 1, -1);
+    s.recordVote(1, QStringLiteral("#00FFFFFF"), 1, -1);
+    s.setLoanRemote(kR1, QStringLiteral("s1"));
+    const QList<QByteArray> lines = s.fileBytes(QStringLiteral("a1b2c3"), QStringLiteral("0000FFFF")).split('\n');
+    ASSERT_EQ(lines.size(), 13);
+    EXPECT_TRUE(lines.at(10).startsWith("#0000FFFF,\"s1\","));
+    EXPECT_TRUE(lines.at(11).startsWith("#00FFFFFF,\"\","));
+    EXPECT_EQ(s.participants(), (QStringList{kR1, QStringLiteral("#00FFFFFF")})); // unchanged
+    // An old ID nobody has writes an ordinary file.
+    EXPECT_EQ(s.fileBytes(QStringLiteral("#00BBBBBB"), QStringLiteral("#00CCCCCC")), s.fileBytes());
+}
+
+TEST_F(SessionFileTest, TimesAndNumbers)
+{
+    Lecture s(kID);
+    auto p = s.newPoll(QStringLiteral("Q"), QString());
+    p->Points = {0, 1.5, -2, 0.1, 1e20, 0, 0};
+    s.recordVote(1, kR1, 7.25, -1);
+    s.recordVote(2, kR2, 12, -1);
+    s.recordVote(3, QStringLiteral("#00000101"), 0.0004, -1);
+    const QByteArray bytes = s.fileBytes();
+    EXPECT_TRUE(bytes.contains("#00000101,\"\",0.1,C,0.1,0.000,1,C,0.000,"));
+    EXPECT_TRUE(bytes.contains("#00A1B2C3,\"\",1.5,A,1.5,7.250,1,A,7.250,"));
+    EXPECT_TRUE(bytes.contains("#0012ABB9,\"\",-2,B,-2,12.000,1,B,12.000,"));
+    EXPECT_TRUE(bytes.contains("Response D, , ,0,1e+20, , , , ,"));
+    ASSERT_TRUE(s.save());
+    Lecture back(kID);
+    for (size_t a = 1; a <= 5; ++a)
+        EXPECT_DOUBLE_EQ(back.poll(0)->Points[a], p->Points[a]);
+}
+
+TEST_F(SessionFileTest, MoreThanAThousandPollsKeepTheirAnonymousFlags)
+{
+    Lecture s(kID);
+    for (int i = 0; i < 1205; ++i)
+        s.newPoll(QStringLiteral("Q%1").arg(i), QString());
+    modGeneralFunctions::arrAnonymousPolling().set(1200, true);
+    s.recordVote(1, kR1, 1, -1); // into poll 1204
+    s.poll(1200)->recordVote(2, kR1, 1, -1);
+    ASSERT_TRUE(s.save());
+    modGeneralFunctions::ForceResetAnonymousPolling();
+    Lecture back(kID);
+    EXPECT_EQ(back.pollCount(), 1205);
+    EXPECT_TRUE(modGeneralFunctions::arrAnonymousPolling().at(1200));
+    EXPECT_FALSE(modGeneralFunctions::arrAnonymousPolling().at(1204));
+    EXPECT_TRUE(back.poll(1200)->AnonymousPolling);
+    EXPECT_EQ(modGeneralFunctions::QuestionIDX(), 1205);
+}
+
+TEST_F(SessionFileTest, AnonymousTotalsSurviveAnotherSessionReadFirst)
+{
+    const QByteArray golden = fixture(QStringLiteral("two-polls.csv"));
+    // Another session read earlier in the run takes the first places of the
+    // stored totals.
+    writeSessionFile(QStringLiteral("L2603131000.csv"), golden);
+    Lecture earlier(QStringLiteral("L2603131000"));
+    writeSessionFile(kFile, golden);
+    Lecture s(kID);
+    ASSERT_EQ(modGeneralFunctions::RecordResponses().size(), 4);
+    ASSERT_TRUE(s.save());
+    EXPECT_TRUE(sameLines(golden, readSessionFile(kFile)));
+
+    // Marking it deleted keeps them too.
+    s.setDeleted(true);
+    EXPECT_TRUE(sameLines(golden, readSessionFile(QStringLiteral("x") + kFile)));
+}

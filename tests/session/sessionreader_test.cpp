@@ -1,0 +1,204 @@
+// The session data file reader on hand-made files: how each kind of cell is
+// read back and what a short or malformed file does.
+#include "session/generalfunctions.h"
+#include "session/lecture.h"
+#include "session/remotetranslation.h"
+#include "session/sessionclock.h"
+#include "sessiontestenv.h"
+
+namespace {
+
+const QString kID = QStringLiteral("L2603141005");
+const QString kFile = kID + QStringLiteral(".csv");
+const QString kR1 = QStringLiteral("#00A1B2C3");
+
+// The ten header lines of a session of `polls` polls named Q1, Q2, ...
+QByteArray header(int polls, const QByteArray &scoring = "Scoring, Performance = -1, Participation = 1, Min Reply = 0, Min Correct = 0, \"\"")
+{
+    QByteArray q = "Question, , ,", start = "Start Time, , , ", stop = "Stop Time, , ,", correct = "Correct Answer, , ,";
+    QByteArray responses[5];
+    for (int i = 0; i < polls; ++i) {
+        const QByteArray sep = i ? ", " : "";
+        q += sep + "\"Q" + QByteArray::number(i + 1) + "\", Score, Final Answer Time, Number of Attempts, First Response, Time";
+        start += sep + "13:05:09, , , , , ";
+        stop += sep + "13:06:10, , , , , ";
+        correct += sep + "B, , , , , ";
+        for (int a = 0; a < 5; ++a)
+            responses[a] += "0," + QByteArray::number(a + 1) + ", , , , ,";
+    }
+    QByteArray out = scoring + "\r\n" + q + "\r\n" + start + "\r\n" + stop + "\r\n" + correct + "\r\n";
+    const char *letters = "ABCDE";
+    for (int a = 0; a < 5; ++a)
+        out += "Response " + QByteArray(1, letters[a]) + ", , ," + responses[a] + "\r\n";
+    return out;
+}
+
+class SessionReaderTest : public SessionTest
+{
+protected:
+    std::unique_ptr<Lecture> read(const QByteArray &bytes)
+    {
+        writeSessionFile(kFile, bytes);
+        return std::make_unique<Lecture>(kID);
+    }
+};
+
+} // namespace
+
+TEST_F(SessionReaderTest, OneRemoteGroupIsReplayedAsVotes)
+{
+    struct Case
+    {
+        const char *group;
+        qint32 first;
+        double firstTime;
+        qint32 final;
+        double finalTime;
+        qint32 tries;
+        double score;
+        qint32 rawVotes;
+    };
+    const Case cases[] = {
+        {"B,2,4.125,2,A,1.500,", 1, 1.5, 2, 4.125, 2, 2, 2},
+        {"B,1,3.000,1,,0.000,", 2, 3.0, 2, 3.0, 1, 1, 1},    // one attempt: first taken from the final
+        {" b ,0,0.000,1,,2.500,", 2, 2.5, 2, 2.5, 1, 2, 1},  // no stored score: the points decide
+        {"X,3,7.250,1,X,7.250,", 7, 7.25, 7, 7.25, 1, 3, 1}, // an anonymous answer
+        {"C,1,5.000,1000000000,C,1.000,", 3, 1.0, 3, 5.0, 1000000000, 1, 1001},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.group);
+        auto s = read(header(1) + "#00A1B2C3,\"\",3," + c.group + "\r\n");
+        ASSERT_EQ(s->pollCount(), 1);
+        const auto p = s->poll(0);
+        const auto *r = p->participant(kR1);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->FirstVote, c.first);
+        EXPECT_DOUBLE_EQ(r->FirstTime, c.firstTime);
+        EXPECT_EQ(r->Vote, c.final);
+        EXPECT_DOUBLE_EQ(r->Time, c.finalTime);
+        EXPECT_EQ(r->NTries, c.tries);
+        EXPECT_DOUBLE_EQ(p->score(kR1), c.score);
+        EXPECT_EQ(p->rawVoteCount(), c.rawVotes);
+        EXPECT_EQ(s->participants(), QStringList{kR1});
+        EXPECT_EQ(p->AnonymousPolling, c.final == 7);
+        EXPECT_EQ(modGeneralFunctions::arrAnonymousPolling().at(0), c.final == 7);
+        EXPECT_TRUE(s->loanRemotes().isEmpty());
+    }
+}
+
+TEST_F(SessionReaderTest, PollsTimesCorrectAnswersAndPoints)
+{
+    SessionClock::FakeClock clock(QDateTime(QDate(2026, 12, 10), QTime(8, 0, 0)));
+    QByteArray file = header(2);
+    file.replace("\"Q2\"", "\"Poll 3|Y\"");
+    auto s = read(file);
+    ASSERT_EQ(s->pollCount(), 2);
+    EXPECT_EQ(s->pollIndex(), 0);
+    EXPECT_TRUE(s->participants().isEmpty());
+    const auto p = s->poll(1);
+    EXPECT_EQ(p->Name, QStringLiteral("Poll 3"));
+    EXPECT_TRUE(p->Deleted);
+    EXPECT_FALSE(s->poll(0)->Deleted);
+    EXPECT_EQ(p->correctAnswer(), 2);
+    EXPECT_EQ(p->StartDate, QDateTime(QDate(2026, 12, 10), QTime(13, 5, 9)));
+    EXPECT_EQ(p->StopDate, QDateTime(QDate(2026, 12, 10), QTime(13, 6, 10)));
+    // The stored points stand, not those the correct answer would give.
+    EXPECT_EQ(p->Points, (std::array<double, 7>{0, 1, 2, 3, 4, 5, 0}));
+    EXPECT_EQ(modGeneralFunctions::QuestionIDX(), 2);
+}
+
+TEST_F(SessionReaderTest, ScoringLine)
+{
+    auto s = read(header(1, "Scoring, Performance = 10, Participation = 1, Min Reply = 3, Min Correct = 2, \"Week, 3\""));
+    EXPECT_DOUBLE_EQ(s->maximumPerformancePoints(), 10);
+    EXPECT_EQ(s->pointLimit(), QStringLiteral("Max"));
+    EXPECT_DOUBLE_EQ(s->participationPoints, 1);
+    EXPECT_EQ(s->minimumCorrect, 2);
+    EXPECT_EQ(s->lectureName(), QStringLiteral("Week 3"));
+
+    setSetting(QStringLiteral("ParticipationPoints"), 4);
+    auto bad = read(header(1, "Scoring, Performance = ten, Participation = , Min Reply = 3, Min Correct = x, \"A=B\""));
+    EXPECT_EQ(bad->pointLimit(), QStringLiteral("Sum")); // left as constructed
+    EXPECT_DOUBLE_EQ(bad->participationPoints, 4);
+    EXPECT_EQ(bad->minimumCorrect, 0);
+    EXPECT_EQ(bad->lectureName(), QStringLiteral("A=B"));
+}
+
+TEST_F(SessionReaderTest, RowsWithoutAnswersAndLoans)
+{
+    RemoteTranslation::updateRemote(QStringLiteral("#00000202"), QStringLiteral("s100"));
+    auto s = read(header(1) + "#00A1B2C3,\"s100\",0,,2,1.000,1,A,1.000,\r\n"
+                              "short,row\r\n"
+                              "\r\n"
+                              "#00000202,\"\",1,A,1,1.000,1,A,1.000,\r\n");
+    // A group without a final answer leaves no record and no participant,
+    // but the loan is kept.
+    EXPECT_EQ(s->poll(0)->participant(kR1), nullptr);
+    EXPECT_EQ(s->participants(), QStringList{QStringLiteral("#00000202")});
+    EXPECT_EQ(s->studentForRemote(kR1), QStringLiteral("s100"));
+    EXPECT_TRUE(m_presenter->messages().isEmpty());
+}
+
+TEST_F(SessionReaderTest, AStudentWithTwoRemotesIsReported)
+{
+    auto s = read(header(1) + "#00000101,\"s100\",1,A,1,1.000,1,A,1.000,\r\n"
+                  + "#00000202,\"s100\",1,B,1,1.000,1,B,1.000,\r\n");
+    ASSERT_EQ(m_presenter->shown().size(), 1);
+    EXPECT_EQ(m_presenter->shown().first().kind, DialogUtils::ScriptedPresenter::Shown::Plain);
+    // The scoring line, with the display name, is read after the rows, so
+    // the message names the session by its date.
+    const QString text = m_presenter->messages().first();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("s100 participated in this lecture (") + s->lectureName()));
+    EXPECT_TRUE(text.endsWith(QStringLiteral(") using more than one remote.\n\nThis could lead to scoring inconsistancies.")));
+    EXPECT_EQ(s->participants().size(), 2); // loaded all the same
+}
+
+TEST_F(SessionReaderTest, ShortAndMalformedFiles)
+{
+    // No file, an empty one, one that ends within its header: the session
+    // is left empty and the module state untouched.
+    modGeneralFunctions::arrAnonymousPolling().set(3, true);
+    modGeneralFunctions::QuestionIDX() = 9;
+    for (const QByteArray &bytes : {QByteArray(), header(2).left(200)}) {
+        SCOPED_TRACE(bytes.size());
+        auto s = read(bytes);
+        EXPECT_EQ(s->pollCount(), 0);
+        EXPECT_TRUE(modGeneralFunctions::arrAnonymousPolling().at(3));
+        EXPECT_EQ(modGeneralFunctions::QuestionIDX(), 9);
+    }
+    // Garbage cells: nothing fails, nothing hangs.
+    auto s = read(header(2) + "#00A1B2C3,\"\",x,Z,y,z,-5,Q,w,A,\r\n" + QByteArray("\xff\xfe") + QByteArray(1, '\0')
+                  + "garbage,,\r\n#00000101,\"\",1,B,1,bad,1,A,?,E,1,1,1,E,1,extra\r\n");
+    EXPECT_EQ(s->pollCount(), 2);
+    EXPECT_EQ(s->poll(1)->participant(QStringLiteral("#00000101"))->Vote, 5);
+}
+
+TEST_F(SessionReaderTest, LoadResponsesSkipsKnownQuestions)
+{
+    const QByteArray file = header(3);
+    read(file);
+    ASSERT_EQ(modGeneralFunctions::RecordResponses().size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const clsResponses &r = modGeneralFunctions::RecordResponses().at(i);
+        EXPECT_EQ(r.gQuestionName, QStringLiteral("Q%1").arg(i + 1));
+        EXPECT_EQ(r.gLectureName, kID);
+        EXPECT_EQ(r.gIntQuestionIndex, i);
+    }
+    read(file); // the same session again adds nothing
+    EXPECT_EQ(modGeneralFunctions::RecordResponses().size(), 3);
+
+    QStringList lines{QString(), QStringLiteral("Response A, , , 12,1, , , , ,"), QStringLiteral("Response B, , ,"),
+                      QStringLiteral("Response C, , ,x"), QStringLiteral("Response D, , ,2.7"), QStringLiteral("Response E, , ,")};
+    modGeneralFunctions::LoadResponses(QStringLiteral("Question, , ,\" New \", Score, a, b, c, d"), lines, QStringLiteral("L1"));
+    ASSERT_EQ(modGeneralFunctions::RecordResponses().size(), 4);
+    const clsResponses &r = modGeneralFunctions::RecordResponses().last();
+    EXPECT_EQ(r.gQuestionName, QStringLiteral("New"));
+    EXPECT_EQ(r.ResponseA, 12);
+    EXPECT_EQ(r.ResponseB, 0); // a missing cell reads as 0
+    EXPECT_EQ(r.ResponseC, 0);
+    EXPECT_EQ(r.ResponseD, 2);
+    modGeneralFunctions::LoadResponses(QStringLiteral("Question, , ,"), lines, QStringLiteral("L2"));
+    modGeneralFunctions::LoadResponses(QStringLiteral("Question, , ,\"Q\", a, b, c, d, e"), lines.mid(0, 5), QStringLiteral("L3"));
+    EXPECT_EQ(modGeneralFunctions::RecordResponses().size(), 4);
+}

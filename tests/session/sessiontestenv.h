@@ -1,0 +1,50 @@
+// Fixture for the session tests: a temporary application folder, fresh
+// settings, a scripted message presenter, recording window hooks and the
+// module state of the session model back at its start values.
+#pragma once
+
+#include "session/sessionhooks.h"
+#include "support/dialogutils.h"
+#include "testenv.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <ostream>
+
+// Readable failure output for texts.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+class RecordingHooks : public SessionHooks
+{
+public:
+    void postTotals() override { ++totals; }
+    void beep() override { ++beeps; }
+    int totals = 0;
+    int beeps = 0;
+};
+
+class SessionTest : public TempDirTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The session folder inside the temporary application folder.
+    QString sessionPath(const QString &name) const;
+    QString writeSessionFile(const QString &name, const QByteArray &bytes) const;
+    QByteArray readSessionFile(const QString &name) const;
+    // A fixture file from tests/session/data.
+    static QByteArray fixture(const QString &name);
+    void setSetting(const QString &key, const QVariant &value);
+
+    RecordingHooks m_hooks;
+    std::unique_ptr<DialogUtils::ScriptedPresenter> m_presenter;
+};
+
+// Compares two texts line by line so a failure names the first line that
+// differs.
+::testing::AssertionResult sameLines(const QByteArray &expected, const QByteArray &actual);
