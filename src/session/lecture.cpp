@@ -171,6 +171,14 @@ bool Lecture::hasData() const
     return !m_polls.isEmpty() && !m_participants.isEmpty();
 }
 
+void Lecture::setLoanRemote(const QString &remote, const QString &text)
+{
+    if (text.isEmpty())
+        m_loanRemotes.remove(remote);
+    else
+        m_loanRemotes.setValue(remote, text);
+}
+
 QString Lecture::studentForRemote(const QString &remote) const
 {
     const QString loan = m_loanRemotes.value(remote).toString();

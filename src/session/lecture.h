@@ -63,6 +63,9 @@ public:
     const QStringList &participants() const { return m_participants; }
     // Remote ID -> the loan text written in the remote's row.
     const Dictionary &loanRemotes() const { return m_loanRemotes; }
+    // Lends `remote` to `text` (a student ID or name) for this session; the
+    // empty text removes the loan.
+    void setLoanRemote(const QString &remote, const QString &text);
 
     // Remotes and students --------------------------------------------------
     QString studentForRemote(const QString &remote) const;

@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr qint32 kAnonymousAnswer = 7;
+
 // Appends the file's cells as UTF-8.
 class Out
 {
@@ -231,7 +233,10 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
                 row << ",,,,,,";
                 continue;
             }
-            const double s = p.scoreForVote(r->Vote);
+            // An "X" read back from an anonymous poll hides the real answer,
+            // so its score can only be the one stored with it; recomputing it
+            // would drop the correct answer's points at every later save.
+            const double s = r->Vote == kAnonymousAnswer ? p.score(participant) : p.scoreForVote(r->Vote);
             total += s;
             row << (anonymous.at(i) ? x : label(r->Vote)) << ",";
             row.real(s) << ",";
