@@ -1,12 +1,7 @@
-// Entry point: hands over to the application object at once.
-#include "support/appinfo.h"
-
-#include <QCoreApplication>
-#include <QTextStream>
+// Entry point: the whole run is the start-up's.
+#include "shell/startup.h"
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    QTextStream(stdout) << "Tallix " << AppInfo::versionText() << " (built " << AppInfo::buildDateTime() << ")\n";
-    return 0;
+    return Startup::run(argc, argv);
 }

@@ -1,0 +1,18 @@
+#include "shell/basedisplay.h"
+
+#include "basestation/zizozevextensions.h"
+
+namespace ShellBase {
+
+bool connected()
+{
+    return ZizozevExtensions::ZizozevBase(true) != nullptr;
+}
+
+void writeDisplay(const QString &text, int line)
+{
+    if (const TdxPtr base = ZizozevExtensions::ZizozevBase(true))
+        ZizozevExtensions::LCDWrite(base, text, line);
+}
+
+} // namespace ShellBase

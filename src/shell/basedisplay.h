@@ -1,0 +1,16 @@
+// The start windows' few uses of the base station: whether one is connected,
+// and writes to its two display lines. Every call looks the base up afresh,
+// so a lost base is handled by the look-up's own Retry/Quit loop.
+#pragma once
+
+#include <QString>
+
+namespace ShellBase {
+
+// A base station is connected (the look-up, with its lost-base handling).
+bool connected();
+// Writes one display line (1 or 2). Without a base nothing is written: the
+// window's own fields are updated regardless.
+void writeDisplay(const QString &text, int line);
+
+} // namespace ShellBase

@@ -1,0 +1,228 @@
+#include "shell/frmassign.h"
+
+#include "shell/app.h"
+#include "shell/basedisplay.h"
+#include "shell/frmcommand.h"
+#include "shell/frmwelcome.h"
+#include "session/appstate.h"
+#include "support/actionlog.h"
+#include "support/dialogutils.h"
+#include "support/gui/resources.h"
+#include "support/gui/windowsystem.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+QPointer<frmAssign> &shared()
+{
+    static QPointer<frmAssign> window;
+    return window;
+}
+
+} // namespace
+
+frmAssign *frmAssign::instance()
+{
+    if (!shared()) {
+        auto *window = new frmAssign(false);
+        shared() = window;
+        window->show();
+        window->Event_Open();
+    }
+    return shared();
+}
+
+frmAssign *frmAssign::existing()
+{
+    return shared();
+}
+
+QString frmAssign::noBaseMessage()
+{
+    return QStringLiteral("In order to use the Remote ID look up tool, your Tallix base (receiver) must be "
+                          "connected to your computer");
+}
+
+frmAssign::frmAssign(bool fromWelcome)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                           | Qt::WindowMinimizeButtonHint)
+    , m_fromWelcome(fromWelcome)
+{
+    setObjectName(QStringLiteral("frmAssign"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowTitle(QStringLiteral("Retrieve Remote ID"));
+    setFixedSize(297, 195);
+    buildControls();
+}
+
+frmAssign::~frmAssign()
+{
+    if (shared() == this)
+        shared() = nullptr;
+}
+
+void frmAssign::buildControls()
+{
+    const auto place = [this](QWidget *w, const char *name, int left, int top, int width, int height) {
+        w->setObjectName(QLatin1String(name));
+        w->setGeometry(left, top, width, height);
+    };
+
+    textInstruction = new QLabel(
+        QStringLiteral("Vote with your Tallix.  Your Tallix ID and vote will display below"), this);
+    textInstruction->setWordWrap(true);
+    textInstruction->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    place(textInstruction, "textInstruction", 17, 14, 269, 42);
+
+    StaticText1 = new QLabel(QStringLiteral("Tallix ID:"), this);
+    place(StaticText1, "StaticText1", 17, 73, 81, 20);
+
+    txtRemote = new QLineEdit(this);
+    place(txtRemote, "txtRemote", 104, 73, 182, 20);
+
+    StaticText2 = new QLabel(QStringLiteral("Vote:"), this);
+    place(StaticText2, "StaticText2", 17, 104, 79, 20);
+
+    txtButton = new QLineEdit(this);
+    place(txtButton, "txtButton", 104, 105, 24, 21);
+
+    chkDisplayOnBase = new QCheckBox(QStringLiteral("Display on Base"), this);
+    chkDisplayOnBase->setChecked(true);
+    place(chkDisplayOnBase, "chkDisplayOnBase", 154, 106, 132, 20);
+
+    btnStartSession = new QPushButton(QStringLiteral("Start Session…"), this);
+    btnStartSession->setToolTip(QStringLiteral("Open the welcome window to start or resume a class session"));
+    place(btnStartSession, "btnStartSession", 17, 153, 125, 22);
+    connect(btnStartSession, &QPushButton::clicked, this, &frmAssign::btnStartSession_Action);
+
+    btnExit = new QPushButton(QStringLiteral("Exit"), this);
+    place(btnExit, "btnExit", 154, 153, 60, 22);
+    connect(btnExit, &QPushButton::clicked, this, &frmAssign::btnExit_Action);
+
+    btnClear = new QPushButton(QStringLiteral("Clear"), this);
+    place(btnClear, "btnClear", 226, 153, 60, 22);
+    connect(btnClear, &QPushButton::clicked, this, &frmAssign::btnClear_Action);
+
+    tmr10 = new QTimer(this);
+    tmr10->setObjectName(QStringLiteral("tmr10"));
+    tmr10->setInterval(10000);
+    tmr10->setSingleShot(false);
+    connect(tmr10, &QTimer::timeout, this, &frmAssign::tmr10_Action);
+
+    // Controls that lie outside the visible area: kept because the window's
+    // neighbours may name them, never seen.
+    chkLoan = new QCheckBox(QStringLiteral("Loan"), this);
+    place(chkLoan, "chkLoan", 51, -53, 55, 20);
+    label0 = new QLabel(QStringLiteral("Tallix ID :"), this);
+    place(label0, "label0", 66, 250, 100, 20);
+    label1 = new QLabel(QStringLiteral("Vote:"), this);
+    place(label1, "label1", 6, 282, 68, 20);
+    for (QLabel *l : {label0, label1}) {
+        QFont f = l->font();
+        f.setBold(true);
+        f.setPointSize(14);
+        l->setFont(f);
+        label_Open(l);
+    }
+}
+
+void frmAssign::label_Open(QLabel *label)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, Resources::ThemeColour(QString(), QStringLiteral("LabelText")));
+    label->setPalette(p);
+}
+
+void frmAssign::Event_Open()
+{
+    frmCommand *bar = nullptr;
+    if (!m_fromWelcome) {
+        // At start-up this is where the command bar comes into being, hidden.
+        bar = frmCommand::instance();
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const int available = screen ? screen->availableGeometry().height() : 0;
+        if (bar->y() + bar->height() + height() <= available)
+            move(x(), bar->y() + bar->height());
+    }
+    AppState::AssigningRemote = true;
+    if (bar)
+        bar->setRegButtonValue(true);
+    btnClear->setFocus();
+    modGraphics::MoveToCenter(this);
+
+    if (ShellBase::connected()) {
+        writePrompt();
+        // Nothing else reads votes while only this window is open: the bar's
+        // pump is started here, without a poll, so that presses show.
+        frmCommand::instance()->startRemoteLookup();
+    } else {
+        LogFileUtils::LogAction(QStringLiteral("No base station at start-up"));
+        DialogUtils::PlainMessage(noBaseMessage());
+        if (App *app = App::instance())
+            app->quit();
+    }
+    tmr10->stop();
+}
+
+void frmAssign::writePrompt()
+{
+    ShellBase::writeDisplay(promptLine1(), 1);
+    ShellBase::writeDisplay(promptLine2(), 2);
+}
+
+void frmAssign::btnClear_Action()
+{
+    textInstruction->setVisible(true);
+    writePrompt();
+    txtButton->clear();
+    txtRemote->clear();
+    tmr10->stop();
+}
+
+void frmAssign::tmr10_Action()
+{
+    tmr10->stop();
+    writePrompt();
+    txtButton->clear();
+    txtRemote->clear();
+    textInstruction->setVisible(true);
+}
+
+void frmAssign::btnExit_Action()
+{
+    if (App *app = App::instance())
+        app->quit();
+}
+
+void frmAssign::btnStartSession_Action()
+{
+    frmWelcome *welcome = frmWelcome::instance();
+    welcome->show();
+    welcome->raise();
+    welcome->activateWindow();
+}
+
+void frmAssign::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    tmr10->stop();
+    if (App *app = App::instance())
+        app->quit();
+}
+
+void frmAssign::mouseReleaseEvent(QMouseEvent *event)
+{
+    Q_UNUSED(event);
+    setFocus();
+    if (m_focusControl)
+        m_focusControl->setFocus();
+}

@@ -1,0 +1,69 @@
+// The Retrieve Remote ID window, the program's start window: it connects to
+// the base station, writes the prompt on the base's display and shows the ID
+// and button of a remote that is pressed (the vote dispatcher fills its
+// fields by name). Closing it quits the program.
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+class frmAssign : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The one shared window, created (and opened) on first use.
+    static frmAssign *instance();
+    // The shared window if it exists, without creating it.
+    static frmAssign *existing();
+
+    ~frmAssign() override;
+
+    // The prompt on the base's two display lines.
+    static QString promptLine1() { return QStringLiteral("Vote w/ Zizozev"); }
+    static QString promptLine2() { return QStringLiteral("to show ID"); }
+    static QString noBaseMessage();
+
+    // Controls, under their own names (the dispatcher reaches them by name).
+    QLabel *textInstruction = nullptr;
+    QLabel *StaticText1 = nullptr;
+    QLineEdit *txtRemote = nullptr;
+    QLabel *StaticText2 = nullptr;
+    QLineEdit *txtButton = nullptr;
+    QCheckBox *chkDisplayOnBase = nullptr;
+    QPushButton *btnExit = nullptr;
+    QPushButton *btnClear = nullptr;
+    // The way from the look-up tool to a class session: opens the welcome
+    // window.
+    QPushButton *btnStartSession = nullptr;
+    QTimer *tmr10 = nullptr;
+    QLabel *label0 = nullptr; // control array `label`, element 0 (outside the visible area)
+    QLabel *label1 = nullptr; // element 1
+    QCheckBox *chkLoan = nullptr;
+
+    bool fromWelcome() const { return m_fromWelcome; }
+
+    void btnClear_Action();
+    void btnExit_Action();
+    void btnStartSession_Action();
+    void tmr10_Action();
+
+protected:
+    explicit frmAssign(bool fromWelcome);
+    void closeEvent(QCloseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void buildControls();
+    void label_Open(QLabel *label);
+    void Event_Open();
+    void writePrompt();
+
+    bool m_fromWelcome = false;
+    QLineEdit *m_focusControl = nullptr;
+};

@@ -1,0 +1,296 @@
+#include "shell/frmwelcome.h"
+
+#include "shell/app.h"
+#include "shell/basedisplay.h"
+#include "shell/frmassign.h"
+#include "shell/frmcommand.h"
+#include "shell/neighbours.h"
+#include "shell/webvotinglink.h"
+#include "scripting/eventscripts.h"
+#include "session/currentsession.h"
+#include "session/lecture.h"
+#include "support/actionlog.h"
+#include "support/appinfo.h"
+#include "support/dialogutils.h"
+#include "support/gui/windowsystem.h"
+#include "support/preferences.h"
+#include "uikit/clickcanvas.h"
+#include "uikit/covalbutton.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+QPointer<frmWelcome> &shared()
+{
+    static QPointer<frmWelcome> window;
+    return window;
+}
+
+QColor hex(QRgb rgb)
+{
+    return QColor::fromRgb(rgb);
+}
+
+} // namespace
+
+frmWelcome *frmWelcome::instance()
+{
+    if (!shared()) {
+        auto *window = new frmWelcome();
+        shared() = window;
+        window->Event_Open();
+        window->show();
+    }
+    return shared();
+}
+
+frmWelcome *frmWelcome::existing()
+{
+    return shared();
+}
+
+frmWelcome::frmWelcome()
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                           | Qt::WindowMinimizeButtonHint)
+{
+    setObjectName(QStringLiteral("frmWelcome"));
+    // A closed welcome window is gone: the next use of the accessor makes a
+    // new one that has not started a session.
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Welcome"));
+    setFixedSize(500, 500);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, hex(0xFFFFFF));
+    setPalette(p);
+    buildControls();
+}
+
+frmWelcome::~frmWelcome()
+{
+    if (shared() == this)
+        shared() = nullptr;
+}
+
+void frmWelcome::buildControls()
+{
+    const auto tile = [this](const char *name, const QString &picture, const QString &buttonClass, int left, int top,
+                             int width, int height) {
+        auto *t = new ClickCanvas(picture, this);
+        t->setObjectName(QLatin1String(name));
+        t->setGeometry(left, top, width, height);
+        t->buttonClass = buttonClass;
+        return t;
+    };
+    clkRegister = tile("clkRegister", QStringLiteral("Register"), QStringLiteral("WelcomeBlue"), 256, 11, 234, 233);
+    clkRegister->setToolTip(QStringLiteral("Look up remote IDs"));
+    clkLogo = tile("clkLogo", QStringLiteral("Tallix"), QStringLiteral("Logo"), 10, 11, 234, 233);
+    clkLogo->mode = ClickCanvas::InertMode;
+    clkLogo->setEnabled(false);
+    clkSettings = tile("clkSettings", QStringLiteral("Settings"), QStringLiteral("Welcome"), 10, 255, 234, 234);
+    clkSettings->setToolTip(QStringLiteral("Settings and preferences"));
+    clkResume = tile("clkResume", QStringLiteral("resume"), QStringLiteral("Welcome"), 256, 255, 234, 234);
+    clkResume->setToolTip(QStringLiteral("Resume the most recent session"));
+
+    // The tiles take no hover look where the Start button's circle covers
+    // them.
+    const auto falseMouseOver = [this](int, int) {
+        const QPoint at = mapFromGlobal(QCursor::pos());
+        return ovalContainsPoint(at.x(), at.y());
+    };
+    for (ClickCanvas *t : {clkRegister, clkSettings, clkResume})
+        t->setFalseMouseOver(falseMouseOver);
+
+    connect(clkRegister, &ClickCanvas::Action, this, &frmWelcome::clkRegister_Action);
+    connect(clkSettings, &ClickCanvas::Action, this, &frmWelcome::clkSettings_Action);
+    connect(clkResume, &ClickCanvas::Action, this, &frmWelcome::clkResume_Action);
+
+    StaticText1 = new QLabel(this);
+    StaticText1->setObjectName(QStringLiteral("StaticText1"));
+    StaticText1->setGeometry(376, 21, 100, 20);
+    StaticText1->setAlignment(Qt::AlignCenter);
+    StaticText1->setText(QStringLiteral("Version ") + AppInfo::versionText());
+    QPalette white = StaticText1->palette();
+    white.setColor(QPalette::WindowText, hex(0xFFFFFF));
+    StaticText1->setPalette(white);
+    StaticText1->hide();
+
+    lblCourse = new QLabel(QStringLiteral("Course name"), this);
+    lblCourse->setObjectName(QStringLiteral("lblCourse"));
+    lblCourse->setGeometry(9, 135, 236, 101);
+    lblCourse->setWordWrap(true);
+    lblCourse->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QFont course = lblCourse->font();
+    course.setPixelSize(16);
+    lblCourse->setFont(course);
+    lblCourse->setPalette(white);
+    lblCourse_Open();
+
+    clkStart = new COvalButton(this);
+    clkStart->setObjectName(QStringLiteral("clkStart"));
+    clkStart->setGeometry(180, 180, 141, 141);
+    clkStart->setMaskPic(QStringLiteral("StartSession"));
+    clkStart->FillColor = hex(0xFFFFFF);
+    clkStart->BorderColor = hex(0x6CC54F);
+    clkStart->BorderWidth = 0;
+    clkStart->HoverFillColor = hex(0x6CC54F);
+    clkStart->HoverBorderColor = hex(0xFFFFFF);
+    clkStart->ClickFillColor = hex(0x6CC54F);
+    clkStart->ClickBorderColor = hex(0x6CC54F);
+    clkStart->setFocusPolicy(Qt::StrongFocus);
+    clkStart->setToolTip(QStringLiteral("Start the class session"));
+    clkStart->raise();
+    connect(clkStart, &COvalButton::Action, this, &frmWelcome::clkStart_Action);
+
+    tmrCheckSession = new QTimer(this);
+    tmrCheckSession->setObjectName(QStringLiteral("tmrCheckSession"));
+    tmrCheckSession->setInterval(1000);
+}
+
+QString frmWelcome::sessionStartPayload(const QString &courseName)
+{
+    const QChar q(34);
+    return QStringLiteral("<Session>") + QStringLiteral("<Cd CourseName=") + q + courseName.trimmed() + q
+        + QStringLiteral(" StartTime=") + q + QStringLiteral("000000") + q + QStringLiteral(" EndTime=") + q
+        + QStringLiteral("000000") + q + QStringLiteral(" UnivName =") + q + q + QStringLiteral(" Zip=") + q + q
+        + QStringLiteral(" Enabled=") + q + QStringLiteral("True") + q + QStringLiteral("/>")
+        + QStringLiteral("</Session>");
+}
+
+int frmWelcome::fittedTextSize(const QString &text, const QFont &font, int width)
+{
+    QFont f = font;
+    int size = 16;
+    f.setPixelSize(size);
+    while (QFontMetrics(f).horizontalAdvance(text) > width - 4) {
+        --size;
+        f.setPixelSize(size);
+        if (size <= 10)
+            break;
+    }
+    return size;
+}
+
+void frmWelcome::lblCourse_Open()
+{
+    const QString name = Preferences::PrefsString(QStringLiteral("CourseName")).trimmed();
+    lblCourse->setText(QString());
+    if (name.isEmpty())
+        return;
+    lblCourse->setText(QStringLiteral("[ ") + name + QStringLiteral(" ]"));
+    QFont f = lblCourse->font();
+    f.setPixelSize(fittedTextSize(lblCourse->text(), f, lblCourse->width()));
+    lblCourse->setFont(f);
+}
+
+void frmWelcome::Event_Open()
+{
+    tmrCheckSession->stop();
+    modGraphics::MoveToCenter(this);
+}
+
+void frmWelcome::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    const QString name = Preferences::PrefsText(QStringLiteral("CourseName"), QString()).trimmed();
+    const QString text = name.isEmpty()
+        ? QStringLiteral("[") + modGeneralFunctions::strCurrentCourseName().trimmed() + QStringLiteral("]")
+        : name;
+    if (lblCourse->text() != text)
+        lblCourse->setText(text);
+}
+
+void frmWelcome::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Event_Activate();
+}
+
+void frmWelcome::Event_Activate()
+{
+    setWindowTitle(QStringLiteral("Tallix ") + AppInfo::versionText().toLower());
+}
+
+bool frmWelcome::ovalContainsPoint(int x, int y) const
+{
+    return clkStart->ovalContainsPoint(x, y);
+}
+
+void frmWelcome::clkStart_Action()
+{
+    if (!modGeneralFunctions::blnPlayAsOutvane())
+        HandleSessionStart();
+}
+
+void frmWelcome::HandleSessionStart()
+{
+    if (!ShellBase::connected()) {
+        DialogUtils::FMsgBox(QStringLiteral("Not connected to Tallix\n\nCheck your USB connection to the base unit"));
+        return;
+    }
+    EventScripts::TriggeredEvent(QStringLiteral("SessionStart"), {}, 0);
+    if (!modGeneralFunctions::blnPlayAsOutvane() && modGeneralFunctions::webVotingEnabled()) {
+        if (!modGeneralFunctions::WsStartSession(sessionStartPayload(modGeneralFunctions::strCurrentCourseName())))
+            LogFileUtils::LogAction(QStringLiteral("Browser-voting session not opened"));
+    }
+    clickedStart = true;
+    close();
+    ShellNeighbours::CheckCMSRoster();
+    frmCommand *bar = frmCommand::instance();
+    bar->show();
+    bar->raise();
+}
+
+void frmWelcome::clkResume_Action()
+{
+    if (modGeneralFunctions::blnPlayAsOutvane())
+        return;
+    std::shared_ptr<Lecture> recent = Lecture::mostRecentLecture();
+    if (!recent) {
+        DialogUtils::FMsgBox(QStringLiteral("Can't find previous log session data\n\nEnsure it is in the SessionData "
+                                            "folder and named correctly (e.g. L1234567890.csv)"));
+        return;
+    }
+    Voting::SetCurrentSession(recent);
+    clkStart->Push();
+}
+
+void frmWelcome::clkSettings_Action()
+{
+    if (modGeneralFunctions::blnPlayAsOutvane())
+        return;
+    QWidget *settings = ShellNeighbours::newSettingsWindow();
+    settings->show();
+    hide();
+}
+
+void frmWelcome::clkRegister_Action()
+{
+    if (modGeneralFunctions::blnPlayAsOutvane())
+        return;
+    hide();
+    // The register tile leads back to the remote ID look-up, which stays
+    // open for the whole run.
+    if (frmAssign *assign = frmAssign::existing()) {
+        assign->show();
+        assign->raise();
+        assign->activateWindow();
+    }
+}
+
+void frmWelcome::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    if (!clickedStart) {
+        if (App *app = App::instance())
+            app->quit();
+    }
+}

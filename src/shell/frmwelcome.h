@@ -1,0 +1,63 @@
+// The welcome window, where the instructor starts a class session: four
+// picture tiles (logo with the course name, register, settings, resume) round
+// a circular Start button. Start needs a connected base, raises
+// "SessionStart", opens the browser-voting session when that is on, closes
+// the window and shows the command bar. Closing it before a start quits.
+#pragma once
+
+#include <QWidget>
+
+class ClickCanvas;
+class COvalButton;
+class QLabel;
+class QTimer;
+
+class frmWelcome : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The one shared window, created (and opened, visible) on first use.
+    static frmWelcome *instance();
+    static frmWelcome *existing();
+
+    ~frmWelcome() override;
+
+    // The one-line message that opens a browser-voting session.
+    static QString sessionStartPayload(const QString &courseName);
+    // The course label's text size: 16, lowered until `text` fits in
+    // `width` - 4 pixels, no lower than 10.
+    static int fittedTextSize(const QString &text, const QFont &font, int width);
+
+    // A session start has passed the base-station check.
+    bool clickedStart = false;
+
+    ClickCanvas *clkRegister = nullptr;
+    ClickCanvas *clkLogo = nullptr;
+    ClickCanvas *clkSettings = nullptr;
+    ClickCanvas *clkResume = nullptr;
+    QLabel *StaticText1 = nullptr;
+    QLabel *lblCourse = nullptr;
+    COvalButton *clkStart = nullptr;
+    QTimer *tmrCheckSession = nullptr;
+
+    void HandleSessionStart();
+    bool ovalContainsPoint(int x, int y) const;
+
+    void clkStart_Action();
+    void clkResume_Action();
+    void clkSettings_Action();
+    void clkRegister_Action();
+
+protected:
+    frmWelcome();
+    void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildControls();
+    void lblCourse_Open();
+    void Event_Open();
+    void Event_Activate();
+};

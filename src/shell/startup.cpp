@@ -1,0 +1,135 @@
+#include "shell/startup.h"
+
+#include "shell/app.h"
+#include "shell/frmassign.h"
+#include "shell/frmcommand.h"
+#include "shell/frmwelcome.h"
+#include "shell/guard.h"
+#include "shell/shellhooks.h"
+#include "shell/shelloptions.h"
+#include "basestation/hid/hidtransport.h"
+#include "basestation/sim/simulatedbase.h"
+#include "basestation/transport.h"
+#include "basestation/zizozevextensions.h"
+#include "session/generalfunctions.h"
+#include "support/actionlog.h"
+#include "support/appinfo.h"
+#include "support/gui/dialogs.h"
+#include "support/gui/resources.h"
+#include "support/preferences.h"
+#include "uikit/fadetimer.h"
+#include "uikit/fadewindow.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QTextStream>
+
+#include <memory>
+
+namespace Startup {
+namespace {
+
+// Keeps the simulated crowd pressing for as long as the program runs, each
+// round with other answers.
+void keepCrowdGoing(BaseSim::SimulatedBase *sim, const ShellOptions &options)
+{
+    if (options.crowdSize <= 0)
+        return;
+    auto seed = std::make_shared<quint32>(1);
+    QObject::connect(sim, &BaseSim::SimulatedBase::crowdFinished, sim, [sim, options, seed] {
+        ++*seed;
+        sim->startCrowd(options.crowdSize, options.crowdSeconds, *seed);
+    });
+    sim->startCrowd(options.crowdSize, options.crowdSeconds, *seed);
+}
+
+void closeWindows()
+{
+    delete frmWelcome::existing();
+    delete frmAssign::existing();
+    if (frmCommand *bar = frmCommand::existing()) {
+        FadeWindow::uiTimer()->setMode(FadeTimer::ModeOff);
+        delete bar;
+    }
+}
+
+} // namespace
+
+int run(int argc, char **argv)
+{
+    GuardedApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tallix"));
+    QApplication::setApplicationVersion(AppInfo::versionText());
+    // Quitting is always asked for explicitly (the start window's close, the
+    // command bar's close, Exit, ...): hiding the last window must not end
+    // the program, as it does when the welcome window hands over to the bar.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const ShellOptions options = ShellOptions::parse(QCoreApplication::arguments(), QDir::currentPath());
+    QTextStream err(stderr);
+    if (!options.error.isEmpty()) {
+        err << options.error << "\n\n" << options.helpText;
+        return 2;
+    }
+    if (options.help) {
+        QTextStream(stdout) << options.helpText;
+        return 0;
+    }
+    if (!options.courseFolder.isEmpty() && !QFileInfo(options.courseFolder).isDir()) {
+        err << "Course folder not found: " << options.courseFolder << '\n';
+        return 2;
+    }
+    if (!options.settingsFile.isEmpty())
+        Preferences::setStoreFile(options.settingsFile);
+
+    AppInfo::setExecutableFile(QCoreApplication::applicationFilePath());
+
+    static DialogUtils::WidgetPresenter presenter;
+    DialogUtils::setPresenter(&presenter);
+
+    std::unique_ptr<BaseSim::SimulatedBase> sim;
+    if (options.simulate) {
+        sim = std::make_unique<BaseSim::SimulatedBase>();
+        sim->install();
+        keepCrowdGoing(sim.get(), options);
+        LogFileUtils::LogAction(QStringLiteral("Simulated base station with %1 virtual remotes").arg(options.crowdSize));
+    } else {
+        BaseStation::installBackend(std::make_shared<HidBase::HidDeviceManager>());
+    }
+
+    int exitCode = 0;
+    {
+        App app;
+        ShellHooks::install();
+        FadeWindow::setPollStartQuery([] { return modGeneralFunctions::blnPollStart(); });
+
+        app.Event_Open(options.rootFolder(QCoreApplication::applicationDirPath()));
+        const QPixmap icon = Resources::ThemePicture(QString(), QStringLiteral("base"));
+        if (!icon.isNull()) {
+            DialogUtils::setAlertIcon(icon);
+            QApplication::setWindowIcon(QIcon(icon));
+        }
+
+        // The start window; without a base it has already asked to quit.
+        Guard::run([] { frmAssign::instance(); });
+        if (!app.quitRequested())
+            exitCode = qapp.exec();
+
+        Guard::run([] {
+            if (frmCommand *bar = frmCommand::existing())
+                bar->stopVoteIntake();
+        });
+        Guard::run([&app] { app.Event_Close(); });
+        closeWindows();
+        ShellHooks::uninstall();
+    }
+    if (sim)
+        sim->stopCrowd();
+    ZizozevExtensions::resetLink();
+    BaseStation::installBackend(nullptr);
+    DialogUtils::setPresenter(nullptr);
+    return exitCode;
+}
+
+} // namespace Startup
