@@ -1,6 +1,7 @@
 // Small drawing and colour helpers used by charts, grids and windows: text
 // centred on a point, the height of a multi-line text, darker and lighter
-// colours, and shrinking a label's font until its text fits.
+// colours, and shrinking a label's font until its text fits. Text sizes are
+// pixel sizes, as the window layouts are measured in pixels.
 #pragma once
 
 #include <QColor>
@@ -39,7 +40,7 @@ QColor highlight(const QColor &c);
 
 namespace PicMover {
 
-// Sets the label's point size to the largest size from `startSize` down at
+// Sets the label's pixel size to the largest size from `startSize` down at
 // which its text fits the label's width less 4 pixels, not going below
 // `minimumSize`.
 void AdjustFontForText(QLabel *label, int startSize, int minimumSize);
