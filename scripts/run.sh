@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLIX_BUILD_TESTS=OFF >/dev/null
 cmake --build build/release --target tallix
-exec build/release/src/shell/tallix "$@"
+exec build/release/src/shell/tallix --simulate --course demo/course "$@"
