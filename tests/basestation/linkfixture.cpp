@@ -26,7 +26,7 @@ void LinkTest::SetUp()
     ZizozevExtensions::resetLink();
     m_sim = std::make_unique<BaseSim::SimulatedBase>();
     m_sim->install();
-    m_presenter = std::make_unique<DialogUtils::ScriptedPresenter>();
+    m_presenter = std::make_unique<AlertScript>();
     DispatcherHooksRegistry::setHooks(&m_ui);
     SessionHooksRegistry::setHooks(&m_session);
     m_firstAction = LogFileUtils::actionCount();

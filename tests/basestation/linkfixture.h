@@ -13,10 +13,19 @@
 
 #include <QStringList>
 
+#include <functional>
+
 #include <initializer_list>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Readable failures for texts and lists of texts.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 // Every hook call, written as a short line ("pushPlay 1", "lcd" ...).
 class RecordingDispatcherHooks : public DispatcherHooks
@@ -41,6 +50,8 @@ public:
     void recordGridVote(const QString &letter, const QString &id) override
     {
         calls << QStringLiteral("grid %1 %2").arg(letter, id);
+        if (onGridVote)
+            onGridVote();
     }
     void postKeyboardEvent(int c, int key, bool down) override
     {
@@ -53,6 +64,17 @@ public:
     bool timerEnabled = false;
     bool onBase = false;
     QStringList calls;
+    std::function<void()> onGridVote; // runs inside the dispatch, as a window would
+
+    // The votes handed to the grid, "A #12ABCD74" ...
+    QStringList gridVotes() const
+    {
+        QStringList out;
+        for (const QString &c : calls)
+            if (c.startsWith(QLatin1String("grid ")))
+                out << c.mid(5);
+        return out;
+    }
 };
 
 class RecordingSessionHooks : public SessionHooks
@@ -62,12 +84,33 @@ public:
     QByteArray chartPicture(int pollIndex) override
     {
         charts << pollIndex;
+        if (onChart)
+            onChart();
         return QByteArray("chart of poll ") + QByteArray::number(pollIndex);
     }
     void updateResultsChart() override { ++chartUpdates; }
     int totals = 0;
     int chartUpdates = 0;
     QList<int> charts;
+    std::function<void()> onChart;
+};
+
+// Answers alerts from its queue like the scripted presenter, after running a
+// test's callback with the alert's number (0 for the first).
+class AlertScript : public DialogUtils::ScriptedPresenter
+{
+public:
+    int runAlert(const DialogUtils::AlertRequest &request) override
+    {
+        if (onAlert)
+            onAlert(m_count);
+        ++m_count;
+        return ScriptedPresenter::runAlert(request);
+    }
+    std::function<void(int)> onAlert;
+
+private:
+    int m_count = 0;
 };
 
 class LinkTest : public TempDirTest
@@ -88,7 +131,7 @@ protected:
 
     BaseStation::VirtualClock m_clock;
     std::unique_ptr<BaseSim::SimulatedBase> m_sim;
-    std::unique_ptr<DialogUtils::ScriptedPresenter> m_presenter;
+    std::unique_ptr<AlertScript> m_presenter;
     RecordingDispatcherHooks m_ui;
     RecordingSessionHooks m_session;
     qint32 m_firstAction = 0;

@@ -31,8 +31,12 @@ public:
             return false;
         c->catchUp();
         if (c->faults.refusedSends > 0) {
-            --c->faults.refusedSends;
-            return false;
+            if (c->faults.sendsBeforeRefusal > 0) {
+                --c->faults.sendsBeforeRefusal;
+            } else {
+                --c->faults.refusedSends;
+                return false;
+            }
         }
         c->receive(block);
         return true;

@@ -51,6 +51,7 @@ struct Faults
     int overCounts = 0;         // new vote blocks whose count byte says `overCountValue`
     int overCountValue = 20;
     int refusedSends = 0;       // sends the device refuses (the command never arrives)
+    int sendsBeforeRefusal = 0; // sends that still go through before the refusals start
     qint64 echoDelayUs = 0;     // echoes arrive this much later than other replies
 };
 

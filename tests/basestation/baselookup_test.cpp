@@ -1,0 +1,181 @@
+// Finding the base, initialising a new one, and the lost-base loop.
+#include "linkfixture.h"
+
+#include "session/currentsession.h"
+#include "session/sessionfolder.h"
+#include "support/preferences.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace ZizozevExtensions;
+
+namespace {
+
+const std::vector<std::string> kInitialisation = {"01 10 21 41", "01 16", "01 17 06 12 AB CD", "01 16",
+                                                  "01 15",       "01 17 04", "01 17 03"};
+
+QString lostBaseText()
+{
+    return QStringLiteral("Lost connection to base!\n\nPlease check your connection and click 'Retry', or click 'Quit' "
+                          "to end your Tallix session.\nAny current session data has already been saved.");
+}
+
+} // namespace
+
+class BaseLookupTest : public LinkTest
+{
+protected:
+    // A session whose current poll runs, as during a question.
+    std::shared_ptr<PollData> runningPoll()
+    {
+        auto poll = Voting::CurrentSession(true)->newPoll(QStringLiteral("Q1"), QStringLiteral("B"));
+        poll->start();
+        return poll;
+    }
+    bool sessionSaved() const
+    {
+        return QFile::exists(SessionFolder::filePath(Voting::CurrentSession(true)->lectureID() + QStringLiteral(".csv")));
+    }
+};
+
+TEST_F(BaseLookupTest, NoBaseAtStartUpGivesNilWithoutAnAlert)
+{
+    m_sim->unplug();
+    EXPECT_EQ(ZizozevBase(true), nullptr);
+    EXPECT_TRUE(m_presenter->shown().isEmpty());
+}
+
+TEST_F(BaseLookupTest, FirstAccessInitialisesTheBaseOnce)
+{
+    Preferences::PrefsSetValue(QStringLiteral("InstructorRemote"), QStringLiteral("#12ABCD74"));
+    const TdxPtr base = ZizozevBase(true);
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(sent(), kInitialisation);
+    EXPECT_TRUE(lcdAck());
+    EXPECT_EQ(Preferences::PrefsText(QStringLiteral("BaseFirmwareVersion"), QString()), QStringLiteral("1.7"));
+    EXPECT_EQ(m_sim->instructorRemote(), 0x12ABCD);
+    EXPECT_EQ(actions(), QStringList{QStringLiteral(
+                             "Question Statistics: Messages=0: Xsum Err=0 : FullBuff Err=0: Ack=0 : ToCPU=0 Recorded= 0")});
+
+    m_sim->clearReceived();
+    EXPECT_EQ(ZizozevBase(true), base);
+    EXPECT_TRUE(sent().empty());
+
+    // After a reset the same handle is initialised again.
+    ResetBase();
+    EXPECT_EQ(ZizozevBase(true), base);
+    EXPECT_EQ(sent(), kInitialisation);
+}
+
+TEST_F(BaseLookupTest, WithoutInstructorSettingNoRemoteIsRegistered)
+{
+    ZizozevBase(true);
+    EXPECT_EQ(sent(), (std::vector<std::string>{"01 10 21 41", "01 16", "01 16", "01 15", "01 17 04", "01 17 03"}));
+}
+
+TEST_F(BaseLookupTest, FailedInitialisationStepsAreLoggedAndTheBaseIsStillGiven)
+{
+    m_sim->faults().refusedSends = 100;
+    Preferences::PrefsSetValue(QStringLiteral("InstructorRemote"), QStringLiteral("#12ABCD74"));
+    EXPECT_NE(ZizozevBase(true), nullptr);
+    EXPECT_EQ(actions(), (QStringList{QStringLiteral("Error setting base frequency"),
+                                      QStringLiteral("Error setting instructor remote"),
+                                      QStringLiteral("Error sending pollstop"), QStringLiteral("Error getting status"),
+                                      QStringLiteral("Error getting stats"), QStringLiteral("Error clearing votes")}));
+    EXPECT_FALSE(lcdAck());
+}
+
+TEST_F(BaseLookupTest, OtherFirmwareLeavesDisplayWritesUnconfirmed)
+{
+    m_sim->options().firmwareMinor = 6;
+    ZizozevBase(true);
+    EXPECT_FALSE(lcdAck());
+}
+
+TEST_F(BaseLookupTest, LostBaseSavesOnceAndRetriesUntilTheBaseIsBack)
+{
+    Preferences::PrefsSetValue(QStringLiteral("InstructorRemote"), QStringLiteral("#12ABCD74"));
+    const TdxPtr first = connectBase();
+    ASSERT_TRUE(startedAcceptingVotes(first));
+    const auto poll = runningPoll();
+    m_sim->unplug();
+    m_sim->clearReceived();
+
+    m_presenter->queueAnswer(1);
+    m_presenter->queueAnswer(1);
+    int savesSeenAtAlert = -1;
+    m_presenter->onAlert = [&](int n) {
+        if (n == 0)
+            savesSeenAtAlert = m_session.totals;
+        if (n == 1)
+            m_sim->replug(); // plugged back while the second alert is up
+    };
+    const TdxPtr back = ZizozevBase(true);
+
+    ASSERT_NE(back, nullptr);
+    EXPECT_NE(back, first) << "the base came back as a new device";
+    EXPECT_FALSE(poll->running());
+    EXPECT_TRUE(sessionSaved());
+    EXPECT_EQ(savesSeenAtAlert, 1) << "saved before the first alert";
+    EXPECT_EQ(m_session.totals, 1) << "and not again on Retry";
+    ASSERT_EQ(m_presenter->shown().size(), 2);
+    const auto &alert = m_presenter->shown().first().alert;
+    EXPECT_EQ(alert.title, QString());
+    EXPECT_EQ(alert.message, lostBaseText());
+    EXPECT_EQ(alert.button1, QStringLiteral("Retry"));
+    EXPECT_EQ(alert.button2, QStringLiteral("Quit"));
+    // The returned base was initialised and is not accepting votes.
+    EXPECT_EQ(sent(), kInitialisation);
+    EXPECT_FALSE(acceptingVotes(back));
+    EXPECT_EQ(ZizozevBase(true), back);
+}
+
+TEST_F(BaseLookupTest, QuitEndsTheLookUpsForGood)
+{
+    // "Quit", and an alert closed without a press (or with no one to show
+    // it), end the program rather than loop.
+    for (int answer : {2, 0}) {
+        SCOPED_TRACE(answer);
+        resetLink();
+        m_ui.calls.clear();
+        m_sim->replug();
+        connectBase();
+        m_sim->unplug();
+        m_presenter->queueAnswer(answer);
+        EXPECT_EQ(ZizozevBase(true), nullptr);
+        EXPECT_TRUE(quiting());
+        EXPECT_EQ(m_ui.calls, QStringList{QStringLiteral("quit")});
+
+        m_sim->replug();
+        m_sim->clearReceived();
+        EXPECT_EQ(ZizozevBase(true), nullptr);
+        EXPECT_TRUE(sent().empty());
+    }
+}
+
+TEST_F(BaseLookupTest, LookUpsFromANestedEventLoopGetNoBaseAndNoSecondAlert)
+{
+    connectBase();
+    m_sim->unplug();
+    TdxPtr nested = std::make_shared<TdxWrapper>(nullptr);
+    m_presenter->onAlert = [&](int n) {
+        if (n == 0) {
+            nested = ZizozevBase(true);
+            m_sim->replug();
+        }
+    };
+    m_presenter->queueAnswer(1);
+    EXPECT_NE(ZizozevBase(true), nullptr);
+    EXPECT_EQ(nested, nullptr);
+    EXPECT_EQ(m_presenter->shown().size(), 1);
+}
+
+TEST_F(BaseLookupTest, NoAlertWithoutRetry)
+{
+    connectBase();
+    m_sim->unplug();
+    EXPECT_EQ(ZizozevBase(false), nullptr);
+    EXPECT_TRUE(m_presenter->shown().isEmpty());
+}
