@@ -282,7 +282,7 @@ TEST_F(FadeWindowTest, MouseDownClosesDragsOrIsRefused)
     // On the right edge itself: a drag starts although containsPoint would
     // leave the edge out.
     QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(120, 40));
-    QTest::mouseMove(&w, QPoint(130, 50));
+    dragTo(&w, QPoint(130, 50));
     EXPECT_EQ(w.pos(), QPoint(110, 110));
     QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(120, 40));
 

@@ -7,9 +7,19 @@
 #include "uikit/fadetimer.h"
 #include "uikit/fadewindow.h"
 
+#include <QCoreApplication>
 #include <QList>
+#include <QMouseEvent>
 #include <functional>
 #include <gtest/gtest.h>
+
+// A drag step with the left button held, delivered at once (QTest's moves
+// reach widgets only at the next event-loop turn).
+inline void dragTo(QWidget *w, QPoint local)
+{
+    QMouseEvent e(QEvent::MouseMove, local, w->mapToGlobal(local), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
 
 class RecordingBackend : public UIDeclares::WindowBackend
 {
