@@ -2,7 +2,6 @@
 // Xvfb) and checks that a plain X client window receives it.
 #include "support/gui/windowsystem.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -13,16 +12,6 @@
 #include <X11/keysym.h>
 
 namespace {
-
-int freeDisplayNumber()
-{
-    for (int n = 90; n < 200; ++n) {
-        if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))
-            && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-            return n;
-    }
-    return -1;
-}
 
 // Waits for an event of the type on the window, polling for up to ~5 s.
 bool waitFor(Display *d, Window w, int type, XEvent &event)
@@ -42,13 +31,12 @@ TEST(XvfbTest, RightArrowReachesAnXClient)
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty())
         GTEST_SKIP() << "Xvfb is not installed";
-    const int number = freeDisplayNumber();
-    ASSERT_GE(number, 0);
-    const QString name = QStringLiteral(":%1").arg(number);
-
+    // Xvfb picks a free display itself and writes its number to stdout, so
+    // parallel tests never race for one.
     QProcess server;
-    server.start(xvfb, {name, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24"),
-                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp")});
     ASSERT_TRUE(server.waitForStarted(5000));
     struct Stop
     {
@@ -61,6 +49,13 @@ TEST(XvfbTest, RightArrowReachesAnXClient)
             p.waitForFinished(1000);
         }
     } stop{server};
+    QByteArray announced;
+    while (!announced.contains('\n') && server.waitForReadyRead(5000))
+        announced += server.readAllStandardOutput();
+    bool ok = false;
+    const int number = announced.trimmed().toInt(&ok);
+    ASSERT_TRUE(ok) << "Xvfb announced no display: " << announced.constData();
+    const QString name = QStringLiteral(":%1").arg(number);
 
     Display *d = nullptr;
     const QByteArray display = name.toLatin1();
