@@ -1,0 +1,146 @@
+// Starts the real program under a private X server with the simulated base
+// and watches its start window until a virtual remote's press shows up.
+#include <QColor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+
+// Starts Xvfb on the first free display number; empty when it cannot.
+QString startXvfb(QProcess &xvfb)
+{
+    for (int n = 90; n < 140; ++n) {
+        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            continue;
+        const QString display = QStringLiteral(":%1").arg(n);
+        xvfb.start(QStringLiteral("Xvfb"),
+                   {display, QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp")});
+        if (!xvfb.waitForStarted(5000))
+            return {};
+        // The server is ready when its socket appears.
+        for (int i = 0; i < 100; ++i) {
+            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+                return display;
+            if (xvfb.state() != QProcess::Running)
+                break;
+            QThread::msleep(50);
+        }
+        xvfb.kill();
+        xvfb.waitForFinished();
+    }
+    return {};
+}
+
+QImage grab(const QString &display, const QString &file)
+{
+    QProcess import;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    import.setProcessEnvironment(env);
+    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
+    if (!import.waitForFinished(15000) || import.exitCode() != 0)
+        return {};
+    return QImage(file);
+}
+
+// Dark pixels (text) inside a rectangle of the screen.
+int darkPixels(const QImage &image, const QRect &area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 110)
+                ++n;
+    return n;
+}
+
+// The start window is on the screen: most of its area is the light window
+// background (the empty screen is black).
+bool windowShown(const QImage &image, const QRect &area)
+{
+    const int pixels = area.width() * area.height();
+    return pixels - darkPixels(image, area) > pixels * 6 / 10;
+}
+
+} // namespace
+
+TEST(EndToEndTest, SimulatedPressesShowInTheStartWindow)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
+        GTEST_SKIP() << "Xvfb or ImageMagick's import is not installed";
+
+    QProcess xvfb;
+    const QString display = startXvfb(xvfb);
+    if (display.isEmpty())
+        GTEST_SKIP() << "Xvfb did not start";
+
+    QTemporaryDir course;
+    ASSERT_TRUE(course.isValid());
+    QProcess tallix;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    tallix.setProcessEnvironment(env);
+    tallix.setProcessChannelMode(QProcess::ForwardedChannels);
+    tallix.start(QStringLiteral(TALLIX_EXECUTABLE),
+                 {QStringLiteral("--simulate"), QStringLiteral("--crowd"), QStringLiteral("40"),
+                  QStringLiteral("--crowd-seconds"), QStringLiteral("2"), QStringLiteral("--course"), course.path(),
+                  QStringLiteral("--settings"), course.filePath(QStringLiteral("settings.json"))});
+    ASSERT_TRUE(tallix.waitForStarted(10000));
+
+    // Without a window manager the window's client area sits centred on the
+    // screen; the ID field lies at 104, 73 (182 x 20) inside it.
+    const QPoint window((kScreenWidth - 297) / 2, (kScreenHeight - 195) / 2);
+    const QRect idField = QRect(window + QPoint(104 + 4, 73 + 4), QSize(182 - 8, 20 - 8));
+    const QString shot = course.filePath(QStringLiteral("screen.png"));
+
+    QImage image;
+    bool pressShown = false;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000 && tallix.state() == QProcess::Running) {
+        QThread::msleep(500);
+        image = grab(display, shot);
+        if (!image.isNull() && windowShown(image, QRect(window, QSize(297, 195)))
+            && darkPixels(image, idField) > 10) {
+            pressShown = true;
+            break;
+        }
+    }
+    const bool stillRunning = tallix.state() == QProcess::Running;
+    tallix.kill();
+    tallix.waitForFinished(10000);
+    xvfb.kill();
+    xvfb.waitForFinished(10000);
+
+    ASSERT_TRUE(stillRunning) << "the program ended early";
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(pressShown) << "no remote ID appeared within a minute";
+
+    // The screenshot is not blank: the window and its controls are there.
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 8);
+    EXPECT_GT(darkPixels(image, QRect(window, QSize(297, 195))), 200);
+    // Kept beside the test for a look.
+    const QString kept = QDir::current().filePath(QStringLiteral("tallix-endtoend.png"));
+    QFile::remove(kept);
+    QFile::copy(shot, kept);
+}

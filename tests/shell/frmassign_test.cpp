@@ -1,0 +1,188 @@
+#include "shellfixture.h"
+
+#include "shell/frmassign.h"
+#include "shell/frmcommand.h"
+#include "basestation/zizozevextensions.h"
+#include "session/appstate.h"
+#include "support/dialogutils.h"
+#include "support/preferences.h"
+#include "support/remoteid.h"
+#include "uikit/clickcanvas.h"
+#include "uikit/fadetimer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+constexpr qint32 kRemote = 0x12ABCD;
+constexpr qint32 kOtherRemote = 0x3F0011;
+
+QStringList prompt()
+{
+    return {QStringLiteral("1:Vote w/ Zizozev"), QStringLiteral("2:to show ID")};
+}
+
+} // namespace
+
+class FrmAssignTest : public ShellTest
+{
+};
+
+TEST_F(FrmAssignTest, OpensCentredWithThePromptOnTheBase)
+{
+    m_sim->clearReceived();
+    frmAssign *w = frmAssign::instance();
+
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Retrieve Remote ID"));
+    EXPECT_EQ(w->size(), QSize(297, 195));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(w->geometry().topLeft(),
+              QPoint(int(screen.width() / 2.0 - w->width() / 2.0), int(screen.height() / 2.0 - w->height() / 2.0)));
+    EXPECT_EQ(w->focusWidget(), w->btnClear);
+    EXPECT_TRUE(w->textInstruction->isVisibleTo(w));
+    EXPECT_TRUE(w->txtRemote->text().isEmpty());
+    EXPECT_TRUE(w->txtButton->text().isEmpty());
+    EXPECT_TRUE(w->chkDisplayOnBase->isChecked());
+    EXPECT_FALSE(w->tmr10->isActive());
+    EXPECT_EQ(w->tmr10->interval(), 10000);
+    EXPECT_FALSE(w->tmr10->isSingleShot());
+    EXPECT_TRUE(AppState::AssigningRemote);
+
+    // The prompt is the first thing written to the display, line 1 first.
+    const QStringList writes = displayWrites();
+    ASSERT_GE(writes.size(), 2);
+    EXPECT_EQ(writes.mid(0, 2), prompt());
+    EXPECT_EQ(line(1), QStringLiteral("Vote w/ Zizozev"));
+    EXPECT_EQ(line(2), QStringLiteral("to show ID"));
+
+    // The bar exists, hidden, with its register button pressed, and its
+    // pump runs for this window: the base accepts votes and the bar is on
+    // the heartbeat.
+    frmCommand *bar = frmCommand::existing();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(bar->regButtonValue());
+    EXPECT_TRUE(m_sim->acceptingVotes());
+    EXPECT_TRUE(FadeWindow::uiTimer()->isRegistered(bar));
+    EXPECT_EQ(m_quits, 0);
+    EXPECT_TRUE(m_presenter->shown().isEmpty());
+}
+
+TEST_F(FrmAssignTest, APressShowsItsIdAndLetterUntilTheClearTimer)
+{
+    frmAssign *w = frmAssign::instance();
+    const QString id = ZizozevChecksum::normalisedRemoteID(kRemote);
+
+    m_sim->press(kRemote, 2);
+    pump();
+    EXPECT_EQ(w->txtRemote->text(), id);
+    EXPECT_EQ(w->txtButton->text(), QStringLiteral("B"));
+    EXPECT_FALSE(w->textInstruction->isVisibleTo(w));
+    EXPECT_TRUE(w->tmr10->isActive());
+    EXPECT_EQ(line(1), id);
+    EXPECT_EQ(line(2), QStringLiteral("B"));
+
+    // A second press within the 10 s leaves the window and the display alone.
+    m_sim->clearReceived();
+    m_sim->press(kOtherRemote, 4);
+    pump();
+    EXPECT_EQ(w->txtRemote->text(), id);
+    EXPECT_EQ(w->txtButton->text(), QStringLiteral("B"));
+    EXPECT_TRUE(displayWrites().isEmpty());
+
+    // The timer's period ends: back to the prompt, the timer off.
+    m_sim->clearReceived();
+    w->tmr10_Action();
+    EXPECT_EQ(displayWrites(), prompt());
+    EXPECT_TRUE(w->txtRemote->text().isEmpty());
+    EXPECT_TRUE(w->txtButton->text().isEmpty());
+    EXPECT_TRUE(w->textInstruction->isVisibleTo(w));
+    EXPECT_FALSE(w->tmr10->isActive());
+
+    // And the next press shows again.
+    m_sim->press(kOtherRemote, 5);
+    pump();
+    EXPECT_EQ(w->txtRemote->text(), ZizozevChecksum::normalisedRemoteID(kOtherRemote));
+    EXPECT_EQ(w->txtButton->text(), QStringLiteral("E"));
+}
+
+TEST_F(FrmAssignTest, DisplayOnBaseUntickedAndOtherAnswers)
+{
+    frmAssign *w = frmAssign::instance();
+    w->chkDisplayOnBase->setChecked(false);
+    m_sim->press(kRemote, 6); // "L": no letter to show
+    pump();
+    EXPECT_EQ(w->txtRemote->text(), ZizozevChecksum::normalisedRemoteID(kRemote));
+    EXPECT_TRUE(w->txtButton->text().isEmpty());
+    EXPECT_EQ(line(1), QString());
+    EXPECT_EQ(line(2), QString());
+
+    // Clear brings the prompt back at once; the next press shows at once.
+    m_sim->clearReceived();
+    w->btnClear->click();
+    EXPECT_EQ(displayWrites(), prompt());
+    EXPECT_TRUE(w->textInstruction->isVisibleTo(w));
+    EXPECT_FALSE(w->tmr10->isActive());
+    m_sim->press(kOtherRemote, 1);
+    pump();
+    EXPECT_EQ(w->txtButton->text(), QStringLiteral("A"));
+    EXPECT_EQ(line(1), QString());
+}
+
+TEST_F(FrmAssignTest, TheInstructorsRemoteNeverShows)
+{
+    Preferences::PrefsSetValue(QStringLiteral("InstructorRemote"), ZizozevChecksum::normalisedRemoteID(kRemote));
+    frmAssign *w = frmAssign::instance();
+    m_sim->press(kRemote, 3);
+    pump();
+    EXPECT_TRUE(w->txtRemote->text().isEmpty());
+    EXPECT_FALSE(w->tmr10->isActive());
+}
+
+TEST_F(FrmAssignTest, WithoutABaseThePlainMessageThenQuit)
+{
+    m_sim->unplug();
+    frmAssign *w = frmAssign::instance();
+    ASSERT_EQ(m_presenter->shown().size(), 1);
+    EXPECT_EQ(m_presenter->shown().constFirst().kind, DialogUtils::ScriptedPresenter::Shown::Plain);
+    EXPECT_EQ(m_presenter->shown().constFirst().alert.message,
+              QStringLiteral("In order to use the Remote ID look up tool, your Tallix base (receiver) must be "
+                             "connected to your computer"));
+    EXPECT_EQ(m_quits, 1);
+    EXPECT_TRUE(m_app->quitRequested());
+    // The rest of the opening still ran.
+    EXPECT_TRUE(AppState::AssigningRemote);
+    EXPECT_FALSE(w->tmr10->isActive());
+    EXPECT_FALSE(m_sim->acceptingVotes());
+}
+
+TEST_F(FrmAssignTest, EveryRoadOutQuitsOnce)
+{
+    frmAssign *w = frmAssign::instance();
+    w->btnExit->click();
+    EXPECT_EQ(m_quits, 1);
+    w->close();
+    EXPECT_EQ(m_quits, 1);
+    EXPECT_TRUE(m_app->quitRequested());
+}
+
+TEST_F(FrmAssignTest, StartSessionOpensTheWelcomeWindow)
+{
+    frmAssign *w = frmAssign::instance();
+    w->btnStartSession->click();
+    QWidget *welcome = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String("frmWelcome"))
+            welcome = top;
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_TRUE(welcome->isVisible());
+    EXPECT_EQ(m_quits, 0);
+}

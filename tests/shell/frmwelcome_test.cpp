@@ -1,0 +1,219 @@
+#include "shellfixture.h"
+
+#include "shell/frmcommand.h"
+#include "shell/frmwelcome.h"
+#include "shell/neighbours.h"
+#include "shell/webvotinglink.h"
+#include "session/currentsession.h"
+#include "session/generalfunctions.h"
+#include "support/preferences.h"
+#include "uikit/clickcanvas.h"
+#include "uikit/covalbutton.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+
+class FrmWelcomeTest : public ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        ShellNeighbours::setRosterCheck([this] { ++m_rosterChecks; });
+    }
+    void TearDown() override
+    {
+        ShellNeighbours::setRosterCheck({});
+        ShellNeighbours::setSettingsWindowFactory({});
+        modGeneralFunctions::setSessionStarter({});
+        modGeneralFunctions::strCurrentCourseName().clear();
+        ShellTest::TearDown();
+    }
+    // The welcome window as the session start leaves it: deleted once the
+    // event loop has run.
+    static bool welcomeGone()
+    {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return frmWelcome::existing() == nullptr;
+    }
+    int m_rosterChecks = 0;
+};
+
+TEST_F(FrmWelcomeTest, OpensCentredWithItsTiles)
+{
+    frmWelcome *w = frmWelcome::instance();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->size(), QSize(500, 500));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(w->geometry().topLeft(), QPoint(screen.width() / 2 - 250, screen.height() / 2 - 250));
+    EXPECT_FALSE(w->tmrCheckSession->isActive());
+    EXPECT_FALSE(w->StaticText1->isVisibleTo(w));
+    EXPECT_EQ(w->clkLogo->mode, ClickCanvas::InertMode);
+    // The Start button's circle covers the tiles' inner corners.
+    EXPECT_TRUE(w->ovalContainsPoint(250, 250));
+    EXPECT_TRUE(w->ovalContainsPoint(230, 230));
+    EXPECT_FALSE(w->ovalContainsPoint(182, 182));
+    EXPECT_FALSE(w->ovalContainsPoint(100, 100));
+}
+
+TEST_F(FrmWelcomeTest, StartWithoutABaseStaysAndRaisesNothing)
+{
+    m_sim->unplug();
+    frmWelcome *w = frmWelcome::instance();
+    w->clkStart->Push();
+    EXPECT_EQ(m_presenter->messages(),
+              QStringList{QStringLiteral("Not connected to Tallix\n\nCheck your USB connection to the base unit")});
+    EXPECT_TRUE(m_events.isEmpty());
+    EXPECT_FALSE(w->clickedStart);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(m_rosterChecks, 0);
+    // Closing it afterwards quits.
+    w->close();
+    EXPECT_EQ(m_quits, 1);
+}
+
+TEST_F(FrmWelcomeTest, StartClosesTheWindowAndShowsTheBar)
+{
+    frmWelcome::instance()->clkStart->Push();
+    EXPECT_EQ(m_events, QStringList{QStringLiteral("SessionStart")});
+    EXPECT_EQ(m_rosterChecks, 1);
+    ASSERT_NE(frmCommand::existing(), nullptr);
+    EXPECT_TRUE(frmCommand::existing()->isVisible());
+    EXPECT_TRUE(welcomeGone());
+    EXPECT_EQ(m_quits, 0);
+    EXPECT_TRUE(m_presenter->shown().isEmpty());
+    // A later use of the accessor makes a fresh window.
+    EXPECT_FALSE(frmWelcome::instance()->clickedStart);
+}
+
+TEST_F(FrmWelcomeTest, ResumeWithoutStoredSessions)
+{
+    frmWelcome *w = frmWelcome::instance();
+    w->clkResume->push();
+    EXPECT_EQ(m_presenter->messages(),
+              QStringList{QStringLiteral("Can't find previous log session data\n\nEnsure it is in the SessionData "
+                                         "folder and named correctly (e.g. L1234567890.csv)")});
+    EXPECT_EQ(Voting::CurrentSession(false), nullptr);
+    EXPECT_EQ(frmCommand::existing(), nullptr);
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(FrmWelcomeTest, ResumeMakesTheStoredSessionCurrentThenStarts)
+{
+    const auto stored = std::make_shared<Lecture>(QString());
+    stored->newPoll(QStringLiteral("Warm-up"), QStringLiteral("C"));
+    ASSERT_TRUE(stored->save());
+    const QString id = stored->lectureID();
+    Voting::SetCurrentSession(nullptr);
+
+    frmWelcome::instance()->clkResume->push();
+    const auto current = Voting::CurrentSession(false);
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->lectureID(), id);
+    EXPECT_EQ(current->pollCount(), 1);
+    EXPECT_EQ(m_events, QStringList{QStringLiteral("SessionStart")});
+    EXPECT_TRUE(frmCommand::existing()->isVisible());
+}
+
+TEST_F(FrmWelcomeTest, SessionStartPayload)
+{
+    EXPECT_EQ(frmWelcome::sessionStartPayload(QStringLiteral("  Bio 101 ")),
+              QStringLiteral("<Session><Cd CourseName=\"Bio 101\" StartTime=\"000000\" EndTime=\"000000\" "
+                             "UnivName =\"\" Zip=\"\" Enabled=\"True\"/></Session>"));
+    // Sent as it is, without escaping.
+    EXPECT_EQ(frmWelcome::sessionStartPayload(QStringLiteral("A&B <\"x\">")),
+              QStringLiteral("<Session><Cd CourseName=\"A&B <\"x\">\" StartTime=\"000000\" EndTime=\"000000\" "
+                             "UnivName =\"\" Zip=\"\" Enabled=\"True\"/></Session>"));
+}
+
+TEST_F(FrmWelcomeTest, BrowserVotingSessionOpensOnlyWhenSwitchedOnAndConfigured)
+{
+    QStringList sent;
+    modGeneralFunctions::setSessionStarter([&sent](const QString &payload) {
+        sent << payload;
+        return false; // the service refuses: the start goes on all the same
+    });
+    modGeneralFunctions::strCurrentCourseName() = QStringLiteral("Bio 101");
+    const struct
+    {
+        QString setting;
+        bool configFile;
+        bool sends;
+    } rows[] = {
+        {QString(), true, false},
+        {QStringLiteral("TRUE"), false, false},
+        {QStringLiteral(" true "), true, true},
+        {QStringLiteral("False"), true, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.setting.toStdString());
+        sent.clear();
+        QFile::remove(path(QStringLiteral("Web_Voting_Config.Xml")));
+        if (row.configFile)
+            writeFile(QStringLiteral("Web_Voting_Config.Xml"), "<config/>");
+        Preferences::PrefsSetValue(QStringLiteral("EnableWebVoting"), row.setting);
+        frmWelcome::instance()->clkStart->Push();
+        EXPECT_EQ(sent.size(), row.sends ? 1 : 0);
+        if (row.sends) {
+            EXPECT_EQ(sent.constFirst(), frmWelcome::sessionStartPayload(QStringLiteral("Bio 101")));
+        }
+        EXPECT_TRUE(welcomeGone());
+    }
+    EXPECT_EQ(m_quits, 0);
+}
+
+TEST_F(FrmWelcomeTest, SettingsWindowBringsTheWelcomeWindowBack)
+{
+    QPointer<frmWelcome> w = frmWelcome::instance();
+    w->clkSettings->push();
+    EXPECT_FALSE(w->isVisible());
+    QWidget *settings = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String("frmPrefs") && top->isVisible())
+            settings = top;
+    ASSERT_NE(settings, nullptr);
+    settings->close();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(m_quits, 0);
+}
+
+TEST_F(FrmWelcomeTest, CourseLabel)
+{
+    // No course name: the browser-voting name in brackets.
+    frmWelcome *w = frmWelcome::instance();
+    (void)w->grab(); // a repaint
+    EXPECT_EQ(w->lblCourse->text(), QStringLiteral("[]"));
+    delete w;
+
+    Preferences::PrefsSetValue(QStringLiteral("CourseName"), QStringLiteral(" Biology 101 "));
+    w = frmWelcome::instance();
+    (void)w->grab(); // a repaint
+    EXPECT_EQ(w->lblCourse->text(), QStringLiteral("Biology 101"));
+
+    // A name too long for one line at 16 is made smaller, but not below 10.
+    QFont f = w->lblCourse->font();
+    const QString shortName = QStringLiteral("[ Bio ]");
+    EXPECT_EQ(frmWelcome::fittedTextSize(shortName, f, 236), 16);
+    const QString longName = QStringLiteral("[ Introduction to Cellular and Molecular Biology ]");
+    const int size = frmWelcome::fittedTextSize(longName, f, 236);
+    EXPECT_LT(size, 16);
+    EXPECT_GE(size, 10);
+    f.setPixelSize(size);
+    if (size > 10) {
+        EXPECT_LE(QFontMetrics(f).horizontalAdvance(longName), 236 - 4);
+    }
+    EXPECT_EQ(frmWelcome::fittedTextSize(QString(400, QLatin1Char('W')), f, 236), 10);
+}
+
+TEST_F(FrmWelcomeTest, RegisterTileHidesTheWindow)
+{
+    frmWelcome *w = frmWelcome::instance();
+    w->clkRegister->push();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(m_quits, 0);
+}
