@@ -137,6 +137,15 @@ void ClickCanvas::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+void ClickCanvas::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_opened) {
+        m_opened = true;
+        emit Open();
+    }
+}
+
 void ClickCanvas::updateHover(const QPoint &local)
 {
     const QPoint p = mapToParent(local);

@@ -76,6 +76,8 @@ signals:
     void MouseMove();
     // After the icon: the window may draw more on top.
     void Paint(QPainter *g);
+    // The button's opening, once, when it is first shown.
+    void Open();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -86,6 +88,7 @@ protected:
     void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -106,5 +109,6 @@ private:
     bool m_valueBeforePress = false;
     bool m_pressed = false;
     bool m_closeSeen = false;
+    bool m_opened = false;
     QPointer<QWidget> m_watchedWindow;
 };

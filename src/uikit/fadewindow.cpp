@@ -41,8 +41,12 @@ FadeWindow::~FadeWindow()
 
 void FadeWindow::open()
 {
-    if (fadeUp)
+    // A window that fades up starts invisible and steps to the target like
+    // any other, so its own transparency starts at 0 as well.
+    if (fadeUp) {
+        alpha = 0.0f;
         UIDeclares::SetAlpha(this, 0.0f);
+    }
     Event_Open();
     if (!visibleAtOpen)
         return;

@@ -228,6 +228,21 @@ TEST_F(FadeWindowTest, OnlyAWindowVisibleAtOpenFloatsAndRegisters)
     EXPECT_FALSE(shown.testAttribute(Qt::WA_QuitOnClose));
 }
 
+TEST_F(FadeWindowTest, AWindowThatFadesUpStartsInvisibleAndReachesTheTarget)
+{
+    ScriptedWindow w;
+    w.fadeUp = true;
+    w.open();
+    ASSERT_FALSE(backend.alphas.isEmpty());
+    EXPECT_EQ(backend.alphas.first().second, 0.0);
+    int ticks = 0;
+    while (w.alpha != 1.0f && ticks < 100) {
+        timer()->fire();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 13);
+}
+
 TEST(FadeWindowGeometry, ClampKeepsWindowsInsideTheScreens)
 {
     const QRect bounds(0, 25, 1000, 700); // right 1000, bottom 725
