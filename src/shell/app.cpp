@@ -8,8 +8,11 @@
 #include "support/appinfo.h"
 #include "support/checked.h"
 #include "support/dialogutils.h"
+#include "support/gui/dialogs.h"
+#include "support/gui/resources.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QIcon>
 
 namespace {
 
@@ -41,6 +44,11 @@ App *App::instance()
 
 void App::Event_Open(const QString &rootFolder)
 {
+    const QPixmap icon = Resources::ThemePicture(QString(), QStringLiteral("base"));
+    if (!icon.isNull()) {
+        DialogUtils::setAlertIcon(icon);
+        QApplication::setWindowIcon(QIcon(icon));
+    }
     m_rootFolder = rootFolder;
     AppInfo::setRootFolder(rootFolder);
     LogFileUtils::LogAction(QStringLiteral("Course folder ") + rootFolder);

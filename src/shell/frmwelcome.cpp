@@ -12,6 +12,7 @@
 #include "support/actionlog.h"
 #include "support/appinfo.h"
 #include "support/dialogutils.h"
+#include "support/gui/resources.h"
 #include "support/gui/windowsystem.h"
 #include "support/preferences.h"
 #include "uikit/clickcanvas.h"
@@ -126,11 +127,16 @@ void frmWelcome::buildControls()
     lblCourse->setObjectName(QStringLiteral("lblCourse"));
     lblCourse->setGeometry(9, 135, 236, 101);
     lblCourse->setWordWrap(true);
-    lblCourse->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The default theme draws the logo as a stencil on the white window, not
+    // on a dark tile: white text would not show, and the lower edge of the
+    // label is where it clears the logo's word mark.
+    lblCourse->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     QFont course = lblCourse->font();
     course.setPixelSize(16);
     lblCourse->setFont(course);
-    lblCourse->setPalette(white);
+    QPalette courseColour = lblCourse->palette();
+    courseColour.setColor(QPalette::WindowText, Resources::ThemeColour(QString(), QStringLiteral("LabelText")));
+    lblCourse->setPalette(courseColour);
     lblCourse_Open();
 
     clkStart = new COvalButton(this);

@@ -18,6 +18,7 @@
 #include "support/gui/resources.h"
 #include "support/preferences.h"
 #include "uikit/fadetimer.h"
+#include "uikit/modhelp.h"
 #include "uikit/fadewindow.h"
 
 #include <QDir>
@@ -105,11 +106,10 @@ int run(int argc, char **argv)
         FadeWindow::setPollStartQuery([] { return modGeneralFunctions::blnPollStart(); });
 
         app.Event_Open(options.rootFolder(QCoreApplication::applicationDirPath()));
-        const QPixmap icon = Resources::ThemePicture(QString(), QStringLiteral("base"));
-        if (!icon.isNull()) {
-            DialogUtils::setAlertIcon(icon);
-            QApplication::setWindowIcon(QIcon(icon));
-        }
+        // The help pages ship with the program's resources, beside the help
+        // index.
+        app.setHelpFolder(modHelp::helpFolder());
+        modHelp::setHelpFolder(app.helpFolder());
 
         // The start window; without a base it has already asked to quit.
         Guard::run([] { frmAssign::instance(); });
