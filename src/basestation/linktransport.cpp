@@ -18,6 +18,30 @@ LinkState &state()
 
 using Internal::state;
 
+namespace {
+
+bool &commsTrace()
+{
+    static bool on = false;
+    return on;
+}
+
+// The "Comms" category keeps no file, so the byte dump is only built when
+// someone has asked to see the traffic: on the vote path it would cost more
+// than everything else together.
+void logComms(const char *direction, const Block &block)
+{
+    if (commsTrace())
+        LogFileUtils::LogComms(QLatin1String(direction) + BaseStation::decimalDump(block));
+}
+
+} // namespace
+
+void setCommsTrace(bool on)
+{
+    commsTrace() = on;
+}
+
 void resetLink()
 {
     state() = Internal::LinkState{};
@@ -44,7 +68,7 @@ bool SentMessage(const TdxPtr &base, const Block &block, bool confirm)
     while (s.safeTime - BaseStation::nowMicroseconds() > 0)
         BaseStation::sleepMilliseconds(10);
 
-    LogFileUtils::LogComms(QStringLiteral("TX : ") + BaseStation::decimalDump(block));
+    logComms("TX : ", block);
     if (!base->sendMessage(block))
         return false;
     // The spacing counts from the end of this send.
@@ -65,7 +89,7 @@ OptionalBlock Response(const TdxPtr &base, qint32 timeMs)
         return std::nullopt;
     OptionalBlock reply = base->waitForMessage(timeMs);
     if (reply)
-        LogFileUtils::LogComms(QStringLiteral("RX : ") + BaseStation::decimalDump(*reply));
+        logComms("RX : ", *reply);
     return reply;
 }
 

@@ -53,6 +53,10 @@ bool stoppedAcceptingVotes(const TdxPtr &base);
 bool EnabledVoting(const TdxPtr &base);
 bool DisabledVoting(const TdxPtr &base);
 
+// Hands every block sent and received to LogFileUtils::LogComms as "TX : " or
+// "RX : " and its decimal dump. Off by default: that category writes nothing.
+void setCommsTrace(bool on);
+
 // Forgets the device manager, every handle and every counter, as at start of
 // run. Tests call it between cases; the next access takes the backend
 // installed at that moment.

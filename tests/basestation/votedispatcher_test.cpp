@@ -8,6 +8,7 @@
 #include "session/currentsession.h"
 #include "session/generalfunctions.h"
 #include "support/preferences.h"
+#include "support/remoteid.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,30 @@ TEST_F(DispatcherTest, StudentVotesDuringAQuestionAreRecordedAndGridded)
     ASSERT_NE(poll->participant(QStringLiteral("#0F0F0F0F")), nullptr);
     EXPECT_EQ(poll->participant(QStringLiteral("#0F0F0F0F"))->Vote, 4);
     EXPECT_EQ(poll->participant(QStringLiteral("#0F0F0F0F"))->NTries, 2);
+}
+
+TEST_F(DispatcherTest, RemoteIdsAreTheNormalisedForm)
+{
+    startQuestion();
+    const qint32 remotes[] = {1, 7, 0xA0B1, 0x0F0F0F, 0x010203, 0x12ABCC, 0x800000, 0xFFFFFF};
+    for (qint32 r : remotes)
+        ProcessVote(r, 1, false);
+    const QStringList grid = m_ui.gridVotes();
+    ASSERT_EQ(grid.size(), int(std::size(remotes)));
+    for (int i = 0; i < grid.size(); ++i) {
+        SCOPED_TRACE(remotes[i]);
+        EXPECT_EQ(grid[i], QStringLiteral("A ") + ZizozevChecksum::normalisedRemoteID(remotes[i]));
+    }
+    EXPECT_EQ(grid[2], QStringLiteral("A #00A0B111"));
+}
+
+TEST_F(DispatcherTest, ANewInstructorSettingCountsFromTheNextPress)
+{
+    ProcessVote(kStudent, 3, false);
+    EXPECT_TRUE(m_ui.calls.isEmpty());
+    Preferences::PrefsSetValue(QStringLiteral("InstructorRemote"), QStringLiteral("#0F0F0F0F"));
+    ProcessVote(kStudent, 3, false);
+    EXPECT_EQ(m_ui.calls.size(), 2);
 }
 
 class AssignDisplayTest : public DispatcherTest

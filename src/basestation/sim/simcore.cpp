@@ -83,14 +83,11 @@ void Core::echo(const Block &command)
 
 int Core::available() const
 {
+    // Arrival times never decrease along the queue (see reply).
     const qint64 now = BaseStation::nowMicroseconds();
-    int n = 0;
-    for (const auto &o : outgoing) {
-        if (o.at > now)
-            break;
-        ++n;
-    }
-    return n;
+    const auto end = std::upper_bound(outgoing.begin(), outgoing.end(), now,
+                                      [](qint64 t, const Outgoing &o) { return t < o.at; });
+    return int(end - outgoing.begin());
 }
 
 void Core::receive(const Block &command)
