@@ -145,10 +145,10 @@ bool Lecture::runningPoll() const
 
 void Lecture::addParticipant(const QString &remote)
 {
-    const QString key = participantKey(remote);
-    if (m_participantKeys.contains(key))
+    const auto textAt = [this](qsizetype i) { return QStringView(m_participants.at(i)); };
+    if (m_participantKeys.find(remote, textAt) >= 0)
         return;
-    m_participantKeys.insert(key);
+    m_participantKeys.insert(remote, m_participants.size());
     m_participants.append(remote);
 }
 
@@ -300,5 +300,11 @@ void Lecture::clearContents()
 
 void Lecture::sortParticipants()
 {
+    if (std::is_sorted(m_participants.cbegin(), m_participants.cend(), caseLess))
+        return;
     std::stable_sort(m_participants.begin(), m_participants.end(), caseLess);
+    // The index holds positions in the list.
+    m_participantKeys.clear();
+    for (qsizetype i = 0; i < m_participants.size(); ++i)
+        m_participantKeys.insert(m_participants.at(i), i);
 }

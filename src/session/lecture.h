@@ -4,13 +4,13 @@
 // file's writer in lecturesave.cpp and its reader in lectureload.cpp.
 #pragma once
 
+#include "session/foldedkey.h"
 #include "session/polldata.h"
 #include "support/dictionary.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -156,7 +156,6 @@ private:
     void addParticipant(const QString &remote);
     void clearContents();
     void sortParticipants();
-    static QString participantKey(const QString &remote) { return remote.toCaseFolded(); }
     QString ensureID() const;
 
     // Reader steps, one per line kind.
@@ -169,7 +168,8 @@ private:
     void loadStudent(const QStringList &fields);
 
     QStringList m_participants;
-    QSet<QString> m_participantKeys; // case-folded, for O(1) membership
+    // The same remotes, letter case ignored, for O(1) membership.
+    FoldedKey::Index m_participantKeys;
     qint32 m_pollIndex = 0;
     QList<std::shared_ptr<PollData>> m_polls;
     mutable QString m_lectureID;

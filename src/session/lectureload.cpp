@@ -16,14 +16,63 @@
 #include "support/variantconv.h"
 
 #include <QFile>
+#include <charconv>
 
 namespace {
 
 // A real read the way the file's numbers are read: the leading number of
-// the cell, 0 for an empty cell or one without a number.
-double number(const QString &cell)
+// the cell after any blanks ("12", "-1.5", "1e+20"), 0 for an empty cell or
+// one without a number. Read straight from the cell without copies, since a
+// large session holds hundreds of thousands of them.
+double number(QStringView cell)
 {
-    return VariantConv::leadingNumber(cell);
+    qsizetype i = 0;
+    const qsizetype n = cell.size();
+    while (i < n && cell[i].isSpace())
+        ++i;
+    char buf[80];
+    int len = 0;
+    auto put = [&](char c) {
+        if (len < int(sizeof buf) - 2)
+            buf[len++] = c;
+    };
+    auto digitAt = [&](qsizetype k) { return k < n && cell[k].unicode() >= u'0' && cell[k].unicode() <= u'9'; };
+    bool negative = false;
+    if (i < n && (cell[i] == u'+' || cell[i] == u'-'))
+        negative = cell[i++] == u'-';
+    bool digits = false;
+    put('0'); // so ".5" and "5." read as numbers
+    while (digitAt(i)) {
+        put(char(cell[i++].unicode()));
+        digits = true;
+    }
+    if (i < n && cell[i] == u'.') {
+        ++i;
+        put('.');
+        while (digitAt(i)) {
+            put(char(cell[i++].unicode()));
+            digits = true;
+        }
+        put('0');
+    }
+    if (!digits)
+        return 0;
+    if (i < n && (cell[i] == u'e' || cell[i] == u'E')) {
+        qsizetype j = i + 1;
+        const bool sign = j < n && (cell[j] == u'+' || cell[j] == u'-');
+        if (sign)
+            ++j;
+        if (digitAt(j)) {
+            put('e');
+            if (sign)
+                put(char(cell[i + 1].unicode()));
+            while (digitAt(j))
+                put(char(cell[j++].unicode()));
+        }
+    }
+    double v = 0;
+    std::from_chars(buf, buf + len, v);
+    return negative ? -v : v;
 }
 
 qint32 answerCode(const QString &cell)
@@ -154,7 +203,7 @@ void Lecture::loadCounts(const QStringList &fields, qint32 answer)
         return;
     const qsizetype groups = std::min<qsizetype>(groupCount(fields), m_polls.size());
     for (qsizetype k = 0; k < groups; ++k)
-        m_polls.at(k)->Points[size_t(answer)] = number(fields.at(4 + 6 * k).trimmed());
+        m_polls.at(k)->Points[size_t(answer)] = number(fields.at(4 + 6 * k));
 }
 
 void Lecture::loadStudent(const QStringList &fields)
@@ -186,11 +235,11 @@ void Lecture::loadStudent(const QStringList &fields)
         if (answer == 0)
             continue;
 
-        const double score = number(fields.at(i + 1).trimmed());
-        double finalTime = number(fields.at(i + 2).trimmed());
-        const qint32 attempts = VariantConv::realToInt32(number(fields.at(i + 3).trimmed()));
+        const double score = number(fields.at(i + 1));
+        double finalTime = number(fields.at(i + 2));
+        const qint32 attempts = VariantConv::realToInt32(number(fields.at(i + 3)));
         qint32 first = answerCode(fields.at(i + 4));
-        double firstTime = number(fields.at(i + 5).trimmed());
+        double firstTime = number(fields.at(i + 5));
         if (attempts == 1) {
             if (first == 0)
                 first = answer;

@@ -17,16 +17,20 @@
 #include <QFileInfo>
 #include <charconv>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr qint32 kAnonymousAnswer = 7;
 
-// Appends the file's cells as UTF-8.
+// Appends the file's cells as UTF-8. A std::string grows with inline appends,
+// which matters for the hundreds of thousands of small cells of a large
+// session.
 class Out
 {
 public:
-    explicit Out(QByteArray &bytes)
+    explicit Out(std::string &bytes)
         : m_bytes(bytes)
     {
     }
@@ -37,20 +41,29 @@ public:
     }
     Out &operator<<(const QByteArray &b)
     {
-        m_bytes.append(b);
+        m_bytes.append(b.constData(), size_t(b.size()));
         return *this;
     }
-    Out &operator<<(const QString &text)
+    Out &operator<<(const QString &text) { return *this << text.toUtf8(); }
+    Out &comma()
     {
-        m_bytes.append(text.toUtf8());
+        m_bytes.push_back(',');
         return *this;
+    }
+    // The letter of an answer code and its comma ("?" for a code without a
+    // letter); "X" in place of every answer of an anonymous poll.
+    Out &letter(qint32 code, bool anonymous)
+    {
+        static const char letters[] = "?ABCDEL";
+        m_bytes.push_back(anonymous ? 'X' : letters[code >= 1 && code <= 6 ? code : 0]);
+        return comma();
     }
     // Integers in plain decimal.
     Out &integer(qint64 v)
     {
         char buf[24];
         const auto r = std::to_chars(buf, buf + sizeof buf, v);
-        m_bytes.append(buf, r.ptr - buf);
+        m_bytes.append(buf, size_t(r.ptr - buf));
         return *this;
     }
     // Reals in their shortest form that reads back to the same value ("2",
@@ -63,7 +76,7 @@ public:
             return integer(qint64(v));
         char buf[32];
         const auto r = std::to_chars(buf, buf + sizeof buf, v);
-        m_bytes.append(buf, r.ptr - buf);
+        m_bytes.append(buf, size_t(r.ptr - buf));
         return *this;
     }
     // Seconds with exactly three decimals ("7.250", "0.000").
@@ -71,16 +84,23 @@ public:
     {
         if (!std::isfinite(v))
             v = 0;
+        if (v >= 0 && v < 1e12) {
+            const qint64 ms = std::llround(v * 1000);
+            integer(ms / 1000);
+            const char frac[] = {'.', char('0' + ms / 100 % 10), char('0' + ms / 10 % 10), char('0' + ms % 10)};
+            m_bytes.append(frac, 4);
+            return *this;
+        }
         char buf[48];
         const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
         if (r.ec != std::errc())
             return *this << "0.000";
-        m_bytes.append(buf, r.ptr - buf);
+        m_bytes.append(buf, size_t(r.ptr - buf));
         return *this;
     }
 
 private:
-    QByteArray &m_bytes;
+    std::string &m_bytes;
 };
 
 // Text inside double quotes: a double quote would end the cell early and a
@@ -164,8 +184,8 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
     for (qint32 i = 0; i < n; ++i)
         anonymous[i] = modGeneralFunctions::arrAnonymousPolling().at(i);
 
-    QByteArray bytes;
-    bytes.reserve(1024 + qsizetype(m_participants.size()) * (32 + n * 24));
+    std::string bytes;
+    bytes.reserve(1024 + size_t(m_participants.size()) * (32 + size_t(n) * 24));
     Out out(bytes);
 
     out << "Scoring, Performance = ";
@@ -219,38 +239,57 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
     }
 
     sortParticipants();
-    const QByteArray x("X");
-    QByteArray cells;
-    for (const QString &participant : std::as_const(m_participants)) {
-        const QString key = PollData::foldKey(participant);
-        double total = 0;
-        cells.clear();
-        Out row(cells);
-        for (qint32 i = 0; i < n; ++i) {
-            const PollData &p = *m_polls.at(i);
-            const PollData::Participant *r = p.participantByKey(key);
-            if (!r) {
-                row << ",,,,,,";
-                continue;
-            }
-            // An "X" read back from an anonymous poll hides the real answer,
-            // so its score can only be the one stored with it; recomputing it
-            // would drop the correct answer's points at every later save.
-            const double s = r->Vote == kAnonymousAnswer ? p.score(participant) : p.scoreForVote(r->Vote);
-            total += s;
-            row << (anonymous.at(i) ? x : label(r->Vote)) << ",";
-            row.real(s) << ",";
-            row.seconds(r->Time) << ",";
-            row.integer(r->NTries) << ",";
-            row << (anonymous.at(i) ? x : label(r->FirstVote)) << ",";
-            row.seconds(r->FirstTime) << ",";
+    // Each poll's records are placed in a grid by participant row first: one
+    // lookup in one small table per record rather than a lookup in every
+    // poll for every participant.
+    const qsizetype rows = m_participants.size();
+    const auto rowText = [this](qsizetype r) { return QStringView(m_participants.at(r)); };
+    FoldedKey::Index rowOf;
+    for (qsizetype r = 0; r < rows; ++r)
+        rowOf.insert(m_participants.at(r), r);
+    std::vector<const PollData::Participant *> grid(size_t(rows) * size_t(n), nullptr);
+    for (qint32 i = 0; i < n; ++i) {
+        for (const PollData::Participant &record : m_polls.at(i)->Participants()) {
+            const qsizetype row = rowOf.find(record.RemoteID, rowText);
+            if (row >= 0)
+                grid[size_t(row) * size_t(n) + size_t(i)] = &record;
         }
-        const QString loan = m_loanRemotes.value(participant).toString();
+    }
+
+    QList<double> scores(n);
+    for (qsizetype row = 0; row < rows; ++row) {
+        const QString &participant = m_participants.at(row);
+        const PollData::Participant *const *cells = grid.data() + size_t(row) * size_t(n);
+        double total = 0;
+        for (qint32 i = 0; i < n; ++i) {
+            if (const PollData::Participant *r = cells[i]) {
+                // An "X" read back from an anonymous poll hides the real
+                // answer, so its score can only be the one stored with it;
+                // recomputing it would drop the correct answer's points at
+                // every later save.
+                const PollData &p = *m_polls.at(i);
+                scores[i] = r->Vote == kAnonymousAnswer && r->Score ? *r->Score : p.scoreForVote(r->Vote);
+                total += scores.at(i);
+            }
+        }
+        const QString loan = m_loanRemotes.isEmpty() ? QString() : m_loanRemotes.value(participant).toString();
         const bool moved = !oldID.isEmpty() && participant.compare(oldID, Qt::CaseInsensitive) == 0;
         out << idCell(moved ? newID : participant) << ",\"" << quoted(loan) << "\",";
-        out.real(total) << "," << cells << "\r\n";
+        out.real(total) << ",";
+        for (qint32 i = 0; i < n; ++i) {
+            const PollData::Participant *r = cells[i];
+            if (!r) {
+                out << ",,,,,,";
+                continue;
+            }
+            out.letter(r->Vote, anonymous.at(i));
+            out.real(scores.at(i)).comma().seconds(r->Time).comma().integer(r->NTries).comma();
+            out.letter(r->FirstVote, anonymous.at(i));
+            out.seconds(r->FirstTime).comma();
+        }
+        out << "\r\n";
     }
-    return bytes;
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
 bool Lecture::save(const QString &oldRemote, const QString &newRemote)

@@ -40,27 +40,26 @@ PollData::PollData(const QString &name, const QString &correctLabel)
     setCorrectAnswer(MoreStringStuff::VoteNumber(correctLabel));
 }
 
+qsizetype PollData::indexOf(QStringView remote) const
+{
+    return m_index.find(remote, [this](qsizetype i) { return QStringView(m_records.at(i).RemoteID); });
+}
+
 PollData::Participant *PollData::find(const QString &remote)
 {
-    const auto it = m_index.constFind(key(remote));
-    return it == m_index.constEnd() ? nullptr : &m_records[*it];
+    const qsizetype i = indexOf(remote);
+    return i < 0 ? nullptr : &m_records[i];
 }
 
 const PollData::Participant *PollData::find(const QString &remote) const
 {
-    const auto it = m_index.constFind(key(remote));
-    return it == m_index.constEnd() ? nullptr : &m_records.at(*it);
+    const qsizetype i = indexOf(remote);
+    return i < 0 ? nullptr : &m_records.at(i);
 }
 
 const PollData::Participant *PollData::participant(const QString &remote) const
 {
     return find(remote);
-}
-
-const PollData::Participant *PollData::participantByKey(const QString &foldedKey) const
-{
-    const auto it = m_index.constFind(foldedKey);
-    return it == m_index.constEnd() ? nullptr : &m_records.at(*it);
 }
 
 void PollData::recordVote(qint32 answer, const QString &remote, double time, qint32 tries)
@@ -76,15 +75,14 @@ void PollData::recordVote(qint32 answer, const QString &remote, double time, qin
         time = double(Ticks::now() - StartTicks) / 60.0;
     m_time.append(time);
 
-    const QString k = key(remote);
-    auto it = m_index.constFind(k);
+    const qsizetype found = indexOf(remote);
     Participant *p;
-    if (it != m_index.constEnd()) {
-        p = &m_records[*it];
+    if (found >= 0) {
+        p = &m_records[found];
         if (countable(p->Vote))
             --Counts[size_t(p->Vote)];
     } else {
-        m_index.insert(k, m_records.size());
+        m_index.insert(remote, m_records.size());
         m_records.append(Participant{remote, answer, time, 0, std::nullopt, 0, 0});
         p = &m_records.last();
     }

@@ -4,8 +4,9 @@
 // `clsResponses`, which the session files and the module state share.
 #pragma once
 
+#include "session/foldedkey.h"
+
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <array>
@@ -73,10 +74,6 @@ public:
 
     // The remote's record, or nullptr when it has not voted here.
     const Participant *participant(const QString &remote) const;
-    // The same lookup with a key already made by foldKey (saves folding the
-    // remote again for every poll when a whole session is written).
-    const Participant *participantByKey(const QString &foldedKey) const;
-    static QString foldKey(const QString &remote) { return remote.toCaseFolded(); }
     // Every record, in the order the remotes first voted.
     const QList<Participant> &Participants() const { return m_records; }
 
@@ -91,15 +88,16 @@ public:
     bool Deleted = false;
 
 private:
+    qsizetype indexOf(QStringView remote) const;
     Participant *find(const QString &remote);
     const Participant *find(const QString &remote) const;
-    static QString key(const QString &remote) { return foldKey(remote); }
 
     QList<qint32> m_vote;
     QList<QString> m_remote;
     QList<double> m_time;
     QList<Participant> m_records;
-    QHash<QString, qsizetype> m_index; // case-folded remote -> m_records index
+    // remote (letter case ignored) -> index in m_records
+    FoldedKey::Index m_index;
     qint32 m_correctAnswer = 0;
 };
 

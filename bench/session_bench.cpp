@@ -1,0 +1,162 @@
+// Saving and loading a large session (1,000 remotes x 100 polls), each next
+// to a plain write and read of the same bytes, and the per-vote cost of
+// browser votes re-recorded into one poll.
+#include "session/generalfunctions.h"
+#include "session/lecture.h"
+#include "support/appinfo.h"
+#include "support/preferences.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kRemotes = 1000;
+constexpr int kPolls = 100;
+const QString kID = QStringLiteral("L2603141005");
+
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+void setUpFolder()
+{
+    AppInfo::setRootFolder(folder().path());
+    Preferences::setStoreFile(folder().filePath(QStringLiteral("settings.json")));
+    Preferences::PrefsSetValue(QStringLiteral("PerformanceAnyChoice"), 1);
+    Preferences::PrefsSetValue(QStringLiteral("PerformanceCorrectChoice"), 2);
+}
+
+QString remoteName(int r)
+{
+    return QStringLiteral("#%1").arg(r * 7919 + 0x100000, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+// Every remote answers every poll, most of them twice.
+std::unique_ptr<Lecture> bigSession()
+{
+    auto s = std::make_unique<Lecture>(kID);
+    for (int p = 0; p < kPolls; ++p) {
+        auto poll = s->newPoll(QStringLiteral("Question %1").arg(p + 1), QStringLiteral("ABCDE").mid(p % 5, 1));
+        for (int r = 0; r < kRemotes; ++r) {
+            const QString id = remoteName(r);
+            s->recordVote(1 + (r + p) % 5, id, 1.5 + r % 17, -1);
+            if (r % 3)
+                s->recordVote(1 + (r * p) % 5, id, 4.25 + r % 23, -1);
+        }
+        poll->StartDate = QDateTime(QDate(2026, 3, 14), QTime(10, 0, 0)).addSecs(p * 60);
+        poll->StopDate = poll->StartDate.addSecs(45);
+    }
+    return s;
+}
+
+Lecture &session()
+{
+    static std::unique_ptr<Lecture> s = bigSession();
+    return *s;
+}
+
+QString dataPath()
+{
+    return session().dataFile();
+}
+
+void BM_SaveSession(benchmark::State &state)
+{
+    Lecture &s = session();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.save());
+    state.SetBytesProcessed(state.iterations() * QFile(dataPath()).size());
+}
+BENCHMARK(BM_SaveSession)->Unit(benchmark::kMillisecond);
+
+// The file's text alone, without touching the disk.
+void BM_SaveSessionFormatOnly(benchmark::State &state)
+{
+    Lecture &s = session();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.fileBytes());
+}
+BENCHMARK(BM_SaveSessionFormatOnly)->Unit(benchmark::kMillisecond);
+
+// The same bytes written with a plain QFile, twice (the data file and its
+// backup), and once through QSaveFile, as the save does.
+void BM_PlainWriteSameBytes(benchmark::State &state)
+{
+    const QByteArray bytes = session().fileBytes();
+    const QString path = folder().filePath(QStringLiteral("plain.csv"));
+    for (auto _ : state) {
+        for (int copy = 0; copy < 2; ++copy) {
+            QFile f(path);
+            f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            f.write(bytes);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_PlainWriteSameBytes)->Unit(benchmark::kMillisecond);
+
+void BM_LoadSession(benchmark::State &state)
+{
+    session().save();
+    for (auto _ : state) {
+        Lecture s(kID);
+        benchmark::DoNotOptimize(s.pollCount());
+    }
+    state.SetBytesProcessed(state.iterations() * QFile(dataPath()).size());
+}
+BENCHMARK(BM_LoadSession)->Unit(benchmark::kMillisecond);
+
+// The same file read line by line, as the reader reads it.
+void BM_PlainReadSameBytes(benchmark::State &state)
+{
+    session().save();
+    for (auto _ : state) {
+        QFile f(dataPath());
+        f.open(QIODevice::ReadOnly);
+        qsizetype lines = 0;
+        while (!f.atEnd()) {
+            benchmark::DoNotOptimize(f.readLine());
+            ++lines;
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(state.iterations() * QFile(dataPath()).size());
+}
+BENCHMARK(BM_PlainReadSameBytes)->Unit(benchmark::kMillisecond);
+
+// 500 browser students' votes re-recorded 60 times into one poll, as the
+// vote timer does every two seconds of a question.
+void BM_BrowserVotes500x60(benchmark::State &state)
+{
+    QStringList students;
+    for (int i = 0; i < 500; ++i)
+        students.append(QStringLiteral("student%1@school.example").arg(i));
+    for (auto _ : state) {
+        Lecture s{QString()};
+        s.newPoll(QStringLiteral("Q"), QStringLiteral("A"));
+        for (int round = 0; round < 60; ++round) {
+            for (int i = 0; i < 500; ++i)
+                s.recordVote(1 + (i + round) % 5, students.at(i), -1, -1);
+        }
+        benchmark::DoNotOptimize(s.poll(-1)->uniqueVoteCount());
+    }
+    state.SetItemsProcessed(state.iterations() * 500 * 60);
+}
+BENCHMARK(BM_BrowserVotes500x60)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    setUpFolder();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
