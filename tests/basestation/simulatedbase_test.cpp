@@ -8,7 +8,9 @@
 #include "support/preferences.h"
 #include "support/remoteid.h"
 
+#include <QEventLoop>
 #include <QSet>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -170,10 +172,28 @@ TEST_F(SimulatedBaseTest, CrowdAnswersOverTheGivenTime)
     for (qint32 remote : m_sim->crowdRemotes())
         EXPECT_NE(poll->participant(ZizozevChecksum::normalisedRemoteID(remote)), nullptr);
 
-    // The same seed gives the same crowd.
-    BaseSim::SimulatedBase other;
-    other.startCrowd(40, 10, 7);
-    EXPECT_EQ(other.crowdRemotes(), m_sim->crowdRemotes());
+    // The same class answers again in the next round, at other moments.
+    const QList<qint32> firstRound = m_sim->crowdRemotes();
+    m_sim->startCrowd(40, 10, 8);
+    EXPECT_EQ(m_sim->crowdRemotes(), firstRound);
+    m_sim->stopCrowd();
+    EXPECT_FALSE(m_sim->crowdRunning());
+}
+
+TEST_F(SimulatedBaseTest, CrowdTimerAnnouncesTheEnd)
+{
+    m_sim->startCrowd(5, 0, 1);
+    m_clock.advance(1'000);
+    QEventLoop loop;
+    bool finished = false;
+    QObject::connect(m_sim.get(), &BaseSim::SimulatedBase::crowdFinished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit); // a guard, not a wait
+    loop.exec();
+    EXPECT_TRUE(finished);
+    EXPECT_GE(m_sim->counters().messages, 5) << "every remote pressed";
 }
 
 TEST_F(SimulatedBaseTest, AQuestionFromStartToStop)

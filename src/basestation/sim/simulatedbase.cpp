@@ -155,17 +155,24 @@ void SimulatedBase::pressAfter(int milliseconds, qint32 remote, int answer)
 
 void SimulatedBase::startCrowd(int remotes, int seconds, quint32 seed)
 {
+    // The class is the same for every crowd of the same size, so a demo that
+    // runs one question after another sees the same students answer; the
+    // seed only decides when they press and what.
+    QRandomGenerator classList(0x7A11);
+    QSet<qint32> used;
+    m_core->crowdRemotes.clear();
+    while (m_core->crowdRemotes.size() < remotes) {
+        const auto remote = qint32(0x100000 + classList.bounded(0xEFFFFF));
+        if (used.contains(remote) || remote == m_core->instructor)
+            continue;
+        used.insert(remote);
+        m_core->crowdRemotes.append(remote);
+    }
+
     QRandomGenerator random(seed);
     const qint64 start = BaseStation::nowMicroseconds();
     const qint64 span = std::max<qint64>(1, qint64(seconds) * 1'000'000);
-    QSet<qint32> used;
-    for (int i = 0; i < remotes; ++i) {
-        qint32 remote = 0;
-        do
-            remote = qint32(0x100000 + random.bounded(0xEFFFFF));
-        while (used.contains(remote) || remote == m_core->instructor);
-        used.insert(remote);
-        m_core->crowdRemotes.append(remote);
+    for (const qint32 remote : std::as_const(m_core->crowdRemotes)) {
         const qint64 at = start + qint64(random.bounded(double(span)));
         m_core->schedule(Core::Press{at, remote, 1 + int(random.bounded(5)), true});
         ++m_core->crowdPending;

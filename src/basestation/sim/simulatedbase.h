@@ -89,7 +89,9 @@ public:
     void press(const QString &remoteId, const QString &letter);
     void pressAfter(int milliseconds, qint32 remote, int answer);
     // `remotes` remotes answer A..E at random moments over `seconds`
-    // seconds, some changing their minds; a timer feeds the presses in.
+    // seconds, some changing their minds; a timer feeds the presses in and
+    // crowdFinished() follows the last one. A crowd of the same size is
+    // always the same remotes; the seed decides the moments and answers.
     void startCrowd(int remotes, int seconds, quint32 seed = 1);
     void stopCrowd();
     bool crowdRunning() const;
