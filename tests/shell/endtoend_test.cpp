@@ -12,6 +12,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace {
 
 constexpr int kScreenWidth = 1024;
@@ -44,16 +47,39 @@ QString startXvfb(QProcess &xvfb)
     return {};
 }
 
-QImage grab(const QString &display, const QString &file)
+// The whole screen of the display, read straight from the X server.
+QImage grab(const QString &display)
 {
-    QProcess import;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    import.setProcessEnvironment(env);
-    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
-    if (!import.waitForFinished(15000) || import.exitCode() != 0)
+    Display *x = XOpenDisplay(display.toLocal8Bit().constData());
+    if (!x)
         return {};
-    return QImage(file);
+    const Window root = DefaultRootWindow(x);
+    XWindowAttributes attributes;
+    QImage image;
+    if (XGetWindowAttributes(x, root, &attributes)) {
+        if (XImage *shot = XGetImage(x, root, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
+                                     ZPixmap)) {
+            image = QImage(attributes.width, attributes.height, QImage::Format_RGB32);
+            const auto channel = [](unsigned long value, unsigned long mask) {
+                if (!mask)
+                    return 0;
+                int shift = 0;
+                while (!((mask >> shift) & 1))
+                    ++shift;
+                return int((value & mask) >> shift);
+            };
+            for (int row = 0; row < attributes.height; ++row)
+                for (int col = 0; col < attributes.width; ++col) {
+                    const unsigned long v = XGetPixel(shot, col, row);
+                    image.setPixel(col, row,
+                                   qRgb(channel(v, shot->red_mask), channel(v, shot->green_mask),
+                                        channel(v, shot->blue_mask)));
+                }
+            XDestroyImage(shot);
+        }
+    }
+    XCloseDisplay(x);
+    return image;
 }
 
 // Dark pixels (text) inside a rectangle of the screen.
@@ -79,9 +105,8 @@ bool windowShown(const QImage &image, const QRect &area)
 
 TEST(EndToEndTest, SimulatedPressesShowInTheStartWindow)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
-        GTEST_SKIP() << "Xvfb or ImageMagick's import is not installed";
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
 
     QProcess xvfb;
     const QString display = startXvfb(xvfb);
@@ -107,7 +132,6 @@ TEST(EndToEndTest, SimulatedPressesShowInTheStartWindow)
     // screen; the ID field lies at 104, 73 (182 x 20) inside it.
     const QPoint window((kScreenWidth - 297) / 2, (kScreenHeight - 195) / 2);
     const QRect idField = QRect(window + QPoint(104 + 4, 73 + 4), QSize(182 - 8, 20 - 8));
-    const QString shot = course.filePath(QStringLiteral("screen.png"));
 
     QImage image;
     bool pressShown = false;
@@ -115,7 +139,7 @@ TEST(EndToEndTest, SimulatedPressesShowInTheStartWindow)
     waited.start();
     while (waited.elapsed() < 60000 && tallix.state() == QProcess::Running) {
         QThread::msleep(500);
-        image = grab(display, shot);
+        image = grab(display);
         if (!image.isNull() && windowShown(image, QRect(window, QSize(297, 195)))
             && darkPixels(image, idField) > 10) {
             pressShown = true;
@@ -141,6 +165,5 @@ TEST(EndToEndTest, SimulatedPressesShowInTheStartWindow)
     EXPECT_GT(darkPixels(image, QRect(window, QSize(297, 195))), 200);
     // Kept beside the test for a look.
     const QString kept = QDir::current().filePath(QStringLiteral("tallix-endtoend.png"));
-    QFile::remove(kept);
-    QFile::copy(shot, kept);
+    image.save(kept);
 }
