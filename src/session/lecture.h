@@ -142,7 +142,8 @@ public:
     bool backup() const;
     // Replaces the session's contents with its data file's.
     void load();
-    // The data file's text for this session as it stands (what save writes).
+    // The data file's text for this session as it stands (what save writes);
+    // leaves the participants sorted, as a save does.
     QByteArray fileBytes(const QString &oldRemote = QString(), const QString &newRemote = QString());
 
     // Public settings of the session, written by the settings window and the
