@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QPointer>
 #include <QTextStream>
 
 #include <memory>
@@ -53,6 +54,13 @@ void closeWindows()
         FadeWindow::uiTimer()->setMode(FadeTimer::ModeOff);
         delete bar;
     }
+    // Any other window still open (a settings window, an alert's owner):
+    // deleting one may delete others, so each is checked before.
+    QList<QPointer<QWidget>> rest;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        rest.append(w);
+    for (const QPointer<QWidget> &w : rest)
+        delete w.data();
 }
 
 } // namespace
