@@ -167,3 +167,31 @@ TEST(EndToEndTest, SimulatedPressesShowInTheStartWindow)
     const QString kept = QDir::current().filePath(QStringLiteral("tallix-endtoend.png"));
     image.save(kept);
 }
+
+TEST(EndToEndTest, CommandLineMistakesStopBeforeAnyWindow)
+{
+    const struct
+    {
+        QStringList args;
+        int exitCode;
+        QString says;
+    } rows[] = {
+        {{QStringLiteral("--course"), QStringLiteral("/nonexistent/course")}, 2,
+         QStringLiteral("Course folder not found: /nonexistent/course")},
+        {{QStringLiteral("--crowd"), QStringLiteral("lots")}, 2, QStringLiteral("--crowd takes a whole number")},
+        {{QStringLiteral("--help")}, 0, QStringLiteral("--simulate")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.args.join(QLatin1Char(' ')).toStdString());
+        QProcess tallix;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        tallix.setProcessEnvironment(env);
+        tallix.start(QStringLiteral(TALLIX_EXECUTABLE), row.args);
+        ASSERT_TRUE(tallix.waitForFinished(30000));
+        EXPECT_EQ(tallix.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(tallix.exitCode(), row.exitCode);
+        const QString output = QString::fromLocal8Bit(tallix.readAllStandardOutput() + tallix.readAllStandardError());
+        EXPECT_TRUE(output.contains(row.says)) << output.toStdString();
+    }
+}
