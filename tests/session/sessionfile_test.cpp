@@ -90,6 +90,7 @@ TEST_F(SessionFileTest, ReadsTheGoldenFileBackToAnIdenticalSave)
     EXPECT_EQ(which->Name, QStringLiteral("Which, of these?"));
     EXPECT_TRUE(which->AnonymousPolling);
     EXPECT_EQ(which->correctAnswer(), 3);
+    ASSERT_NE(which->participant(kR2), nullptr);
     EXPECT_EQ(which->participant(kR2)->Vote, 7);
     const auto *r1 = warmUp->participant(kR1);
     ASSERT_NE(r1, nullptr);
@@ -183,6 +184,7 @@ TEST_F(SessionFileTest, CellsThatWouldBreakTheFormatAreKeptInTheirCells)
     EXPECT_EQ(back.poll(0)->Name, QStringLiteral("A 'quoted', two-line  title"));
     EXPECT_EQ(back.lectureName(), QStringLiteral("Say 'hi' again"));
     EXPECT_EQ(back.participants(), (QStringList{QStringLiteral("student1"), QStringLiteral("student-2")}));
+    ASSERT_NE(back.poll(0)->participant(QStringLiteral("student-2")), nullptr);
     EXPECT_EQ(back.poll(0)->participant(QStringLiteral("student-2"))->Vote, 2);
     EXPECT_EQ(back.loanRemotes().value(QStringLiteral("student-2")).toString(), QStringLiteral("Doe, 'JJ'"));
     EXPECT_EQ(back.poll(0)->correctAnswer(), 1);

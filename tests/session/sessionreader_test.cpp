@@ -170,6 +170,7 @@ TEST_F(SessionReaderTest, ShortAndMalformedFiles)
     auto s = read(header(2) + "#00A1B2C3,\"\",x,Z,y,z,-5,Q,w,A,\r\n" + QByteArray("\xff\xfe") + QByteArray(1, '\0')
                   + "garbage,,\r\n#00000101,\"\",1,B,1,bad,1,A,?,E,1,1,1,E,1,extra\r\n");
     EXPECT_EQ(s->pollCount(), 2);
+    ASSERT_NE(s->poll(1)->participant(QStringLiteral("#00000101")), nullptr);
     EXPECT_EQ(s->poll(1)->participant(QStringLiteral("#00000101"))->Vote, 5);
 }
 
