@@ -85,10 +85,12 @@ bool HelpButton::hitTest(int x, int y) const
 void HelpButton::Activate()
 {
     m_activated = true;
-    // Hiding and showing again makes the toolkit paint it afresh.
-    const bool visible = isVisible();
+    // Hiding and showing again makes the toolkit paint it afresh. The
+    // button's own visibility is what comes back: a button whose window is
+    // not on screen yet must not end up hidden for good.
+    const bool hidden = isHidden();
     setVisible(false);
-    setVisible(visible);
+    setVisible(!hidden);
 }
 
 void HelpButton::Deactivate()

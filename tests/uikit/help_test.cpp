@@ -233,6 +233,18 @@ TEST(HelpButtonTest, DeactivatedShowsDisabledLookButStillPresses)
     h.button->setEnabled(false);
     h.button->push();
     EXPECT_EQ(h.actions, 2) << "a disabled button ignores push";
+
+    // Activated before its window is on screen, the button keeps its own
+    // visibility; a button hidden on purpose stays hidden.
+    QWidget later;
+    auto *shown = new HelpButton(&later);
+    auto *hidden = new HelpButton(&later);
+    hidden->hide();
+    shown->Activate();
+    hidden->Activate();
+    later.show();
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_FALSE(hidden->isVisible());
 }
 
 using WinHelpTest = KitTest;
