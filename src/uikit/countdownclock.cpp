@@ -86,6 +86,11 @@ CountdownClock::Face CountdownClock::face()
     out.text = timeText(t);
     out.textColour = colour;
     out.fontPixelSize = fittingPixelSize(out.text, h - 4, available);
+    QFont f = font();
+    f.setPixelSize(out.fontPixelSize);
+    const QFontMetrics fm(f);
+    // Halves are dropped once, from the whole sum, not from each part.
+    out.textBaseline = int(std::floor(h / 2.0 - fm.height() / 2.0 + fm.ascent()));
 
     out.disc = t >= 60;
     out.discColour = colour;
@@ -110,9 +115,8 @@ void CountdownClock::paintEvent(QPaintEvent *)
     QFont font = this->font();
     font.setPixelSize(f.fontPixelSize);
     p.setFont(font);
-    const QFontMetrics fm(font);
     p.setPen(f.textColour);
-    p.drawText(2, h / 2 - fm.height() / 2 + fm.ascent(), f.text);
+    p.drawText(2, f.textBaseline, f.text);
 
     const QRect circle(w - d - 2, 2, d, d);
     p.setPen(Qt::NoPen);

@@ -26,6 +26,7 @@ public:
         QColor wedgeColour;
         double sweepRadians = 0;   // from twelve o'clock; negative runs anticlockwise
         int fontPixelSize = 0;
+        int textBaseline = 0;      // centres the line vertically
     };
 
     void start(qint32 seconds);

@@ -89,8 +89,9 @@ TEST_F(CountdownClockTest, TextBlinkAndPieFollowTheTimeLeft)
         EXPECT_EQ(f.text, QString::fromLatin1(r.text));
         EXPECT_EQ(f.textColour, r.hilite ? clock.hiliteColor : clock.normalColor);
         EXPECT_EQ(f.disc, r.disc);
-        if (r.disc)
+        if (r.disc) {
             EXPECT_EQ(f.discColour, clock.normalColor);
+        }
         EXPECT_EQ(f.wedgeColour, r.wedgeHilite ? clock.hiliteColor : clock.normalColor);
         EXPECT_LT(f.sweepRadians, 0) << "a count-down's wedge runs anticlockwise";
     }
@@ -124,6 +125,25 @@ TEST_F(CountdownClockTest, TextShrinksUntilItFits)
     EXPECT_LE(QFontMetrics(f).horizontalAdvance(narrow.text), 70 - 36 - 4);
     f.setPixelSize(narrow.fontPixelSize + 1);
     EXPECT_GT(QFontMetrics(f).horizontalAdvance(narrow.text), 70 - 36 - 4);
+}
+
+TEST_F(CountdownClockTest, TextLineIsCentredWithTheHalfPixelAbove)
+{
+    clock.start(600);
+    // Odd and even heights against odd and even line heights: the line box
+    // sits centred, and a half pixel left over goes to the space above.
+    for (int h = 20; h <= 60; ++h) {
+        SCOPED_TRACE(h);
+        clock.resize(400, h);
+        const auto face = clock.face();
+        QFont font = clock.font();
+        font.setPixelSize(face.fontPixelSize);
+        const QFontMetrics fm(font);
+        const int above = face.textBaseline - fm.ascent();
+        const int below = h - (above + fm.height());
+        EXPECT_LE(above, below);
+        EXPECT_LE(below - above, 1);
+    }
 }
 
 } // namespace
