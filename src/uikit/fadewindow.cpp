@@ -177,42 +177,43 @@ bool FadeWindow::triggersBox(int boxType, int x, int y) const
     return containsPoint(r.left(), r.top(), r.width(), r.height(), x, y);
 }
 
-void FadeWindow::drawCloseBox(QPainter &g)
+void FadeWindow::drawBox(QPainter &g, int boxType, bool hovered, bool bar)
 {
-    if (closeBoxType < 1)
-        return;
+    // On the strip the box is a hole in it; without a strip, a spot of it.
     const QColor fill = theme(sideBar ? "WindowBackDrop" : "WindowBorder");
     const QColor mark = theme(sideBar ? "WindowBorder" : "WindowBackDrop");
-    const QRect r = boxRect(closeBoxType, g.device()->width(), g.device()->height());
+    const QRect r = boxRect(boxType, g.device()->width(), g.device()->height());
     g.fillRect(r, fill);
-    if (triggersCloseBox(-10000, -10000)) {
+    if (hovered) {
         g.save();
         g.setRenderHint(QPainter::Antialiasing);
         g.setPen(Qt::NoPen);
         g.setBrush(mark);
         g.drawEllipse(QRect(r.left() + 1, r.top() + 1, 4, 4));
         g.restore();
+    } else if (bar) {
+        g.fillRect(QRect(r.left(), r.top() + 2, 6, 2), mark);
     }
+}
+
+void FadeWindow::drawCloseBox(QPainter &g)
+{
+    if (closeBoxType >= 1)
+        drawBox(g, closeBoxType, triggersCloseBox(-10000, -10000), false);
 }
 
 void FadeWindow::drawMinimiseBox(QPainter &g)
 {
-    if (minBoxType < 1)
-        return;
-    const QColor fill = theme(sideBar ? "WindowBackDrop" : "WindowBorder");
-    const QColor mark = theme(sideBar ? "WindowBorder" : "WindowBackDrop");
-    const QRect r = boxRect(minBoxType, g.device()->width(), g.device()->height());
-    g.fillRect(r, fill);
-    if (triggersBox(minBoxType, -10000, -10000)) {
-        g.save();
-        g.setRenderHint(QPainter::Antialiasing);
-        g.setPen(Qt::NoPen);
-        g.setBrush(mark);
-        g.drawEllipse(QRect(r.left() + 1, r.top() + 1, 4, 4));
-        g.restore();
-        return;
-    }
-    g.fillRect(QRect(r.left(), r.top() + 2, 6, 2), mark);
+    if (minBoxType >= 1)
+        drawBox(g, minBoxType, triggersBox(minBoxType, -10000, -10000), true);
+}
+
+void FadeWindow::updateBoxes()
+{
+    if (closeBoxType >= 1)
+        update(boxRect(closeBoxType, width(), height()));
+    if (minBoxType >= 1)
+        update(boxRect(minBoxType, width(), height()));
 }
 
 void FadeWindow::toggleMinimise()
@@ -228,6 +229,7 @@ void FadeWindow::toggleMinimise()
             c.visibility.append({w, !w->isHidden()});
             w->hide();
         }
+        c.minimumWidth = minimumWidth();
         m_minDict = std::move(c);
         if (minimumWidth() > kStripWidth)
             setMinimumWidth(kStripWidth);
@@ -237,6 +239,7 @@ void FadeWindow::toggleMinimise()
             if (w)
                 w->setVisible(visible);
         }
+        setMinimumWidth(m_minDict->minimumWidth);
         m_minDict.reset();
     }
     UIDeclares::SmoothMovement(this, geometry().y(), geometry().x(), targetWidth, height());
@@ -354,10 +357,7 @@ void FadeWindow::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     // The boxes light up under the pointer.
-    if (closeBoxType >= 1)
-        update(boxRect(closeBoxType, width(), height()));
-    if (minBoxType >= 1)
-        update(boxRect(minBoxType, width(), height()));
+    updateBoxes();
     Event_MouseMove(p.x(), p.y());
 }
 
@@ -378,10 +378,7 @@ void FadeWindow::leaveEvent(QEvent *event)
     if (fadeOut)
         setDesirredAlpha(0.2f);
     // The boxes lose their hover marks.
-    if (closeBoxType >= 1)
-        update(boxRect(closeBoxType, width(), height()));
-    if (minBoxType >= 1)
-        update(boxRect(minBoxType, width(), height()));
+    updateBoxes();
     QWidget::leaveEvent(event);
 }
 

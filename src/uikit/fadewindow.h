@@ -112,6 +112,8 @@ protected:
 
 private:
     QRect boxRect(int boxType, int width, int height) const;
+    void drawBox(QPainter &g, int boxType, bool hovered, bool bar);
+    void updateBoxes();
     QPoint pointerPosition() const;
 
     std::optional<QMap<int, Group>> m_borders;
@@ -120,6 +122,7 @@ private:
     struct Collapsed
     {
         int width = 0;
+        int minimumWidth = 0; // given back on restoring
         QList<QPair<QPointer<QWidget>, bool>> visibility;
     };
     std::optional<Collapsed> m_minDict;

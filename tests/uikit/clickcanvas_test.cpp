@@ -64,11 +64,13 @@ TEST(ClickCanvasTest, ModeTableForMouseAndPush)
         {ClickCanvas::ToggleMode, false, ReleaseInside, true, 1, true},
         {ClickCanvas::ToggleMode, true, ReleaseInside, false, 1, false},
         {ClickCanvas::ToggleMode, true, ReleaseOutside, true, 0, false},
+        {ClickCanvas::ToggleMode, false, ReleaseOutside, false, 0, false},
         {ClickCanvas::ToggleMode, true, Push, true, 1, true},
         {ClickCanvas::RadioMode, false, ReleaseInside, true, 1, true},
         {ClickCanvas::RadioMode, false, ReleaseOutside, true, 0, false},
         {ClickCanvas::RadioMode, false, Push, true, 1, true},
         {ClickCanvas::InertMode, false, ReleaseInside, false, 0, false},
+        {ClickCanvas::InertMode, true, ReleaseOutside, true, 0, false},
         {ClickCanvas::InertMode, false, Push, true, 1, true},
     };
     for (const auto &r : rows) {
@@ -85,8 +87,9 @@ TEST(ClickCanvasTest, ModeTableForMouseAndPush)
         }
         EXPECT_EQ(h.button->value, r.after);
         EXPECT_EQ(h.actions, r.actions);
-        if (r.actions)
+        if (r.actions) {
             EXPECT_EQ(h.valueSeen, r.seenInAction);
+        }
     }
 }
 

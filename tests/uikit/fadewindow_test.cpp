@@ -243,6 +243,24 @@ TEST_F(FadeWindowTest, AWindowThatFadesUpStartsInvisibleAndReachesTheTarget)
     EXPECT_EQ(ticks, 13);
 }
 
+TEST_F(FadeWindowTest, PointerLeavingAFadingWindowLowersTheSharedTarget)
+{
+    ScriptedWindow steady, fading;
+    fading.fadeOut = true;
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&steady, &leave);
+    EXPECT_EQ(FadeWindow::desiredAlpha(), 1.0);
+    EXPECT_FALSE(timer()->isRegistered(&steady));
+
+    QCoreApplication::sendEvent(&fading, &leave);
+    EXPECT_DOUBLE_EQ(FadeWindow::desiredAlpha(), double(0.2f));
+    EXPECT_TRUE(timer()->isRegistered(&fading)) << "a window away from the target steps towards it";
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(&steady, &enter);
+    EXPECT_EQ(FadeWindow::desiredAlpha(), 1.0);
+}
+
 TEST(FadeWindowGeometry, ClampKeepsWindowsInsideTheScreens)
 {
     const QRect bounds(0, 25, 1000, 700); // right 1000, bottom 725
@@ -316,6 +334,7 @@ TEST_F(FadeWindowTest, MinimiseBoxCollapsesAndRestoresUnlessAPollIsStarting)
     ScriptedWindow w;
     w.minBoxType = 2;
     w.setGeometry(100, 100, 200, 90);
+    w.setMinimumWidth(150);
     auto *shownLabel = new QLabel(QStringLiteral("shown"), &w);
     auto *hiddenLabel = new QLabel(QStringLiteral("hidden"), &w);
     hiddenLabel->hide();
@@ -337,6 +356,7 @@ TEST_F(FadeWindowTest, MinimiseBoxCollapsesAndRestoresUnlessAPollIsStarting)
 
     w.toggleMinimise();
     EXPECT_EQ(w.width(), 200);
+    EXPECT_EQ(w.minimumWidth(), 150) << "the window's own limits come back";
     EXPECT_FALSE(shownLabel->isHidden());
     EXPECT_TRUE(hiddenLabel->isHidden()) << "a control hidden before the collapse stays hidden";
 }
@@ -399,6 +419,18 @@ TEST_F(FadeWindowTest, PaintsBackdropFrameStripAndBoxes)
     EXPECT_EQ(img.pixelColor(100 - 11 + 1, 7), QColor(Qt::white)); // close box
     EXPECT_EQ(img.pixelColor(100 - 11, 60 - 12 + 2), border);      // minimise bar
     EXPECT_EQ(img.pixelColor(100 - 11, 60 - 12), QColor(Qt::white));
+
+    // The pointer over a box marks it with a disc in the strip's colour.
+    w.move(300, 300);
+    w.show();
+    QCursor::setPos(w.mapToGlobal(QPoint(100 - 11 + 3, 9)));
+    EXPECT_EQ(w.grab().toImage().pixelColor(100 - 11 + 3, 9), border);
+    QCursor::setPos(w.mapToGlobal(QPoint(100 - 11 + 3, 60 - 12 + 3)));
+    const QImage overMin = w.grab().toImage();
+    EXPECT_EQ(overMin.pixelColor(100 - 11 + 3, 60 - 12 + 3), border);
+    EXPECT_EQ(overMin.pixelColor(100 - 11, 60 - 12 + 2), QColor(Qt::white)) << "the disc replaces the bar";
+    EXPECT_EQ(overMin.pixelColor(100 - 11 + 3, 9), QColor(Qt::white));
+    QCursor::setPos(QPoint(0, 0));
 
     w.sideBar = false;
     const QImage plain = w.grab().toImage();
