@@ -14,7 +14,9 @@
 namespace {
 
 float g_desiredAlpha = 1.0f;
-FadeTimer *g_uiTimer = nullptr;
+// Owned by the application object; a window that outlives it (or the timer)
+// must find nothing rather than a freed timer.
+QPointer<FadeTimer> g_uiTimer;
 std::function<bool()> g_pollStartQuery;
 
 QColor theme(const char *name)

@@ -112,6 +112,19 @@ TEST_F(FadeTimerTest, AWindowThatDeletesItselfLaterLeavesTheTable)
     EXPECT_EQ(other.updates, 2);
 }
 
+TEST_F(FadeTimerTest, AWindowOutlivingTheTimerLeavesQuietly)
+{
+    // At the program's end the application object takes the timer with it;
+    // a window destroyed later must not reach for it.
+    auto w = std::make_unique<ScriptedWindow>(true);
+    w->requestUIUpdates();
+    delete FadeWindow::uiTimer();
+    w.reset();
+    FadeTimer *fresh = FadeWindow::uiTimer();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->registeredCount(), 0);
+}
+
 TEST_F(FadeTimerTest, AWindowRegisteringInsideATickIsVisitedFromTheNextTick)
 {
     ScriptedWindow opener(false);
