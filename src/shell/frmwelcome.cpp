@@ -12,7 +12,6 @@
 #include "support/actionlog.h"
 #include "support/appinfo.h"
 #include "support/dialogutils.h"
-#include "support/gui/resources.h"
 #include "support/gui/windowsystem.h"
 #include "support/preferences.h"
 #include "uikit/clickcanvas.h"
@@ -38,6 +37,16 @@ QColor hex(QRgb rgb)
 {
     return QColor::fromRgb(rgb);
 }
+
+QPalette whitePalette(const QWidget *w)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, hex(0xFFFFFF));
+    return p;
+}
+
+// Room between the course name and the edges of the logo tile it sits on.
+constexpr int kCourseIndent = 12;
 
 } // namespace
 
@@ -118,8 +127,7 @@ void frmWelcome::buildControls()
     StaticText1->setGeometry(376, 21, 100, 20);
     StaticText1->setAlignment(Qt::AlignCenter);
     StaticText1->setText(QStringLiteral("Version ") + AppInfo::versionText());
-    QPalette white = StaticText1->palette();
-    white.setColor(QPalette::WindowText, hex(0xFFFFFF));
+    const QPalette white = whitePalette(StaticText1);
     StaticText1->setPalette(white);
     StaticText1->hide();
 
@@ -127,16 +135,13 @@ void frmWelcome::buildControls()
     lblCourse->setObjectName(QStringLiteral("lblCourse"));
     lblCourse->setGeometry(9, 135, 236, 101);
     lblCourse->setWordWrap(true);
-    // The default theme draws the logo as a stencil on the white window, not
-    // on a dark tile: white text would not show, and the lower edge of the
-    // label is where it clears the logo's word mark.
-    lblCourse->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    lblCourse->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The text keeps clear of the logo tile's edge.
+    lblCourse->setIndent(kCourseIndent);
     QFont course = lblCourse->font();
     course.setPixelSize(16);
     lblCourse->setFont(course);
-    QPalette courseColour = lblCourse->palette();
-    courseColour.setColor(QPalette::WindowText, Resources::ThemeColour(QString(), QStringLiteral("LabelText")));
-    lblCourse->setPalette(courseColour);
+    lblCourse->setPalette(white);
     lblCourse_Open();
 
     clkStart = new COvalButton(this);
@@ -191,8 +196,9 @@ void frmWelcome::lblCourse_Open()
     if (name.isEmpty())
         return;
     lblCourse->setText(QStringLiteral("[ ") + name + QStringLiteral(" ]"));
+    lblCourse->setPalette(whitePalette(lblCourse));
     QFont f = lblCourse->font();
-    f.setPixelSize(fittedTextSize(lblCourse->text(), f, lblCourse->width()));
+    f.setPixelSize(fittedTextSize(lblCourse->text(), f, lblCourse->width() - 2 * kCourseIndent));
     lblCourse->setFont(f);
 }
 

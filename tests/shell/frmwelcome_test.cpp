@@ -11,6 +11,8 @@
 #include "uikit/covalbutton.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -120,6 +122,54 @@ TEST_F(FrmWelcomeTest, ResumeMakesTheStoredSessionCurrentThenStarts)
     EXPECT_TRUE(frmCommand::existing()->isVisible());
 }
 
+TEST_F(FrmWelcomeTest, ResumeWithoutABaseKeepsTheStoredSessionCurrent)
+{
+    const auto stored = std::make_shared<Lecture>(QString());
+    stored->newPoll(QStringLiteral("Warm-up"), QStringLiteral("C"));
+    ASSERT_TRUE(stored->save());
+    Voting::SetCurrentSession(nullptr);
+    m_sim->unplug();
+
+    frmWelcome *w = frmWelcome::instance();
+    w->clkResume->push();
+    ASSERT_NE(Voting::CurrentSession(false), nullptr);
+    EXPECT_EQ(Voting::CurrentSession(false)->lectureID(), stored->lectureID());
+    EXPECT_EQ(m_presenter->messages(),
+              QStringList{QStringLiteral("Not connected to Tallix\n\nCheck your USB connection to the base unit")});
+    EXPECT_TRUE(m_events.isEmpty());
+    EXPECT_FALSE(w->clickedStart);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(frmCommand::existing(), nullptr);
+}
+
+TEST_F(FrmWelcomeTest, TilesTakeNoHoverLookUnderTheStartButton)
+{
+    frmWelcome *w = frmWelcome::instance();
+    const struct
+    {
+        const char *tile;
+        QPoint at; // window coordinates
+        bool hover;
+    } rows[] = {
+        {"clkRegister", {270, 230}, false}, {"clkRegister", {400, 100}, true},
+        {"clkSettings", {230, 265}, false}, {"clkSettings", {100, 400}, true},
+        {"clkResume", {270, 270}, false},   {"clkResume", {400, 400}, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.tile) + " " + std::to_string(row.at.x()) + "," + std::to_string(row.at.y()));
+        auto *tile = w->findChild<ClickCanvas *>(QLatin1String(row.tile));
+        ASSERT_NE(tile, nullptr);
+        QCursor::setPos(w->mapToGlobal(row.at));
+        ASSERT_EQ(w->mapFromGlobal(QCursor::pos()), row.at);
+        const QPointF local = tile->mapFrom(w, row.at);
+        QMouseEvent move(QEvent::MouseMove, local, w->mapToGlobal(row.at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(tile, &move);
+        EXPECT_EQ(tile->mouseOver(), row.hover);
+        EXPECT_EQ(tile->stateColor(), row.hover ? tile->hiliteColor() : tile->normalColor());
+    }
+}
+
 TEST_F(FrmWelcomeTest, SessionStartPayload)
 {
     EXPECT_EQ(frmWelcome::sessionStartPayload(QStringLiteral("  Bio 101 ")),
@@ -194,6 +244,10 @@ TEST_F(FrmWelcomeTest, CourseLabel)
     w = frmWelcome::instance();
     (void)w->grab(); // a repaint
     EXPECT_EQ(w->lblCourse->text(), QStringLiteral("Biology 101"));
+    // White on the logo tile, from the left.
+    EXPECT_EQ(w->lblCourse->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0xFF));
+    EXPECT_TRUE(w->lblCourse->alignment() & Qt::AlignLeft);
+    EXPECT_EQ(w->lblCourse->font().pixelSize(), 16);
 
     // A name too long for one line at 16 is made smaller, but not below 10.
     QFont f = w->lblCourse->font();
