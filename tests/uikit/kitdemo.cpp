@@ -85,7 +85,7 @@ public:
             auto *l = new QLabel(QString::fromLatin1(text), this);
             l->setGeometry(9, y, 61, 18);
             QFont f = l->font();
-            f.setPointSize(9);
+            f.setPixelSize(11);
             f.setBold(true);
             l->setFont(f);
         };
@@ -189,7 +189,7 @@ int main(int argc, char **argv)
     prefs.move(240, 20);
     prefs.show();
     DemoWelcome welcome;
-    welcome.move(240, 250);
+    welcome.move(500, 250);
     welcome.show();
     winHelp popup(QStringLiteral("The clock counts down from this time and closes the question when it runs out."));
     popup.move(20, 280);
