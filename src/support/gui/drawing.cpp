@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QTextLayout>
+#include <QtMath>
 
 #include <limits>
 
@@ -14,6 +15,30 @@ namespace GraphicsExtensions {
 namespace {
 
 constexpr int Unbounded = std::numeric_limits<int>::max() / 4;
+
+QString withLineSeparators(const QString &text)
+{
+    return QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator);
+}
+
+// Breaks the layout's lines at its line ends and, with a wrap width, at word
+// boundaries (inside a word only when it is wider than the line). Returns the
+// height of all its lines.
+double layOut(QTextLayout &layout, int wrapWidth)
+{
+    QTextOption option;
+    option.setWrapMode(wrapWidth > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double offset = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(wrapWidth > 0 ? wrapWidth : Unbounded);
+        line.setPosition(QPointF(0, offset));
+        offset += line.height();
+    }
+    layout.endLayout();
+    return offset;
+}
 
 } // namespace
 
@@ -46,29 +71,17 @@ void drawString(QPainter &g, const QString &text, int x, int y, int wrapWidth, b
                                                 Qt::ElideRight, wrapWidth));
         return;
     }
-    QString laidOut = text;
-    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(laidOut, g.font(), g.device());
-    QTextOption option;
-    option.setWrapMode(wrapWidth > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    double offset = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(wrapWidth > 0 ? wrapWidth : Unbounded);
-        line.setPosition(QPointF(0, offset));
-        offset += line.height();
-    }
-    layout.endLayout();
+    QTextLayout layout(withLineSeparators(text), g.font(), g.device());
+    layOut(layout, wrapWidth);
     layout.draw(&g, QPointF(x, y - fm.ascent()));
 }
 
 int stringHeight(QPainter &g, const QString &text, int wrapWidth)
 {
-    const QFontMetrics fm(g.font(), g.device());
-    const int width = wrapWidth > 0 ? wrapWidth : Unbounded;
-    const int flags = wrapWidth > 0 ? Qt::TextWordWrap | Qt::TextWrapAnywhere : 0;
-    return fm.boundingRect(QRect(0, 0, width, Unbounded), flags, text).height();
+    // Laid out exactly as drawString lays it out, so a measured box always
+    // holds the drawn text.
+    QTextLayout layout(withLineSeparators(text), g.font(), g.device());
+    return qCeil(layOut(layout, wrapWidth) - 0.001);
 }
 
 } // namespace GraphicsExtensions

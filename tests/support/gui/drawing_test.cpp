@@ -98,6 +98,23 @@ TEST(DrawingTest, RealStringHeightAddsTheLinesWrappedAtTheWidth)
     EXPECT_EQ(RealStringHeight(g, two, 0), h1);
 }
 
+TEST(DrawingTest, StringHeightWrapsAtWordBoundaries)
+{
+    // Lines break between words, as labels and drawn text break them; only a
+    // word wider than the line is broken inside.
+    QImage img = blank();
+    QPainter g(&img);
+    g.setFont(testFont());
+    const QFontMetrics fm(g.font(), g.device());
+    QString text;
+    for (int n = 0; n < 40; ++n) {
+        text += QStringLiteral("word%1 ").arg(n);
+        SCOPED_TRACE(n);
+        EXPECT_EQ(stringHeight(g, text, 150), fm.boundingRect(QRect(0, 0, 150, 100000), Qt::TextWordWrap, text).height());
+    }
+    EXPECT_GE(stringHeight(g, QString(60, QLatin1Char('x')), 100), 4 * stringHeight(g, QStringLiteral("x"), 100));
+}
+
 TEST(DrawingTest, AdjustFontForTextFindsTheLargestSizeThatFits)
 {
     const QString text = QStringLiteral("Roll call: Jane Q. Student");
