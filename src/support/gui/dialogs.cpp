@@ -221,10 +221,12 @@ void winAlertPanel::setMessage(const QString &message)
     const QString heading = split < 0 ? message : message.left(split);
     const QString rest = split < 0 ? QString() : message.mid(split + 2);
 
-    // Both parts are measured at the heading's width and without bold, as
-    // the layout was drawn.
+    // Both parts are measured at the heading's width. The heading is measured
+    // in the type it is shown in: a bold heading can need one line more than
+    // a regular one, and a box sized for the regular type would cut it off.
+    const bool boldHeading = !rest.isEmpty();
     const int wrapWidth = m_lblMessage[1]->width();
-    const int h1 = measuredHeight(heading, systemFont(HeadingPixelSize, false), wrapWidth);
+    const int h1 = measuredHeight(heading, systemFont(HeadingPixelSize, boldHeading), wrapWidth);
     const int h2 = measuredHeight(rest, systemFont(RestPixelSize, false), wrapWidth);
 
     QLabel *head = m_lblMessage[1];
@@ -237,7 +239,7 @@ void winAlertPanel::setMessage(const QString &message)
 
     head->setText(heading);
     body->setText(rest);
-    head->setFont(systemFont(HeadingPixelSize, !rest.isEmpty()));
+    head->setFont(systemFont(HeadingPixelSize, boldHeading));
     if (!m_sheet)
         update();
 }

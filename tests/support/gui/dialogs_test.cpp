@@ -124,6 +124,32 @@ TEST(AlertWindowTest, HeadingAndRestSplit)
     }
 }
 
+TEST(AlertWindowTest, LongMessagesAreShownWhole)
+{
+    // Headings and rests of every length up to several lines: each label is
+    // at least as tall as its text needs, the bold heading included, and the
+    // buttons stand below the text.
+    WithIcon icon(solidIcon());
+    QStringList words;
+    for (int n = 0; n < 60; ++n)
+        words.append(QStringLiteral("abcdefghij%1").arg(n));
+    for (int n = 1; n <= words.size(); n += 3) {
+        const QString text = words.mid(0, n).join(QLatin1Char(' '));
+        for (const QString &message : {text, text + QStringLiteral("\n\n") + text}) {
+            SCOPED_TRACE(message.toStdString());
+            winAlertPanel w;
+            w.setMessage(message);
+            for (int i : {1, 2}) {
+                QLabel *label = w.lblMessage(i);
+                if (!label->text().isEmpty()) {
+                    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << i;
+                }
+            }
+            EXPECT_GE(w.cmdButton(1)->y(), w.lblMessage(2)->geometry().bottom() + 1 + 20);
+        }
+    }
+}
+
 TEST(AlertWindowTest, ButtonRules)
 {
     struct Case
@@ -270,5 +296,72 @@ TEST(WidgetPresenterTest, StandardMessageIsTrimmedWithOnlyOK)
     EXPECT_EQ(title, QStringLiteral("Settings"));
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_EQ(buttons.at(0), QStringLiteral("OK"));
+    setPresenter(previous);
+}
+
+TEST(DialogUtilsTest, EachCallShowsItsAlert)
+{
+    ScriptedPresenter presenter;
+    QObject parent;
+    struct Case
+    {
+        const char *what;
+        std::function<int()> call;
+        int answer;
+        int result;
+        const char *b1, *b2;
+        bool sheet;
+    } cases[] = {
+        {"MsgBox", [] { MsgBox(QStringLiteral("m")); return -1; }, 1, -1, "OK", "", false},
+        {"FMsgBox with parent", [&] { FMsgBox(QStringLiteral("m"), &parent); return -1; }, 1, -1, "OK", "", true},
+        {"AnsweredOK OK", [] { return int(AnsweredOK(QStringLiteral("m"))); }, 1, 1, "OK", "Cancel", false},
+        {"AnsweredOK Cancel", [] { return int(AnsweredOK(QStringLiteral("m"))); }, 2, 0, "OK", "Cancel", false},
+        {"AnsweredOK closed", [] { return int(AnsweredOK(QStringLiteral("m"))); }, 0, 0, "OK", "Cancel", false},
+        {"AnsweredOK sheet", [&] { return int(AnsweredOK(QStringLiteral("m"), &parent)); }, 1, 1, "OK", "Cancel", true},
+        {"panel, no buttons",
+         [] { return RunAlertPanel(QStringLiteral("T"), QStringLiteral("m"), QString(), QString(), QString()); }, 3, 3,
+         "OK", "", false},
+        {"sheet without parent",
+         [] { return RunAlertSheet(QStringLiteral("T"), QStringLiteral("m"), QStringLiteral("Retry"),
+                                   QStringLiteral("Quit"), nullptr); },
+         2, 2, "Retry", "Quit", false},
+        {"sheet", [&] { return RunAlertSheet(QStringLiteral("T"), QStringLiteral("m"), QStringLiteral("A"), &parent); },
+         1, 1, "A", "", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        presenter.clear();
+        presenter.queueAnswer(c.answer);
+        EXPECT_EQ(c.call(), c.result);
+        ASSERT_EQ(presenter.shown().size(), 1);
+        const AlertRequest &alert = presenter.shown().at(0).alert;
+        EXPECT_EQ(presenter.shown().at(0).kind, ScriptedPresenter::Shown::Alert);
+        EXPECT_EQ(alert.message, QStringLiteral("m"));
+        EXPECT_EQ(alert.button1, QString::fromLatin1(c.b1));
+        EXPECT_EQ(alert.button2, QString::fromLatin1(c.b2));
+        EXPECT_EQ(alert.button3, QString());
+        EXPECT_EQ(alert.sheet, c.sheet);
+        EXPECT_EQ(alert.parent, c.sheet ? &parent : nullptr);
+    }
+
+    // The standard message is trimmed; the error box gets its message as is.
+    presenter.clear();
+    ShowMessage(QStringLiteral("  Saved.\n"), QStringLiteral(" Settings "), nullptr, QStringLiteral("\n why "));
+    FErrBox(QStringLiteral(" Nil object\n"));
+    ASSERT_EQ(presenter.shown().size(), 2);
+    EXPECT_EQ(presenter.shown().at(0).kind, ScriptedPresenter::Shown::Message);
+    EXPECT_EQ(presenter.shown().at(0).alert.message, QStringLiteral("Saved."));
+    EXPECT_EQ(presenter.shown().at(0).alert.title, QStringLiteral("Settings"));
+    EXPECT_EQ(presenter.shown().at(0).explanation, QStringLiteral("why"));
+    EXPECT_EQ(presenter.shown().at(1).kind, ScriptedPresenter::Shown::ErrorBox);
+    EXPECT_EQ(presenter.shown().at(1).alert.message, QStringLiteral(" Nil object\n"));
+}
+
+TEST(DialogUtilsTest, WithoutAWindowSystemAlertsAnswerNothing)
+{
+    Presenter *previous = DialogUtils::presenter();
+    setPresenter(nullptr);
+    EXPECT_EQ(RunAlertPanel(QString(), QStringLiteral("Lost connection to base!"), QStringLiteral("Retry")), 0);
+    EXPECT_FALSE(AnsweredOK(QStringLiteral("Do you want to quit Tallix?")));
     setPresenter(previous);
 }

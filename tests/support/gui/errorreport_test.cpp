@@ -170,9 +170,11 @@ TEST_F(ErrorReportTest, SecretsAreMaskedAndTheRestKept)
         EXPECT_EQ(isSecretKey(QString::fromLatin1(c.key)), c.secret) << c.key;
 }
 
-TEST_F(ErrorReportTest, EmptySettingsEndTheReportAfterTheirHeading)
+TEST_F(ErrorReportTest, NoActionsAndNoSettingsLeaveTheirSectionsEmpty)
 {
-    EXPECT_TRUE(reportText(QStringLiteral("x")).endsWith(QStringLiteral("\n\nSettings:\n")));
+    LogFileUtils::resetForTesting();
+    EXPECT_EQ(reportText(QStringLiteral("x")),
+              QStringLiteral("Recent Actions:\n    \n\nMessage Text:\nx\n\nSettings:\n"));
 }
 
 TEST_F(ErrorReportTest, MailLinkCarriesAnyTextUnchanged)
