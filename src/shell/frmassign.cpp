@@ -12,13 +12,17 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -209,6 +213,38 @@ void frmAssign::btnStartSession_Action()
     welcome->show();
     welcome->raise();
     welcome->activateWindow();
+}
+
+QStringList frmAssign::studentMenuLabels(const QList<ShellNeighbours::RosterStudent> &students)
+{
+    // Each entry sorts by name and ID and carries its label after a NUL.
+    QStringList entries;
+    entries.reserve(students.size());
+    for (const ShellNeighbours::RosterStudent &s : students) {
+        const QString name = (s.firstName + QStringLiteral(", ") + s.lastName).trimmed();
+        const QString label
+            = name == QLatin1String(",") ? s.id : s.id + QStringLiteral(" (") + name + QStringLiteral(")");
+        entries << name + s.id + QChar(0) + label;
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    for (QString &entry : entries)
+        entry = entry.mid(entry.indexOf(QChar(0)) + 1);
+    return entries;
+}
+
+void frmAssign::cmmStudentsOpen()
+{
+    QMenu menu(this);
+    for (const QString &label : studentMenuLabels(ShellNeighbours::rosterStudents()))
+        menu.addAction(label);
+    if (const QAction *picked = menu.exec(QCursor::pos()))
+        cmmStudentsAction(picked->text());
+}
+
+void frmAssign::cmmStudentsAction(const QString &text)
+{
+    Q_UNUSED(text);
 }
 
 void frmAssign::closeEvent(QCloseEvent *event)

@@ -4,6 +4,9 @@
 // fields by name). Closing it quits the program.
 #pragma once
 
+#include "shell/neighbours.h"
+
+#include <QStringList>
 #include <QWidget>
 
 class QCheckBox;
@@ -52,6 +55,15 @@ public:
     void btnExit_Action();
     void btnStartSession_Action();
     void tmr10_Action();
+
+    // The student menu: one entry per roster student, "ID (First, Last)" or
+    // the bare ID when both names are empty, sorted by name, then ID.
+    static QStringList studentMenuLabels(const QList<ShellNeighbours::RosterStudent> &students);
+    // Pops the student menu up at the pointer. Nothing opens it yet, and
+    // picking a student does nothing.
+    void cmmStudentsOpen();
+    void cmmStudentsAction(const QString &text);
+    void cmmRegisterOpen() {}
 
 protected:
     explicit frmAssign(bool fromWelcome);

@@ -23,6 +23,12 @@ std::function<void()> &rosterCheck()
     return f;
 }
 
+std::function<QList<RosterStudent>()> &rosterSource()
+{
+    static std::function<QList<RosterStudent>()> f;
+    return f;
+}
+
 } // namespace
 
 QWidget *newSettingsWindow()
@@ -46,6 +52,16 @@ void CheckCMSRoster()
 void setRosterCheck(std::function<void()> check)
 {
     rosterCheck() = std::move(check);
+}
+
+QList<RosterStudent> rosterStudents()
+{
+    return rosterSource() ? rosterSource()() : QList<RosterStudent>();
+}
+
+void setRosterSource(std::function<QList<RosterStudent>()> source)
+{
+    rosterSource() = std::move(source);
 }
 
 } // namespace ShellNeighbours

@@ -4,6 +4,8 @@
 // settings window is a small stand-in and the roster check does nothing.
 #pragma once
 
+#include <QList>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -18,6 +20,18 @@ void setSettingsWindowFactory(std::function<QWidget *()> factory);
 // StudentRoster.CheckCMSRoster.
 void CheckCMSRoster();
 void setRosterCheck(std::function<void()> check);
+
+// One student of the course's roster, as StudentRoster reads it: the ID and
+// the first and last names of the stored display name.
+struct RosterStudent
+{
+    QString id;
+    QString firstName;
+    QString lastName;
+};
+// The roster in its own order; empty until the roster library registers it.
+QList<RosterStudent> rosterStudents();
+void setRosterSource(std::function<QList<RosterStudent>()> source);
 
 } // namespace ShellNeighbours
 

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,6 +136,20 @@ TEST_F(FrmAssignTest, DisplayOnBaseUntickedAndOtherAnswers)
     pump();
     EXPECT_EQ(w->txtButton->text(), QStringLiteral("A"));
     EXPECT_EQ(line(1), QString());
+
+    // The timer itself brings the prompt back (its period shortened so the
+    // test need not wait ten seconds).
+    w->tmr10->setInterval(5);
+    w->tmr10->start();
+    QElapsedTimer waited;
+    waited.start();
+    while (w->tmr10->isActive() && waited.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(w->tmr10->isActive());
+    EXPECT_EQ(line(1), QStringLiteral("Vote w/ Zizozev"));
+    EXPECT_EQ(line(2), QStringLiteral("to show ID"));
+    EXPECT_TRUE(w->txtRemote->text().isEmpty());
+    EXPECT_TRUE(w->textInstruction->isVisibleTo(w));
 }
 
 TEST_F(FrmAssignTest, TheInstructorsRemoteNeverShows)
@@ -185,4 +200,34 @@ TEST_F(FrmAssignTest, StartSessionOpensTheWelcomeWindow)
     ASSERT_NE(welcome, nullptr);
     EXPECT_TRUE(welcome->isVisible());
     EXPECT_EQ(m_quits, 0);
+}
+
+TEST(FrmAssignStudentMenuTest, LabelsSortByNameThenId)
+{
+    using S = ShellNeighbours::RosterStudent;
+    const struct
+    {
+        const char *what;
+        QList<S> students;
+        QStringList labels;
+    } rows[] = {
+        {"empty roster", {}, {}},
+        {"by name, not by ID or roster order",
+         {{QStringLiteral("s3"), QStringLiteral("Zoe"), QStringLiteral("Adams")},
+          {QStringLiteral("s1"), QStringLiteral("ann"), QStringLiteral("Berg")},
+          {QStringLiteral("s2"), QStringLiteral("Ann"), QStringLiteral("Adams")}},
+         {QStringLiteral("s2 (Ann, Adams)"), QStringLiteral("s1 (ann, Berg)"), QStringLiteral("s3 (Zoe, Adams)")}},
+        {"same name: by ID",
+         {{QStringLiteral("b7"), QStringLiteral("Kim"), QStringLiteral("Lee")},
+          {QStringLiteral("a9"), QStringLiteral("Kim"), QStringLiteral("Lee")}},
+         {QStringLiteral("a9 (Kim, Lee)"), QStringLiteral("b7 (Kim, Lee)")}},
+        // No names at all: the bare ID, sorted as "," + ID ahead of names.
+        {"no names",
+         {{QStringLiteral("s5"), QStringLiteral("Bo"), QString()}, {QStringLiteral("s4"), QString(), QString()}},
+         {QStringLiteral("s4"), QStringLiteral("s5 (Bo,)")}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(frmAssign::studentMenuLabels(row.students), row.labels);
+    }
 }
