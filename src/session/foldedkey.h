@@ -49,9 +49,16 @@ public:
     template <class TextAt>
     qsizetype find(QStringView key, TextAt textAt) const
     {
+        return find(key, hash(key), textAt);
+    }
+
+    // As above with the key's hash already worked out, for a key looked up
+    // in many indexes.
+    template <class TextAt>
+    qsizetype find(QStringView key, quint32 h, TextAt textAt) const
+    {
         if (m_slots.empty())
             return -1;
-        const quint32 h = hash(key);
         for (size_t i = h & m_mask;; i = (i + 1) & m_mask) {
             const Slot &s = m_slots[i];
             if (s.position < 0)
@@ -62,11 +69,12 @@ public:
     }
 
     // Adds `key` (not yet in the index) at `position`.
-    void insert(QStringView key, qsizetype position)
+    void insert(QStringView key, qsizetype position) { insert(hash(key), position); }
+    void insert(quint32 keyHash, qsizetype position)
     {
         if (2 * (m_count + 1) > m_slots.size())
             grow();
-        place(Slot{hash(key), position});
+        place(Slot{keyHash, position});
         ++m_count;
     }
 

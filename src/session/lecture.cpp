@@ -145,10 +145,15 @@ bool Lecture::runningPoll() const
 
 void Lecture::addParticipant(const QString &remote)
 {
+    addParticipant(remote, FoldedKey::hash(remote));
+}
+
+void Lecture::addParticipant(const QString &remote, quint32 remoteHash)
+{
     const auto textAt = [this](qsizetype i) { return QStringView(m_participants.at(i)); };
-    if (m_participantKeys.find(remote, textAt) >= 0)
+    if (m_participantKeys.find(remote, remoteHash, textAt) >= 0)
         return;
-    m_participantKeys.insert(remote, m_participants.size());
+    m_participantKeys.insert(remoteHash, m_participants.size());
     m_participants.append(remote);
 }
 

@@ -15,6 +15,10 @@
 #include <QStringList>
 #include <memory>
 
+namespace SessionCells {
+class Fields;
+}
+
 class Lecture
 {
 public:
@@ -155,18 +159,19 @@ public:
 
 private:
     void addParticipant(const QString &remote);
+    void addParticipant(const QString &remote, quint32 remoteHash);
     void clearContents();
     void sortParticipants();
     QString ensureID() const;
 
     // Reader steps, one per line kind.
-    void loadQuestions(const QStringList &fields);
-    void loadStartTimes(const QStringList &fields);
-    void loadStopTimes(const QStringList &fields);
-    void loadCorrects(const QStringList &fields);
-    void loadCounts(const QStringList &fields, qint32 answer);
-    void loadScoring(const QStringList &fields);
-    void loadStudent(const QStringList &fields);
+    void loadQuestions(const SessionCells::Fields &fields);
+    void loadStartTimes(const SessionCells::Fields &fields);
+    void loadStopTimes(const SessionCells::Fields &fields);
+    void loadCorrects(const SessionCells::Fields &fields);
+    void loadCounts(const SessionCells::Fields &fields, qint32 answer);
+    void loadScoring(const SessionCells::Fields &fields);
+    void loadStudent(const SessionCells::Fields &fields);
 
     QStringList m_participants;
     // The same remotes, letter case ignored, for O(1) membership.

@@ -6,82 +6,24 @@
 #include "session/lecture.h"
 
 #include "session/generalfunctions.h"
+#include "session/sessioncells.h"
 #include "session/sessionclock.h"
-#include "support/csv.h"
 #include "support/dialogutils.h"
 #include "support/morestringstuff.h"
 #include "support/remoteid.h"
 #include "support/rosterstrings.h"
-#include "support/textfiles.h"
 #include "support/variantconv.h"
 
 #include <QFile>
-#include <charconv>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
-// A real read the way the file's numbers are read: the leading number of
-// the cell after any blanks ("12", "-1.5", "1e+20"), 0 for an empty cell or
-// one without a number. Read straight from the cell without copies, since a
-// large session holds hundreds of thousands of them.
-double number(QStringView cell)
-{
-    qsizetype i = 0;
-    const qsizetype n = cell.size();
-    while (i < n && cell[i].isSpace())
-        ++i;
-    char buf[80];
-    int len = 0;
-    auto put = [&](char c) {
-        if (len < int(sizeof buf) - 2)
-            buf[len++] = c;
-    };
-    auto digitAt = [&](qsizetype k) { return k < n && cell[k].unicode() >= u'0' && cell[k].unicode() <= u'9'; };
-    bool negative = false;
-    if (i < n && (cell[i] == u'+' || cell[i] == u'-'))
-        negative = cell[i++] == u'-';
-    bool digits = false;
-    put('0'); // so ".5" and "5." read as numbers
-    while (digitAt(i)) {
-        put(char(cell[i++].unicode()));
-        digits = true;
-    }
-    if (i < n && cell[i] == u'.') {
-        ++i;
-        put('.');
-        while (digitAt(i)) {
-            put(char(cell[i++].unicode()));
-            digits = true;
-        }
-        put('0');
-    }
-    if (!digits)
-        return 0;
-    if (i < n && (cell[i] == u'e' || cell[i] == u'E')) {
-        qsizetype j = i + 1;
-        const bool sign = j < n && (cell[j] == u'+' || cell[j] == u'-');
-        if (sign)
-            ++j;
-        if (digitAt(j)) {
-            put('e');
-            if (sign)
-                put(char(cell[i + 1].unicode()));
-            while (digitAt(j))
-                put(char(cell[j++].unicode()));
-        }
-    }
-    double v = 0;
-    std::from_chars(buf, buf + len, v);
-    return negative ? -v : v;
-}
-
-qint32 answerCode(const QString &cell)
-{
-    return MoreStringStuff::VoteNumber(cell.trimmed());
-}
+using SessionCells::Fields;
 
 // The number of whole groups of six cells after the three label cells.
-qsizetype groupCount(const QStringList &fields)
+qsizetype groupCount(const Fields &fields)
 {
     return fields.size() < 9 ? 0 : (fields.size() - 3) / 6;
 }
@@ -116,10 +58,6 @@ QDateTime momentToday(const QString &cell)
     return QDateTime(SessionClock::now().date(), time);
 }
 
-// Replaying more attempts than this would only spin on a corrupt cell; the
-// stored count is then set directly.
-constexpr qint32 kMaxReplayedAttempts = 1000;
-
 } // namespace
 
 void Lecture::load()
@@ -132,56 +70,80 @@ void Lecture::load()
     if (!opened)
         return;
 
-    QStringList header;
-    for (int i = 0; i < 10; ++i) {
-        if (file.atEnd())
+    // Read whole and split in place: a large session holds hundreds of
+    // thousands of cells, and only its text cells become strings.
+    SessionCells::Lines lines(file.readAll());
+    file.close();
+    QByteArray header[10];
+    for (QByteArray &line : header) {
+        if (lines.atEnd())
             return;
-        header.append(UnicodeStuff::readLineWithoutZeros(file));
+        line = lines.next().toByteArray();
     }
 
     modGeneralFunctions::ForceResetAnonymousPolling();
-    loadQuestions(CSV::CSVFields(header.at(1)));
-    loadStartTimes(CSV::CSVFields(header.at(2)));
-    loadStopTimes(CSV::CSVFields(header.at(3)));
-    loadCorrects(CSV::CSVFields(header.at(4)));
+    Fields fields;
+    const auto split = [&fields](QByteArrayView line) -> const Fields & {
+        fields.split(line);
+        return fields;
+    };
+    loadQuestions(split(header[1]));
+    loadStartTimes(split(header[2]));
+    loadStopTimes(split(header[3]));
+    loadCorrects(split(header[4]));
     for (qint32 a = 1; a <= 5; ++a)
-        loadCounts(CSV::CSVFields(header.at(4 + a)), a);
-    while (!file.atEnd())
-        loadStudent(CSV::CSVFields(UnicodeStuff::readLineWithoutZeros(file)));
-    loadScoring(CSV::CSVFields(header.at(0)));
-    const QStringList responses{QString(), header.at(5), header.at(6), header.at(7), header.at(8), header.at(9)};
-    modGeneralFunctions::LoadResponses(header.at(1), responses, m_lectureID);
+        loadCounts(split(header[4 + a]), a);
+    // The response lines count each poll's answers: room for that many
+    // records, never more than there are rows (the counts are only a hint).
+    const qsizetype rows = lines.lineEndsLeft() + 1;
+    m_participants.reserve(rows);
+    std::vector<double> answered(size_t(m_polls.size()), 0.0);
+    for (qint32 a = 1; a <= 5; ++a) {
+        const Fields &line = split(header[4 + a]);
+        const qsizetype groups = std::min<qsizetype>(groupCount(line), m_polls.size());
+        for (qsizetype k = 0; k < groups; ++k)
+            answered[size_t(k)] += std::clamp(line.number(3 + 6 * k), 0.0, double(rows));
+    }
+    for (qsizetype k = 0; k < m_polls.size(); ++k)
+        m_polls.at(k)->reserve(qsizetype(std::min(answered[size_t(k)], double(rows))));
+    while (!lines.atEnd())
+        loadStudent(split(lines.next()));
+    loadScoring(split(header[0]));
+    QStringList responses{QString()};
+    for (int a = 1; a <= 5; ++a)
+        responses.append(QString::fromUtf8(header[4 + a]));
+    modGeneralFunctions::LoadResponses(QString::fromUtf8(header[1]), responses, m_lectureID);
     modGeneralFunctions::QuestionIDX() = pollCount();
 }
 
-void Lecture::loadQuestions(const QStringList &fields)
+void Lecture::loadQuestions(const Fields &fields)
 {
     const qsizetype groups = groupCount(fields);
     for (qsizetype k = 0; k < groups; ++k)
-        m_polls.append(std::make_shared<PollData>(fields.at(3 + 6 * k).trimmed(), QString()));
+        m_polls.append(std::make_shared<PollData>(fields.text(3 + 6 * k).trimmed(), QString()));
 }
 
-void Lecture::loadStartTimes(const QStringList &fields)
+void Lecture::loadStartTimes(const Fields &fields)
 {
     const qsizetype groups = std::min<qsizetype>(groupCount(fields), m_polls.size());
     for (qsizetype k = 0; k < groups; ++k)
-        m_polls.at(k)->StartDate = momentToday(fields.at(3 + 6 * k));
+        m_polls.at(k)->StartDate = momentToday(fields.text(3 + 6 * k));
 }
 
-void Lecture::loadStopTimes(const QStringList &fields)
+void Lecture::loadStopTimes(const Fields &fields)
 {
     const qsizetype groups = std::min<qsizetype>(groupCount(fields), m_polls.size());
     for (qsizetype k = 0; k < groups; ++k)
-        m_polls.at(k)->StopDate = momentToday(fields.at(3 + 6 * k));
+        m_polls.at(k)->StopDate = momentToday(fields.text(3 + 6 * k));
 }
 
-void Lecture::loadCorrects(const QStringList &fields)
+void Lecture::loadCorrects(const Fields &fields)
 {
     static const QString deleted = QStringLiteral("deleted");
     const qsizetype groups = std::min<qsizetype>(groupCount(fields), m_polls.size());
     for (qsizetype k = 0; k < groups; ++k) {
         PollData &p = *m_polls.at(k);
-        QString c = fields.at(3 + 6 * k).trimmed();
+        QString c = fields.text(3 + 6 * k).trimmed();
         p.Deleted = StudentRoster::startsWith(c, deleted);
         // A deleted poll's letter follows "Deleted_"; reading the whole cell
         // would lose its correct answer at the next save.
@@ -197,22 +159,23 @@ void Lecture::loadCorrects(const QStringList &fields)
     }
 }
 
-void Lecture::loadCounts(const QStringList &fields, qint32 answer)
+void Lecture::loadCounts(const Fields &fields, qint32 answer)
 {
     if (answer < 1 || answer > 5)
         return;
     const qsizetype groups = std::min<qsizetype>(groupCount(fields), m_polls.size());
     for (qsizetype k = 0; k < groups; ++k)
-        m_polls.at(k)->Points[size_t(answer)] = number(fields.at(4 + 6 * k));
+        m_polls.at(k)->Points[size_t(answer)] = fields.number(4 + 6 * k);
 }
 
-void Lecture::loadStudent(const QStringList &fields)
+void Lecture::loadStudent(const Fields &fields)
 {
     if (fields.size() < 3)
         return;
-    const QString id = fields.at(0).trimmed();
-    const QString remote = hasRemoteForm(id) ? ZizozevChecksum::normalisedRemoteID(id) : id;
-    const QString loan = fields.at(1).trimmed();
+    const QString id = fields.text(0).trimmed();
+    const bool normalForm = id.size() == 9 && id.startsWith(u'#');
+    const QString remote = !normalForm && hasRemoteForm(id) ? ZizozevChecksum::normalisedRemoteID(id) : id;
+    const QString loan = fields.text(1).trimmed();
     if (!loan.isEmpty())
         m_loanRemotes.setValue(remote, loan);
 
@@ -222,12 +185,18 @@ void Lecture::loadStudent(const QStringList &fields)
                                   + QStringLiteral(") using more than one remote.\n\nThis could lead to scoring inconsistancies."));
     }
 
+    const quint32 remoteHash = FoldedKey::hash(remote);
+    // Only the reader adds records to the polls it made, and every remote
+    // that has a record is a participant: a remote new to the participants
+    // has no record in any poll yet, so no poll needs to look for one.
+    const bool newRemote =
+        m_participantKeys.find(remote, remoteHash, [this](qsizetype i) { return QStringView(m_participants.at(i)); }) < 0;
     modGeneralFunctions::AnonymousFlags &anonymous = modGeneralFunctions::arrAnonymousPolling();
     const qsizetype groups = groupCount(fields);
     for (qsizetype k = 0; k < groups; ++k) {
         const qsizetype i = 3 + 6 * k;
         modGeneralFunctions::QuestionIDX() = qint32(k);
-        const qint32 answer = answerCode(fields.at(i));
+        const qint32 answer = fields.answerCode(i);
         if (answer == 7)
             anonymous.set(k, true);
         else if (answer >= 1 && answer <= 5)
@@ -235,11 +204,11 @@ void Lecture::loadStudent(const QStringList &fields)
         if (answer == 0)
             continue;
 
-        const double score = number(fields.at(i + 1));
-        double finalTime = number(fields.at(i + 2));
-        const qint32 attempts = VariantConv::realToInt32(number(fields.at(i + 3)));
-        qint32 first = answerCode(fields.at(i + 4));
-        double firstTime = number(fields.at(i + 5));
+        const double score = fields.number(i + 1);
+        double finalTime = fields.number(i + 2);
+        const qint32 attempts = VariantConv::realToInt32(fields.number(i + 3));
+        qint32 first = fields.answerCode(i + 4);
+        double firstTime = fields.number(i + 5);
         if (attempts == 1) {
             if (first == 0)
                 first = answer;
@@ -254,24 +223,15 @@ void Lecture::loadStudent(const QStringList &fields)
         PollData &p = *m_polls.at(k);
         if (anonymous.at(k))
             p.AnonymousPolling = true;
-        p.recordVote(first, remote, firstTime, -1);
-        const qint32 replays = std::min(attempts - 1, kMaxReplayedAttempts);
-        for (qint32 t = 0; t < replays; ++t)
-            p.recordVote(answer, remote, finalTime, -1);
-        if (attempts - 1 > kMaxReplayedAttempts)
-            p.setNumTries(remote, attempts);
-        if (score > 0) {
-            p.setScore(remote, score);
-            p.setNumTries(remote, attempts);
-        }
-        addParticipant(remote);
+        p.restoreVotes(remote, remoteHash, newRemote, first, firstTime, answer, finalTime, attempts, score);
+        addParticipant(remote, remoteHash);
     }
 }
 
-void Lecture::loadScoring(const QStringList &fields)
+void Lecture::loadScoring(const Fields &fields)
 {
     for (qsizetype j = 1; j < fields.size() && j <= 5; ++j) {
-        const QString field = fields.at(j);
+        const QString field = fields.text(j);
         if (j == 5) {
             // The display name is the whole cell, so a name holding "="
             // comes back whole.

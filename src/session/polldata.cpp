@@ -7,6 +7,8 @@
 #include "support/preferences.h"
 #include "support/ticks.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr qint32 kAnonymous = 7; // "X": stored and scored, never counted
@@ -26,6 +28,15 @@ bool countable(qint32 answer)
     return answer >= 1 && answer <= 5;
 }
 
+bool acceptable(qint32 answer)
+{
+    return countable(answer) || answer == kAnonymous;
+}
+
+// Replaying more attempts than this would only spin on a corrupt cell; the
+// stored count is then set directly.
+constexpr qint32 kMaxReplayedAttempts = 1000;
+
 } // namespace
 
 PollData::PollData(const QString &name, const QString &correctLabel)
@@ -40,9 +51,32 @@ PollData::PollData(const QString &name, const QString &correctLabel)
     setCorrectAnswer(MoreStringStuff::VoteNumber(correctLabel));
 }
 
+void PollData::reserve(qsizetype records)
+{
+    m_records.reserve(records);
+    m_hashes.reserve(size_t(records));
+    m_vote.reserve(records + 1);
+    m_remote.reserve(records + 1);
+    m_time.reserve(records + 1);
+}
+
 qsizetype PollData::indexOf(QStringView remote) const
 {
-    return m_index.find(remote, [this](qsizetype i) { return QStringView(m_records.at(i).RemoteID); });
+    return indexOf(remote, FoldedKey::hash(remote));
+}
+
+qsizetype PollData::indexOf(QStringView remote, quint32 remoteHash) const
+{
+    for (; m_indexed < m_records.size(); ++m_indexed)
+        m_index.insert(m_hashes[size_t(m_indexed)], m_indexed);
+    return m_index.find(remote, remoteHash, [this](qsizetype i) { return QStringView(m_records.at(i).RemoteID); });
+}
+
+PollData::Participant &PollData::addRecord(const QString &remote, quint32 remoteHash, qint32 answer, double time)
+{
+    m_hashes.push_back(remoteHash);
+    m_records.append(Participant{remote, answer, time, 0, std::nullopt, 0, 0});
+    return m_records.last();
 }
 
 PollData::Participant *PollData::find(const QString &remote)
@@ -64,7 +98,7 @@ const PollData::Participant *PollData::participant(const QString &remote) const
 
 void PollData::recordVote(qint32 answer, const QString &remote, double time, qint32 tries)
 {
-    if (!countable(answer) && answer != kAnonymous) {
+    if (!acceptable(answer)) {
         LogFileUtils::LogAction(QStringLiteral("Refused vote %1 from %2").arg(answer).arg(remote));
         SessionHooksRegistry::hooks().beep();
         return;
@@ -75,16 +109,15 @@ void PollData::recordVote(qint32 answer, const QString &remote, double time, qin
         time = double(Ticks::now() - StartTicks) / 60.0;
     m_time.append(time);
 
-    const qsizetype found = indexOf(remote);
+    const quint32 remoteHash = FoldedKey::hash(remote);
+    const qsizetype found = indexOf(remote, remoteHash);
     Participant *p;
     if (found >= 0) {
         p = &m_records[found];
         if (countable(p->Vote))
             --Counts[size_t(p->Vote)];
     } else {
-        m_index.insert(remote, m_records.size());
-        m_records.append(Participant{remote, answer, time, 0, std::nullopt, 0, 0});
-        p = &m_records.last();
+        p = &addRecord(remote, remoteHash, answer, time);
     }
     p->Vote = answer;
     p->Score = scoreForVote(answer);
@@ -92,6 +125,55 @@ void PollData::recordVote(qint32 answer, const QString &remote, double time, qin
     p->NTries = tries != -1 ? tries : p->NTries + 1;
     if (countable(answer))
         ++Counts[size_t(answer)];
+}
+
+void PollData::restoreVotes(const QString &remote, quint32 remoteHash, bool noRecordYet, qint32 first,
+                            double firstTime, qint32 answer, double finalTime, qint32 attempts, double score)
+{
+    const qint32 repeats = std::clamp(attempts - 1, 0, kMaxReplayedAttempts);
+    Participant *p = nullptr;
+    if (acceptable(first) && acceptable(answer) && firstTime >= 0 && finalTime >= 0) {
+        // Every vote is taken, so the record ends as the last one leaves it
+        // and the counts move from its earlier answer to the final one once.
+        m_remote.append(remote);
+        m_vote.append(first);
+        m_time.append(firstTime);
+        if (repeats > 0) {
+            m_remote.insert(m_remote.size(), repeats, remote);
+            m_vote.insert(m_vote.size(), repeats, answer);
+            m_time.insert(m_time.size(), repeats, finalTime);
+        }
+        const qsizetype found = noRecordYet ? -1 : indexOf(remote, remoteHash);
+        if (found >= 0) {
+            p = &m_records[found];
+            if (countable(p->Vote))
+                --Counts[size_t(p->Vote)];
+        } else {
+            p = &addRecord(remote, remoteHash, first, firstTime);
+        }
+        const qint32 final = repeats > 0 ? answer : first;
+        p->Vote = final;
+        p->Score = scoreForVote(final);
+        p->Time = repeats > 0 ? finalTime : firstTime;
+        p->NTries += 1 + repeats;
+        if (countable(final))
+            ++Counts[size_t(final)];
+    } else {
+        // A refused code sounds the alert per vote, and a negative time
+        // stands for now: the votes go through one by one.
+        recordVote(first, remote, firstTime, -1);
+        for (qint32 t = 0; t < repeats; ++t)
+            recordVote(answer, remote, finalTime, -1);
+        p = find(remote);
+    }
+    if (!p)
+        return;
+    if (attempts - 1 > kMaxReplayedAttempts)
+        p->NTries = attempts;
+    if (score > 0) {
+        p->Score = score;
+        p->NTries = attempts;
+    }
 }
 
 qint32 PollData::voteCount(qint32 answer) const

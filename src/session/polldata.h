@@ -11,6 +11,7 @@
 #include <QString>
 #include <array>
 #include <optional>
+#include <vector>
 
 class PollData
 {
@@ -36,6 +37,19 @@ public:
     // code sounds the alert and changes nothing. A negative time stands for
     // "now", in seconds since start(); tries -1 counts the attempt.
     void recordVote(qint32 answer, const QString &remote, double time, qint32 tries);
+    // Rebuilds a remote's votes from a stored row of the session data file:
+    // the first answer, then `attempts` - 1 votes of the final answer (at
+    // most 1,000 replayed; the stored count is kept beyond that), then, for a
+    // positive stored score, that score and the attempts. The same as those
+    // recordVote calls with tries -1 followed by setScore and setNumTries, but
+    // with at most one lookup of the remote, whose FoldedKey::hash the caller
+    // gives; none when the caller knows the remote has no record here yet.
+    void restoreVotes(const QString &remote, quint32 remoteHash, bool noRecordYet, qint32 first, double firstTime,
+                      qint32 answer, double finalTime, qint32 attempts, double score);
+
+    // Room for `records` remotes' records and at least as many votes, so a
+    // session read from its file does not regrow every poll's lists.
+    void reserve(qsizetype records);
 
     qint32 rawVoteCount() const { return qint32(m_remote.size() - 1); }
     qint32 uniqueVoteCount() const { return qint32(m_records.size()); }
@@ -89,17 +103,26 @@ public:
 
 private:
     qsizetype indexOf(QStringView remote) const;
+    qsizetype indexOf(QStringView remote, quint32 remoteHash) const;
     Participant *find(const QString &remote);
     const Participant *find(const QString &remote) const;
+    Participant &addRecord(const QString &remote, quint32 remoteHash, qint32 answer, double time);
 
     QList<qint32> m_vote;
     QList<QString> m_remote;
     QList<double> m_time;
     QList<Participant> m_records;
-    // remote (letter case ignored) -> index in m_records
-    FoldedKey::Index m_index;
+    // remote (letter case ignored) -> index in m_records. It takes in the
+    // records added since the last lookup at the next lookup, so that a
+    // session read from its file fills each poll's index in one go rather
+    // than jumping between the polls' indexes row by row.
+    mutable FoldedKey::Index m_index;
+    mutable qsizetype m_indexed = 0;
+    std::vector<quint32> m_hashes; // FoldedKey::hash of each record's remote
     qint32 m_correctAnswer = 0;
 };
+
+Q_DECLARE_TYPEINFO(PollData::Participant, Q_RELOCATABLE_TYPE);
 
 // One vote of one student fetched from the browser-voting service.
 struct webpolling

@@ -64,7 +64,12 @@ QString remotesFile()
 
 QString studentForRemote(const QString &remote)
 {
-    return remotes().value(ZizozevChecksum::normalisedRemoteID(remote)).toString();
+    // Asked for every row of a session read back; most courses lend no
+    // remotes, and then there is nothing to normalise the ID for.
+    const Dictionary &table = remotes();
+    if (table.isEmpty())
+        return {};
+    return table.value(ZizozevChecksum::normalisedRemoteID(remote)).toString();
 }
 
 QString remoteForStudent(const QString &student)

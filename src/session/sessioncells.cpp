@@ -1,0 +1,264 @@
+#include "session/sessioncells.h"
+
+#include "support/morestringstuff.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace SessionCells {
+namespace {
+
+bool asciiSpace(char16_t c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+bool nonAscii(char c)
+{
+    return static_cast<unsigned char>(c) >= 0x80;
+}
+
+// The one number reader behind both cell forms. `at(k)` gives the unit at k;
+// `space(k)` whether it is a blank.
+template<typename At, typename Space>
+double parseNumber(qsizetype n, At at, Space space)
+{
+    qsizetype i = 0;
+    while (i < n && space(i))
+        ++i;
+    char buf[80];
+    int len = 0;
+    auto put = [&](char c) {
+        if (len < int(sizeof buf) - 2)
+            buf[len++] = c;
+    };
+    auto digitAt = [&](qsizetype k) { return k < n && at(k) >= u'0' && at(k) <= u'9'; };
+    // The digits as a whole number too: with at most 15 of them and no
+    // exponent, that number and the power of ten are exact doubles, and one
+    // division gives the correctly rounded value the full conversion gives.
+    quint64 mantissa = 0;
+    int digitCount = 0;
+    int fractionDigits = 0;
+    auto digit = [&](qsizetype k) {
+        const char c = char(at(k));
+        put(c);
+        mantissa = mantissa * 10 + quint64(c - '0');
+        ++digitCount;
+    };
+    bool negative = false;
+    if (i < n && (at(i) == u'+' || at(i) == u'-'))
+        negative = at(i++) == u'-';
+    put('0'); // so ".5" and "5." read as numbers
+    while (digitAt(i))
+        digit(i++);
+    if (i < n && at(i) == u'.') {
+        ++i;
+        put('.');
+        while (digitAt(i)) {
+            digit(i++);
+            ++fractionDigits;
+        }
+        put('0');
+    }
+    if (digitCount == 0)
+        return 0;
+    const bool exponent = i < n && (at(i) == u'e' || at(i) == u'E');
+    if (!exponent && digitCount <= 15) {
+        static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const double v = double(mantissa) / kPowers[fractionDigits];
+        return negative ? -v : v;
+    }
+    if (exponent) {
+        qsizetype j = i + 1;
+        const bool sign = j < n && (at(j) == u'+' || at(j) == u'-');
+        if (sign)
+            ++j;
+        if (digitAt(j)) {
+            put('e');
+            if (sign)
+                put(char(at(i + 1)));
+            while (digitAt(j))
+                put(char(at(j++)));
+        }
+    }
+    double v = 0;
+    std::from_chars(buf, buf + len, v);
+    return negative ? -v : v;
+}
+
+} // namespace
+
+double leadingNumber(QStringView cell)
+{
+    return parseNumber(
+        cell.size(), [&](qsizetype k) { return cell[k].unicode(); }, [&](qsizetype k) { return cell[k].isSpace(); });
+}
+
+Lines::Lines(QByteArray bytes)
+    : m_bytes(std::move(bytes))
+{
+}
+
+QByteArrayView Lines::next()
+{
+    const char *data = m_bytes.constData();
+    const qsizetype size = m_bytes.size();
+    const qsizetype start = m_pos;
+    qsizetype end = start;
+    while (end < size && data[end] != '\r' && data[end] != '\n')
+        ++end;
+    m_pos = end;
+    if (end < size) {
+        const char c = data[m_pos++];
+        if (c == '\r') {
+            if (m_pos < size && data[m_pos] == '\n')
+                ++m_pos;
+            else if (m_pos + 1 < size && data[m_pos] == '\0' && data[m_pos + 1] == '\n')
+                m_pos += 2;
+        }
+        if (m_pos < size && data[m_pos] == '\0')
+            ++m_pos;
+    }
+    const QByteArrayView line(data + start, end - start);
+    if (!line.contains('\0'))
+        return line;
+    m_scratch = line.toByteArray();
+    m_scratch.removeIf([](char c) { return c == '\0'; });
+    return m_scratch;
+}
+
+qsizetype Lines::lineEndsLeft() const
+{
+    qsizetype n = 0;
+    const char *p = m_bytes.constData() + m_pos;
+    const char *const end = m_bytes.constData() + m_bytes.size();
+    while ((p = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)))) != nullptr) {
+        ++n;
+        ++p;
+    }
+    return n;
+}
+
+void Fields::split(QByteArrayView line)
+{
+    m_line = line;
+    m_cells.clear();
+    m_quoted.clear();
+    const char *data = line.data();
+    const qsizetype n = line.size();
+    qsizetype begin = 0;
+    for (;;) {
+        // A cell without quotes runs to the next comma.
+        qsizetype i = begin;
+        while (i < n && data[i] != ',' && data[i] != '"')
+            ++i;
+        if (i >= n || data[i] == ',') {
+            m_cells.push_back(Cell{begin, i, -1});
+            if (i >= n)
+                return;
+            begin = i + 1;
+            continue;
+        }
+        // A cell with quotes: the kept stretches (up to each quote, unless a
+        // closing quote came before it) are decoded one by one, so that bytes
+        // on either side of a dropped quote never join into one character the
+        // whole line's decoding would not have made.
+        QString text;
+        bool inQuotes = false;
+        bool afterQuote = false;
+        qsizetype run = begin;
+        auto keep = [&](qsizetype to) {
+            if (to > run)
+                text += QString::fromUtf8(data + run, to - run);
+        };
+        for (; i < n; ++i) {
+            const char c = data[i];
+            if (c == '"') {
+                if (!afterQuote)
+                    keep(i);
+                afterQuote = inQuotes;
+                inQuotes = !inQuotes;
+                run = i + 1;
+            } else if (c == ',' && !inQuotes) {
+                break;
+            }
+        }
+        if (!afterQuote)
+            keep(i);
+        m_quoted.push_back(std::move(text));
+        m_cells.push_back(Cell{begin, i, qsizetype(m_quoted.size() - 1)});
+        if (i >= n)
+            return;
+        begin = i + 1;
+    }
+}
+
+QString Fields::text(qsizetype i) const
+{
+    const Cell &c = m_cells[size_t(i)];
+    if (c.quotedText >= 0)
+        return m_quoted[size_t(c.quotedText)];
+    return QString::fromUtf8(m_line.data() + c.begin, c.end - c.begin);
+}
+
+bool Fields::plainBytes(qsizetype i, QByteArrayView &bytes) const
+{
+    const Cell &c = m_cells[size_t(i)];
+    if (c.quotedText >= 0)
+        return false;
+    bytes = m_line.sliced(c.begin, c.end - c.begin);
+    return true;
+}
+
+// In a cell of UTF-8 bytes, a byte from 0x80 up may begin a blank other
+// than the ASCII ones (no-break space and the like), which the text form
+// trims and skips. Where the cell's blanks end on such a byte, the cell is
+// read through its text; anywhere else such a byte ends a number or makes a
+// cell of more than one letter, in both forms alike.
+qint32 Fields::answerCode(qsizetype i) const
+{
+    QByteArrayView b;
+    if (plainBytes(i, b)) {
+        qsizetype from = 0;
+        qsizetype to = b.size();
+        while (from < to && asciiSpace(char16_t(b[from])))
+            ++from;
+        while (to > from && asciiSpace(char16_t(b[to - 1])))
+            --to;
+        if (from == to)
+            return 0;
+        if (!nonAscii(b[from]) && !nonAscii(b[to - 1])) {
+            if (to - from != 1)
+                return 0;
+            switch (b[from] | 0x20) {
+            case 'a': return 1;
+            case 'b': return 2;
+            case 'c': return 3;
+            case 'd': return 4;
+            case 'e': return 5;
+            case 'l': return 6;
+            case 'x': return 7;
+            default: return 0;
+            }
+        }
+    }
+    return MoreStringStuff::VoteNumber(text(i).trimmed());
+}
+
+double Fields::number(qsizetype i) const
+{
+    QByteArrayView b;
+    if (plainBytes(i, b)) {
+        qsizetype from = 0;
+        while (from < b.size() && asciiSpace(char16_t(b[from])))
+            ++from;
+        if (from == b.size() || !nonAscii(b[from])) {
+            return parseNumber(
+                b.size() - from, [&](qsizetype k) { return char16_t(static_cast<unsigned char>(b[from + k])); },
+                [](qsizetype) { return false; });
+        }
+    }
+    return leadingNumber(text(i));
+}
+
+} // namespace SessionCells

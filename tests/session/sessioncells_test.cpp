@@ -1,0 +1,258 @@
+// The session reader's own line and cell splitting against the general
+// readers it stands in for, and the replay of a stored row against the votes
+// it stands for.
+#include "session/generalfunctions.h"
+#include "session/lecture.h"
+#include "session/polldata.h"
+#include "session/sessioncells.h"
+#include "sessiontestenv.h"
+#include "support/csv.h"
+#include "support/morestringstuff.h"
+#include "support/textfiles.h"
+
+#include <QBuffer>
+#include <cmath>
+
+namespace {
+
+// The literal's every byte, NULs included.
+template<size_t N>
+QByteArray raw(const char (&text)[N])
+{
+    return QByteArray(text, qsizetype(N - 1));
+}
+
+class SessionCellsTest : public SessionTest
+{
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        setSetting(QStringLiteral("PerformanceAnyChoice"), 1);
+        setSetting(QStringLiteral("PerformanceCorrectChoice"), 2);
+    }
+};
+
+} // namespace
+
+TEST(SessionCells, LinesAreSplitAsTheLineReaderSplitsThem)
+{
+    const QByteArray files[] = {
+        "",
+        "one",
+        "one\r\ntwo\r\n",
+        "one\rtwo\nthree\r\n\r\nfive",
+        raw("a\r\0\nb\n\0c\r\n\0d"), // UTF-16 read raw: the NULs belong to the line ends
+        raw("x\0y\0\0z\r\n\0"),
+        raw("\0\r\n\0\0\r\0"),
+        "\n\n\r\r",
+        "no end\r",
+    };
+    for (const QByteArray &file : files) {
+        SCOPED_TRACE(file.toPercentEncoding().toStdString());
+        QByteArray copy = file;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        QStringList expected;
+        while (!buffer.atEnd())
+            expected.append(UnicodeStuff::readLineWithoutZeros(buffer));
+        SessionCells::Lines lines(file);
+        QStringList actual;
+        while (!lines.atEnd())
+            actual.append(QString::fromUtf8(lines.next()));
+        EXPECT_EQ(actual, expected);
+    }
+}
+
+TEST(SessionCells, CellsAreSplitAsTheCSVSplitterSplitsThem)
+{
+    const QByteArray lines[] = {
+        "",
+        ",",
+        "a, b ,c,",
+        "\"Week, 3\",x",
+        "\"ab\"cd,e",          // text after a closing quote is dropped
+        "\"ab\"cd\"ef\"gh,\"i\"",
+        "a\"b\"c,\"\"",
+        "\"open, to the end",
+        "\"\"\"\",\"a\"\"b\"",
+        "\xC3\xA9t\xC3\xA9,\"\xC3\xBC\"",
+        // Invalid bytes on either side of a dropped quote stay apart, as in
+        // the whole line's decoding.
+        "\xE2\x82\"\xAC\",\xE2,\xF0\x9F\x98",
+        "#00A1B2C3,\"\",3,B,2,4.125,2,A,1.500,",
+    };
+    for (const QByteArray &line : lines) {
+        SCOPED_TRACE(line.toPercentEncoding().toStdString());
+        const QStringList expected = CSV::CSVFields(QString::fromUtf8(line));
+        SessionCells::Fields fields;
+        fields.split(line);
+        QStringList actual;
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            actual.append(fields.text(i));
+        EXPECT_EQ(actual, expected);
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(fields.answerCode(i), MoreStringStuff::VoteNumber(expected.at(i).trimmed()));
+            EXPECT_EQ(fields.number(i), SessionCells::leadingNumber(expected.at(i)));
+        }
+    }
+}
+
+TEST(SessionCells, AnswerLettersAndNumbers)
+{
+    struct Case
+    {
+        QByteArray cell;
+        qint32 answer;
+        double number;
+    };
+    const Case cases[] = {
+        {"", 0, 0},
+        {" b ", 2, 0},
+        {"x", 7, 0},
+        {"L", 6, 0},
+        {"?", 0, 0},
+        {"Deleted_B", 0, 0},
+        {"AB", 0, 0},
+        {"\"C\"", 3, 0},
+        {"\xC2\xA0" "D\xC2\xA0", 4, 0}, // no-break spaces are trimmed as in the text
+        {"12", 0, 12},
+        {" -1.5", 0, -1.5},
+        {"+3", 0, 3},
+        {".5", 0, 0.5},
+        {"5.", 0, 5},
+        {"7.250", 0, 7.25},
+        {"0.1", 0, 0.1},
+        {"4.125abc", 0, 4.125},
+        {"1e+20", 0, 1e20},
+        {"2E3", 0, 2000},
+        {"1e", 0, 1},
+        {"123456789012345678", 0, 123456789012345678.0},
+        {"0.30000000000000004", 0, 0.30000000000000004},
+        {"\xC2\xA0" "9", 0, 9},
+        {"-", 0, 0},
+        {"abc", 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cell.toPercentEncoding().toStdString());
+        SessionCells::Fields fields;
+        fields.split(c.cell);
+        ASSERT_EQ(fields.size(), 1);
+        EXPECT_EQ(fields.answerCode(0), c.answer);
+        EXPECT_EQ(fields.number(0), c.number);
+        EXPECT_EQ(SessionCells::leadingNumber(fields.text(0)), c.number);
+    }
+    SessionCells::Fields negativeZero;
+    negativeZero.split("-0");
+    EXPECT_TRUE(std::signbit(negativeZero.number(0)));
+}
+
+TEST_F(SessionCellsTest, RestoringAStoredGroupEqualsReplayingItsVotes)
+{
+    struct Case
+    {
+        const char *what;
+        qint32 first;
+        double firstTime;
+        qint32 answer;
+        double finalTime;
+        qint32 attempts;
+        double score;
+        qint32 earlier; // a vote of the same remote (other letter case) before, 0 for none
+    };
+    const Case cases[] = {
+        {"two attempts", 1, 1.5, 2, 4.125, 2, 2, 0},
+        {"one attempt", 2, 3, 2, 3, 1, 0, 0},
+        {"three attempts, no score", 3, 1, 5, 2, 3, 0, 0},
+        {"anonymous", 7, 1, 7, 2, 2, 3, 0},
+        {"no attempts stored", 4, 1, 4, 1, 0, 1, 0},
+        {"after an earlier vote", 1, 1, 2, 2, 2, 2, 3},
+        {"after an earlier X", 1, 1, 2, 2, 1, 0, 7},
+        {"refused first answer", 6, 1, 2, 2, 3, 1, 0},
+        {"refused final answer", 1, 1, 6, 2, 3, 1, 0},
+        {"beyond the replay cap", 3, 1, 2, 5, 1500, 1, 0},
+    };
+    const QString remote = QStringLiteral("#00A1B2C3");
+    const QString other = QStringLiteral("#00a1b2c3");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PollData replayed(QStringLiteral("Q"), QStringLiteral("B"));
+        PollData restored(QStringLiteral("Q"), QStringLiteral("B"));
+        const int beepsBefore = m_hooks.beeps;
+        if (c.earlier) {
+            replayed.recordVote(c.earlier, other, 0.5, -1);
+            restored.recordVote(c.earlier, other, 0.5, -1);
+        }
+        replayed.recordVote(c.first, remote, c.firstTime, -1);
+        for (qint32 t = 0; t < std::min(c.attempts - 1, 1000); ++t)
+            replayed.recordVote(c.answer, remote, c.finalTime, -1);
+        if (c.attempts - 1 > 1000)
+            replayed.setNumTries(remote, c.attempts);
+        if (c.score > 0) {
+            replayed.setScore(remote, c.score);
+            replayed.setNumTries(remote, c.attempts);
+        }
+        const int replayBeeps = m_hooks.beeps - beepsBefore;
+        restored.restoreVotes(remote, FoldedKey::hash(remote), c.earlier == 0, c.first, c.firstTime, c.answer,
+                              c.finalTime, c.attempts, c.score);
+        EXPECT_EQ(m_hooks.beeps - beepsBefore - replayBeeps, replayBeeps);
+
+        EXPECT_EQ(restored.Vote(), replayed.Vote());
+        EXPECT_EQ(restored.Remote(), replayed.Remote());
+        EXPECT_EQ(restored.Time(), replayed.Time());
+        EXPECT_EQ(restored.Counts, replayed.Counts);
+        ASSERT_EQ(restored.uniqueVoteCount(), replayed.uniqueVoteCount());
+        const auto *a = restored.participant(remote);
+        const auto *b = replayed.participant(remote);
+        ASSERT_EQ(a == nullptr, b == nullptr);
+        if (!a)
+            continue;
+        EXPECT_EQ(a->RemoteID, b->RemoteID);
+        EXPECT_EQ(a->FirstVote, b->FirstVote);
+        EXPECT_EQ(a->FirstTime, b->FirstTime);
+        EXPECT_EQ(a->Vote, b->Vote);
+        EXPECT_EQ(a->Score, b->Score);
+        EXPECT_EQ(a->Time, b->Time);
+        EXPECT_EQ(a->NTries, b->NTries);
+        // The index still finds every record afterwards.
+        EXPECT_EQ(restored.score(other), replayed.score(other));
+    }
+}
+
+// A larger session of every kind of row reads back to the bytes it was read
+// from: remotes in short and long forms, browser students, loans, skipped
+// polls, many attempts, an anonymous and a deleted poll.
+TEST_F(SessionCellsTest, AMixedSessionReadsBackToTheSameBytes)
+{
+    const QString id = QStringLiteral("L2603141005");
+    QByteArray first;
+    {
+        Lecture s(id);
+        for (int p = 0; p < 12; ++p) {
+            auto poll = s.newPoll(QStringLiteral("Question %1, part \"%2\"").arg(p + 1).arg(p % 3),
+                                  QStringLiteral("ABCDE").mid(p % 6, 1));
+            poll->StartDate = QDateTime(QDate(2026, 3, 14), QTime(10, p, 5));
+            poll->StopDate = poll->StartDate.addSecs(61);
+            poll->Deleted = p == 4;
+            for (int r = 0; r < 60; ++r) {
+                if ((r + p) % 7 == 0)
+                    continue;
+                const QString remote = r % 10 == 9 ? QStringLiteral("student%1@school.example").arg(r)
+                                                   : QStringLiteral("#%1").arg(r * 40503 + 0x10000, 8, 16, QLatin1Char('0'));
+                const int tries = 1 + (r * p) % 4;
+                for (int t = 0; t < tries; ++t)
+                    s.recordVote(1 + (r + t + p) % 5, remote, 0.125 * (r + t + 1), -1);
+            }
+        }
+        modGeneralFunctions::arrAnonymousPolling().set(7, true);
+        s.setLoanRemote(QStringLiteral("#00010000"), QStringLiteral("Loan, \"Sam\""));
+        s.setLectureName(QStringLiteral("Week 3"));
+        first = s.fileBytes();
+        ASSERT_TRUE(s.save());
+    }
+    Lecture back(id);
+    EXPECT_EQ(back.pollCount(), 12);
+    EXPECT_EQ(back.participantCount(), 60);
+    EXPECT_TRUE(sameLines(first, back.fileBytes()));
+}
