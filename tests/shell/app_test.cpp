@@ -7,6 +7,8 @@
 #include "session/sessionhooks.h"
 #include "support/appinfo.h"
 #include "support/checked.h"
+#include "support/gui/dialogs.h"
+#include "support/gui/resources.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -120,6 +122,10 @@ TEST_F(AppTest, OpenAndCloseSteps)
     EXPECT_EQ(m_app->RootFolder(), dirPath());
     EXPECT_EQ(AppInfo::rootFolder(), dirPath());
     EXPECT_EQ(App::instance(), m_app.get());
+    // Every alert shows the program's picture from the opening on.
+    const QPixmap icon = DialogUtils::alertIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.toImage(), Resources::ThemePicture(QString(), QStringLiteral("base")).toImage());
 
     RemoteTranslation::updateRemote(QStringLiteral("#12ABCD74"), QStringLiteral("s1001"));
     m_app->quit();
