@@ -6,16 +6,26 @@ namespace MemoryBlockExtensions {
 
 QString toString(QByteArrayView block, bool hexadecimal, qint32 /*unused*/)
 {
-    QString result;
-    result.reserve(block.size() * (hexadecimal ? 3 : 4));
+    // Written digit by digit: the base link formats every 64-byte block it
+    // logs, and a formatted number per byte costs ten times as much.
+    if (block.isEmpty())
+        return {};
+    static constexpr char16_t hexDigits[] = u"0123456789ABCDEF";
+    const qsizetype width = hexadecimal ? 2 : 3;
+    QString result(block.size() * (width + 1) - 1, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(result.data());
     for (qsizetype i = 0; i < block.size(); ++i) {
         if (i > 0)
-            result += u' ';
+            *out++ = u' ';
         const uint byte = quint8(block.at(i));
-        if (hexadecimal)
-            result += QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
-        else
-            result += QStringLiteral("%1").arg(byte, 3, 10, QLatin1Char('0'));
+        if (hexadecimal) {
+            *out++ = hexDigits[byte >> 4];
+            *out++ = hexDigits[byte & 0xF];
+        } else {
+            *out++ = char16_t(u'0' + byte / 100);
+            *out++ = char16_t(u'0' + byte / 10 % 10);
+            *out++ = char16_t(u'0' + byte % 10);
+        }
     }
     return result;
 }

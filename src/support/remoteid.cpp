@@ -57,8 +57,23 @@ QString normalisedRemoteID(const QString &id)
 
 QString normalisedRemoteID(qint32 number)
 {
-    const QString hex = QString::number(quint32(number), 16).toUpper();
-    return normalisedRemoteID(hex + checkDigits(hex));
+    // Every vote formats its remote's number, so the 24-bit numbers the base
+    // delivers are written straight out: zero-padded digits, then the XOR of
+    // the three bytes. Other numbers take the text steps, whose padding and
+    // cutting differ for them.
+    if (number < 0 || number > 0xFFFFFF) {
+        const QString hex = QString::number(quint32(number), 16).toUpper();
+        return normalisedRemoteID(hex + checkDigits(hex));
+    }
+    static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    const quint32 check = (quint32(number) ^ (quint32(number) >> 8) ^ (quint32(number) >> 16)) & 0xFF;
+    const quint32 all = (quint32(number) << 8) | check;
+    QString text(9, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    out[0] = u'#';
+    for (int i = 0; i < 8; ++i)
+        out[1 + i] = digits[(all >> (28 - 4 * i)) & 0xF];
+    return text;
 }
 
 qint32 numericRemoteID(const QString &id)

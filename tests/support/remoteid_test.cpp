@@ -1,6 +1,7 @@
 #include "support/byteblock.h"
 #include "support/remoteid.h"
 
+#include <QStringList>
 #include <array>
 #include <gtest/gtest.h>
 
@@ -29,6 +30,26 @@ TEST(RemoteId, NormalisesNumbers)
         SCOPED_TRACE(c.id);
         EXPECT_EQ(normalisedRemoteID(c.number), s(c.id));
         EXPECT_EQ(numericRemoteID(s(c.id)), c.number);
+    }
+}
+
+TEST(RemoteId, NumbersFormatLikeTheirTextSteps)
+{
+    // The number form is the hexadecimal text with its check digits appended,
+    // normalised as a text; the direct formatting must agree with those steps.
+    const qint32 numbers[] = {0, 1, 0xF, 0x10, 0xFF, 0x100, 0xFFF, 0x1000, 0xABCD, 0xFFFF, 0x10000, 0x12ABCD,
+                              0xFEDCBA, 0xFFFFFE, 0xFFFFFF, 0x1000000, 0x12345678, 0x7FFFFFFF, -1, -0x12ABCD};
+    for (const qint32 n : numbers) {
+        SCOPED_TRACE(n);
+        const QString hex = QString::number(quint32(n), 16).toUpper();
+        EXPECT_EQ(normalisedRemoteID(n), normalisedRemoteID(hex + checkDigits(hex)));
+    }
+    for (qint32 n = 0; n <= 0xFFFFFF; n += 0x10101) {
+        SCOPED_TRACE(n);
+        const QString id = normalisedRemoteID(n);
+        EXPECT_EQ(id.size(), 9);
+        EXPECT_EQ(numericRemoteID(id), n);
+        EXPECT_EQ(id.right(2), checkDigits(id.mid(1, 6)));
     }
 }
 
@@ -106,6 +127,22 @@ TEST(ByteBlock, ToString)
     EXPECT_EQ(text.size(), 64 * 3 - 1);
     EXPECT_TRUE(text.startsWith(s("01 00 ")));
     EXPECT_TRUE(text.endsWith(s(" 00 AB")));
+}
+
+TEST(ByteBlock, EveryByteValueHasItsDigits)
+{
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all.append(char(i));
+    const QStringList decimal = MemoryBlockExtensions::toString(all, false, -1).split(u' ');
+    const QStringList hex = MemoryBlockExtensions::toString(all, true, -1).split(u' ');
+    ASSERT_EQ(decimal.size(), 256);
+    ASSERT_EQ(hex.size(), 256);
+    for (int i = 0; i < 256; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(decimal.at(i), QString::number(i).rightJustified(3, u'0'));
+        EXPECT_EQ(hex.at(i), QString::number(i, 16).toUpper().rightJustified(2, u'0'));
+    }
 }
 
 TEST(ByteBlock, Bzero)
