@@ -6,6 +6,7 @@
 #include "shell/webvotinglink.h"
 #include "session/currentsession.h"
 #include "session/generalfunctions.h"
+#include "support/appinfo.h"
 #include "support/preferences.h"
 #include "uikit/clickcanvas.h"
 #include "uikit/covalbutton.h"
@@ -55,6 +56,13 @@ TEST_F(FrmWelcomeTest, OpensCentredWithItsTiles)
     EXPECT_EQ(w->geometry().topLeft(), QPoint(screen.width() / 2 - 250, screen.height() / 2 - 250));
     EXPECT_FALSE(w->tmrCheckSession->isActive());
     EXPECT_FALSE(w->StaticText1->isVisibleTo(w));
+    EXPECT_EQ(w->StaticText1->text(), QStringLiteral("Version ") + AppInfo::versionText());
+    // Each activation names the program and its version in the title.
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Welcome"));
+    QApplication::setActiveWindow(w);
+    QApplication::processEvents();
+    ASSERT_TRUE(w->isActiveWindow());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Tallix ") + AppInfo::versionText().toLower());
     EXPECT_EQ(w->clkLogo->mode, ClickCanvas::InertMode);
     // The Start button's circle covers the tiles' inner corners.
     EXPECT_TRUE(w->ovalContainsPoint(250, 250));
