@@ -19,11 +19,16 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
+    # As another user, sudo installs them (it may ask for the password once).
+    as_root=()
     if [ "$(id -u)" -ne 0 ]; then
-        echo "setup: missing packages: ${missing[*]}; run this script as root" >&2
-        exit 1
+        if ! command -v sudo >/dev/null 2>&1; then
+            echo "setup: missing packages: ${missing[*]}; run this script as root" >&2
+            exit 1
+        fi
+        as_root=(sudo)
     fi
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
