@@ -1,6 +1,7 @@
 #include "support/csv.h"
 
 #include "support/filehelpers.h"
+#include "support/textfiles.h"
 #include "support/variantconv.h"
 
 #include <QDateTime>
@@ -104,14 +105,6 @@ QString valueText(const QVariant &value)
     }
 }
 
-QStringList splitUniformLines(const QString &text)
-{
-    QString uniform = text;
-    uniform.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    uniform.replace(u'\r', u'\n');
-    return uniform.split(u'\n');
-}
-
 } // namespace
 
 QStringList CSVFields(const QString &line)
@@ -179,7 +172,7 @@ QList<Dictionary> LoadCSVFile(const QString &path, QStringList &names)
     const QString text = QString::fromUtf8(FolderItemExtensions::stringData(path));
     if (text.isEmpty())
         return records;
-    for (const QString &line : splitUniformLines(text)) {
+    for (const QString &line : StringStuff::splitAtLineEnds(text)) {
         const QString trimmed = line.trimmed();
         if (trimmed.isEmpty())
             continue;
@@ -200,7 +193,7 @@ QString CSVString(const Dictionary &table)
 void setCSVString(Dictionary &table, const QString &text)
 {
     table.clear();
-    for (const QString &line : splitUniformLines(text)) {
+    for (const QString &line : StringStuff::splitAtLineEnds(text)) {
         const QVariantList fields = TypedCSVFields(line);
         if (fields.size() < 2)
             continue;

@@ -1,6 +1,7 @@
 #include "support/filehelpers.h"
 
 #include "support/remoteid.h"
+#include "support/textfiles.h"
 #include "support/variantconv.h"
 
 #include <QDir>
@@ -85,10 +86,7 @@ RgbColour openAsColor(const QString &path, qint32 index)
 {
     QString colour = QString::fromUtf8(stringData(path)).trimmed();
     if (index > 0) {
-        QString uniform = colour;
-        uniform.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        uniform.replace(u'\r', u'\n');
-        const QStringList lines = uniform.split(u'\n');
+        const QStringList lines = StringStuff::splitAtLineEnds(colour);
         if (index <= lines.size())
             colour = lines.at(index - 1);
     }

@@ -220,6 +220,7 @@ TEST_F(CsvFileTest, MissingOrEmptyFilesGiveNoRecords)
     EXPECT_TRUE(LoadCSVFile(dirPath(), names).isEmpty());
     EXPECT_TRUE(LoadCSVFile(writeFile(QStringLiteral("empty.csv"), QByteArray()), names).isEmpty());
     EXPECT_TRUE(LoadCSVFile(writeFile(QStringLiteral("blank.csv"), " \r\n\t\n\r  "), names).isEmpty());
+    EXPECT_TRUE(LoadCSVFile(writeFile(QStringLiteral("lonebom.csv"), "\xEF\xBB\xBF"), names).isEmpty());
     EXPECT_EQ(names.size(), 2);
     // A leading UTF-8 mark is not part of the first question's title.
     const QList<Dictionary> bom = LoadCSVFile(writeFile(QStringLiteral("bom.csv"), "\xEF\xBB\xBFQ,A"), names);

@@ -162,4 +162,7 @@ TEST(TextFileHelpers, Lines)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(StringStuff::lines(s(c.text)), c.lines);
     }
+    // Split as it stands: nothing trimmed, no line dropped.
+    EXPECT_EQ(StringStuff::splitAtLineEnds(QString()), QStringList{QString()});
+    EXPECT_EQ(StringStuff::splitAtLineEnds(s(" a \r\n\rb\n")), (QStringList{s(" a "), QString(), s("b"), QString()}));
 }
