@@ -5,6 +5,7 @@
 #include "basestation/zizozevextensions.h"
 #include "session/appstate.h"
 #include "support/dialogutils.h"
+#include "support/gui/resources.h"
 #include "support/preferences.h"
 #include "support/remoteid.h"
 #include "uikit/clickcanvas.h"
@@ -56,6 +57,16 @@ TEST_F(FrmAssignTest, OpensCentredWithThePromptOnTheBase)
     EXPECT_EQ(w->tmr10->interval(), 10000);
     EXPECT_FALSE(w->tmr10->isSingleShot());
     EXPECT_TRUE(AppState::AssigningRemote);
+    // The hidden controls lie outside the window; the labels still take the
+    // theme's label colour.
+    for (QWidget *hidden : {static_cast<QWidget *>(w->chkLoan), static_cast<QWidget *>(w->label0),
+                            static_cast<QWidget *>(w->label1)}) {
+        SCOPED_TRACE(hidden->objectName().toStdString());
+        EXPECT_FALSE(w->rect().intersects(hidden->geometry()));
+    }
+    for (QLabel *label : {w->label0, w->label1})
+        EXPECT_EQ(label->palette().color(QPalette::WindowText),
+                  Resources::ThemeColour(QString(), QStringLiteral("LabelText")));
 
     // The prompt is the first thing written to the display, line 1 first.
     const QStringList writes = displayWrites();
