@@ -139,8 +139,12 @@ TEST(ClickCanvasTest, HoverLookCanBeVetoedAndIsTrackedForInertButtons)
     EXPECT_TRUE(h.button->mouseOver());
     EXPECT_EQ(h.button->stateColor(), QColor(0x6C, 0xC5, 0x4F));
 
-    // Never asked while disabled.
+    // Never asked while the pointer is outside the button, nor while it is
+    // disabled.
     const int before = vetoCalls;
+    sendEnter(h.button, QPoint(45, 3));
+    EXPECT_EQ(vetoCalls, before);
+    EXPECT_FALSE(h.button->mouseOver());
     h.button->setEnabled(false);
     sendEnter(h.button, QPoint(3, 3));
     EXPECT_EQ(vetoCalls, before);
@@ -179,14 +183,16 @@ TEST(ClickCanvasTest, ActionThatDeletesTheWindowIsSafe)
     window->resize(60, 40);
     button = new ClickCanvas(window);
     button->setGeometry(0, 0, 40, 20);
+    guard = button;
     QObject::connect(button, &ClickCanvas::Action, [window] { delete window; });
     window->show();
     QTest::mousePress(button, Qt::LeftButton, {}, QPoint(5, 5));
-    // The release deletes the button; nothing may touch it afterwards.
+    // The release deletes the button; nothing may touch it afterwards (the
+    // sanitizer build catches a touch).
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), button->mapToGlobal(QPointF(5, 5)),
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(button, &release);
-    SUCCEED();
+    EXPECT_TRUE(guard.isNull());
 }
 
 TEST(ClickCanvasTest, RefusedCloseIsNoClose)
