@@ -1,5 +1,7 @@
 #include "basestation/protocol.h"
 
+#include <QList>
+
 #include <algorithm>
 
 namespace BaseProtocol {
@@ -49,11 +51,13 @@ Block pollStopCommand(bool ending)
 Block displayCommand(const QString &text, int line)
 {
     Block b = command(quint8(0x12 + line));
-    const QString shown = text.left(DisplayWidth);
     for (int i = 2; i <= 18; ++i)
         b[size_t(i)] = 0x20;
-    for (int i = 0; i < shown.size(); ++i)
-        b[size_t(2 + i)] = quint8(shown.at(i).unicode() & 0xFF);
+    // Counted in characters, not UTF-16 units: a character outside the basic
+    // plane takes one position like any other.
+    const QList<uint> shown = text.toUcs4().mid(0, DisplayWidth);
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        b[size_t(2 + i)] = quint8(shown.at(i) & 0xFF);
     return b;
 }
 

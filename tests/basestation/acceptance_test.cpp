@@ -135,3 +135,21 @@ TEST_F(AcceptanceTest, RefusedStepsOfTheStop)
         poll->stop();
     }
 }
+
+TEST_F(AcceptanceTest, PumpFromANestedEventLoopDuringTheStopIsSkipped)
+{
+    ASSERT_TRUE(startedAcceptingVotes(m_base));
+    Voting::CurrentSession(true)->newPoll(QStringLiteral("Q1"), QStringLiteral("A"))->start();
+    m_sim->press(0x100001, 1);
+    forget();
+    // Saving the poll may bring up an alert, whose event loop runs the
+    // pump's timer: its request would drain and re-ask under the stop.
+    m_session.onChart = [&] {
+        EXPECT_TRUE(RequestVotes(m_base, 5));
+        EXPECT_TRUE(ReadVotes(m_base));
+    };
+    ASSERT_TRUE(stoppedAcceptingVotes(m_base));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"01 16", "01 17 01 00 04", "01 17 01 01 04", "01 17 03", "01 17 04"}));
+    EXPECT_EQ(actions().filter(QStringLiteral("Ending on try")).size(), 2);
+    EXPECT_EQ(Voting::CurrentSession(true)->poll(-1)->uniqueVoteCount(), 1);
+}

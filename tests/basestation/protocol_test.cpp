@@ -30,6 +30,10 @@ TEST(BaseProtocol, CommandBlocks)
          "01 13 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20"},
         {"display 20 chars cut to 16", P::displayCommand(QStringLiteral("ABCDEFGHIJKLMNOPQRST"), 1),
          "01 13 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 20"},
+        // One byte per character (its code's low eight bits), even for a
+        // character that takes two UTF-16 units.
+        {"display by character", P::displayCommand(QString::fromUcs4(U"\u00E9\U0001F641x"), 1),
+         "01 13 E9 41 78 20 20 20 20 20 20 20 20 20 20 20 20 20 20"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

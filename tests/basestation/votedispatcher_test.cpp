@@ -1,5 +1,6 @@
 // The vote dispatcher: the instructor's remote, the Retrieve Remote ID
 // display, student votes during a question, and the frequency reminder.
+#include "basestation/protocol.h"
 #include "basestation/votedispatcher.h"
 #include "linkfixture.h"
 
@@ -240,9 +241,11 @@ TEST_F(AssignDisplayTest, ShowsTheFirstPressOnTheWindowAndTheBase)
     ProcessVote(kStudent, 2, false);
     EXPECT_EQ(m_ui.calls, (QStringList{QStringLiteral("restartTimer"), QStringLiteral("txtRemote #0F0F0F0F"),
                                        QStringLiteral("instruction 0"), QStringLiteral("txtButton B")}));
-    ASSERT_EQ(sent().size(), 4u);
-    EXPECT_EQ(sent()[0].substr(0, 5), "01 14");
-    EXPECT_EQ(sent()[1].substr(0, 5), "01 13");
+    // Both lines blanked, line 2 first, then the ID and the letter.
+    const auto line = [](const char *text, int n) {
+        return hexOf(BaseProtocol::displayCommand(QString::fromLatin1(text), n));
+    };
+    EXPECT_EQ(sent(), (std::vector<std::string>{line("", 2), line("", 1), line("#0F0F0F0F", 1), line("B", 2)}));
     EXPECT_EQ(m_sim->displayLine(1), QStringLiteral("#0F0F0F0F       "));
     EXPECT_EQ(m_sim->displayLine(2), QStringLiteral("B               "));
 
