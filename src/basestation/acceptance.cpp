@@ -99,7 +99,10 @@ bool DisabledVoting(const TdxPtr &base)
 
     ClearVotes(base);
     QString stats;
-    if (!GotStatistics(base, stats))
+    // The query logs the text itself; the poll's end logs it once more.
+    if (GotStatistics(base, stats))
+        LogFileUtils::LogAction(stats);
+    else
         LogFileUtils::LogAction(QStringLiteral("Failed To Get Statistics"));
     ClearUSB(base);
     return true;

@@ -95,7 +95,12 @@ TEST_F(AcceptanceTest, StopDuringAQuestionReadsTheLastVotesBeforeFinishingThePol
     EXPECT_FALSE(acceptingVotes(m_base));
     EXPECT_FALSE(m_sim->acceptingVotes());
     EXPECT_EQ(actions().first(), QStringLiteral("Enter DisabledVoting"));
-    EXPECT_TRUE(actions().last().startsWith(QStringLiteral("Question Statistics: ")));
+    // The statistics query logs its text, and the stop logs it once more.
+    const QStringList stats = actions().filter(QStringLiteral("Question Statistics: "));
+    ASSERT_EQ(stats.size(), 2);
+    EXPECT_EQ(stats[0], stats[1]);
+    EXPECT_EQ(actions().last(), stats[1]);
+    EXPECT_TRUE(stats[1].endsWith(QStringLiteral("ToCPU=3 Recorded= %1").arg(nVotesRecorded())));
 
     // Stopping again: the set no longer holds the base.
     forget();
@@ -110,6 +115,14 @@ TEST_F(AcceptanceTest, StopBeforeAnyStartRunsTheWholeSequenceWithoutASession)
     EXPECT_EQ(sent(), (std::vector<std::string>{"01 16", "01 17 01 00 04", "01 17 01 00 04", "01 17 03", "01 17 04"}));
     EXPECT_TRUE(m_session.charts.isEmpty());
     EXPECT_EQ(m_session.totals, 0);
+
+    // A statistics query that fails is logged; the stop still succeeds.
+    forget();
+    m_sim->faults().sendsBeforeRefusal = 4;
+    m_sim->faults().refusedSends = 1;
+    EXPECT_TRUE(stoppedAcceptingVotes(m_base));
+    EXPECT_EQ(actions().last(), QStringLiteral("Failed To Get Statistics"));
+    EXPECT_TRUE(actions().filter(QStringLiteral("Question Statistics")).isEmpty());
 }
 
 TEST_F(AcceptanceTest, RefusedStepsOfTheStop)
