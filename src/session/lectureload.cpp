@@ -193,6 +193,7 @@ void Lecture::loadStudent(const Fields &fields)
         m_participantKeys.find(remote, remoteHash, [this](qsizetype i) { return QStringView(m_participants.at(i)); }) < 0;
     modGeneralFunctions::AnonymousFlags &anonymous = modGeneralFunctions::arrAnonymousPolling();
     const qsizetype groups = groupCount(fields);
+    bool recorded = false;
     for (qsizetype k = 0; k < groups; ++k) {
         const qsizetype i = 3 + 6 * k;
         modGeneralFunctions::QuestionIDX() = qint32(k);
@@ -224,8 +225,12 @@ void Lecture::loadStudent(const Fields &fields)
         if (anonymous.at(k))
             p.AnonymousPolling = true;
         p.restoreVotes(remote, remoteHash, newRemote, first, firstTime, answer, finalTime, attempts, score);
-        addParticipant(remote, remoteHash);
+        recorded = true;
     }
+    // Nothing else joins the participants while a row is read, so adding the
+    // remote once after its groups keeps the order of adding it at its first.
+    if (recorded)
+        addParticipant(remote, remoteHash);
 }
 
 void Lecture::loadScoring(const Fields &fields)

@@ -18,6 +18,7 @@ bool nonAscii(char c)
     return static_cast<unsigned char>(c) >= 0x80;
 }
 
+
 // The one number reader behind both cell forms. `at(k)` gives the unit at k;
 // `space(k)` whether it is a blank.
 template<typename At, typename Space>
@@ -64,8 +65,7 @@ double parseNumber(qsizetype n, At at, Space space)
         return 0;
     const bool exponent = i < n && (at(i) == u'e' || at(i) == u'E');
     if (!exponent && digitCount <= 15) {
-        static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        const double v = double(mantissa) / kPowers[fractionDigits];
+        const double v = double(mantissa) / kPowersOfTen[fractionDigits];
         return negative ? -v : v;
     }
     if (exponent) {
@@ -104,9 +104,11 @@ QByteArrayView Lines::next()
     const char *data = m_bytes.constData();
     const qsizetype size = m_bytes.size();
     const qsizetype start = m_pos;
-    qsizetype end = start;
-    while (end < size && data[end] != '\r' && data[end] != '\n')
-        ++end;
+    // The line ends at its first CR or LF; two fast scans find it.
+    const char *lf = static_cast<const char *>(std::memchr(data + start, '\n', size_t(size - start)));
+    const qsizetype lfAt = lf ? lf - data : size;
+    const char *cr = static_cast<const char *>(std::memchr(data + start, '\r', size_t(lfAt - start)));
+    const qsizetype end = cr ? cr - data : lfAt;
     m_pos = end;
     if (end < size) {
         const char c = data[m_pos++];
@@ -144,19 +146,19 @@ void Fields::split(QByteArrayView line)
     m_line = line;
     m_cells.clear();
     m_quoted.clear();
-    const char *data = line.data();
-    const qsizetype n = line.size();
-    qsizetype begin = 0;
+    const char *const data = line.data();
+    const char *const end = data + line.size();
+    const char *begin = data;
     for (;;) {
         // A cell without quotes runs to the next comma.
-        qsizetype i = begin;
-        while (i < n && data[i] != ',' && data[i] != '"')
-            ++i;
-        if (i >= n || data[i] == ',') {
-            m_cells.push_back(Cell{begin, i, -1});
-            if (i >= n)
+        const char *p = begin;
+        while (p != end && *p != ',' && *p != '"')
+            ++p;
+        if (p == end || *p == ',') {
+            m_cells.push_back(Cell{begin - data, p - data, -1});
+            if (p == end)
                 return;
-            begin = i + 1;
+            begin = p + 1;
             continue;
         }
         // A cell with quotes: the kept stretches (up to each quote, unless a
@@ -166,30 +168,29 @@ void Fields::split(QByteArrayView line)
         QString text;
         bool inQuotes = false;
         bool afterQuote = false;
-        qsizetype run = begin;
-        auto keep = [&](qsizetype to) {
+        const char *run = begin;
+        auto keep = [&](const char *to) {
             if (to > run)
-                text += QString::fromUtf8(data + run, to - run);
+                text += QString::fromUtf8(run, to - run);
         };
-        for (; i < n; ++i) {
-            const char c = data[i];
-            if (c == '"') {
+        for (; p != end; ++p) {
+            if (*p == '"') {
                 if (!afterQuote)
-                    keep(i);
+                    keep(p);
                 afterQuote = inQuotes;
                 inQuotes = !inQuotes;
-                run = i + 1;
-            } else if (c == ',' && !inQuotes) {
+                run = p + 1;
+            } else if (*p == ',' && !inQuotes) {
                 break;
             }
         }
         if (!afterQuote)
-            keep(i);
+            keep(p);
         m_quoted.push_back(std::move(text));
-        m_cells.push_back(Cell{begin, i, qsizetype(m_quoted.size() - 1)});
-        if (i >= n)
+        m_cells.push_back(Cell{begin - data, p - data, qsizetype(m_quoted.size() - 1)});
+        if (p == end)
             return;
-        begin = i + 1;
+        begin = p + 1;
     }
 }
 
@@ -210,12 +211,26 @@ bool Fields::plainBytes(qsizetype i, QByteArrayView &bytes) const
     return true;
 }
 
+qint32 Fields::letterCode(char c)
+{
+    switch (c | 0x20) {
+    case 'a': return 1;
+    case 'b': return 2;
+    case 'c': return 3;
+    case 'd': return 4;
+    case 'e': return 5;
+    case 'l': return 6;
+    case 'x': return 7;
+    default: return 0; // a blank, another letter, or a lone byte that is no character
+    }
+}
+
 // In a cell of UTF-8 bytes, a byte from 0x80 up may begin a blank other
 // than the ASCII ones (no-break space and the like), which the text form
 // trims and skips. Where the cell's blanks end on such a byte, the cell is
 // read through its text; anywhere else such a byte ends a number or makes a
 // cell of more than one letter, in both forms alike.
-qint32 Fields::answerCode(qsizetype i) const
+qint32 Fields::answerCodeOfText(qsizetype i) const
 {
     QByteArrayView b;
     if (plainBytes(i, b)) {
@@ -227,25 +242,13 @@ qint32 Fields::answerCode(qsizetype i) const
             --to;
         if (from == to)
             return 0;
-        if (!nonAscii(b[from]) && !nonAscii(b[to - 1])) {
-            if (to - from != 1)
-                return 0;
-            switch (b[from] | 0x20) {
-            case 'a': return 1;
-            case 'b': return 2;
-            case 'c': return 3;
-            case 'd': return 4;
-            case 'e': return 5;
-            case 'l': return 6;
-            case 'x': return 7;
-            default: return 0;
-            }
-        }
+        if (!nonAscii(b[from]) && !nonAscii(b[to - 1]))
+            return to - from == 1 ? letterCode(b[from]) : 0;
     }
     return MoreStringStuff::VoteNumber(text(i).trimmed());
 }
 
-double Fields::number(qsizetype i) const
+double Fields::numberOfText(qsizetype i) const
 {
     QByteArrayView b;
     if (plainBytes(i, b)) {
@@ -254,7 +257,7 @@ double Fields::number(qsizetype i) const
             ++from;
         if (from == b.size() || !nonAscii(b[from])) {
             return parseNumber(
-                b.size() - from, [&](qsizetype k) { return char16_t(static_cast<unsigned char>(b[from + k])); },
+                b.size() - from, [&](qsizetype j) { return char16_t(static_cast<unsigned char>(b[from + j])); },
                 [](qsizetype) { return false; });
         }
     }

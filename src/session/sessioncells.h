@@ -12,6 +12,10 @@
 
 namespace SessionCells {
 
+// Exact as doubles, as is every whole number of up to 15 digits.
+inline constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 // The lines of a whole file. A line ends at CR, LF or CR LF; a NUL between
 // CR and LF, or right after the line end, belongs to the line end (text
 // written as UTF-16 and read raw), and every other NUL is dropped.
@@ -45,11 +49,49 @@ public:
     // The cell's text, decoded from UTF-8 as the whole line would be.
     QString text(qsizetype i) const;
     // The answer code of the trimmed cell (MoreStringStuff::VoteNumber).
-    qint32 answerCode(qsizetype i) const;
+    qint32 answerCode(qsizetype i) const
+    {
+        // The writer's own cells are one letter, or empty.
+        const Cell &c = m_cells[size_t(i)];
+        if (c.quotedText < 0 && c.end - c.begin <= 1)
+            return c.end == c.begin ? 0 : letterCode(m_line[c.begin]);
+        return answerCodeOfText(i);
+    }
     // The leading number of the cell after any blanks; 0 for none.
-    double number(qsizetype i) const;
+    double number(qsizetype i) const
+    {
+        // The writer's own numbers ("2", "4.125"): read here at once when
+        // the cell is nothing else; with at most 15 digits the digits and
+        // the power of ten are exact doubles, and one division rounds as the
+        // full conversion does.
+        const Cell &c = m_cells[size_t(i)];
+        if (c.quotedText < 0) {
+            const char *p = m_line.data() + c.begin;
+            const char *const end = m_line.data() + c.end;
+            const char *const start = p;
+            quint64 mantissa = 0;
+            while (p != end && unsigned(*p - '0') < 10)
+                mantissa = mantissa * 10 + unsigned(*p++ - '0');
+            qsizetype fraction = 0;
+            const bool point = p != end && *p == '.';
+            if (point) {
+                const char *const first = ++p;
+                while (p != end && unsigned(*p - '0') < 10)
+                    mantissa = mantissa * 10 + unsigned(*p++ - '0');
+                fraction = p - first;
+            }
+            const qsizetype digits = (end - start) - (point ? 1 : 0);
+            if (p == end && digits > 0 && digits <= 15)
+                return double(mantissa) / kPowersOfTen[fraction];
+        }
+        return numberOfText(i);
+    }
 
 private:
+    static qint32 letterCode(char c);
+    qint32 answerCodeOfText(qsizetype i) const;
+    double numberOfText(qsizetype i) const;
+
     struct Cell
     {
         qsizetype begin = 0;
