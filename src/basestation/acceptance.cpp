@@ -7,6 +7,8 @@
 
 #include "support/actionlog.h"
 
+#include <QScopedValueRollback>
+
 namespace ZizozevExtensions {
 
 using Internal::state;
@@ -61,20 +63,9 @@ bool EnabledVoting(const TdxPtr &base)
 
 bool DisabledVoting(const TdxPtr &base)
 {
-    auto &s = state();
     // The stop sequence owns the link while it runs: a pump tick from a
     // nested event loop must not drain the last votes from under it.
-    const bool outer = !s.stopSequenceRunning;
-    s.stopSequenceRunning = true;
-    struct Release
-    {
-        bool outer;
-        ~Release()
-        {
-            if (outer)
-                state().stopSequenceRunning = false;
-        }
-    } release{outer};
+    const QScopedValueRollback owned(state().stopSequenceRunning, true);
 
     LogFileUtils::LogAction(QStringLiteral("Enter DisabledVoting"));
     if (hasRequestPending(base))

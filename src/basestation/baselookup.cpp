@@ -10,6 +10,8 @@
 #include "support/dialogutils.h"
 #include "support/preferences.h"
 
+#include <QScopedValueRollback>
+
 namespace ZizozevExtensions {
 
 using Internal::state;
@@ -45,17 +47,6 @@ void initialise(const TdxPtr &base)
     s.lcdAck = firmware == QLatin1String("1.7");
 }
 
-struct Flag
-{
-    explicit Flag(bool &f)
-        : m_f(f)
-    {
-        m_f = true;
-    }
-    ~Flag() { m_f = false; }
-    bool &m_f;
-};
-
 TdxPtr lookUp(bool retry)
 {
     auto &s = state();
@@ -68,7 +59,7 @@ TdxPtr lookUp(bool retry)
         base = manager.device(0);
 
     if (!base && s.lastBase && retry) {
-        Flag inLoop(s.inLostBaseLoop);
+        const QScopedValueRollback inLoop(s.inLostBaseLoop, true);
         bool firstPass = true;
         while (!base) {
             if (firstPass) {

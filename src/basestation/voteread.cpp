@@ -7,24 +7,11 @@
 
 #include "support/actionlog.h"
 
+#include <QScopedValueRollback>
+
 namespace ZizozevExtensions {
 
 using Internal::state;
-
-namespace {
-
-struct DepthGuard
-{
-    explicit DepthGuard(int &depth)
-        : m_depth(depth)
-    {
-        ++m_depth;
-    }
-    ~DepthGuard() { --m_depth; }
-    int &m_depth;
-};
-
-} // namespace
 
 namespace Internal {
 
@@ -65,7 +52,7 @@ void handOn(const BaseProtocol::VoteBlock &block)
 bool readVotesNow(const TdxPtr &base)
 {
     auto &s = state();
-    DepthGuard guard(s.readOutDepth);
+    const QScopedValueRollback depth(s.readOutDepth, s.readOutDepth + 1);
     if (!base)
         return true;
 
