@@ -72,8 +72,16 @@ qsizetype PollData::indexOf(QStringView remote, quint32 remoteHash) const
     return m_index.find(remote, remoteHash, [this](qsizetype i) { return QStringView(m_records.at(i).RemoteID); });
 }
 
-PollData::Participant &PollData::addRecord(const QString &remote, quint32 remoteHash, qint32 answer, double time)
+PollData::Participant &PollData::takeRecord(const QString &remote, quint32 remoteHash, bool noRecordYet, qint32 answer,
+                                            double time)
 {
+    const qsizetype found = noRecordYet ? -1 : indexOf(remote, remoteHash);
+    if (found >= 0) {
+        Participant &p = m_records[found];
+        if (countable(p.Vote))
+            --Counts[size_t(p.Vote)];
+        return p;
+    }
     m_hashes.push_back(remoteHash);
     m_records.append(Participant{remote, answer, time, 0, std::nullopt, 0, 0});
     return m_records.last();
@@ -109,20 +117,11 @@ void PollData::recordVote(qint32 answer, const QString &remote, double time, qin
         time = double(Ticks::now() - StartTicks) / 60.0;
     m_time.append(time);
 
-    const quint32 remoteHash = FoldedKey::hash(remote);
-    const qsizetype found = indexOf(remote, remoteHash);
-    Participant *p;
-    if (found >= 0) {
-        p = &m_records[found];
-        if (countable(p->Vote))
-            --Counts[size_t(p->Vote)];
-    } else {
-        p = &addRecord(remote, remoteHash, answer, time);
-    }
-    p->Vote = answer;
-    p->Score = scoreForVote(answer);
-    p->Time = time;
-    p->NTries = tries != -1 ? tries : p->NTries + 1;
+    Participant &p = takeRecord(remote, FoldedKey::hash(remote), false, answer, time);
+    p.Vote = answer;
+    p.Score = scoreForVote(answer);
+    p.Time = time;
+    p.NTries = tries != -1 ? tries : p.NTries + 1;
     if (countable(answer))
         ++Counts[size_t(answer)];
 }
@@ -143,14 +142,7 @@ void PollData::restoreVotes(const QString &remote, quint32 remoteHash, bool noRe
             m_vote.insert(m_vote.size(), repeats, answer);
             m_time.insert(m_time.size(), repeats, finalTime);
         }
-        const qsizetype found = noRecordYet ? -1 : indexOf(remote, remoteHash);
-        if (found >= 0) {
-            p = &m_records[found];
-            if (countable(p->Vote))
-                --Counts[size_t(p->Vote)];
-        } else {
-            p = &addRecord(remote, remoteHash, first, firstTime);
-        }
+        p = &takeRecord(remote, remoteHash, noRecordYet, first, firstTime);
         const qint32 final = repeats > 0 ? answer : first;
         p->Vote = final;
         p->Score = scoreForVote(final);

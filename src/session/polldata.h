@@ -106,7 +106,9 @@ private:
     qsizetype indexOf(QStringView remote, quint32 remoteHash) const;
     Participant *find(const QString &remote);
     const Participant *find(const QString &remote) const;
-    Participant &addRecord(const QString &remote, quint32 remoteHash, qint32 answer, double time);
+    // The remote's record with its final answer taken out of the counts, or
+    // a new record whose first answer is `answer` at `time`.
+    Participant &takeRecord(const QString &remote, quint32 remoteHash, bool noRecordYet, qint32 answer, double time);
 
     QList<qint32> m_vote;
     QList<QString> m_remote;
