@@ -43,7 +43,7 @@ PollData::PollData(const QString &name, const QString &correctLabel)
     : Name(name)
 {
     m_vote.append(0);
-    m_remote.append(QString());
+    m_voteRemote.append(-1);
     m_time.append(0);
     const double any = anyChoicePoints();
     for (int code = 1; code <= 5; ++code)
@@ -56,7 +56,7 @@ void PollData::reserve(qsizetype records)
     m_records.reserve(records);
     m_hashes.reserve(size_t(records));
     m_vote.reserve(records + 1);
-    m_remote.reserve(records + 1);
+    m_voteRemote.reserve(records + 1);
     m_time.reserve(records + 1);
 }
 
@@ -111,13 +111,13 @@ void PollData::recordVote(qint32 answer, const QString &remote, double time, qin
         SessionHooksRegistry::hooks().beep();
         return;
     }
-    m_remote.append(remote);
     m_vote.append(answer);
     if (time < 0)
         time = double(Ticks::now() - StartTicks) / 60.0;
     m_time.append(time);
 
     Participant &p = takeRecord(remote, FoldedKey::hash(remote), false, answer, time);
+    m_voteRemote.append(remoteCode(remote, p));
     p.Vote = answer;
     p.Score = scoreForVote(answer);
     p.Time = time;
@@ -134,15 +134,13 @@ void PollData::restoreVotes(const QString &remote, quint32 remoteHash, bool noRe
     if (acceptable(first) && acceptable(answer) && firstTime >= 0 && finalTime >= 0) {
         // Every vote is taken, so the record ends as the last one leaves it
         // and the counts move from its earlier answer to the final one once.
-        m_remote.append(remote);
-        m_vote.append(first);
-        m_time.append(firstTime);
-        if (repeats > 0) {
-            m_remote.insert(m_remote.size(), repeats, remote);
-            m_vote.insert(m_vote.size(), repeats, answer);
-            m_time.insert(m_time.size(), repeats, finalTime);
-        }
         p = &takeRecord(remote, remoteHash, noRecordYet, first, firstTime);
+        const qint32 code = remoteCode(remote, *p);
+        m_voteRemote.insert(m_voteRemote.size(), 1 + repeats, code);
+        m_vote.append(first);
+        m_vote.insert(m_vote.size(), repeats, answer);
+        m_time.append(firstTime);
+        m_time.insert(m_time.size(), repeats, finalTime);
         const qint32 final = repeats > 0 ? answer : first;
         p->Vote = final;
         p->Score = scoreForVote(final);
@@ -166,6 +164,30 @@ void PollData::restoreVotes(const QString &remote, quint32 remoteHash, bool noRe
         p->Score = score;
         p->NTries = attempts;
     }
+}
+
+qint32 PollData::remoteCode(const QString &remote, const Participant &record)
+{
+    if (record.RemoteID == remote)
+        return qint32(&record - m_records.constData());
+    // Rare, and kept per vote as the text itself was.
+    m_otherSpellings.append(remote);
+    return qint32(-2 - (m_otherSpellings.size() - 1));
+}
+
+QList<QString> PollData::Remote() const
+{
+    QList<QString> remotes;
+    remotes.reserve(m_voteRemote.size());
+    for (const qint32 code : m_voteRemote) {
+        if (code >= 0)
+            remotes.append(m_records.at(code).RemoteID);
+        else if (code == -1)
+            remotes.append(QString());
+        else
+            remotes.append(m_otherSpellings.at(-2 - code));
+    }
+    return remotes;
 }
 
 qint32 PollData::voteCount(qint32 answer) const

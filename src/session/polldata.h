@@ -51,7 +51,7 @@ public:
     // session read from its file does not regrow every poll's lists.
     void reserve(qsizetype records);
 
-    qint32 rawVoteCount() const { return qint32(m_remote.size() - 1); }
+    qint32 rawVoteCount() const { return qint32(m_voteRemote.size() - 1); }
     qint32 uniqueVoteCount() const { return qint32(m_records.size()); }
     // Remotes whose final answer is `answer` (any code, 7 included).
     qint32 voteCount(qint32 answer) const;
@@ -83,7 +83,7 @@ public:
 
     // The votes in arrival order; index 0 is a placeholder.
     const QList<qint32> &Vote() const { return m_vote; }
-    const QList<QString> &Remote() const { return m_remote; }
+    QList<QString> Remote() const;
     const QList<double> &Time() const { return m_time; }
 
     // The remote's record, or nullptr when it has not voted here.
@@ -109,9 +109,18 @@ private:
     // The remote's record with its final answer taken out of the counts, or
     // a new record whose first answer is `answer` at `time`.
     Participant &takeRecord(const QString &remote, quint32 remoteHash, bool noRecordYet, qint32 answer, double time);
+    // The m_voteRemote entry of a vote from `remote`, whose record is `record`.
+    qint32 remoteCode(const QString &remote, const Participant &record);
 
     QList<qint32> m_vote;
-    QList<QString> m_remote;
+    // The remote of every vote, as the text it came with: the index of the
+    // record whose RemoteID is that very text, or -2 - i for the i-th entry
+    // of m_otherSpellings (the same remote in another letter case); -1 for
+    // the placeholder. A large session holds hundreds of thousands of votes,
+    // and a copy of the remote's text per vote is a reference count touched
+    // per vote, when it is read and again when it is dropped.
+    QList<qint32> m_voteRemote;
+    QList<QString> m_otherSpellings;
     QList<double> m_time;
     QList<Participant> m_records;
     // remote (letter case ignored) -> index in m_records. It takes in the
