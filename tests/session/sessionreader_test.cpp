@@ -172,6 +172,17 @@ TEST_F(SessionReaderTest, ShortAndMalformedFiles)
     EXPECT_EQ(s->pollCount(), 2);
     ASSERT_NE(s->poll(1)->participant(QStringLiteral("#00000101")), nullptr);
     EXPECT_EQ(s->poll(1)->participant(QStringLiteral("#00000101"))->Vote, 5);
+
+    // Absurd answer counts, which only size the polls' storage, change
+    // nothing of what is read.
+    QByteArray absurd = header(2);
+    absurd.replace("Response A, , ,0,", "Response A, , ,1e300,");
+    absurd.replace("Response B, , ,0,", "Response B, , ,-7,");
+    auto t = read(absurd + "#00A1B2C3,\"\",3,B,2,4.125,2,A,1.500,,,,,,,\r\n");
+    ASSERT_EQ(t->pollCount(), 2);
+    EXPECT_EQ(t->poll(0)->uniqueVoteCount(), 1);
+    EXPECT_EQ(t->poll(0)->rawVoteCount(), 2);
+    EXPECT_EQ(t->poll(1)->uniqueVoteCount(), 0);
 }
 
 TEST_F(SessionReaderTest, LoadResponsesSkipsKnownQuestions)
