@@ -192,11 +192,12 @@ void Lecture::loadStudent(const Fields &fields)
     const bool newRemote =
         m_participantKeys.find(remote, remoteHash, [this](qsizetype i) { return QStringView(m_participants.at(i)); }) < 0;
     modGeneralFunctions::AnonymousFlags &anonymous = modGeneralFunctions::arrAnonymousPolling();
+    qint32 &questionIdx = modGeneralFunctions::QuestionIDX();
     const qsizetype groups = groupCount(fields);
     bool recorded = false;
     for (qsizetype k = 0; k < groups; ++k) {
         const qsizetype i = 3 + 6 * k;
-        modGeneralFunctions::QuestionIDX() = qint32(k);
+        questionIdx = qint32(k);
         const qint32 answer = fields.answerCode(i);
         if (answer == 7)
             anonymous.set(k, true);
