@@ -38,22 +38,6 @@ qint32 instructorRemote()
     return lastNumber;
 }
 
-// ZizozevChecksum::normalisedRemoteID of a number, without its text steps
-// for the 24-bit numbers the base delivers (see the dispatcher tests).
-QString remoteIdText(qint32 remote)
-{
-    if (remote < 0 || remote > 0xFFFFFF)
-        return ZizozevChecksum::normalisedRemoteID(remote);
-    static constexpr char digits[] = "0123456789ABCDEF";
-    const quint32 check = ((remote >> 16) ^ (remote >> 8) ^ remote) & 0xFF;
-    const quint32 all = (quint32(remote) << 8) | check;
-    char text[9];
-    text[0] = '#';
-    for (int i = 0; i < 8; ++i)
-        text[1 + i] = digits[(all >> (28 - 4 * i)) & 0xF];
-    return QString::fromLatin1(text, 9);
-}
-
 void showOnAssignWindow(const QString &id, qint32 answer)
 {
     DispatcherHooks &ui = DispatcherHooksRegistry::hooks();
@@ -108,7 +92,7 @@ void stepCorrectAnswer()
 void ProcessVote(qint32 remote, qint32 answer, bool fromScript)
 {
     const qint64 started = BaseStation::nowMicroseconds();
-    const QString id = remoteIdText(remote);
+    const QString id = ZizozevChecksum::normalisedRemoteID(remote);
 
     const qint32 instructor = instructorRemote();
     if (instructor > 0 && instructor == remote) {
