@@ -186,9 +186,9 @@ void Lecture::loadStudent(const Fields &fields)
     }
 
     const quint32 remoteHash = FoldedKey::hash(remote);
-    // Only the reader adds records to the polls it made, and every remote
-    // that has a record is a participant: a remote new to the participants
-    // has no record in any poll yet, so no poll needs to look for one.
+    // Every remote with a record in a poll is a participant (the session's
+    // recordVote and this reader both make it one), so a remote new to the
+    // participants has no record in any poll yet and no poll looks for one.
     const bool newRemote =
         m_participantKeys.find(remote, remoteHash, [this](qsizetype i) { return QStringView(m_participants.at(i)); }) < 0;
     modGeneralFunctions::AnonymousFlags &anonymous = modGeneralFunctions::arrAnonymousPolling();
