@@ -111,7 +111,11 @@ void FadeTimer::tick()
             more = true;
     }
     m_inTick = false;
-    if (more)
-        setMode(ModeSingle);
+    // One period start per tick: arming through setMode would start a period
+    // that the reset below starts again at once.
+    if (more && m_mode != ModeSingle) {
+        m_mode = ModeSingle;
+        m_timer.setSingleShot(true);
+    }
     reset();
 }
