@@ -29,12 +29,7 @@ GuardedApplication::GuardedApplication(int &argc, char **argv)
 
 bool GuardedApplication::notify(QObject *receiver, QEvent *event)
 {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception &e) {
-        Guard::reportUnhandled(&e);
-    } catch (...) {
-        Guard::reportUnhandled(nullptr);
-    }
-    return false;
+    bool handled = false;
+    Guard::run([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
 }
