@@ -57,10 +57,9 @@ bool ShellDispatcherHooks::assignTimerEnabled()
 
 void ShellDispatcherHooks::restartAssignTimer()
 {
-    if (frmAssign *w = frmAssign::existing()) {
-        w->tmr10->stop();
+    // start() on a running timer starts its interval again.
+    if (frmAssign *w = frmAssign::existing())
         w->tmr10->start();
-    }
 }
 
 bool ShellDispatcherHooks::displayOnBase()
