@@ -10,6 +10,7 @@
 #include "support/dialogutils.h"
 #include "support/gui/dialogs.h"
 #include "support/gui/resources.h"
+#include "uikit/modhelp.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -40,6 +41,16 @@ App::~App()
 App *App::instance()
 {
     return registered();
+}
+
+QString App::helpFolder() const
+{
+    return modHelp::helpFolder();
+}
+
+void App::setHelpFolder(const QString &folder)
+{
+    modHelp::setHelpFolder(folder);
 }
 
 void App::Event_Open(const QString &rootFolder)

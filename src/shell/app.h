@@ -27,8 +27,10 @@ public:
     // The course folder: the program's folder unless the command line names
     // another. Set once by Event_Open.
     QString RootFolder() const { return m_rootFolder; }
-    QString helpFolder() const { return m_helpFolder; }
-    void setHelpFolder(const QString &folder) { m_helpFolder = folder; }
+    // The folder of the help pages; the help index keeps it, so both read
+    // the same folder.
+    QString helpFolder() const;
+    void setHelpFolder(const QString &folder);
 
     // The program opens: the alert icon and the course folder.
     void Event_Open(const QString &rootFolder);
@@ -59,7 +61,5 @@ private:
     bool m_quitRequested = false;
     bool m_closed = false;
     QString m_rootFolder;
-    bool m_blnHelpRegister = false;
-    QString m_helpFolder;
     std::function<void()> m_quitter;
 };

@@ -18,7 +18,6 @@
 #include "support/gui/resources.h"
 #include "support/preferences.h"
 #include "uikit/fadetimer.h"
-#include "uikit/modhelp.h"
 #include "uikit/fadewindow.h"
 
 #include <QDir>
@@ -114,10 +113,6 @@ int run(int argc, char **argv)
         FadeWindow::setPollStartQuery([] { return modGeneralFunctions::blnPollStart(); });
 
         app.Event_Open(options.rootFolder(QCoreApplication::applicationDirPath()));
-        // The help pages ship with the program's resources, beside the help
-        // index.
-        app.setHelpFolder(modHelp::helpFolder());
-        modHelp::setHelpFolder(app.helpFolder());
 
         // The start window; without a base it has already asked to quit.
         Guard::run([] { frmAssign::instance(); });
