@@ -183,22 +183,25 @@ void frmAssign::writePrompt()
     ShellBase::writeDisplay(promptLine2(), 2);
 }
 
-void frmAssign::btnClear_Action()
+void frmAssign::showPrompt()
 {
-    textInstruction->setVisible(true);
+    // Stopped first: writing the prompt may wait in the lost-base loop, and
+    // the timer must not come due again meanwhile.
+    tmr10->stop();
     writePrompt();
     txtButton->clear();
     txtRemote->clear();
-    tmr10->stop();
+    textInstruction->setVisible(true);
+}
+
+void frmAssign::btnClear_Action()
+{
+    showPrompt();
 }
 
 void frmAssign::tmr10_Action()
 {
-    tmr10->stop();
-    writePrompt();
-    txtButton->clear();
-    txtRemote->clear();
-    textInstruction->setVisible(true);
+    showPrompt();
 }
 
 void frmAssign::btnExit_Action()

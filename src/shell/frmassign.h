@@ -75,6 +75,8 @@ private:
     void label_Open(QLabel *label);
     void Event_Open();
     void writePrompt();
+    // Back to the prompt: on the base, and no remote shown in the window.
+    void showPrompt();
 
     bool m_fromWelcome = false;
     QLineEdit *m_focusControl = nullptr;
