@@ -18,9 +18,8 @@ constexpr int kMinimumPixelSize = 6;
 CountdownClock::CountdownClock(QWidget *parent)
     : QWidget(parent)
 {
-    // The command bar repaints the clock on every 20 ms tick; it paints every
-    // pixel it owns over the window's backdrop, so no erase is needed.
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // Not an opaque paint: the clock draws only its text and pie, and the
+    // window's backdrop shows through the rest.
 }
 
 void CountdownClock::start(qint32 seconds)
