@@ -1,6 +1,7 @@
 #include "uikit/helpbutton.h"
 
 #include "support/gui/resources.h"
+#include "uikit/stencil.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,16 +22,13 @@ QImage masked(const QImage &look, const QImage &mask)
     QImage out = look.convertToFormat(QImage::Format_ARGB32);
     if (mask.isNull())
         return out;
-    const QImage m = mask.convertToFormat(QImage::Format_ARGB32);
+    // The mask's coverage is the stencil icons' own: dark opaque, white clear.
+    const QImage cover = Stencil::maskOf(mask);
     for (int y = 0; y < out.height(); ++y) {
         auto *px = reinterpret_cast<QRgb *>(out.scanLine(y));
-        const auto *mk = y < m.height() ? reinterpret_cast<const QRgb *>(m.constScanLine(y)) : nullptr;
+        const auto *mk = y < cover.height() ? reinterpret_cast<const QRgb *>(cover.constScanLine(y)) : nullptr;
         for (int x = 0; x < out.width(); ++x) {
-            int keep = 0;
-            if (mk && x < m.width()) {
-                const QRgb v = mk[x];
-                keep = qAlpha(v) * (255 - qGray(v)) / 255;
-            }
+            const int keep = mk && x < cover.width() ? qAlpha(mk[x]) : 0;
             px[x] = qRgba(qRed(px[x]), qGreen(px[x]), qBlue(px[x]), qAlpha(px[x]) * keep / 255);
         }
     }
