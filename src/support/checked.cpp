@@ -13,7 +13,7 @@ RuntimeException::RuntimeException(const QString &what)
 
 QString errorName(const std::exception &error)
 {
-    // Tested one by one in the report's order; the kinds are disjoint.
+    // The kinds are disjoint, so the first that matches is the only one.
     struct Kind
     {
         bool (*matches)(const std::exception &);
@@ -49,12 +49,11 @@ QString errorName(const std::exception &error)
          },
          "RegExException"},
     };
-    QString name;
     for (const Kind &kind : kinds) {
         if (kind.matches(error))
-            name = QLatin1String(kind.name);
+            return QLatin1String(kind.name);
     }
-    return name;
+    return {};
 }
 
 } // namespace Checked
