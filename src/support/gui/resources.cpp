@@ -163,8 +163,10 @@ QString FileForName(const QString &name, const QString &folder)
             continue;
         if (entry.fileName().section(QLatin1Char('.'), 0, 0).compare(name, Qt::CaseInsensitive) != 0)
             continue;
+        // Empty for a link to nothing: such an entry serves no file.
         const QString resolved = entry.canonicalFilePath();
-        return resolved.isEmpty() ? entry.absoluteFilePath() : resolved;
+        if (!resolved.isEmpty())
+            return resolved;
     }
     return {};
 }
@@ -174,7 +176,7 @@ QString ThemeResourceFile(const QString &theme, const QString &kind, const QStri
     const QString t = theme.isEmpty() ? currentTheme() : theme;
     if (t.compare(QLatin1StringView("default"), Qt::CaseInsensitive) != 0) {
         const QString file = FileForName(name, ThemeResourceFolder(t, kind));
-        if (!file.isEmpty() && QFileInfo::exists(file))
+        if (!file.isEmpty())
             return file;
     }
     return FileForName(name, ThemeResourceFolder(QStringLiteral("default"), kind));
@@ -197,9 +199,7 @@ QVariant ThemeResource(const QString &theme, const QString &kind, const QString 
         lineIndex = VariantConv::realToInt32(VariantConv::leadingNumber(name.section(QLatin1Char('.'), 1, 1)));
     }
     ++s.searches;
-    QString file = ThemeResourceFile(theme, k, base);
-    if (!file.isEmpty() && !QFileInfo::exists(file))
-        file.clear();
+    const QString file = ThemeResourceFile(theme, k, base);
     if (!file.isEmpty())
         LogFileUtils::LogToFile(QStringLiteral("Resources"), k + QLatin1Char(':') + QFileInfo(file).fileName(), false);
     const QVariant value = valueFor(k, file, lineIndex);
