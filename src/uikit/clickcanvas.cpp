@@ -248,10 +248,9 @@ bool ClickCanvas::raiseAction()
     emit Action();
     if (!self)
         return false;
-    // A close that went through (not refused by the window) hides it.
-    if (m_closeSeen && m_watchedWindow && !m_watchedWindow->isVisible())
-        m_closing = true;
-    if (!m_watchedWindow && m_closeSeen)
+    // A close that went through (not refused by the window) hides it, or
+    // deletes it.
+    if (m_closeSeen && (!m_watchedWindow || !m_watchedWindow->isVisible()))
         m_closing = true;
     return !m_closing;
 }
