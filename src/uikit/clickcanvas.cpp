@@ -95,11 +95,7 @@ QRect ClickCanvas::iconPlace() const
 {
     if (scale)
         return rect();
-    const QSize own = m_icon.deviceIndependentSize().toSize();
-    // Half pixels of the centring go to the left and top.
-    const int x = int((width() - own.width()) / 2.0);
-    const int y = int((height() - own.height()) / 2.0);
-    return {QPoint(x, y), own};
+    return Stencil::centredPlace(m_icon.deviceIndependentSize().toSize(), size());
 }
 
 void ClickCanvas::paintEvent(QPaintEvent *)

@@ -95,9 +95,7 @@ void COvalButton::paintEvent(QPaintEvent *)
     }
     if (m_stencil.isNull())
         return;
-    const QSize own = m_stencil.deviceIndependentSize().toSize();
-    const QRect place(int((width() - own.width()) / 2.0), int((height() - own.height()) / 2.0),
-                      own.width(), own.height());
+    const QRect place = Stencil::centredPlace(m_stencil.deviceIndependentSize().toSize(), size());
     g.drawPixmap(0, 0, m_cache.get(m_stencil, size(), place, currentBorderColor(), devicePixelRatioF()));
     emit Paint(&g);
 }

@@ -39,6 +39,13 @@ QImage tinted(const QImage &mask, const QSize &size, const QRect &place, const Q
     return out;
 }
 
+QRect centredPlace(const QSize &own, const QSize &area)
+{
+    const int x = int((area.width() - own.width()) / 2.0);
+    const int y = int((area.height() - own.height()) / 2.0);
+    return {QPoint(x, y), own};
+}
+
 QPixmap Cache::get(const QImage &mask, const QSize &size, const QRect &place, const QColor &colour,
                    qreal devicePixelRatio)
 {

@@ -21,6 +21,10 @@ QImage maskOf(const QImage &picture);
 QImage tinted(const QImage &mask, const QSize &size, const QRect &place, const QColor &colour,
               qreal devicePixelRatio = 1.0);
 
+// Where a picture of `own` size sits centred in `area`; half pixels of the
+// centring go to the left and top.
+QRect centredPlace(const QSize &own, const QSize &area);
+
 // The few tinted pictures of one control (one per state colour), dropped
 // when the icon, the control's size or the placement change.
 class Cache
