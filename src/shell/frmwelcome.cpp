@@ -12,6 +12,7 @@
 #include "support/actionlog.h"
 #include "support/appinfo.h"
 #include "support/dialogutils.h"
+#include "support/gui/drawing.h"
 #include "support/gui/windowsystem.h"
 #include "support/preferences.h"
 #include "uikit/clickcanvas.h"
@@ -19,7 +20,6 @@
 
 #include <QCloseEvent>
 #include <QCursor>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -177,16 +177,7 @@ QString frmWelcome::sessionStartPayload(const QString &courseName)
 
 int frmWelcome::fittedTextSize(const QString &text, const QFont &font, int width)
 {
-    QFont f = font;
-    int size = 16;
-    f.setPixelSize(size);
-    while (QFontMetrics(f).horizontalAdvance(text) > width - 4) {
-        --size;
-        f.setPixelSize(size);
-        if (size <= 10)
-            break;
-    }
-    return size;
+    return PicMover::fittingPixelSize(font, text, width - 4, 16, 10);
 }
 
 void frmWelcome::lblCourse_Open()

@@ -119,22 +119,25 @@ QFont sized(QFont font, int size)
 
 } // namespace
 
-void AdjustFontForText(QLabel *label, int startSize, int minimumSize)
+int fittingPixelSize(const QFont &font, const QString &text, double available, int startSize, int minimumSize)
 {
-    if (!label)
-        return;
-    const QString text = label->text();
-    const QFont base = label->font();
     int size = startSize;
     for (;;) {
-        const double available = label->width() - 4;
-        if (QFontMetricsF(sized(base, size), &tmpPic()).horizontalAdvance(text) <= available)
+        if (QFontMetricsF(sized(font, size), &tmpPic()).horizontalAdvance(text) <= available)
             break;
         --size;
         if (size <= minimumSize)
             break;
     }
-    label->setFont(sized(base, size));
+    return size;
+}
+
+void AdjustFontForText(QLabel *label, int startSize, int minimumSize)
+{
+    if (!label)
+        return;
+    const QFont base = label->font();
+    label->setFont(sized(base, fittingPixelSize(base, label->text(), label->width() - 4, startSize, minimumSize)));
 }
 
 } // namespace PicMover

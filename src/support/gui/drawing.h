@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QString>
 
+class QFont;
 class QLabel;
 class QPainter;
 
@@ -39,6 +40,11 @@ QColor highlight(const QColor &c);
 } // namespace ColourExtensions
 
 namespace PicMover {
+
+// The largest pixel size from `startSize` down at which the text, in the
+// font's face, is at most `available` pixels wide. The search ends at
+// `minimumSize`, or one below a start size that is already there.
+int fittingPixelSize(const QFont &font, const QString &text, double available, int startSize, int minimumSize);
 
 // Sets the label's pixel size to the largest size from `startSize` down at
 // which its text fits the label's width less 4 pixels, not going below
