@@ -9,6 +9,9 @@ namespace ShellBase {
 
 // A base station is connected (the look-up, with its lost-base handling).
 bool connected();
+// What a window says when a step needs the base and there is none.
+QString notConnectedMessage();
+
 // Writes one display line (1 or 2). Without a base nothing is written: the
 // window's own fields are updated regardless.
 void writeDisplay(const QString &text, int line);

@@ -1,6 +1,7 @@
 #include "shell/frmcommand.h"
 
 #include "shell/app.h"
+#include "shell/basedisplay.h"
 #include "shell/frmassign.h"
 #include "basestation/zizozevextensions.h"
 #include "scripting/eventscripts.h"
@@ -28,8 +29,6 @@ QPointer<frmCommand> &shared()
     static QPointer<frmCommand> bar;
     return bar;
 }
-
-const QString kNotConnected = QStringLiteral("Not connected to Tallix\n\nCheck your USB connection to the base unit");
 
 } // namespace
 
@@ -228,8 +227,8 @@ void frmCommand::TogglePolling()
 
     switch (mode) {
     case -1:
-        if (!ZizozevExtensions::ZizozevBase(true)) {
-            DialogUtils::FMsgBox(kNotConnected);
+        if (!ShellBase::connected()) {
+            DialogUtils::FMsgBox(ShellBase::notConnectedMessage());
             return;
         }
         mode = 0;

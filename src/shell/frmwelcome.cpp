@@ -236,7 +236,7 @@ void frmWelcome::clkStart_Action()
 void frmWelcome::HandleSessionStart()
 {
     if (!ShellBase::connected()) {
-        DialogUtils::FMsgBox(QStringLiteral("Not connected to Tallix\n\nCheck your USB connection to the base unit"));
+        DialogUtils::FMsgBox(ShellBase::notConnectedMessage());
         return;
     }
     EventScripts::TriggeredEvent(QStringLiteral("SessionStart"), {}, 0);
