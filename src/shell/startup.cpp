@@ -15,14 +15,12 @@
 #include "support/actionlog.h"
 #include "support/appinfo.h"
 #include "support/gui/dialogs.h"
-#include "support/gui/resources.h"
 #include "support/preferences.h"
 #include "uikit/fadetimer.h"
 #include "uikit/fadewindow.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QIcon>
 #include <QPointer>
 #include <QTextStream>
 
