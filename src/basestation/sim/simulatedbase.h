@@ -18,8 +18,9 @@ namespace BaseSim {
 
 using BaseStation::Block;
 
-// What the base answers to a vote request when it holds no votes. Firmware
-// differs here, and the host must read out every form without losing a vote.
+// What the base answers to a vote request when it holds no votes. The host
+// must come through each of these forms with every vote read, so the
+// simulator can give any of them.
 enum class EmptyReply {
     NothingStored,   // a 02 17 reply, which ends the host's read-out at once
     EmptyVoteBlock,  // a vote block with no votes that does not use up a number
