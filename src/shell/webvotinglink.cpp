@@ -34,12 +34,10 @@ QString GetXmlFile()
 {
     const QString name = QStringLiteral("Web_Voting_Config.Xml");
     const QDir root(AppInfo::rootFolder());
-    const QString resources = root.filePath(QStringLiteral("Resources"));
-    if (QFileInfo(resources).isDir()) {
-        const QString inResources = QDir(resources).filePath(name);
-        if (QFileInfo::exists(inResources))
-            return inResources;
-    }
+    // A file inside "Resources" exists only when that is a folder.
+    const QString inResources = root.filePath(QStringLiteral("Resources/") + name);
+    if (QFileInfo::exists(inResources))
+        return inResources;
     return root.filePath(name);
 }
 
