@@ -1,6 +1,7 @@
 // Sending with pacing and confirmation, receiving and draining.
 #include "basestation/baseclock.h"
 #include "basestation/linkstate.h"
+#include "basestation/protocol.h"
 #include "basestation/zizozevextensions.h"
 
 #include "support/actionlog.h"
@@ -72,13 +73,12 @@ bool SentMessage(const TdxPtr &base, const Block &block, bool confirm)
     if (!base->sendMessage(block))
         return false;
     // The spacing counts from the end of this send.
-    s.safeTime = BaseStation::nowMicroseconds() + (block[1] == 0x17 ? 80000 : 10000);
+    s.safeTime = BaseStation::nowMicroseconds() + (block[1] == BaseProtocol::Extended ? 80000 : 10000);
     if (!confirm)
         return true;
 
     s.confirmation = Response(base, 1000);
-    const bool confirmed = s.confirmation && (*s.confirmation)[0] == block[0] && (*s.confirmation)[1] == block[1];
-    if (!confirmed)
+    if (!s.confirmation || !BaseProtocol::isEchoOf(block, *s.confirmation))
         LogFileUtils::LogAction(QStringLiteral("Failed confirmation on ") + QString::number(block[1]));
     return true;
 }
