@@ -6,6 +6,7 @@
 
 #include "session/atomicwrite.h"
 #include "session/generalfunctions.h"
+#include "session/sessioncells.h"
 #include "session/sessionhooks.h"
 #include "support/actionlog.h"
 #include "support/dialogutils.h"
@@ -103,26 +104,6 @@ private:
     std::string &m_bytes;
 };
 
-// Text inside double quotes: a double quote would end the cell early and a
-// line end would end the line, so they become a single quote and a blank.
-QString quoted(QString text)
-{
-    text.replace(u'"', u'\'');
-    text.replace(u'\r', u' ');
-    text.replace(u'\n', u' ');
-    return text;
-}
-
-// An ID stands unquoted in its row's first cell: it loses commas and quotes.
-QString idCell(QString text)
-{
-    text.remove(u',');
-    text.remove(u'"');
-    text.replace(u'\r', u' ');
-    text.replace(u'\n', u' ');
-    return text;
-}
-
 QByteArray label(qint32 code)
 {
     return MoreStringStuff::VoteLabel(code).toUtf8();
@@ -192,12 +173,12 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
     out.real(maximumPerformancePoints()) << ", Participation = ";
     out.real(participationPoints) << ", Min Reply = ";
     out.integer(minimumParticipation()) << ", Min Correct = ";
-    out.integer(minimumCorrect) << ", \"" << quoted(m_lectureName) << "\"\r\n";
+    out.integer(minimumCorrect) << ", \"" << SessionCells::quotedText(m_lectureName) << "\"\r\n";
 
     out << "Question, , ,";
     for (qint32 i = 0; i < n; ++i) {
         const PollData &p = *m_polls.at(i);
-        out << (i ? ", \"" : "\"") << quoted(p.Name) << (p.Deleted ? "|Y\"" : "\"")
+        out << (i ? ", \"" : "\"") << SessionCells::quotedText(p.Name) << (p.Deleted ? "|Y\"" : "\"")
             << ", Score, Final Answer Time, Number of Attempts, First Response, Time";
     }
     out << "\r\nStart Time, , , ";
@@ -274,7 +255,7 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
         }
         const QString loan = m_loanRemotes.isEmpty() ? QString() : m_loanRemotes.value(participant).toString();
         const bool moved = !oldID.isEmpty() && participant.compare(oldID, Qt::CaseInsensitive) == 0;
-        out << idCell(moved ? newID : participant) << ",\"" << quoted(loan) << "\",";
+        out << SessionCells::idText(moved ? newID : participant) << ",\"" << SessionCells::quotedText(loan) << "\",";
         out.real(total) << ",";
         for (qint32 i = 0; i < n; ++i) {
             const PollData::Participant *r = cells[i];

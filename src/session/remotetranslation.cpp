@@ -1,5 +1,6 @@
 #include "session/remotetranslation.h"
 
+#include "session/sessioncells.h"
 #include "session/sessionfolder.h"
 #include "support/actionlog.h"
 #include "support/csv.h"
@@ -32,17 +33,6 @@ void fill(Dictionary &d)
         if (fields.size() >= 2)
             d.setValue(ZizozevChecksum::normalisedRemoteID(fields.at(0)), fields.at(1));
     }
-}
-
-// The stored student goes in double quotes so that a comma or a leading
-// blank survives the reader; a quote or line end could not, so they become a
-// single quote and a blank.
-QString cellText(QString text)
-{
-    text.replace(u'"', u'\'');
-    text.replace(u'\r', u' ');
-    text.replace(u'\n', u' ');
-    return text;
 }
 
 } // namespace
@@ -100,11 +90,12 @@ bool saveRemotes()
     if (d.isEmpty() && !QFile::exists(remotesFile()))
         return true;
     QByteArray bytes;
+    // The student goes in double quotes so that a comma or a leading blank
+    // survives the reader.
     for (const Dictionary::Entry &e : d.entries()) {
-        QString remote = e.key;
-        remote.remove(u',');
-        remote.remove(u'"');
-        bytes += (cellText(remote) + QStringLiteral(",\"") + cellText(e.value.toString()) + QStringLiteral("\"\r\n")).toUtf8();
+        bytes += (SessionCells::idText(e.key) + QStringLiteral(",\"") + SessionCells::quotedText(e.value.toString())
+                  + QStringLiteral("\"\r\n"))
+                     .toUtf8();
     }
     if (!SessionFolder::ensureExists()) {
         LogFileUtils::LogError(QStringLiteral("Couldn't create the session folder for the remote table"));

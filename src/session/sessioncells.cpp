@@ -94,6 +94,21 @@ double leadingNumber(QStringView cell)
         cell.size(), [&](qsizetype k) { return cell[k].unicode(); }, [&](qsizetype k) { return cell[k].isSpace(); });
 }
 
+QString quotedText(QString text)
+{
+    text.replace(u'"', u'\'');
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
+}
+
+QString idText(QString text)
+{
+    text.remove(u',');
+    text.remove(u'"');
+    return quotedText(std::move(text));
+}
+
 Lines::Lines(QByteArray bytes)
     : m_bytes(std::move(bytes))
 {

@@ -1,7 +1,8 @@
 // The session data file's lines and cells read straight from the file's
 // bytes, by the same rules as UnicodeStuff::readLineWithoutZeros and
 // CSV::CSVFields, so that a large session is read without a string per cell:
-// the reader decodes only the text cells (IDs, names, titles) it keeps.
+// the reader decodes only the text cells (IDs, names, titles) it keeps. Also
+// the two text cell forms the session's files are written in.
 #pragma once
 
 #include <QByteArray>
@@ -110,5 +111,12 @@ private:
 // The leading number of a cell after any blanks ("12", "-1.5", ".5",
 // "1e+20"); 0 for an empty cell or one without a number.
 double leadingNumber(QStringView cell);
+
+// Text for inside double quotes: a double quote would end the cell early and
+// a line end would end the line, so they become a single quote and a blank.
+QString quotedText(QString text);
+// An ID for a row's first cell, which stands unquoted: it also loses commas
+// and double quotes.
+QString idText(QString text);
 
 } // namespace SessionCells
