@@ -1,5 +1,6 @@
 #include "session/remotetranslation.h"
 
+#include "session/atomicwrite.h"
 #include "session/sessioncells.h"
 #include "session/sessionfolder.h"
 #include "support/actionlog.h"
@@ -8,7 +9,6 @@
 #include "support/textfiles.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <optional>
 
 namespace RemoteTranslation {
@@ -97,13 +97,9 @@ bool saveRemotes()
                   + QStringLiteral("\"\r\n"))
                      .toUtf8();
     }
-    if (!SessionFolder::ensureExists()) {
-        LogFileUtils::LogError(QStringLiteral("Couldn't create the session folder for the remote table"));
-        return false;
-    }
-    QSaveFile file(remotesFile());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        LogFileUtils::LogError(QStringLiteral("Couldn't write ") + remotesFile());
+    QString error;
+    if (!AtomicWrite::writeFile(remotesFile(), bytes, &error)) {
+        LogFileUtils::LogError(QStringLiteral("Couldn't write %1: %2").arg(remotesFile(), error));
         return false;
     }
     return true;

@@ -11,11 +11,6 @@ QString path()
     return QDir(AppInfo::rootFolder()).filePath(QStringLiteral("SessionData"));
 }
 
-bool ensureExists()
-{
-    return QDir().mkpath(path());
-}
-
 QString filePath(const QString &name)
 {
     return QDir(path()).filePath(name);

@@ -9,8 +9,6 @@ namespace SessionFolder {
 
 // The folder's path (it may not exist yet).
 QString path();
-// Creates the folder when it is missing; false when it cannot be made.
-bool ensureExists();
 // The path of `name` inside the folder.
 QString filePath(const QString &name);
 
