@@ -215,7 +215,7 @@ QColor ThemeColour(const QString &theme, const QString &name)
 
 QPixmap ThemePicture(const QString &theme, const QString &name)
 {
-    const QVariant v = ThemeResource(theme.isEmpty() ? currentTheme() : theme, QStringLiteral("Picture"), name);
+    const QVariant v = ThemeResource(theme, QStringLiteral("Picture"), name);
     return v.metaType() == QMetaType::fromType<QPixmap>() ? v.value<QPixmap>() : QPixmap();
 }
 
