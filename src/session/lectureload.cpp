@@ -91,15 +91,14 @@ void Lecture::load()
     loadStartTimes(split(header[2]));
     loadStopTimes(split(header[3]));
     loadCorrects(split(header[4]));
-    for (qint32 a = 1; a <= 5; ++a)
-        loadCounts(split(header[4 + a]), a);
-    // The response lines count each poll's answers: room for that many
+    // The response lines also count each poll's answers: room for that many
     // records, never more than there are rows (the counts are only a hint).
     const qsizetype rows = lines.lineEndsLeft() + 1;
     m_participants.reserve(rows);
     std::vector<double> answered(size_t(m_polls.size()), 0.0);
     for (qint32 a = 1; a <= 5; ++a) {
         const Fields &line = split(header[4 + a]);
+        loadCounts(line, a);
         const qsizetype groups = std::min<qsizetype>(groupCount(line), m_polls.size());
         for (qsizetype k = 0; k < groups; ++k)
             answered[size_t(k)] += std::clamp(line.number(3 + 6 * k), 0.0, double(rows));
