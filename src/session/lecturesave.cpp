@@ -7,6 +7,7 @@
 #include "session/atomicwrite.h"
 #include "session/generalfunctions.h"
 #include "session/sessioncells.h"
+#include "session/sessionfolder.h"
 #include "session/sessionhooks.h"
 #include "support/actionlog.h"
 #include "support/dialogutils.h"
@@ -15,7 +16,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -119,6 +119,12 @@ QString timeOfDay(const QDateTime &moment)
 bool sameName(const QString &a, const QString &b)
 {
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+// The ".raw" copy of the session's data file, kept beside it.
+QString backupFile(const QString &sessionID)
+{
+    return SessionFolder::filePath(sessionID + QStringLiteral(".raw"));
 }
 
 QString withoutDeletedMark(QString id)
@@ -287,7 +293,7 @@ bool Lecture::save(const QString &oldRemote, const QString &newRemote)
     }
     // The backup is a copy of what was just written; a failure leaves the
     // data file standing and is only logged.
-    const QString raw = QFileInfo(path).dir().filePath(lectureID() + QStringLiteral(".raw"));
+    const QString raw = backupFile(lectureID());
     if (!AtomicWrite::writeFile(raw, bytes, &error))
         LogFileUtils::LogError(QStringLiteral("Backup %1 failed: %2").arg(raw, error));
     SessionHooksRegistry::hooks().postTotals();
@@ -296,11 +302,8 @@ bool Lecture::save(const QString &oldRemote, const QString &newRemote)
 
 bool Lecture::backup() const
 {
-    const QString path = dataFile();
-    QFile file(path);
+    QFile file(dataFile());
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.readAll();
-    const QString raw = QFileInfo(path).dir().filePath(lectureID() + QStringLiteral(".raw"));
-    return AtomicWrite::writeFile(raw, bytes);
+    return AtomicWrite::writeFile(backupFile(lectureID()), file.readAll());
 }
