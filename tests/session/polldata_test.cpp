@@ -10,15 +10,8 @@ namespace {
 const QString kR1 = QStringLiteral("#00A1B2C3");
 const QString kR2 = QStringLiteral("#0012ABB9");
 
-class PollDataTest : public SessionTest
+class PollDataTest : public PointsSessionTest
 {
-protected:
-    void SetUp() override
-    {
-        SessionTest::SetUp();
-        setSetting(QStringLiteral("PerformanceAnyChoice"), 1);
-        setSetting(QStringLiteral("PerformanceCorrectChoice"), 2);
-    }
 };
 
 } // namespace

@@ -22,15 +22,8 @@ QByteArray raw(const char (&text)[N])
     return QByteArray(text, qsizetype(N - 1));
 }
 
-class SessionCellsTest : public SessionTest
+class SessionCellsTest : public PointsSessionTest
 {
-protected:
-    void SetUp() override
-    {
-        SessionTest::SetUp();
-        setSetting(QStringLiteral("PerformanceAnyChoice"), 1);
-        setSetting(QStringLiteral("PerformanceCorrectChoice"), 2);
-    }
 };
 
 } // namespace

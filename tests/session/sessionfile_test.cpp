@@ -22,16 +22,9 @@ QDateTime at(int h, int m, int s)
     return QDateTime(QDate(2026, 3, 14), QTime(h, m, s));
 }
 
-class SessionFileTest : public SessionTest
+class SessionFileTest : public PointsSessionTest
 {
 protected:
-    void SetUp() override
-    {
-        SessionTest::SetUp();
-        setSetting(QStringLiteral("PerformanceAnyChoice"), 1);
-        setSetting(QStringLiteral("PerformanceCorrectChoice"), 2);
-    }
-
     // Two polls: a deleted one without a correct answer and an anonymous
     // one; each remote skipped one of them; one remote is on loan.
     void buildTwoPolls(Lecture &s)

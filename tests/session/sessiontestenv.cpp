@@ -35,6 +35,13 @@ void SessionTest::TearDown()
     RemoteTranslation::resetForTests();
 }
 
+void PointsSessionTest::SetUp()
+{
+    SessionTest::SetUp();
+    setSetting(QStringLiteral("PerformanceAnyChoice"), 1);
+    setSetting(QStringLiteral("PerformanceCorrectChoice"), 2);
+}
+
 QString SessionTest::sessionPath(const QString &name) const
 {
     return path(QStringLiteral("SessionData/") + name);

@@ -45,6 +45,14 @@ protected:
     std::unique_ptr<DialogUtils::ScriptedPresenter> m_presenter;
 };
 
+// The session fixture with the answer points the scoring cases are written
+// for: 1 for any answer and 2 more for the correct one.
+class PointsSessionTest : public SessionTest
+{
+protected:
+    void SetUp() override;
+};
+
 // Compares two texts line by line so a failure names the first line that
 // differs.
 ::testing::AssertionResult sameLines(const QByteArray &expected, const QByteArray &actual);
