@@ -84,7 +84,7 @@ void BM_SaveSessionFormatOnly(benchmark::State &state)
 BENCHMARK(BM_SaveSessionFormatOnly)->Unit(benchmark::kMillisecond);
 
 // The same bytes written with a plain QFile, twice (the data file and its
-// backup), and once through QSaveFile, as the save does.
+// backup), as the save writes them but without the temporary file and rename.
 void BM_PlainWriteSameBytes(benchmark::State &state)
 {
     const QByteArray bytes = session().fileBytes();
