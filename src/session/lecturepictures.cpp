@@ -6,6 +6,7 @@
 #include "session/atomicwrite.h"
 #include "session/sessionfolder.h"
 #include "support/actionlog.h"
+#include "support/filehelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,10 +21,7 @@ QString Lecture::pollPicFile(const QString &prefix, qint32 index) const
 
 QByteArray Lecture::pollPic(const QString &prefix, qint32 index) const
 {
-    QFile file(pollPicFile(prefix, index));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    return FolderItemExtensions::stringData(pollPicFile(prefix, index));
 }
 
 bool Lecture::hasPollPic(const QString &prefix, qint32 index) const
