@@ -1,11 +1,10 @@
 #include "support/preferences.h"
 
 #include "support/actionlog.h"
+#include "support/filehelpers.h"
 #include "support/variantconv.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -123,7 +122,7 @@ bool writeFile(const QString &path, const Dictionary &table)
     QJsonArray entries;
     for (const Dictionary::Entry &e : table.entries())
         entries.append(encode(e));
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    FolderItemExtensions::createParent(path);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         LogFileUtils::LogAction(QStringLiteral("Settings: cannot write ") + path + QStringLiteral(": ") + f.errorString());
