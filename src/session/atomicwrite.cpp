@@ -1,7 +1,7 @@
 #include "session/atomicwrite.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "support/filehelpers.h"
+
 #include <QSaveFile>
 
 namespace AtomicWrite {
@@ -22,7 +22,7 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
             *error = why;
         return false;
     };
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    if (!FolderItemExtensions::createParent(path))
         return fail(QStringLiteral("cannot create the folder"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
