@@ -1,6 +1,7 @@
 #include "support/textfiles.h"
 
-#include <QFile>
+#include "support/filehelpers.h"
+
 #include <QIODevice>
 #include <QStringDecoder>
 
@@ -60,13 +61,8 @@ QByteArray fixUTF16Endianness(const QByteArray &bytes)
 
 QByteArray unicodeStringData(const QString &path)
 {
-    if (path.isEmpty())
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
     const Marks &m = marks();
-    const QByteArray all = file.readAll();
+    const QByteArray all = FolderItemExtensions::stringData(path);
     if (all.size() < 2)
         return all;
     const QByteArray head = all.left(2);
