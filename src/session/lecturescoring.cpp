@@ -101,12 +101,8 @@ qint32 Lecture::numAttempts(const QString &x) const
     } else if (!sameText(s, x)) {
         return 0;
     }
-    qint32 n = 0;
-    for (const auto &p : m_polls) {
-        if (p->participant(r))
-            ++n;
-    }
-    return n;
+    // What is left is the plain count of the polls the remote answered.
+    return numAttempts_OLD(r);
 }
 
 qint32 Lecture::numAttempts_OLD(const QString &x) const
