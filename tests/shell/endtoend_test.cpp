@@ -1,6 +1,7 @@
 // Starts the real program under a private X server with the simulated base
 // and watches its start window until a virtual remote's press shows up.
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,31 +21,39 @@ namespace {
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 
-// Starts Xvfb on the first free display number; empty when it cannot.
+// Asks a process to end and waits; a server ended this way removes its lock
+// file, which a killed one leaves behind.
+void stopProcess(QProcess &p)
+{
+    if (p.state() == QProcess::NotRunning)
+        return;
+    p.terminate();
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+}
+
+// Starts Xvfb on a display number it picks itself (so stale lock files of
+// earlier servers do not matter); empty when it cannot.
 QString startXvfb(QProcess &xvfb)
 {
-    for (int n = 90; n < 140; ++n) {
-        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-            continue;
-        const QString display = QStringLiteral(":%1").arg(n);
-        xvfb.start(QStringLiteral("Xvfb"),
-                   {display, QStringLiteral("-screen"), QStringLiteral("0"),
-                    QStringLiteral("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight), QStringLiteral("-nolisten"),
-                    QStringLiteral("tcp")});
-        if (!xvfb.waitForStarted(5000))
-            return {};
-        // The server is ready when its socket appears.
-        for (int i = 0; i < 100; ++i) {
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-                return display;
-            if (xvfb.state() != QProcess::Running)
-                break;
-            QThread::msleep(50);
-        }
-        xvfb.kill();
-        xvfb.waitForFinished();
+    xvfb.start(QStringLiteral("Xvfb"),
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp")});
+    if (!xvfb.waitForStarted(5000))
+        return {};
+    QByteArray announced;
+    while (!announced.contains('\n') && xvfb.waitForReadyRead(10000))
+        announced += xvfb.readAllStandardOutput();
+    bool ok = false;
+    const int number = announced.trimmed().toInt(&ok);
+    if (!ok) {
+        stopProcess(xvfb);
+        return {};
     }
-    return {};
+    return QStringLiteral(":%1").arg(number);
 }
 
 // The whole screen of the display, read straight from the X server.
@@ -147,10 +156,8 @@ TEST(EndToEndTest, SimulatedPressesShowInTheStartWindow)
         }
     }
     const bool stillRunning = tallix.state() == QProcess::Running;
-    tallix.kill();
-    tallix.waitForFinished(10000);
-    xvfb.kill();
-    xvfb.waitForFinished(10000);
+    stopProcess(tallix);
+    stopProcess(xvfb);
 
     ASSERT_TRUE(stillRunning) << "the program ended early";
     ASSERT_FALSE(image.isNull());
@@ -163,8 +170,8 @@ TEST(EndToEndTest, SimulatedPressesShowInTheStartWindow)
             colours.insert(image.pixel(x, y));
     EXPECT_GT(colours.size(), 8);
     EXPECT_GT(darkPixels(image, QRect(window, QSize(297, 195))), 200);
-    // Kept beside the test for a look.
-    const QString kept = QDir::current().filePath(QStringLiteral("tallix-endtoend.png"));
+    // Kept beside the test program for a look, wherever the test was started.
+    const QString kept = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tallix-endtoend.png"));
     image.save(kept);
 }
 
