@@ -1,5 +1,5 @@
 // Reading a scripts file of many scripts, and a deeply nested hostile file.
-#include "support/plist.h"
+#include "support/plistutils.h"
 
 #include <QString>
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Saving and loading a large session (1,000 remotes x 100 polls), each next
 // to a plain write and read of the same bytes, and the per-vote cost of
 // browser votes re-recorded into one poll.
-#include "session/generalfunctions.h"
+#include "session/modgeneralfunctions.h"
 #include "session/lecture.h"
 #include "support/appinfo.h"
 #include "support/preferences.h"

@@ -2,7 +2,6 @@
 // registered floating windows, one of them repainting the question clock on
 // every tick as the command bar does; and a picture button's repaint with its
 // tinted stencil cached against composing the stencil afresh.
-#include "support/gui/windowsystem.h"
 #include "uikit/clickcanvas.h"
 #include "uikit/countdownclock.h"
 #include "uikit/fadetimer.h"

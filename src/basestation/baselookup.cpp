@@ -6,7 +6,7 @@
 #include "basestation/sessionaccess.h"
 #include "basestation/zizozevextensions.h"
 
-#include "support/actionlog.h"
+#include "support/logfileutils.h"
 #include "support/dialogutils.h"
 #include "support/preferences.h"
 

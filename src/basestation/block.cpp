@@ -1,6 +1,6 @@
 #include "basestation/block.h"
 
-#include "support/byteblock.h"
+#include "support/memoryblockextensions.h"
 
 #include <algorithm>
 

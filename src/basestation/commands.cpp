@@ -4,9 +4,9 @@
 #include "basestation/protocol.h"
 #include "basestation/zizozevextensions.h"
 
-#include "support/actionlog.h"
+#include "support/logfileutils.h"
 #include "support/preferences.h"
-#include "support/remoteid.h"
+#include "support/zizozevchecksum.h"
 
 namespace ZizozevExtensions {
 

@@ -4,7 +4,7 @@
 #include "basestation/protocol.h"
 #include "basestation/zizozevextensions.h"
 
-#include "support/actionlog.h"
+#include "support/logfileutils.h"
 
 namespace ZizozevExtensions {
 namespace Internal {

@@ -7,11 +7,11 @@
 #include "scripting/eventscripts.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"
-#include "session/generalfunctions.h"
+#include "session/modgeneralfunctions.h"
 #include "session/sessionhooks.h"
 #include "support/morestringstuff.h"
 #include "support/preferences.h"
-#include "support/remoteid.h"
+#include "support/zizozevchecksum.h"
 
 #include <QStringList>
 

@@ -5,7 +5,7 @@
 #include "basestation/voteread.h"
 #include "basestation/zizozevextensions.h"
 
-#include "support/actionlog.h"
+#include "support/logfileutils.h"
 
 #include <QScopedValueRollback>
 

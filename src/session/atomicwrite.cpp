@@ -1,6 +1,6 @@
 #include "session/atomicwrite.h"
 
-#include "support/filehelpers.h"
+#include "support/folderitemextensions.h"
 
 #include <QSaveFile>
 

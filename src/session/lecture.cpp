@@ -3,10 +3,10 @@
 #include "session/remotetranslation.h"
 #include "session/sessionclock.h"
 #include "session/sessionfolder.h"
-#include "support/actionlog.h"
-#include "support/filehelpers.h"
+#include "support/logfileutils.h"
+#include "support/dateutils.h"
 #include "support/preferences.h"
-#include "support/remoteid.h"
+#include "support/zizozevchecksum.h"
 
 #include <QDir>
 #include <QFile>

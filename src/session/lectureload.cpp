@@ -5,13 +5,12 @@
 // nothing here fails on a malformed file.
 #include "session/lecture.h"
 
-#include "session/generalfunctions.h"
+#include "session/modgeneralfunctions.h"
 #include "session/sessioncells.h"
 #include "session/sessionclock.h"
 #include "support/dialogutils.h"
 #include "support/morestringstuff.h"
-#include "support/remoteid.h"
-#include "support/rosterstrings.h"
+#include "support/zizozevchecksum.h"
 #include "support/variantconv.h"
 
 #include <QFile>
@@ -143,7 +142,7 @@ void Lecture::loadCorrects(const Fields &fields)
     for (qsizetype k = 0; k < groups; ++k) {
         PollData &p = *m_polls.at(k);
         QString c = fields.text(3 + 6 * k).trimmed();
-        p.Deleted = StudentRoster::startsWith(c, deleted);
+        p.Deleted = c.startsWith(deleted, Qt::CaseInsensitive);
         // A deleted poll's letter follows "Deleted_"; reading the whole cell
         // would lose its correct answer at the next save.
         if (p.Deleted) {
@@ -153,7 +152,7 @@ void Lecture::loadCorrects(const Fields &fields)
         }
         p.setCorrectAnswer(MoreStringStuff::VoteNumber(c.trimmed()));
         if (!p.Deleted)
-            p.Deleted = StudentRoster::endsWith(p.Name, QStringLiteral("|Y"));
+            p.Deleted = p.Name.endsWith(QStringLiteral("|Y"), Qt::CaseInsensitive);
         p.Name.remove(QStringLiteral("|Y"), Qt::CaseInsensitive);
     }
 }

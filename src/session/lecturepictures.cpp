@@ -5,8 +5,8 @@
 
 #include "session/atomicwrite.h"
 #include "session/sessionfolder.h"
-#include "support/actionlog.h"
-#include "support/filehelpers.h"
+#include "support/logfileutils.h"
+#include "support/folderitemextensions.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,14 +5,14 @@
 #include "session/lecture.h"
 
 #include "session/atomicwrite.h"
-#include "session/generalfunctions.h"
+#include "session/modgeneralfunctions.h"
 #include "session/sessioncells.h"
 #include "session/sessionfolder.h"
 #include "session/sessionhooks.h"
-#include "support/actionlog.h"
+#include "support/logfileutils.h"
 #include "support/dialogutils.h"
 #include "support/morestringstuff.h"
-#include "support/remoteid.h"
+#include "support/zizozevchecksum.h"
 
 #include <QDir>
 #include <QFile>

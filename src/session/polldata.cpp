@@ -2,7 +2,7 @@
 
 #include "session/sessionclock.h"
 #include "session/sessionhooks.h"
-#include "support/actionlog.h"
+#include "support/logfileutils.h"
 #include "support/morestringstuff.h"
 #include "support/preferences.h"
 #include "support/ticks.h"

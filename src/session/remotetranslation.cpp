@@ -3,10 +3,10 @@
 #include "session/atomicwrite.h"
 #include "session/sessioncells.h"
 #include "session/sessionfolder.h"
-#include "support/actionlog.h"
+#include "support/logfileutils.h"
 #include "support/csv.h"
-#include "support/remoteid.h"
-#include "support/textfiles.h"
+#include "support/zizozevchecksum.h"
+#include "support/unicodestuff.h"
 
 #include <QFile>
 #include <optional>

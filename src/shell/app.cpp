@@ -4,11 +4,11 @@
 #include "session/lecture.h"
 #include "session/remotetranslation.h"
 #include "scripting/eventscripts.h"
-#include "support/actionlog.h"
+#include "support/logfileutils.h"
 #include "support/appinfo.h"
 #include "support/checked.h"
 #include "support/dialogutils.h"
-#include "support/gui/dialogs.h"
+#include "support/gui/winalertpanel.h"
 #include "support/gui/resources.h"
 #include "uikit/modhelp.h"
 

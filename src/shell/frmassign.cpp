@@ -5,10 +5,10 @@
 #include "shell/frmcommand.h"
 #include "shell/frmwelcome.h"
 #include "session/appstate.h"
-#include "support/actionlog.h"
+#include "support/logfileutils.h"
 #include "support/dialogutils.h"
 #include "support/gui/resources.h"
-#include "support/gui/windowsystem.h"
+#include "support/gui/modgraphics.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #include "shell/guard.h"
 
 #include "shell/app.h"
-#include "support/actionlog.h"
+#include "support/logfileutils.h"
 
 namespace Guard {
 

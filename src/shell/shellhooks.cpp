@@ -3,8 +3,8 @@
 #include "shell/app.h"
 #include "shell/frmassign.h"
 #include "shell/frmcommand.h"
-#include "support/actionlog.h"
-#include "support/gui/windowsystem.h"
+#include "support/logfileutils.h"
+#include "support/gui/uideclares.h"
 #include "uikit/clickcanvas.h"
 
 #include <QApplication>

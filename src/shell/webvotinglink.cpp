@@ -1,6 +1,6 @@
 #include "shell/webvotinglink.h"
 
-#include "session/generalfunctions.h"
+#include "session/modgeneralfunctions.h"
 #include "support/appinfo.h"
 #include "support/preferences.h"
 

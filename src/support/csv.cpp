@@ -1,7 +1,8 @@
 #include "support/csv.h"
 
-#include "support/filehelpers.h"
-#include "support/textfiles.h"
+#include "support/folderitemextensions.h"
+#include "support/dateutils.h"
+#include "support/stringstuff.h"
 #include "support/variantconv.h"
 
 #include <QDateTime>

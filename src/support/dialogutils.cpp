@@ -1,6 +1,6 @@
 #include "support/dialogutils.h"
 
-#include "support/actionlog.h"
+#include "support/logfileutils.h"
 
 namespace DialogUtils {
 namespace {

@@ -32,21 +32,3 @@ QString storeFile();
 void setStoreFile(const QString &path);
 
 } // namespace Preferences
-
-namespace PrefsHelpers {
-
-bool ShowingGrid();
-bool UsingBigCommandBar();
-// The question clock's start in seconds, or -1 when the clock counts up.
-qint32 countDownTime();
-
-} // namespace PrefsHelpers
-
-namespace AppType {
-
-constexpr bool zizozev()
-{
-    return true;
-}
-
-} // namespace AppType

@@ -1,7 +1,7 @@
 #include "uikit/fadewindow.h"
 
 #include "support/gui/resources.h"
-#include "support/gui/windowsystem.h"
+#include "support/gui/uideclares.h"
 #include "uikit/fadetimer.h"
 
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #include "uikit/modhelp.h"
 
-#include "support/actionlog.h"
+#include "support/logfileutils.h"
 #include "support/gui/resources.h"
 
 #include <QDesktopServices>

@@ -2,7 +2,7 @@
 #include "linkfixture.h"
 
 #include "session/currentsession.h"
-#include "support/actionlog.h"
+#include "support/logfileutils.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "basestation/protocol.h"
 #include "linkfixture.h"
 
-#include "support/actionlog.h"
+#include "support/logfileutils.h"
 #include "support/preferences.h"
 
 #include <QMap>

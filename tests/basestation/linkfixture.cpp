@@ -5,8 +5,8 @@
 #include "scripting/eventscripts.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"
-#include "session/generalfunctions.h"
-#include "support/actionlog.h"
+#include "session/modgeneralfunctions.h"
+#include "support/logfileutils.h"
 #include "support/appinfo.h"
 
 #include <QRegularExpression>

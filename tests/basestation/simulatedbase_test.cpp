@@ -4,9 +4,9 @@
 #include "linkfixture.h"
 
 #include "session/currentsession.h"
-#include "support/actionlog.h"
+#include "support/logfileutils.h"
 #include "support/preferences.h"
-#include "support/remoteid.h"
+#include "support/zizozevchecksum.h"
 
 #include <QEventLoop>
 #include <QSet>

@@ -7,9 +7,9 @@
 #include "scripting/eventscripts.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"
-#include "session/generalfunctions.h"
+#include "session/modgeneralfunctions.h"
 #include "support/preferences.h"
-#include "support/remoteid.h"
+#include "support/zizozevchecksum.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "linkfixture.h"
 
 #include "session/currentsession.h"
-#include "support/actionlog.h"
+#include "support/logfileutils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "session/generalfunctions.h"
+#include "session/modgeneralfunctions.h"
 #include "session/questions.h"
 #include "sessiontestenv.h"
 

@@ -1,14 +1,15 @@
 // The session reader's own line and cell splitting against the general
 // readers it stands in for, and the replay of a stored row against the votes
 // it stands for.
-#include "session/generalfunctions.h"
+#include "session/modgeneralfunctions.h"
 #include "session/lecture.h"
 #include "session/polldata.h"
 #include "session/sessioncells.h"
 #include "sessiontestenv.h"
 #include "support/csv.h"
 #include "support/morestringstuff.h"
-#include "support/textfiles.h"
+#include "support/unicodestuff.h"
+#include "support/stringstuff.h"
 
 #include <QBuffer>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The session data file: the writer's exact layout (golden file), the reader
 // back to a byte-identical save, and saves that fail part-way.
 #include "session/atomicwrite.h"
-#include "session/generalfunctions.h"
+#include "session/modgeneralfunctions.h"
 #include "session/lecture.h"
 #include "session/sessionclock.h"
 #include "sessiontestenv.h"

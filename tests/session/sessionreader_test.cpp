@@ -1,6 +1,6 @@
 // The session data file reader on hand-made files: how each kind of cell is
 // read back and what a short or malformed file does.
-#include "session/generalfunctions.h"
+#include "session/modgeneralfunctions.h"
 #include "session/lecture.h"
 #include "session/remotetranslation.h"
 #include "session/sessionclock.h"

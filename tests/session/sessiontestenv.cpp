@@ -2,7 +2,7 @@
 
 #include "session/appstate.h"
 #include "session/currentsession.h"
-#include "session/generalfunctions.h"
+#include "session/modgeneralfunctions.h"
 #include "session/questions.h"
 #include "session/remotetranslation.h"
 #include "support/appinfo.h"

@@ -7,7 +7,7 @@
 #include "session/sessionhooks.h"
 #include "support/appinfo.h"
 #include "support/checked.h"
-#include "support/gui/dialogs.h"
+#include "support/gui/winalertpanel.h"
 #include "support/gui/resources.h"
 
 #include <QDir>

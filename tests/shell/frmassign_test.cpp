@@ -7,7 +7,7 @@
 #include "support/dialogutils.h"
 #include "support/gui/resources.h"
 #include "support/preferences.h"
-#include "support/remoteid.h"
+#include "support/zizozevchecksum.h"
 #include "uikit/clickcanvas.h"
 #include "uikit/fadetimer.h"
 

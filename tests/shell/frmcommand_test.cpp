@@ -6,7 +6,7 @@
 #include "session/currentsession.h"
 #include "session/sessionfolder.h"
 #include "support/preferences.h"
-#include "support/remoteid.h"
+#include "support/zizozevchecksum.h"
 #include "uikit/clickcanvas.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "shell/neighbours.h"
 #include "shell/webvotinglink.h"
 #include "session/currentsession.h"
-#include "session/generalfunctions.h"
+#include "session/modgeneralfunctions.h"
 #include "support/appinfo.h"
 #include "support/preferences.h"
 #include "uikit/clickcanvas.h"

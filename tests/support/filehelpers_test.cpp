@@ -1,4 +1,5 @@
-#include "support/filehelpers.h"
+#include "support/folderitemextensions.h"
+#include "support/dateutils.h"
 #include "testenv.h"
 
 #include <QDir>

@@ -1,5 +1,4 @@
 #include "support/morestringstuff.h"
-#include "support/rosterstrings.h"
 
 #include <gtest/gtest.h>
 
@@ -82,30 +81,5 @@ TEST(HexText, LastField)
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.text) + " | " + c.separator);
         EXPECT_EQ(lastField(s(c.text), s(c.separator)), s(c.expected));
-    }
-}
-
-TEST(RosterStrings, StartsAndEndsWithIgnoreCase)
-{
-    const struct
-    {
-        const char *text;
-        const char *part;
-        bool starts;
-        bool ends;
-    } cases[] = {
-        {"deleted A", "deleted", true, false},
-        {"DELETED", "deleted", true, true},
-        {"Question 3|Y", "|y", false, true},
-        {"Question 3|N", "|Y", false, false},
-        {"del", "deleted", false, false}, // shorter than the prefix
-        {"", "", true, true},
-        {"abc", "", true, true},
-        {"", "a", false, false},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " | " + c.part);
-        EXPECT_EQ(StudentRoster::startsWith(s(c.text), s(c.part)), c.starts);
-        EXPECT_EQ(StudentRoster::endsWith(s(c.text), s(c.part)), c.ends);
     }
 }

@@ -1,4 +1,5 @@
 #include "support/preferences.h"
+#include "support/prefshelpers.h"
 #include "testenv.h"
 
 #include <QDir>

@@ -1,4 +1,5 @@
-#include "support/textfiles.h"
+#include "support/unicodestuff.h"
+#include "support/stringstuff.h"
 #include "testenv.h"
 
 #include <QBuffer>

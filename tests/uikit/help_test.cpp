@@ -1,5 +1,5 @@
 #include "kittest.h"
-#include "support/actionlog.h"
+#include "support/logfileutils.h"
 #include "support/gui/resources.h"
 #include "testenv.h"
 #include "uikit/helpbutton.h"

@@ -3,7 +3,7 @@
 // answers are scripted.
 #pragma once
 
-#include "support/gui/windowsystem.h"
+#include "support/gui/uideclares.h"
 #include "uikit/fadetimer.h"
 #include "uikit/fadewindow.h"
 

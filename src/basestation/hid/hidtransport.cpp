@@ -2,7 +2,7 @@
 
 #include "basestation/baseclock.h"
 
-#include "support/actionlog.h"
+#include "support/logfileutils.h"
 #include "support/preferences.h"
 
 #include <hidapi.h>

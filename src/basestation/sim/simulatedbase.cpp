@@ -4,7 +4,7 @@
 #include "basestation/sim/simcore.h"
 
 #include "support/morestringstuff.h"
-#include "support/remoteid.h"
+#include "support/zizozevchecksum.h"
 
 #include <QRandomGenerator>
 #include <QSet>

@@ -1,6 +1,6 @@
 // Virtual key codes (the numbering the scripts and the instructor remote use)
 // to X keysyms.
-#include "support/gui/windowsystem.h"
+#include "support/gui/uideclares.h"
 
 #include <X11/keysym.h>
 

@@ -1,11 +1,11 @@
 #include "support/gui/resources.h"
 
-#include "support/actionlog.h"
+#include "support/logfileutils.h"
 #include "support/appinfo.h"
 #include "support/dictionary.h"
-#include "support/filehelpers.h"
-#include "support/gui/drawing.h"
-#include "support/plist.h"
+#include "support/folderitemextensions.h"
+#include "support/gui/colourextensions.h"
+#include "support/plistutils.h"
 #include "support/variantconv.h"
 
 #include <QCoreApplication>

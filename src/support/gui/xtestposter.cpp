@@ -1,8 +1,8 @@
 // The XTest key poster. Kept in its own file: the X headers define macros
 // (None, Bool, KeyPress, ...) that clash with Qt's names.
-#include "support/gui/windowsystem.h"
+#include "support/gui/uideclares.h"
 
-#include "support/actionlog.h"
+#include "support/logfileutils.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

@@ -1,4 +1,6 @@
-#include "support/gui/drawing.h"
+#include "support/gui/graphicsextensions.h"
+#include "support/gui/colourextensions.h"
+#include "support/gui/picmover.h"
 
 #include <QFontMetricsF>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "support/gui/resources.h"
 #include "support/dictionary.h"
-#include "support/plist.h"
+#include "support/plistutils.h"
 #include "testenv.h"
 
 #include <QBuffer>

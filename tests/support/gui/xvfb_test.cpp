@@ -1,6 +1,6 @@
 // Posts a right-arrow press through XTest to a real X server (a private
 // Xvfb) and checks that a plain X client window receives it.
-#include "support/gui/windowsystem.h"
+#include "support/gui/uideclares.h"
 
 #include <QProcess>
 #include <QStandardPaths>

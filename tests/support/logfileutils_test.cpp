@@ -1,4 +1,4 @@
-#include "support/actionlog.h"
+#include "support/logfileutils.h"
 #include "testenv.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "support/byteblock.h"
-#include "support/remoteid.h"
+#include "support/memoryblockextensions.h"
+#include "support/zizozevchecksum.h"
 
 #include <QStringList>
 #include <array>

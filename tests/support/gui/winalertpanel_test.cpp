@@ -1,4 +1,4 @@
-#include "support/gui/dialogs.h"
+#include "support/gui/winalertpanel.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,11 +1,9 @@
 // Reading text files that come from outside the program: whole files decoded
-// by their byte-order mark into UTF-8, lines read raw with NULs dropped, and a
-// text split into lines.
+// by their byte-order mark into UTF-8, and lines read raw with NULs dropped.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 class QIODevice;
 
@@ -32,16 +30,3 @@ QByteArray fixUTF16Endianness(const QByteArray &bytes);
 QString readLineWithoutZeros(QIODevice &device);
 
 } // namespace UnicodeStuff
-
-namespace StringStuff {
-
-// The text trimmed of surrounding white space and split at every line end
-// (CR LF, CR, LF). Inner empty lines stay; the empty text gives no line.
-QStringList lines(const QString &text);
-
-// The text split at every line end (CR LF, CR, LF) as it stands, nothing
-// trimmed: the empty text is one empty line, a final line end leaves an empty
-// last line.
-QStringList splitAtLineEnds(const QString &text);
-
-} // namespace StringStuff

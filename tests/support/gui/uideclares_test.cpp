@@ -1,6 +1,8 @@
-#include "support/actionlog.h"
+#include "support/gui/uideclares.h"
+#include "support/logfileutils.h"
 #include "support/dialogutils.h"
-#include "support/gui/windowsystem.h"
+#include "support/gui/modgraphics.h"
+#include "support/gui/windowextensions.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,10 +1,10 @@
-#include "support/gui/errorreport.h"
+#include "support/gui/bugreporting.h"
 
-#include "support/actionlog.h"
+#include "support/logfileutils.h"
 #include "support/appinfo.h"
 #include "support/csv.h"
 #include "support/dialogutils.h"
-#include "support/filehelpers.h"
+#include "support/folderitemextensions.h"
 #include "support/preferences.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "support/textfiles.h"
+#include "support/unicodestuff.h"
 
-#include "support/filehelpers.h"
+#include "support/folderitemextensions.h"
 
 #include <QIODevice>
 #include <QStringDecoder>
@@ -121,23 +121,3 @@ QString readLineWithoutZeros(QIODevice &device)
 }
 
 } // namespace UnicodeStuff
-
-namespace StringStuff {
-
-QStringList lines(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return {};
-    return splitAtLineEnds(trimmed);
-}
-
-QStringList splitAtLineEnds(const QString &text)
-{
-    QString uniform = text;
-    uniform.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    uniform.replace(u'\r', u'\n');
-    return uniform.split(u'\n');
-}
-
-} // namespace StringStuff

@@ -1,7 +1,7 @@
-#include "support/gui/dialogs.h"
+#include "support/gui/winalertpanel.h"
 
-#include "support/gui/drawing.h"
-#include "support/gui/errorreport.h"
+#include "support/gui/graphicsextensions.h"
+#include "support/gui/bugreporting.h"
 
 #include <QApplication>
 #include <QImage>

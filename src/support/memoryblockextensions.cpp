@@ -1,4 +1,4 @@
-#include "support/byteblock.h"
+#include "support/memoryblockextensions.h"
 
 #include <algorithm>
 

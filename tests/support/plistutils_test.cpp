@@ -1,5 +1,5 @@
 #include "support/dictionary.h"
-#include "support/plist.h"
+#include "support/plistutils.h"
 #include "testenv.h"
 
 #include <QDateTime>

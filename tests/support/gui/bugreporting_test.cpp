@@ -1,7 +1,7 @@
-#include "support/actionlog.h"
+#include "support/logfileutils.h"
 #include "support/appinfo.h"
 #include "support/dialogutils.h"
-#include "support/gui/errorreport.h"
+#include "support/gui/bugreporting.h"
 #include "support/preferences.h"
 #include "testenv.h"
 

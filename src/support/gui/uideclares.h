@@ -113,20 +113,3 @@ private:
 unsigned long keysymForKey(qint16 charCode, qint16 keyCode);
 
 } // namespace UIDeclares
-
-namespace modGraphics {
-
-// Centres the window on the main screen.
-void MoveToCenter(QWidget *window);
-// The top-left that centres a window of `window` size on a screen of
-// `screen` size (fractions dropped).
-QPoint centredTopLeft(const QSize &screen, const QSize &window);
-
-} // namespace modGraphics
-
-namespace WindowExtensions {
-
-// Kept for the windows that set it; it has no effect.
-void setTopmost(QWidget *window, bool value);
-
-} // namespace WindowExtensions

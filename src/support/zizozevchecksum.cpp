@@ -1,4 +1,4 @@
-#include "support/remoteid.h"
+#include "support/zizozevchecksum.h"
 
 namespace ZizozevChecksum {
 

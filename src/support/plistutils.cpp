@@ -1,7 +1,7 @@
-#include "support/plist.h"
+#include "support/plistutils.h"
 
 #include "support/dictionary.h"
-#include "support/filehelpers.h"
+#include "support/dateutils.h"
 
 #include <QFile>
 #include <QLocale>

@@ -1,10 +1,8 @@
-#include "support/gui/drawing.h"
+#include "support/gui/graphicsextensions.h"
 
 #include "support/variantconv.h"
 
 #include <QFontMetricsF>
-#include <QImage>
-#include <QLabel>
 #include <QPainter>
 #include <QTextLayout>
 #include <QtMath>
@@ -85,59 +83,3 @@ int stringHeight(QPainter &g, const QString &text, int wrapWidth)
 }
 
 } // namespace GraphicsExtensions
-
-namespace ColourExtensions {
-
-QColor halfBright(const QColor &c)
-{
-    return QColor(c.red() / 2, c.green() / 2, c.blue() / 2);
-}
-
-QColor highlight(const QColor &c)
-{
-    auto up = [](int v) { return VariantConv::realToInt32((255 - v) / 2.0 + v); };
-    return QColor(up(c.red()), up(c.green()), up(c.blue()));
-}
-
-} // namespace ColourExtensions
-
-namespace PicMover {
-namespace {
-
-// One measuring surface for the whole run.
-QImage &tmpPic()
-{
-    static QImage pic(1, 1, QImage::Format_ARGB32);
-    return pic;
-}
-
-QFont sized(QFont font, int size)
-{
-    font.setPixelSize(qMax(1, size));
-    return font;
-}
-
-} // namespace
-
-int fittingPixelSize(const QFont &font, const QString &text, double available, int startSize, int minimumSize)
-{
-    int size = startSize;
-    for (;;) {
-        if (QFontMetricsF(sized(font, size), &tmpPic()).horizontalAdvance(text) <= available)
-            break;
-        --size;
-        if (size <= minimumSize)
-            break;
-    }
-    return size;
-}
-
-void AdjustFontForText(QLabel *label, int startSize, int minimumSize)
-{
-    if (!label)
-        return;
-    const QFont base = label->font();
-    label->setFont(sized(base, fittingPixelSize(base, label->text(), label->width() - 4, startSize, minimumSize)));
-}
-
-} // namespace PicMover

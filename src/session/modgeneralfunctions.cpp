@@ -1,4 +1,4 @@
-#include "session/generalfunctions.h"
+#include "session/modgeneralfunctions.h"
 
 #include "support/csv.h"
 #include "support/variantconv.h"

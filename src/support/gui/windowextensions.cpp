@@ -1,0 +1,9 @@
+#include "support/gui/windowextensions.h"
+
+namespace WindowExtensions {
+
+void setTopmost(QWidget *, bool)
+{
+}
+
+} // namespace WindowExtensions
