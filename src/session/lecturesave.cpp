@@ -116,47 +116,28 @@ QString timeOfDay(const QDateTime &moment)
     return moment.isNull() ? QString() : moment.toString(QStringLiteral("HH:mm:ss"));
 }
 
-bool sameName(const QString &a, const QString &b)
-{
-    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
-}
-
 // The ".raw" copy of the session's data file, kept beside it.
 QString backupFile(const QString &sessionID)
 {
     return SessionFolder::filePath(sessionID + QStringLiteral(".raw"));
 }
 
-QString withoutDeletedMark(QString id)
+// One remote's record in a poll made of a moved remote's record `moved` and
+// the record of the remote that takes its votes, `kept`: the moved remote's
+// final answer (with its time and stored score) wins, the earlier of the two
+// first answers stays first, and the tries add up.
+PollData::Participant mergedRecord(const PollData::Participant &moved, const PollData::Participant &kept)
 {
-    id = id.trimmed();
-    if (id.startsWith(u'x', Qt::CaseInsensitive))
-        id.remove(0, 1);
-    return id;
-}
-
-// The answer totals read back with a stored session for anonymous poll i.
-// The entry at index i serves when it belongs to this session and poll. The
-// list only grows during a run, so after a second session was read (or once
-// the session's ID changed by its deleted mark) the entry sits elsewhere:
-// then the entry recorded for this session's poll i is looked for, since
-// without it the poll's answers, which its rows no longer hold, would be
-// written as zeros.
-const clsResponses *storedTotals(qint32 i, const QString &sessionID, const QString &title)
-{
-    const QList<clsResponses> &records = modGeneralFunctions::RecordResponses();
-    if (i < records.size()) {
-        const clsResponses &r = records.at(i);
-        if (sameName(r.gLectureName, sessionID) && sameName(r.gQuestionName, title))
-            return &r;
+    PollData::Participant m = kept;
+    if (moved.FirstTime < kept.FirstTime) {
+        m.FirstVote = moved.FirstVote;
+        m.FirstTime = moved.FirstTime;
     }
-    const QString session = withoutDeletedMark(sessionID);
-    for (const clsResponses &r : records) {
-        if (r.gIntQuestionIndex == i && sameName(withoutDeletedMark(r.gLectureName), session)
-            && sameName(r.gQuestionName, title))
-            return &r;
-    }
-    return nullptr;
+    m.Vote = moved.Vote;
+    m.Time = moved.Time;
+    m.Score = moved.Score;
+    m.NTries = moved.NTries + kept.NTries;
+    return m;
 }
 
 } // namespace
@@ -200,31 +181,12 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
     }
     out << "\r\n";
 
-    // Final answers per poll in one pass over each poll's records.
-    QList<std::array<qint32, 6>> counts(n);
+    // Every remote with a record is a participant; a record entered on a poll
+    // directly would otherwise have no row and its answer would be lost.
     for (qint32 i = 0; i < n; ++i) {
-        std::array<qint32, 6> c{};
-        for (const PollData::Participant &r : m_polls.at(i)->Participants()) {
-            if (r.Vote >= 1 && r.Vote <= 5)
-                ++c[size_t(r.Vote)];
-        }
-        counts[i] = c;
+        for (const PollData::Participant &record : m_polls.at(i)->Participants())
+            addParticipant(record.RemoteID);
     }
-    for (qint32 a = 1; a <= 5; ++a) {
-        out << "Response " << label(a) << ", , ,";
-        for (qint32 i = 0; i < n; ++i) {
-            const PollData &p = *m_polls.at(i);
-            qint32 count = counts.at(i)[size_t(a)];
-            if (anonymous.at(i)) {
-                const clsResponses *stored = storedTotals(i, sessionID, p.Name);
-                count = stored ? stored->response(a) : p.Counts[size_t(a)];
-            }
-            out.integer(count) << ",";
-            out.real(p.Points[size_t(a)]) << ", , , , ,";
-        }
-        out << "\r\n";
-    }
-
     sortParticipants();
     // Each poll's records are placed in a grid by participant row first: one
     // lookup in one small table per record rather than a lookup in every
@@ -243,8 +205,60 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
         }
     }
 
+    // A row moved onto a remote that has a row of its own becomes one row:
+    // two rows of one remote would be replayed into one record on reading,
+    // mixing one remote's first answer with the other's attempts.
+    const qsizetype oldRow = oldID.isEmpty() ? -1 : rowOf.find(oldID, rowText);
+    const qsizetype newRow = oldRow < 0 ? -1 : rowOf.find(newID, rowText);
+    const bool merging = newRow >= 0 && newRow != oldRow;
+    std::vector<PollData::Participant> merged;
+    if (merging) {
+        merged.resize(size_t(n));
+        for (qint32 i = 0; i < n; ++i) {
+            const PollData::Participant *o = grid[size_t(oldRow) * size_t(n) + size_t(i)];
+            const PollData::Participant *&cell = grid[size_t(newRow) * size_t(n) + size_t(i)];
+            if (!o)
+                continue;
+            if (cell) {
+                merged[size_t(i)] = mergedRecord(*o, *cell);
+                cell = &merged[size_t(i)];
+            } else {
+                cell = o;
+            }
+        }
+    }
+
+    // The counts of a poll whose answers are shown are those of the rows
+    // written, so the file always agrees with itself.
+    QList<std::array<qint32, 6>> counts(n);
+    for (qsizetype row = 0; row < rows; ++row) {
+        if (merging && row == oldRow)
+            continue;
+        const PollData::Participant *const *cells = grid.data() + size_t(row) * size_t(n);
+        for (qint32 i = 0; i < n; ++i) {
+            if (cells[i] && cells[i]->Vote >= 1 && cells[i]->Vote <= 5)
+                ++counts[i][size_t(cells[i]->Vote)];
+        }
+    }
+    for (qint32 a = 1; a <= 5; ++a) {
+        out << "Response " << label(a) << ", , ,";
+        for (qint32 i = 0; i < n; ++i) {
+            const PollData &p = *m_polls.at(i);
+            qint32 count = counts.at(i)[size_t(a)];
+            if (anonymous.at(i)) {
+                const clsResponses *stored = modGeneralFunctions::storedResponses(sessionID, i);
+                count = stored ? stored->response(a) : p.Counts[size_t(a)];
+            }
+            out.integer(count) << ",";
+            out.real(p.Points[size_t(a)]) << ", , , , ,";
+        }
+        out << "\r\n";
+    }
+
     QList<double> scores(n);
     for (qsizetype row = 0; row < rows; ++row) {
+        if (merging && row == oldRow)
+            continue;
         const QString &participant = m_participants.at(row);
         const PollData::Participant *const *cells = grid.data() + size_t(row) * size_t(n);
         double total = 0;
@@ -259,8 +273,10 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
                 total += scores.at(i);
             }
         }
-        const QString loan = m_loanRemotes.isEmpty() ? QString() : m_loanRemotes.value(participant).toString();
-        const bool moved = !oldID.isEmpty() && participant.compare(oldID, Qt::CaseInsensitive) == 0;
+        QString loan = m_loanRemotes.isEmpty() ? QString() : m_loanRemotes.value(participant).toString();
+        if (merging && row == newRow && loan.isEmpty())
+            loan = m_loanRemotes.value(m_participants.at(oldRow)).toString();
+        const bool moved = row == oldRow;
         out << SessionCells::idText(moved ? newID : participant) << ",\"" << SessionCells::quotedText(loan) << "\",";
         out.real(total) << ",";
         for (qint32 i = 0; i < n; ++i) {

@@ -3,6 +3,8 @@
 #include "support/csv.h"
 #include "support/variantconv.h"
 
+#include <QHash>
+
 namespace modGeneralFunctions {
 namespace {
 
@@ -17,6 +19,9 @@ struct State
     std::atomic<bool> threadRunning{false};
     QString wsError;
     std::function<void()> stopPollingHandler;
+    // (session ID folded, question index) -> place in recordResponses, kept
+    // in step with the list; rebuilt when the list was changed elsewhere.
+    QHash<QPair<QString, qint32>, qsizetype> responseIndex;
 };
 
 State &state()
@@ -25,9 +30,27 @@ State &state()
     return s;
 }
 
-bool sameName(const QString &a, const QString &b)
+// A session's key in the stored totals: its ID without the deleted mark, so
+// a session keeps its totals when it is marked deleted or restored.
+QString sessionKey(const QString &sessionID)
 {
-    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    QString id = sessionID.trimmed();
+    if (id.startsWith(u'x', Qt::CaseInsensitive))
+        id.remove(0, 1);
+    return id.toCaseFolded();
+}
+
+QHash<QPair<QString, qint32>, qsizetype> &responseIndex()
+{
+    State &s = state();
+    if (s.responseIndex.size() != s.recordResponses.size()) {
+        s.responseIndex.clear();
+        for (qsizetype i = 0; i < s.recordResponses.size(); ++i) {
+            const clsResponses &r = s.recordResponses.at(i);
+            s.responseIndex.insert({sessionKey(r.gLectureName), r.gIntQuestionIndex}, i);
+        }
+    }
+    return s.responseIndex;
 }
 
 } // namespace
@@ -99,21 +122,13 @@ void LoadResponses(const QString &questionLine, const QStringList &responseLines
         responses.append(CSV::CSVFields(responseLines.at(a)));
 
     QList<clsResponses> &records = state().recordResponses;
+    QHash<QPair<QString, qint32>, qsizetype> &index = responseIndex();
     const QString lecture = sessionID.trimmed();
+    const QString key = sessionKey(lecture);
     qint32 question = 0;
     for (qsizetype c = 3; c + 5 < questions.size(); c += 6, ++question) {
-        const QString name = questions.at(c).trimmed();
-        bool known = false;
-        for (const clsResponses &r : std::as_const(records)) {
-            if (sameName(r.gLectureName, lecture) && sameName(r.gQuestionName, name)) {
-                known = true;
-                break;
-            }
-        }
-        if (known)
-            continue;
         clsResponses r;
-        r.gQuestionName = name;
+        r.gQuestionName = questions.at(c).trimmed();
         // A response line shorter than the question line (never written by
         // the session save) gives 0 rather than failing the whole read.
         qint32 *totals[] = {&r.ResponseA, &r.ResponseB, &r.ResponseC, &r.ResponseD, &r.ResponseE};
@@ -123,8 +138,23 @@ void LoadResponses(const QString &questionLine, const QStringList &responseLines
         }
         r.gLectureName = lecture;
         r.gIntQuestionIndex = question;
+        // Titles may repeat within a session; the poll's place may not. A
+        // session read again brings its file's totals up to date in place.
+        const auto found = index.constFind({key, question});
+        if (found != index.constEnd()) {
+            records[found.value()] = r;
+            continue;
+        }
+        index.insert({key, question}, records.size());
         records.append(r);
     }
+}
+
+const clsResponses *storedResponses(const QString &sessionID, qint32 question)
+{
+    const QHash<QPair<QString, qint32>, qsizetype> &index = responseIndex();
+    const auto found = index.constFind({sessionKey(sessionID), question});
+    return found == index.constEnd() ? nullptr : &state().recordResponses.at(found.value());
 }
 
 void HandleStopPolling()
@@ -153,6 +183,7 @@ void resetState()
     s.threadRunning = false;
     s.wsError.clear();
     s.stopPollingHandler = {};
+    s.responseIndex.clear();
 }
 
 } // namespace modGeneralFunctions

@@ -52,11 +52,17 @@ QString &WsError();
 // Clears every anonymous flag.
 void ForceResetAnonymousPolling();
 
-// Appends the stored answer totals of each poll of a session read back
+// Keeps the stored answer totals of each poll of a session read back
 // (questionLine: the file's line 2; responseLines: lines 6 to 10 at indexes 1
-// to 5, index 0 unused; sessionID: the session's stored ID). A poll whose
-// session and title already have an entry is skipped.
+// to 5, index 0 unused; sessionID: the session's stored ID). Entries are
+// keyed by the session and the poll's place in the file, never by its title:
+// a poll whose session and place already have an entry updates that entry,
+// any other is appended.
 void LoadResponses(const QString &questionLine, const QStringList &responseLines, const QString &sessionID);
+// The stored totals of the poll at `question` of the session `sessionID`
+// (with or without its deleted mark, letter case ignored), or nullptr. The
+// pointer lives until RecordResponses() next changes.
+const clsResponses *storedResponses(const QString &sessionID, qint32 question);
 
 // Ends the running browser question and records its final votes into the
 // current session. Does nothing while no web-voting handler is registered

@@ -293,3 +293,68 @@ TEST_F(SessionFileTest, AnonymousTotalsSurviveAnotherSessionReadFirst)
     s.setDeleted(true);
     EXPECT_TRUE(sameLines(golden, readSessionFile(QStringLiteral("x") + kFile)));
 }
+
+TEST_F(SessionFileTest, AnonymousTotalsAreKeptByPollPositionWhateverTheTitles)
+{
+    // Two anonymous polls share a title and a deleted anonymous poll has the
+    // title of a live one: every poll keeps its own stored totals.
+    QByteArray file = "Scoring, Performance = -1, Participation = 1, Min Reply = 2, Min Correct = 0, \"\"\r\n"
+                      "Question, , ,\"Same\", Score, Final Answer Time, Number of Attempts, First Response, Time, "
+                      "\"Same\", Score, Final Answer Time, Number of Attempts, First Response, Time, "
+                      "\"Same|Y\", Score, Final Answer Time, Number of Attempts, First Response, Time\r\n"
+                      "Start Time, , , 10:00:00, , , , , , 10:01:00, , , , , , 10:02:00, , , , , \r\n"
+                      "Stop Time, , ,10:00:30, , , , , , 10:01:30, , , , , , 10:02:30, , , , , \r\n"
+                      "Correct Answer, , ,A, , , , , , B, , , , , , Deleted_C, , , , , \r\n"
+                      "Response A, , ,3,3, , , , ,1,1, , , , ,4,1, , , , ,\r\n"
+                      "Response B, , ,2,1, , , , ,5,3, , , , ,0,1, , , , ,\r\n"
+                      "Response C, , ,0,1, , , , ,0,1, , , , ,6,3, , , , ,\r\n"
+                      "Response D, , ,1,1, , , , ,0,1, , , , ,0,1, , , , ,\r\n"
+                      "Response E, , ,0,1, , , , ,2,1, , , , ,1,1, , , , ,\r\n"
+                      "#00A1B2C3,\"\",7,X,3,1.000,1,X,1.000,X,3,2.000,1,X,2.000,X,1,3.000,1,X,3.000,\r\n";
+    writeSessionFile(kFile, file);
+    {
+        Lecture s(kID);
+        ASSERT_EQ(s.pollCount(), 3);
+        ASSERT_TRUE(s.save());
+    }
+    EXPECT_TRUE(sameLines(file, readSessionFile(kFile)));
+    // And once more, now that the totals of this session were read twice.
+    Lecture again(kID);
+    ASSERT_TRUE(again.save());
+    EXPECT_TRUE(sameLines(file, readSessionFile(kFile)));
+}
+
+TEST_F(SessionFileTest, VotesTransferredOntoARemoteThatAnsweredMergeIntoOneRecord)
+{
+    Lecture s(kID);
+    s.newPoll(QStringLiteral("Q"), QStringLiteral("B")); // B earns 3, others 1
+    s.recordVote(1, kR2, 2, -1);                         // the new remote: A at 2 s
+    s.recordVote(3, kR2, 5, -1);                         // then C at 5 s
+    s.recordVote(4, kR1, 1, -1);                         // the old remote: D at 1 s
+    s.recordVote(2, kR1, 6, -1);                         // then B at 6 s
+    s.newPoll(QStringLiteral("R"), QStringLiteral("A")); // only the old remote answered
+    s.recordVote(1, kR1, 3, -1);
+    const double before = s.score(kR1);
+
+    s.transferVotes(kR1, kR2);
+
+    ASSERT_EQ(s.pollCount(), 2);
+    EXPECT_EQ(s.participants(), QStringList{kR2});
+    const PollData::Participant *r = s.poll(0)->participant(kR2);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Vote, 2); // the transferred remote's final answer wins
+    EXPECT_DOUBLE_EQ(r->Time, 6);
+    EXPECT_EQ(r->FirstVote, 4); // the earlier first answer
+    EXPECT_DOUBLE_EQ(r->FirstTime, 1);
+    EXPECT_EQ(r->NTries, 4); // both remotes' tries
+    EXPECT_DOUBLE_EQ(s.poll(0)->score(kR2), 3);
+    EXPECT_EQ(s.poll(0)->Counts[2], 1);
+    EXPECT_EQ(s.poll(0)->Counts[3], 0);
+    ASSERT_NE(s.poll(1)->participant(kR2), nullptr);
+    EXPECT_EQ(s.poll(1)->participant(kR2)->Vote, 1);
+    EXPECT_DOUBLE_EQ(s.score(kR2), before);
+    // What was read back saves and reads back unchanged.
+    const QByteArray saved = readSessionFile(kFile);
+    ASSERT_TRUE(s.save());
+    EXPECT_TRUE(sameLines(saved, readSessionFile(kFile)));
+}

@@ -185,7 +185,7 @@ TEST_F(SessionReaderTest, ShortAndMalformedFiles)
     EXPECT_EQ(t->poll(1)->uniqueVoteCount(), 0);
 }
 
-TEST_F(SessionReaderTest, LoadResponsesSkipsKnownQuestions)
+TEST_F(SessionReaderTest, LoadResponsesKeepsOneEntryPerSessionAndPlace)
 {
     const QByteArray file = header(3);
     read(file);
