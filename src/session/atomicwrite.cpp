@@ -2,7 +2,16 @@
 
 #include "support/folderitemextensions.h"
 
-#include <QSaveFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace AtomicWrite {
 namespace {
@@ -11,6 +20,24 @@ qint64 &failAt()
 {
     static qint64 v = -1;
     return v;
+}
+
+// The mode a new file gets from open(): 0666 less the process's umask.
+mode_t newFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Makes the rename itself durable, as the file's own bytes already are.
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 } // namespace
@@ -24,23 +51,54 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
     };
     if (!FolderItemExtensions::createParent(path))
         return fail(QStringLiteral("cannot create the folder"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
+    const QByteArray target = QFile::encodeName(path);
+    // A regular file keeps its permissions; anything else in its place (a
+    // symbolic link above all) is replaced, never followed.
+    struct stat old;
+    const bool present = ::lstat(target.constData(), &old) == 0;
+    if (present && S_ISDIR(old.st_mode))
+        return fail(QStringLiteral("a folder stands in its place"));
+    const bool regular = present && S_ISREG(old.st_mode);
+
+    // The temporary sits beside the target, named "<target>.XXXXXX", so the
+    // rename stays within one file system; a stale one is recognised by
+    // that pattern when the folder is next opened.
+    QTemporaryFile temp(path + QStringLiteral(".XXXXXX"));
+    if (!temp.open())
+        return fail(temp.errorString());
+    ::fchmod(temp.handle(), regular ? (old.st_mode & 07777) : newFileMode());
     const qint64 limit = failAt();
     if (limit >= 0) {
-        file.write(bytes.constData(), std::min<qint64>(limit, bytes.size()));
-        file.cancelWriting();
+        temp.write(bytes.constData(), std::min<qint64>(limit, bytes.size()));
         return fail(QStringLiteral("simulated write failure"));
     }
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return fail(why);
-    }
-    if (!file.commit())
-        return fail(file.errorString());
+    if (temp.write(bytes) != bytes.size() || !temp.flush())
+        return fail(temp.errorString());
+    if (::fsync(temp.handle()) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    const QByteArray tempName = QFile::encodeName(temp.fileName());
+    // rename() replaces whatever entry has the target's name, a link
+    // included, and never writes where a link points.
+    if (::rename(tempName.constData(), target.constData()) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    temp.setAutoRemove(false);
+    temp.close();
+    syncFolder(QFileInfo(path).absolutePath());
     return true;
+}
+
+QString temporaryTarget(const QString &name)
+{
+    constexpr qsizetype kRandom = 6;
+    const qsizetype dot = name.size() - kRandom - 1;
+    if (dot < 1 || name.at(dot) != u'.')
+        return {};
+    for (qsizetype i = dot + 1; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+            return {};
+    }
+    return name.left(dot);
 }
 
 FailAfter::FailAfter(qint64 failAfter)

@@ -28,10 +28,20 @@ QSet<QString> &claimedIDs()
     return ids;
 }
 
+// An ID is taken by any entry under one of its file names, a backup without
+// its data file and a symbolic link (even one to nothing) included: the
+// session's saves would replace them.
 bool idTaken(const QString &id)
 {
-    return claimedIDs().contains(id) || QFile::exists(SessionFolder::filePath(id + QStringLiteral(".csv")))
-        || QFile::exists(SessionFolder::filePath(QStringLiteral("x") + id + QStringLiteral(".csv")));
+    if (claimedIDs().contains(id))
+        return true;
+    for (const QString &prefix : {QString(), QStringLiteral("x")}) {
+        for (const char *ext : {".csv", ".raw"}) {
+            if (SessionFolder::hasEntry(prefix + id + QLatin1String(ext)))
+                return true;
+        }
+    }
+    return false;
 }
 
 // Two characters of the ID read as a number; anything else counts as 0.
@@ -257,6 +267,7 @@ QString Lecture::lectureLogsFolder()
 
 QStringList Lecture::availableIDs()
 {
+    SessionFolder::removeStaleTemporaries();
     QStringList ids;
     const QDir folder(lectureLogsFolder());
     const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden);
@@ -268,6 +279,11 @@ QStringList Lecture::availableIDs()
     }
     std::sort(ids.begin(), ids.end(), caseLess);
     return ids;
+}
+
+void Lecture::resetClaimedIDs()
+{
+    claimedIDs().clear();
 }
 
 QString Lecture::mostRecentID()

@@ -13,7 +13,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <memory>
+#include <vector>
 
 namespace SessionCells {
 class Fields;
@@ -93,6 +95,8 @@ public:
     static QStringList availableIDs();
     static QString mostRecentID();
     static std::shared_ptr<Lecture> mostRecentLecture();
+    // For tests: forgets the IDs handed to the sessions of this run.
+    static void resetClaimedIDs();
 
     // Files -----------------------------------------------------------------
     QString dataFile() const;
@@ -171,7 +175,27 @@ private:
     void loadCorrects(const SessionCells::Fields &fields);
     void loadCounts(const SessionCells::Fields &fields, qint32 answer);
     void loadScoring(const SessionCells::Fields &fields);
-    void loadStudent(const SessionCells::Fields &fields);
+    // What the rows say of each poll, checked against the header once all
+    // are read.
+    struct ReadTally
+    {
+        explicit ReadTally(size_t polls)
+            : stated(polls), rows(polls), anonymous(polls, false)
+        {
+        }
+        std::vector<std::array<double, 6>> stated; // the response lines' counts
+        std::vector<std::array<qint64, 6>> rows;   // rows per final answer
+        std::vector<bool> anonymous;               // a row shows "X"
+    };
+    void loadStudent(const SessionCells::Fields &fields, ReadTally &tally);
+    // Reads the data file at `path` into the session; false, with the
+    // session emptied and `why` telling what was wrong, when it is not a
+    // whole session file.
+    bool readFile(const QString &path, QString &why);
+    bool readBytes(const QByteArray &bytes, QString &why);
+    // Tells the instructor, keeps the damaged file aside and starts from
+    // the ".raw" backup when that is whole, else under a new session ID.
+    void recoverFromDamage(const QString &path, const QString &why);
 
     QStringList m_participants;
     // The same remotes, letter case ignored, for O(1) membership.

@@ -13,8 +13,15 @@
 #include "support/zizozevchecksum.h"
 #include "support/variantconv.h"
 
+#include "session/atomicwrite.h"
+#include "session/sessionfolder.h"
+#include "support/folderitemextensions.h"
+#include "support/logfileutils.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -63,55 +70,161 @@ void Lecture::load()
 {
     if (m_lectureID.isEmpty())
         return;
-    QFile file(dataFile());
-    const bool opened = file.open(QIODevice::ReadOnly);
-    clearContents();
-    if (!opened)
+    SessionFolder::removeStaleTemporaries();
+    const QString path = dataFile();
+    // A folder under the file's name is no session file to set aside; the
+    // save then reports that it cannot write there.
+    if (!SessionFolder::hasEntry(QFileInfo(path).fileName()) || QFileInfo(path).isDir())
         return;
+    QString why;
+    if (readFile(path, why))
+        return;
+    recoverFromDamage(path, why);
+}
 
-    // Read whole and split in place: a large session holds hundreds of
-    // thousands of cells, and only its text cells become strings.
-    SessionCells::Lines lines(file.readAll());
+bool Lecture::readFile(const QString &path, QString &why)
+{
+    clearContents();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = QStringLiteral("it could not be opened (%1)").arg(file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
     file.close();
+    if (bytes.isEmpty()) {
+        why = QStringLiteral("it is empty");
+        return false;
+    }
+    if (readBytes(bytes, why))
+        return true;
+    clearContents();
+    return false;
+}
+
+bool Lecture::readBytes(const QByteArray &bytes, QString &why)
+{
+    // Split in place: a large session holds hundreds of thousands of cells,
+    // and only its text cells become strings.
+    SessionCells::Lines lines(bytes);
     QByteArray header[10];
     for (QByteArray &line : header) {
-        if (lines.atEnd())
-            return;
+        if (lines.atEnd()) {
+            why = QStringLiteral("it ends before its ten header lines");
+            return false;
+        }
         line = lines.next().toByteArray();
     }
 
-    modGeneralFunctions::ForceResetAnonymousPolling();
     Fields fields;
     const auto split = [&fields](QByteArrayView line) -> const Fields & {
         fields.split(line);
         return fields;
     };
+    // Every header line holds one group per poll; checked before a poll is
+    // made, so a question line of nothing but commas makes none.
+    const qsizetype polls = groupCount(split(header[1]));
+    for (int l = 2; l < 10; ++l) {
+        const qsizetype groups = groupCount(split(header[l]));
+        if (groups != polls) {
+            why = QStringLiteral("its header lines disagree on the number of polls (%1 in the question line, %2 in line %3)")
+                      .arg(polls)
+                      .arg(groups)
+                      .arg(l + 1);
+            return false;
+        }
+    }
     loadQuestions(split(header[1]));
     loadStartTimes(split(header[2]));
     loadStopTimes(split(header[3]));
     loadCorrects(split(header[4]));
-    // The response lines also count each poll's answers: room for that many
-    // records, never more than there are rows (the counts are only a hint).
-    const qsizetype rows = lines.lineEndsLeft() + 1;
-    m_participants.reserve(rows);
-    std::vector<double> answered(size_t(m_polls.size()), 0.0);
+    ReadTally tally{size_t(polls)};
     for (qint32 a = 1; a <= 5; ++a) {
         const Fields &line = split(header[4 + a]);
         loadCounts(line, a);
-        const qsizetype groups = std::min<qsizetype>(groupCount(line), m_polls.size());
-        for (qsizetype k = 0; k < groups; ++k)
-            answered[size_t(k)] += std::clamp(line.number(3 + 6 * k), 0.0, double(rows));
+        for (qsizetype k = 0; k < polls; ++k)
+            tally.stated[size_t(k)][size_t(a)] = line.number(3 + 6 * k);
     }
-    for (qsizetype k = 0; k < m_polls.size(); ++k)
-        m_polls.at(k)->reserve(qsizetype(std::min(answered[size_t(k)], double(rows))));
-    while (!lines.atEnd())
-        loadStudent(split(lines.next()));
+    qsizetype lineNumber = 10;
+    while (!lines.atEnd()) {
+        ++lineNumber;
+        const Fields &row = split(lines.next());
+        if (row.size() < 3)
+            continue;
+        const qsizetype groups = groupCount(row);
+        if (groups != polls) {
+            why = QStringLiteral("line %1 holds %2 answer groups for %3 polls").arg(lineNumber).arg(groups).arg(polls);
+            return false;
+        }
+        loadStudent(row, tally);
+    }
+    // A poll whose answers are shown states how many remotes gave each
+    // answer; rows that say otherwise are not the rows that were written.
+    for (qsizetype k = 0; k < polls; ++k) {
+        if (tally.anonymous[size_t(k)])
+            continue;
+        for (size_t a = 1; a <= 5; ++a) {
+            if (tally.stated[size_t(k)][a] != double(tally.rows[size_t(k)][a])) {
+                why = QStringLiteral("the answer counts of poll %1 disagree with its rows").arg(k + 1);
+                return false;
+            }
+        }
+    }
+
+    // Whole: only now does the module state of browser voting change.
+    modGeneralFunctions::ForceResetAnonymousPolling();
+    modGeneralFunctions::AnonymousFlags &anonymous = modGeneralFunctions::arrAnonymousPolling();
+    for (qsizetype k = 0; k < polls; ++k) {
+        if (tally.anonymous[size_t(k)]) {
+            anonymous.set(k, true);
+            m_polls.at(k)->AnonymousPolling = true;
+        }
+    }
     loadScoring(split(header[0]));
     QStringList responses{QString()};
     for (int a = 1; a <= 5; ++a)
         responses.append(QString::fromUtf8(header[4 + a]));
     modGeneralFunctions::LoadResponses(QString::fromUtf8(header[1]), responses, m_lectureID);
     modGeneralFunctions::QuestionIDX() = pollCount();
+    return true;
+}
+
+void Lecture::recoverFromDamage(const QString &path, const QString &why)
+{
+    const QString name = QFileInfo(path).fileName();
+    // Kept aside under a name no listing takes for a session.
+    const QString stamp = SessionClock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString keptAs = m_lectureID + QStringLiteral("-damaged-") + stamp + QStringLiteral(".csv");
+    for (int n = 2; SessionFolder::hasEntry(keptAs); ++n)
+        keptAs = m_lectureID + QStringLiteral("-damaged-%1-%2.csv").arg(stamp).arg(n);
+    QString kept;
+    if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(SessionFolder::filePath(keptAs)).constData()) == 0)
+        kept = QStringLiteral("It was kept as %1.").arg(keptAs);
+    else
+        kept = QStringLiteral("It could not be renamed and stays as it is.");
+    LogFileUtils::LogAction(QStringLiteral("Session file %1 damaged: %2").arg(name, why));
+
+    const QString raw = m_lectureID + QStringLiteral(".raw");
+    QString rawWhy;
+    if (SessionFolder::hasEntry(raw) && readFile(SessionFolder::filePath(raw), rawWhy)) {
+        // The data file is made whole again at once, so the session is
+        // listed and resumed as before even if it is never saved.
+        AtomicWrite::writeFile(path, FolderItemExtensions::stringData(SessionFolder::filePath(raw)));
+        DialogUtils::FMsgBox(QStringLiteral("Damaged session file\n\nThe session file %1 could not be read: %2. %3 "
+                                            "The session was restored from its backup %4.")
+                                 .arg(name, why, kept, raw));
+        return;
+    }
+    if (rawWhy.isEmpty())
+        rawWhy = QStringLiteral("there is none");
+    // Nothing whole to start from: a new ID, so that no save of this session
+    // can write over the damaged file or its backup.
+    clearContents();
+    m_lectureID.clear();
+    const QString fresh = lectureID();
+    DialogUtils::FMsgBox(QStringLiteral("Damaged session file\n\nThe session file %1 could not be read: %2. %3 "
+                                        "Its backup %4 cannot stand in for it (%5), so a new session %6 begins.")
+                             .arg(name, why, kept, raw, rawWhy, fresh));
 }
 
 void Lecture::loadQuestions(const Fields &fields)
@@ -151,9 +264,12 @@ void Lecture::loadCorrects(const Fields &fields)
                 c.remove(0, 1);
         }
         p.setCorrectAnswer(MoreStringStuff::VoteNumber(c.trimmed()));
-        if (!p.Deleted)
-            p.Deleted = p.Name.endsWith(QStringLiteral("|Y"), Qt::CaseInsensitive);
-        p.Name.remove(QStringLiteral("|Y"), Qt::CaseInsensitive);
+        // Only the mark at the title's end is the writer's; a "|Y" inside a
+        // title is the title's own.
+        if (p.Name.endsWith(QStringLiteral("|Y"), Qt::CaseInsensitive)) {
+            p.Deleted = true;
+            p.Name.chop(2);
+        }
     }
 }
 
@@ -166,7 +282,7 @@ void Lecture::loadCounts(const Fields &fields, qint32 answer)
         m_polls.at(k)->Points[size_t(answer)] = fields.number(4 + 6 * k);
 }
 
-void Lecture::loadStudent(const Fields &fields)
+void Lecture::loadStudent(const Fields &fields, ReadTally &tally)
 {
     if (fields.size() < 3)
         return;
@@ -189,18 +305,18 @@ void Lecture::loadStudent(const Fields &fields)
     // participants has no record in any poll yet and no poll looks for one.
     const bool newRemote =
         m_participantKeys.find(remote, remoteHash, [this](qsizetype i) { return QStringView(m_participants.at(i)); }) < 0;
-    modGeneralFunctions::AnonymousFlags &anonymous = modGeneralFunctions::arrAnonymousPolling();
-    qint32 &questionIdx = modGeneralFunctions::QuestionIDX();
-    const qsizetype groups = groupCount(fields);
+    const qsizetype groups = std::min<qsizetype>(groupCount(fields), m_polls.size());
     bool recorded = false;
     for (qsizetype k = 0; k < groups; ++k) {
         const qsizetype i = 3 + 6 * k;
-        questionIdx = qint32(k);
         const qint32 answer = fields.answerCode(i);
+        // Any "X" in a poll's column makes it anonymous, whatever the order
+        // of the rows: written back, its rows show "X" where a letter would
+        // otherwise turn into "?" and be read as no answer at all.
         if (answer == 7)
-            anonymous.set(k, true);
+            tally.anonymous[size_t(k)] = true;
         else if (answer >= 1 && answer <= 5)
-            anonymous.set(k, false);
+            ++tally.rows[size_t(k)][size_t(answer)];
         if (answer == 0)
             continue;
 
@@ -218,11 +334,7 @@ void Lecture::loadStudent(const Fields &fields)
                 finalTime = firstTime;
         }
 
-        if (k >= m_polls.size())
-            continue;
         PollData &p = *m_polls.at(k);
-        if (anonymous.at(k))
-            p.AnonymousPolling = true;
         p.restoreVotes(remote, remoteHash, newRemote, first, firstTime, answer, finalTime, attempts, score);
         recorded = true;
     }

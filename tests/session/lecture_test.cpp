@@ -98,8 +98,12 @@ TEST_F(LectureTest, NewSessionTakesTheNextFreeMinute)
 
 TEST_F(LectureTest, StoredSessionsAreListedByName)
 {
-    writeSessionFile(QStringLiteral("L1001051000.csv"), "x");
-    writeSessionFile(QStringLiteral("L0910281208.csv"), "x");
+    // A whole session file without polls, for the two that are read.
+    const QByteArray whole = "Scoring, Performance = -1, Participation = 1, Min Reply = 0, Min Correct = 0, \"\"\r\n"
+                             "Question, , ,\r\nStart Time, , , \r\nStop Time, , ,\r\nCorrect Answer, , ,\r\n"
+                             "Response A, , ,\r\nResponse B, , ,\r\nResponse C, , ,\r\nResponse D, , ,\r\nResponse E, , ,\r\n";
+    writeSessionFile(QStringLiteral("L1001051000.csv"), whole);
+    writeSessionFile(QStringLiteral("L0910281208.csv"), whole);
     writeSessionFile(QStringLiteral("xL0910281208.csv"), "x");
     writeSessionFile(QStringLiteral("L091028120.csv"), "x");
     writeSessionFile(QStringLiteral("L0911011000.csv"), "");

@@ -5,6 +5,11 @@
 #include "session/remotetranslation.h"
 #include "session/sessionclock.h"
 #include "sessiontestenv.h"
+#include "support/csv.h"
+#include "support/morestringstuff.h"
+
+#include <map>
+#include <set>
 
 namespace {
 
@@ -33,10 +38,43 @@ QByteArray header(int polls, const QByteArray &scoring = "Scoring, Performance =
     return out;
 }
 
+// The file with each response line's counts set to what its rows hold, as
+// the writer keeps them (polls whose column shows "X" keep theirs).
+QByteArray withCounts(const QByteArray &file)
+{
+    QList<QByteArray> lines = file.split('\n');
+    if (lines.size() < 11)
+        return file;
+    std::map<std::pair<qsizetype, int>, int> counts;
+    std::set<qsizetype> anonymous;
+    for (qsizetype l = 10; l < lines.size(); ++l) {
+        const QStringList cells = CSV::CSVFields(QString::fromUtf8(lines.at(l)).remove(u'\r'));
+        for (qsizetype c = 3, k = 0; c + 5 < cells.size(); c += 6, ++k) {
+            const int a = MoreStringStuff::VoteNumber(cells.at(c).trimmed());
+            if (a == 7)
+                anonymous.insert(k);
+            else if (a >= 1 && a <= 5)
+                ++counts[{k, a}];
+        }
+    }
+    for (int a = 1; a <= 5; ++a) {
+        QByteArray &line = lines[4 + a];
+        QList<QByteArray> cells = line.split(',');
+        for (qsizetype c = 3, k = 0; c + 5 < cells.size(); c += 6, ++k) {
+            if (!anonymous.count(k))
+                cells[c] = QByteArray::number(counts[{k, a}]);
+        }
+        line = cells.join(',');
+    }
+    return lines.join('\n');
+}
+
 class SessionReaderTest : public SessionTest
 {
 protected:
-    std::unique_ptr<Lecture> read(const QByteArray &bytes)
+    // Reads a file whose answer counts agree with its rows.
+    std::unique_ptr<Lecture> read(const QByteArray &bytes) { return readAsIs(withCounts(bytes)); }
+    std::unique_ptr<Lecture> readAsIs(const QByteArray &bytes)
     {
         writeSessionFile(kFile, bytes);
         return std::make_unique<Lecture>(kID);
@@ -155,34 +193,38 @@ TEST_F(SessionReaderTest, AStudentWithTwoRemotesIsReported)
 
 TEST_F(SessionReaderTest, ShortAndMalformedFiles)
 {
-    // No file, an empty one, one that ends within its header: the session
-    // is left empty and the module state untouched.
+    // Files that are no whole session: reported (the recovery itself is in
+    // the session-safety tests), the session left empty and the module
+    // state untouched.
     modGeneralFunctions::arrAnonymousPolling().set(3, true);
     modGeneralFunctions::QuestionIDX() = 9;
-    for (const QByteArray &bytes : {QByteArray(), header(2).left(200)}) {
+    QByteArray absurd = header(2) + "#00A1B2C3,\"\",3,B,2,4.125,2,A,1.500,,,,,,,\r\n";
+    absurd.replace("Response A, , ,0,", "Response A, , ,1e300,");
+    const QByteArray damaged[] = {
+        QByteArray(),
+        header(2).left(200),
+        header(2) + "#00A1B2C3,\"\",x,Z,y,z,-5,Q,w,A,\r\n", // one group for two polls
+        absurd,
+    };
+    for (const QByteArray &bytes : damaged) {
         SCOPED_TRACE(bytes.size());
-        auto s = read(bytes);
+        m_presenter->clear();
+        m_presenter->queueAnswer(1);
+        auto s = readAsIs(bytes);
         EXPECT_EQ(s->pollCount(), 0);
+        EXPECT_EQ(m_presenter->messages().size(), 1);
         EXPECT_TRUE(modGeneralFunctions::arrAnonymousPolling().at(3));
         EXPECT_EQ(modGeneralFunctions::QuestionIDX(), 9);
     }
-    // Garbage cells: nothing fails, nothing hangs.
-    auto s = read(header(2) + "#00A1B2C3,\"\",x,Z,y,z,-5,Q,w,A,\r\n" + QByteArray("\xff\xfe") + QByteArray(1, '\0')
-                  + "garbage,,\r\n#00000101,\"\",1,B,1,bad,1,A,?,E,1,1,1,E,1,extra\r\n");
+    // Garbage in the cells of rows of the right shape: nothing fails,
+    // nothing hangs, and what can be read is.
+    m_presenter->clear();
+    auto s = read(header(2) + "#00A1B2C3,\"\",x,Z,y,z,-5,Q,w,A,,,,,,\r\n" + QByteArray("\xff\xfe") + QByteArray(1, '\0')
+                  + "garbage,,,,,,,,,,,,,,,\r\n#00000101,\"\",1,B,1,bad,1,A,?,E,1,1,1,E,1,extra\r\n");
+    EXPECT_TRUE(m_presenter->messages().isEmpty());
     EXPECT_EQ(s->pollCount(), 2);
     ASSERT_NE(s->poll(1)->participant(QStringLiteral("#00000101")), nullptr);
     EXPECT_EQ(s->poll(1)->participant(QStringLiteral("#00000101"))->Vote, 5);
-
-    // Absurd answer counts, which only size the polls' storage, change
-    // nothing of what is read.
-    QByteArray absurd = header(2);
-    absurd.replace("Response A, , ,0,", "Response A, , ,1e300,");
-    absurd.replace("Response B, , ,0,", "Response B, , ,-7,");
-    auto t = read(absurd + "#00A1B2C3,\"\",3,B,2,4.125,2,A,1.500,,,,,,,\r\n");
-    ASSERT_EQ(t->pollCount(), 2);
-    EXPECT_EQ(t->poll(0)->uniqueVoteCount(), 1);
-    EXPECT_EQ(t->poll(0)->rawVoteCount(), 2);
-    EXPECT_EQ(t->poll(1)->uniqueVoteCount(), 0);
 }
 
 TEST_F(SessionReaderTest, LoadResponsesKeepsOneEntryPerSessionAndPlace)

@@ -2,6 +2,7 @@
 
 #include "session/appstate.h"
 #include "session/currentsession.h"
+#include "session/lecture.h"
 #include "session/modgeneralfunctions.h"
 #include "session/questions.h"
 #include "session/remotetranslation.h"
@@ -19,6 +20,7 @@ void SessionTest::SetUp()
     RemoteTranslation::resetForTests();
     Questions::resetForTests();
     Voting::SetCurrentSession(nullptr);
+    Lecture::resetClaimedIDs();
     AppState::AssigningRemote = false;
     AppState::Registering = false;
     AppState::ShowingGraph = false;

@@ -82,6 +82,17 @@ TEST_F(FileHelpersTest, AppendTextAddsWithoutLineEnds)
     EXPECT_FALSE(appendText(QString(), QByteArray("x")));
 }
 
+TEST_F(FileHelpersTest, AppendTextNeverFollowsALink)
+{
+    writeFile(QStringLiteral("target.txt"), "target");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("target.txt")), path(QStringLiteral("link.txt"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("nothing.txt")), path(QStringLiteral("dangling.txt"))));
+    EXPECT_FALSE(appendText(path(QStringLiteral("link.txt")), QByteArray("x")));
+    EXPECT_FALSE(appendText(path(QStringLiteral("dangling.txt")), QByteArray("x")));
+    EXPECT_EQ(readFile(QStringLiteral("target.txt")), QByteArray("target"));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("nothing.txt"))));
+}
+
 TEST_F(FileHelpersTest, OpenAsColor)
 {
     const struct

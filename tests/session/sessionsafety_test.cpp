@@ -1,0 +1,238 @@
+// The session folder against what outside hands leave in it: damaged data
+// files, symbolic links where the session writes, and temporary files of an
+// interrupted save.
+#include "session/atomicwrite.h"
+#include "session/lecture.h"
+#include "session/modgeneralfunctions.h"
+#include "session/sessionclock.h"
+#include "sessiontestenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kID = QStringLiteral("L2603141005");
+const QString kFile = kID + QStringLiteral(".csv");
+const QString kRaw = kID + QStringLiteral(".raw");
+const QString kR1 = QStringLiteral("#00A1B2C3");
+
+class SessionSafetyTest : public PointsSessionTest
+{
+protected:
+    // A whole one-poll session file in which #00A1B2C3 answered B.
+    QByteArray wholeFile()
+    {
+        Lecture s{QStringLiteral("L2601010000")};
+        s.newPoll(QStringLiteral("Q"), QStringLiteral("B"));
+        s.recordVote(2, kR1, 1.5, -1);
+        return s.fileBytes();
+    }
+
+    QStringList sessionFolderEntries() const
+    {
+        return QDir(Lecture::lectureLogsFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+
+    // The one file of the session folder whose name starts with `prefix`
+    // and is not `except`.
+    QString onlyEntryStartingWith(const QString &prefix, const QString &except) const
+    {
+        QStringList found;
+        for (const QString &name : sessionFolderEntries()) {
+            if (name.startsWith(prefix) && name != except)
+                found.append(name);
+        }
+        return found.size() == 1 ? found.first() : QString();
+    }
+
+    bool isLink(const QString &path) const { return QFileInfo(path).isSymLink(); }
+
+    void makeLink(const QString &target, const QString &linkName)
+    {
+        QDir().mkpath(sessionPath(QString()));
+        ASSERT_TRUE(QFile::link(target, sessionPath(linkName)));
+    }
+};
+
+} // namespace
+
+TEST_F(SessionSafetyTest, ADamagedFileIsSetAsideAndTheSessionComesFromItsBackup)
+{
+    const QByteArray whole = wholeFile();
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        const char *reason;
+    };
+    QByteArray shortHeader = whole.left(whole.indexOf("Response C"));
+    QByteArray badCounts = whole;
+    badCounts.replace("Response B, , ,1,", "Response B, , ,0,");
+    QByteArray morePolls = whole;
+    morePolls.replace("\r\nStart Time, , , ", "\r\nStart Time, , , , , , , , , ");
+    QByteArray longRow = whole;
+    longRow.replace("1.500,\r\n", "1.500,B,3,1.000,1,B,1.000,\r\n");
+    const Case cases[] = {
+        {"empty", QByteArray(), "empty"},
+        {"cut in its header", shortHeader, "ten header lines"},
+        {"counts that disagree", badCounts, "answer counts"},
+        {"header lines that disagree", morePolls, "number of polls"},
+        {"a row longer than the polls", longRow, "line 11"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(sessionPath(QString())).removeRecursively();
+        m_presenter->clear();
+        writeSessionFile(kFile, c.bytes);
+        writeSessionFile(kRaw, whole);
+        m_presenter->queueAnswer(1);
+
+        Lecture s(kID);
+
+        ASSERT_EQ(m_presenter->messages().size(), 1);
+        const QString message = m_presenter->messages().first();
+        EXPECT_TRUE(message.contains(kFile)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String(c.reason))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("backup"))) << message.toStdString();
+        // The damaged bytes are kept under another name, never deleted.
+        const QString keptAs = onlyEntryStartingWith(kID + QStringLiteral("-damaged"), QString());
+        ASSERT_FALSE(keptAs.isEmpty());
+        EXPECT_TRUE(message.contains(keptAs)) << message.toStdString();
+        EXPECT_EQ(readSessionFile(keptAs), c.bytes);
+        EXPECT_FALSE(Lecture::availableIDs().contains(keptAs.section(u'.', 0, 0)));
+        // The session is the backup's, and the data file is whole again.
+        EXPECT_EQ(s.lectureID(), kID);
+        ASSERT_EQ(s.pollCount(), 1);
+        ASSERT_NE(s.poll(0)->participant(kR1), nullptr);
+        EXPECT_EQ(s.poll(0)->participant(kR1)->Vote, 2);
+        EXPECT_EQ(readSessionFile(kFile), whole);
+        ASSERT_TRUE(s.save());
+        EXPECT_EQ(readSessionFile(kRaw), whole);
+    }
+}
+
+TEST_F(SessionSafetyTest, WithoutAWholeBackupADamagedSessionStartsUnderANewID)
+{
+    SessionClock::FakeClock clock(QDateTime(QDate(2026, 3, 14), QTime(10, 5, 0)));
+    const QByteArray damaged = "Scoring, Performance = -1\r\nQuestion, , ,\"Q\"\r\n";
+    for (const QByteArray &raw : {QByteArray(), QByteArray("also damaged\r\n")}) {
+        SCOPED_TRACE(raw.toStdString());
+        QDir(sessionPath(QString())).removeRecursively();
+        m_presenter->clear();
+        writeSessionFile(kFile, damaged);
+        if (!raw.isEmpty())
+            writeSessionFile(kRaw, raw);
+        m_presenter->queueAnswer(1);
+
+        Lecture s(kID);
+
+        ASSERT_EQ(m_presenter->messages().size(), 1);
+        EXPECT_TRUE(m_presenter->messages().first().contains(kFile));
+        EXPECT_EQ(s.pollCount(), 0);
+        EXPECT_NE(s.lectureID(), kID);
+        EXPECT_TRUE(m_presenter->messages().first().contains(s.lectureID()));
+        s.newPoll(QStringLiteral("Q"), QString());
+        ASSERT_TRUE(s.save());
+        // Nothing of the old session was written over.
+        EXPECT_FALSE(QFile::exists(sessionPath(kFile)));
+        EXPECT_EQ(QFile::exists(sessionPath(kRaw)), !raw.isEmpty());
+        if (!raw.isEmpty())
+            EXPECT_EQ(readSessionFile(kRaw), raw);
+        EXPECT_EQ(readSessionFile(onlyEntryStartingWith(kID + QStringLiteral("-damaged"), QString())), damaged);
+    }
+}
+
+TEST_F(SessionSafetyTest, NewIDsPassOverLinksAndBackupNames)
+{
+    SessionClock::FakeClock clock(QDateTime(QDate(2026, 3, 14), QTime(10, 5, 0)));
+    const QString outside = writeFile(QStringLiteral("somefile"), "precious\n");
+    makeLink(QStringLiteral("../somefile"), QStringLiteral("L2603141005.raw"));
+    makeLink(QStringLiteral("../nowhere.csv"), QStringLiteral("L2603141006.csv"));
+    writeSessionFile(QStringLiteral("L2603141007.raw"), "a backup without its data file\r\n");
+    Lecture s{QString()};
+    s.newPoll(QStringLiteral("Q"), QString());
+    ASSERT_TRUE(s.save());
+    EXPECT_EQ(s.lectureID(), QStringLiteral("L2603141008"));
+    EXPECT_EQ(readFile(QStringLiteral("somefile")), QByteArray("precious\n"));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("nowhere.csv"))));
+    EXPECT_EQ(readSessionFile(QStringLiteral("L2603141007.raw")), QByteArray("a backup without its data file\r\n"));
+    EXPECT_EQ(outside, path(QStringLiteral("somefile")));
+}
+
+TEST_F(SessionSafetyTest, WritesNeverGoThroughALink)
+{
+    const QByteArray whole = wholeFile();
+    writeFile(QStringLiteral("outside.csv"), "not a session\n");
+    makeLink(QStringLiteral("../outside.csv"), kRaw);                 // a link to a file
+    makeLink(QStringLiteral("../dangling.jpg"), kID + QStringLiteral("_C0.jpg")); // a link to nothing
+    writeSessionFile(kFile, whole);
+
+    Lecture s(kID);
+    ASSERT_TRUE(s.save());
+    s.setChart(0, QByteArray("\xff\xd8 picture", 10));
+
+    EXPECT_EQ(readFile(QStringLiteral("outside.csv")), QByteArray("not a session\n"));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("dangling.jpg"))));
+    // The links themselves were replaced by the session's own files.
+    EXPECT_FALSE(isLink(sessionPath(kRaw)));
+    EXPECT_EQ(readSessionFile(kRaw), whole);
+    EXPECT_FALSE(isLink(sessionPath(kID + QStringLiteral("_C0.jpg"))));
+    EXPECT_EQ(s.chart(0), QByteArray("\xff\xd8 picture", 10));
+
+    // The data file itself as a link.
+    QFile::remove(sessionPath(kFile));
+    makeLink(QStringLiteral("../outside.csv"), kFile);
+    ASSERT_TRUE(s.save());
+    EXPECT_EQ(readFile(QStringLiteral("outside.csv")), QByteArray("not a session\n"));
+    EXPECT_FALSE(isLink(sessionPath(kFile)));
+    EXPECT_EQ(readSessionFile(kFile), whole);
+}
+
+TEST_F(SessionSafetyTest, StaleTemporariesOfAnInterruptedSaveAreCleanedWhenTheFolderIsOpened)
+{
+    const QByteArray whole = wholeFile();
+    writeSessionFile(kFile, whole);
+    const QStringList ours = {kFile + QStringLiteral(".Ab3xYz"), kRaw + QStringLiteral(".q1W2e3"),
+                              QStringLiteral("xL2603141005.csv.AAAAAA"), QStringLiteral("RemoteTranslation.csv.zzzzzz"),
+                              kID + QStringLiteral("_C0.jpg.a1b2c3")};
+    const QStringList others = {QStringLiteral("notes.csv.Ab3xYz"), QStringLiteral("L2603141005.csv.toolong1"),
+                                QStringLiteral("L2603141005.csv.bak"), QStringLiteral("L2603141005.txt.Ab3xYz")};
+    const QDateTime longAgo = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString &name : ours + others) {
+        QFile f(writeSessionFile(name, whole));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
+    // One of another program run's saves, still going on.
+    const QString fresh = kFile + QStringLiteral(".NeW123");
+    writeSessionFile(fresh, whole);
+
+    EXPECT_EQ(Lecture::availableIDs(), QStringList{kID});
+
+    QStringList expected = others + QStringList{kFile, fresh};
+    expected.sort();
+    QStringList entries = sessionFolderEntries();
+    entries.sort();
+    EXPECT_EQ(entries, expected);
+}
+
+TEST_F(SessionSafetyTest, AnAtomicWriteReplacesALinkAndLeavesNoTemporaryOnFailure)
+{
+    QDir().mkpath(path(QStringLiteral("data")));
+    writeFile(QStringLiteral("target.txt"), "target\n");
+    ASSERT_TRUE(QFile::link(QStringLiteral("../target.txt"), path(QStringLiteral("data/link.txt"))));
+    {
+        AtomicWrite::FailAfter fail(3);
+        QString error;
+        EXPECT_FALSE(AtomicWrite::writeFile(path(QStringLiteral("data/link.txt")), "new\n", &error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_EQ(QDir(path(QStringLiteral("data"))).entryList(QDir::Files | QDir::System | QDir::Hidden),
+              QStringList{QStringLiteral("link.txt")});
+    EXPECT_TRUE(AtomicWrite::writeFile(path(QStringLiteral("data/link.txt")), "new\n"));
+    EXPECT_EQ(readFile(QStringLiteral("target.txt")), QByteArray("target\n"));
+    EXPECT_EQ(readFile(QStringLiteral("data/link.txt")), QByteArray("new\n"));
+    EXPECT_FALSE(QFileInfo(path(QStringLiteral("data/link.txt"))).isSymLink());
+}
