@@ -87,10 +87,15 @@ QDateTime dateTimeFromFields(qint64 year, qint64 month, qint64 day, qint64 hour,
     }
     const QDate d = rolledDate(year, month, day + extraDays);
     QDateTime result(d, QTime(0, 0).addSecs(int(rest)));
-    // A wall-clock time skipped by a daylight-saving change has no local
-    // time; it is counted on from noon, which always exists.
-    if (!result.isValid())
-        result = QDateTime(d, QTime(12, 0)).addSecs(rest - 12 * 3600);
+    // A wall-clock time that a change to daylight saving skips (02:30 when
+    // the clock goes from 02:00 to 03:00) is read with the offset in force
+    // before the change, as if the clock had not been put forward yet: it
+    // moves forward by the length of the gap (03:30), never back.
+    if (!result.isValid()) {
+        const qint64 wall = QDateTime(d, QTime(0, 0).addSecs(int(rest)), Qt::UTC).toSecsSinceEpoch();
+        const int offsetBefore = QDateTime::fromSecsSinceEpoch(wall - 86400).offsetFromUtc();
+        result = QDateTime::fromSecsSinceEpoch(wall - offsetBefore);
+    }
     return result;
 }
 

@@ -22,6 +22,7 @@ bool ParseStdDateTime(const QString &text, QDateTime *date);
 // The local date-time of the fields, none range-checked: a field beyond its
 // range rolls over into the next unit (month 13 is January of the next year,
 // day 0 the last day of the month before); year 0 is the year before year 1.
+// A time that a change to daylight saving skips moves forward by the gap.
 QDateTime dateTimeFromFields(qint64 year, qint64 month, qint64 day, qint64 hour, qint64 minute, qint64 second);
 
 // The date of the text, or an invalid QDateTime when ParseStdDateTime finds

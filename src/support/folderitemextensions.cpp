@@ -92,6 +92,14 @@ bool appendText(const QString &path, const QString &text)
     return appendText(path, text.toUtf8());
 }
 
+QString xdgHome(const char *variable, const QString &fallbackBelowHome)
+{
+    const QString value = qEnvironmentVariable(variable);
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return QDir::cleanPath(value);
+    return QDir::homePath() + u'/' + fallbackBelowHome;
+}
+
 RgbColour openAsColor(const QString &path, qint32 index)
 {
     QString colour = QString::fromUtf8(stringData(path)).trimmed();

@@ -52,4 +52,11 @@ bool appendText(const QString &path, const QString &text); // as UTF-8
 // are clamped to 0..255.
 RgbColour openAsColor(const QString &path, qint32 index);
 
+// The user's XDG base folder named by the environment variable `variable`
+// (such as XDG_CONFIG_HOME), or the home folder's `fallbackBelowHome` when the
+// variable is unset, empty or not an absolute path: the XDG rules say a
+// relative path there is to be ignored, since it would name a folder below
+// whatever the working folder happens to be.
+QString xdgHome(const char *variable, const QString &fallbackBelowHome);
+
 } // namespace FolderItemExtensions

@@ -1,28 +1,64 @@
 #include "support/preferences.h"
+#include "support/dialogutils.h"
 #include "support/logfileutils.h"
 #include "support/folderitemextensions.h"
 #include "support/variantconv.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QSaveFile>
-#include <QStandardPaths>
 
+#include <cmath>
 #include <limits>
+#include <optional>
 
 namespace Preferences {
 namespace {
 
+// The settings file holds "WebCode" and other secrets: only its owner may
+// read it.
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// What a read of the store file found.
+enum class ReadStatus {
+    Ok,         // read (a missing file is an empty table)
+    Unreadable, // exists but cannot be opened
+    Damaged,    // opened, but not a list of settings
+};
+
+// An entry the file holds but the table cannot take as it stands: a value
+// that does not fit its declared type, or an item that is no entry at all.
+// It is written back unchanged until something sets its key.
+struct KeptEntry
+{
+    QString key; // empty for an item without a key
+    QJsonValue raw;
+};
+
+struct StoreContents
+{
+    Dictionary table;
+    QList<KeptEntry> kept;
+};
+
 struct Store
 {
     Dictionary table;
+    QList<KeptEntry> kept;
     QString file;
     bool loaded = false;
     // Set while the store file does not hold the last table saved, so a
     // revert does not replace the running table with stale contents.
     bool lastWriteFailed = false;
+    // Set when the store file could not be read and had to stay where it
+    // is: nothing is saved over it for the rest of the run.
+    bool saveBlocked = false;
+    bool toldCannotWrite = false;
 };
 
 Store &store()
@@ -33,8 +69,18 @@ Store &store()
 
 QString defaultStoreFile()
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return base + QStringLiteral("/Tallix/settings.json");
+    return FolderItemExtensions::xdgHome("XDG_CONFIG_HOME", QStringLiteral(".config"))
+        + QStringLiteral("/Tallix/settings.json");
+}
+
+bool sameKey(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+void dropKept(QList<KeptEntry> &kept, const QString &key)
+{
+    kept.removeIf([&key](const KeptEntry &k) { return !k.key.isEmpty() && sameKey(k.key, key); });
 }
 
 // Each entry keeps its type so a value reads back as it was written.
@@ -69,70 +115,244 @@ QJsonObject encode(const Dictionary::Entry &e)
     return o;
 }
 
-QVariant decode(const QJsonObject &o)
+QVariant intValue(qint64 n)
+{
+    if (n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max())
+        return qint32(n);
+    return qlonglong(n);
+}
+
+// The stored value as its declared type, when it converts without losing
+// anything: "1.5" stored as a real is 1.5 and "True" stored as a Boolean is
+// true, but "01:30" stored as an integer is nothing.
+std::optional<QVariant> decode(const QJsonObject &o)
 {
     const QString type = o.value(QStringLiteral("type")).toString();
     const QJsonValue v = o.value(QStringLiteral("value"));
-    if (type == QLatin1String("bool"))
-        return v.toBool();
-    if (type == QLatin1String("int")) {
-        const qint64 n = v.toInteger();
-        if (n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max())
-            return qint32(n);
-        return qlonglong(n);
-    }
-    if (type == QLatin1String("double"))
-        return v.toDouble();
     if (type == QLatin1String("null"))
-        return {};
-    return v.toString();
+        return QVariant();
+    if (type == QLatin1String("bool")) {
+        if (v.isBool())
+            return v.toBool();
+        if (v.isString()) {
+            const QString t = v.toString().trimmed();
+            if (sameKey(t, QStringLiteral("True")))
+                return true;
+            if (sameKey(t, QStringLiteral("False")))
+                return false;
+        }
+        if (v.isDouble() && (v.toDouble() == 0 || v.toDouble() == 1))
+            return v.toDouble() == 1;
+        return std::nullopt;
+    }
+    if (type == QLatin1String("int")) {
+        if (v.isDouble()) {
+            const double d = v.toDouble();
+            // Integers beyond 2^53 lose digits as JSON numbers; they are
+            // written as such only by another program.
+            if (std::trunc(d) == d && std::fabs(d) <= 9007199254740992.0)
+                return intValue(qint64(d));
+            return std::nullopt;
+        }
+        if (v.isString()) {
+            bool ok = false;
+            const qint64 n = v.toString().toLongLong(&ok);
+            if (ok)
+                return intValue(n);
+        }
+        return std::nullopt;
+    }
+    if (type == QLatin1String("double")) {
+        if (v.isDouble())
+            return v.toDouble();
+        if (v.isString()) {
+            bool ok = false;
+            const double d = QLocale::c().toDouble(v.toString(), &ok);
+            if (ok && std::isfinite(d))
+                return d;
+        }
+        return std::nullopt;
+    }
+    if (type == QLatin1String("text") || type.isEmpty()) {
+        if (v.isString())
+            return v.toString();
+        if (v.isDouble())
+            return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+        if (v.isBool())
+            return VariantConv::toText(v.toBool());
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
-// Reads the store file into `into`. A missing file is an empty table; an
-// unreadable or malformed one is logged and also read as empty.
-bool readFile(const QString &path, Dictionary &into)
+// The value as it stands in the file, for the action log.
+QString describe(const QJsonValue &v)
 {
-    into.clear();
+    switch (v.type()) {
+    case QJsonValue::String:
+        return u'"' + v.toString() + u'"';
+    case QJsonValue::Double:
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QJsonValue::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Undefined:
+        break;
+    }
+    return QStringLiteral("no value");
+}
+
+// Reads the store file. A missing file is an empty table.
+ReadStatus readFile(const QString &path, StoreContents &into, QString *why = nullptr, bool logEntries = false)
+{
+    into = StoreContents();
     QFile f(path);
     if (!f.exists())
-        return true;
+        return ReadStatus::Ok;
     if (!f.open(QIODevice::ReadOnly)) {
-        LogFileUtils::LogAction(QStringLiteral("Settings: cannot read ") + path + QStringLiteral(": ") + f.errorString());
-        return false;
+        if (why)
+            *why = f.errorString();
+        return ReadStatus::Unreadable;
     }
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
     if (err.error != QJsonParseError::NoError || !doc.isArray()) {
-        LogFileUtils::LogAction(QStringLiteral("Settings: ignoring malformed file ") + path);
-        return false;
+        if (why)
+            *why = err.error != QJsonParseError::NoError ? err.errorString() : QStringLiteral("not a list of settings");
+        return ReadStatus::Damaged;
     }
     const QJsonArray entries = doc.array();
     for (const QJsonValue &item : entries) {
         const QJsonObject o = item.toObject();
         const QString key = o.value(QStringLiteral("key")).toString();
-        if (!key.isEmpty())
-            into.setValue(key, decode(o));
+        const std::optional<QVariant> value = item.isObject() && !key.isEmpty() ? decode(o) : std::nullopt;
+        if (value) {
+            into.table.setValue(key, *value);
+            dropKept(into.kept, key);
+            continue;
+        }
+        into.kept.append({key, item});
+        if (into.table.hasKey(key))
+            into.table.remove(key);
+        if (!logEntries)
+            continue;
+        if (key.isEmpty()) {
+            LogFileUtils::LogAction(QStringLiteral("Settings: kept an item that is no setting: ") + describe(item));
+        } else {
+            LogFileUtils::LogAction(QStringLiteral("Settings: \"%1\" holds %2, which is not of its type \"%3\"; "
+                                                   "readers use their defaults until it is set")
+                                        .arg(key, describe(o.value(QStringLiteral("value"))),
+                                             o.value(QStringLiteral("type")).toString()));
+        }
     }
+    return ReadStatus::Ok;
+}
+
+// Says once per run that settings cannot be saved.
+void tellCannotWrite(const QString &path, const QString &why)
+{
+    LogFileUtils::LogAction(QStringLiteral("Settings: cannot write ") + path + QStringLiteral(": ") + why);
+    Store &s = store();
+    if (s.toldCannotWrite)
+        return;
+    s.toldCannotWrite = true;
+    DialogUtils::MsgBox(QStringLiteral("Tallix cannot save its settings.\n\n") + QDir::toNativeSeparators(path)
+                        + QStringLiteral(": ") + why
+                        + QStringLiteral("\nSettings changed now are kept only until Tallix quits."));
+}
+
+bool writeFile(const QString &path, const StoreContents &contents)
+{
+    QJsonArray entries;
+    for (const Dictionary::Entry &e : contents.table.entries())
+        entries.append(encode(e));
+    for (const KeptEntry &k : contents.kept) {
+        if (k.key.isEmpty() || !contents.table.hasKey(k.key))
+            entries.append(k.raw);
+    }
+    FolderItemExtensions::createParent(path);
+    QSaveFile f(path);
+    // A folder the user cannot write to, holding a settings file they can:
+    // the file is rewritten in place rather than not at all.
+    f.setDirectWriteFallback(true);
+    if (!f.open(QIODevice::WriteOnly)) {
+        tellCannotWrite(path, f.errorString());
+        return false;
+    }
+    // Before any byte is written, so the secrets are never readable by
+    // others, also not for a moment.
+    f.setPermissions(OwnerOnly);
+    const QByteArray bytes = QJsonDocument(entries).toJson(QJsonDocument::Indented);
+    if (f.write(bytes) != bytes.size()) {
+        const QString why = f.errorString();
+        f.cancelWriting();
+        tellCannotWrite(path, why);
+        return false;
+    }
+    if (!f.commit()) {
+        tellCannotWrite(path, f.errorString());
+        return false;
+    }
+    // The direct write keeps the old file's mode, and a file saved before
+    // this rule was readable by everyone.
+    QFile::setPermissions(path, OwnerOnly);
     return true;
 }
 
-bool writeFile(const QString &path, const Dictionary &table)
+// The first free name beside `path` for a damaged copy.
+QString asideName(const QString &path)
 {
-    QJsonArray entries;
-    for (const Dictionary::Entry &e : table.entries())
-        entries.append(encode(e));
-    FolderItemExtensions::createParent(path);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        LogFileUtils::LogAction(QStringLiteral("Settings: cannot write ") + path + QStringLiteral(": ") + f.errorString());
+    QString candidate = path + QStringLiteral(".damaged");
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = path + QStringLiteral(".damaged-") + QString::number(n);
+    return candidate;
+}
+
+// A store file that could not be read is never saved over: it is moved aside
+// when it is damaged, and otherwise left alone with saving switched off for
+// the run. Either way the user hears of it, since their settings are gone
+// from this run.
+void handleUnreadable(const QString &path, ReadStatus status, const QString &why)
+{
+    Store &s = store();
+    const QString shown = QDir::toNativeSeparators(path);
+    const QString heading = QStringLiteral("Tallix could not read its settings file and uses its default settings.\n\n");
+    LogFileUtils::LogAction(QStringLiteral("Settings: cannot read ") + path + QStringLiteral(": ") + why);
+    if (status == ReadStatus::Damaged) {
+        const QString aside = asideName(path);
+        if (QFile::rename(path, aside)) {
+            LogFileUtils::LogAction(QStringLiteral("Settings: the unreadable file was kept as ") + aside);
+            DialogUtils::MsgBox(heading + shown + QStringLiteral(": ") + why + QStringLiteral("\nThe file was kept as ")
+                                + QDir::toNativeSeparators(aside)
+                                + QStringLiteral("; settings you change are saved in a new file."));
+            return;
+        }
+    }
+    s.saveBlocked = true;
+    DialogUtils::MsgBox(heading + shown + QStringLiteral(": ") + why
+                        + QStringLiteral("\nThe file is left as it is, and settings are not saved until Tallix "
+                                         "is started again."));
+}
+
+// Reads the store for a save. False when the save must not go ahead.
+bool readForSave(const QString &path, StoreContents &into)
+{
+    Store &s = store();
+    if (s.saveBlocked) {
+        LogFileUtils::LogAction(QStringLiteral("Settings: not saved; the settings file could not be read"));
         return false;
     }
-    f.write(QJsonDocument(entries).toJson(QJsonDocument::Indented));
-    if (!f.commit()) {
-        LogFileUtils::LogAction(QStringLiteral("Settings: cannot write ") + path + QStringLiteral(": ") + f.errorString());
-        return false;
-    }
-    return true;
+    QString why;
+    const ReadStatus status = readFile(path, into, &why);
+    if (status == ReadStatus::Ok)
+        return true;
+    handleUnreadable(path, status, why);
+    return !s.saveBlocked;
 }
 
 Dictionary &table()
@@ -140,7 +360,15 @@ Dictionary &table()
     Store &s = store();
     if (!s.loaded) {
         s.loaded = true;
-        readFile(storeFile(), s.table);
+        StoreContents contents;
+        QString why;
+        const ReadStatus status = readFile(storeFile(), contents, &why, true);
+        if (status == ReadStatus::Ok) {
+            s.table = contents.table;
+            s.kept = contents.kept;
+        } else {
+            handleUnreadable(storeFile(), status, why);
+        }
     }
     return s.table;
 }
@@ -157,11 +385,8 @@ QString storeFile()
 
 void setStoreFile(const QString &path)
 {
-    Store &s = store();
-    s.file = path;
-    s.table.clear();
-    s.loaded = false;
-    s.lastWriteFailed = false;
+    store() = Store();
+    store().file = path;
 }
 
 QVariant PrefsValue(const QString &key, const QVariant &fallback)
@@ -177,34 +402,48 @@ QString PrefsString(const QString &key)
 void PrefsSetValue(const QString &key, const QVariant &value)
 {
     table().setValue(key, value);
+    dropKept(store().kept, key);
 }
 
 void PrefsSaveSingleValue(const QString &key, const QVariant &value)
 {
-    table().setValue(key, value);
-    Dictionary stored;
-    readFile(storeFile(), stored);
-    stored.setValue(key, value);
+    PrefsSetValue(key, value);
+    StoreContents stored;
+    if (!readForSave(storeFile(), stored))
+        return;
+    stored.table.setValue(key, value);
+    dropKept(stored.kept, key);
     writeFile(storeFile(), stored);
 }
 
 void PrefsSave()
 {
-    store().lastWriteFailed = !writeFile(storeFile(), table());
+    Store &s = store();
+    Dictionary &t = table();
+    if (s.saveBlocked) {
+        LogFileUtils::LogAction(QStringLiteral("Settings: not saved; the settings file could not be read"));
+        s.lastWriteFailed = true;
+        return;
+    }
+    s.lastWriteFailed = !writeFile(storeFile(), {t, s.kept});
 }
 
 void PrefsRevert()
 {
+    Store &s = store();
     Dictionary &t = table();
-    if (store().lastWriteFailed) {
+    if (s.lastWriteFailed) {
         LogFileUtils::LogAction(QStringLiteral("Settings: last save failed, keeping the running settings"));
         return;
     }
-    Dictionary stored;
+    StoreContents stored;
     // An unreadable store would otherwise wipe every setting in use.
-    if (!readFile(storeFile(), stored))
+    if (readFile(storeFile(), stored) != ReadStatus::Ok) {
+        LogFileUtils::LogAction(QStringLiteral("Settings: cannot read the settings file back; keeping the running settings"));
         return;
-    t = stored;
+    }
+    t = stored.table;
+    s.kept = stored.kept;
 }
 
 Dictionary &PrefsDictionary()

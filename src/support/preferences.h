@@ -28,6 +28,12 @@ bool PrefsBool(const QString &key, bool fallback);
 // Where the table is kept between runs. By default a file in the user's XDG
 // config folder; tests and the --settings option point it elsewhere. Setting
 // a new file drops the in-memory table and reads the new one on next use.
+//
+// The file is the user's only copy of their settings, so it is never lost to
+// a fault: a file that cannot be read is moved aside (or, when it cannot be
+// moved, saving is off for the run) and the user is told once; an entry whose
+// value does not fit its declared type reads as absent and stays in the file
+// unchanged until something sets it; the file is readable by its owner only.
 QString storeFile();
 void setStoreFile(const QString &path);
 

@@ -182,19 +182,31 @@ TEST(DateUtilsTest, ParseResetsTheGivenDate)
     EXPECT_TRUE(date.isValid());
 }
 
-TEST(DateUtilsTest, TimesSkippedByDaylightSavingStillGiveADate)
+TEST(DateUtilsTest, TimesSkippedByDaylightSavingMoveForward)
 {
     const QByteArray oldTz = qgetenv("TZ");
     qputenv("TZ", "America/New_York");
+    // 02:00 to 03:00 does not exist on that day: a time in the gap is read
+    // as the clock would show it had it not been put forward, one hour later.
     const QDateTime gap = DateUtils::DateForString(s("2009-03-08 02:30:00"));
+    const QDateTime gapStart = DateUtils::DateForString(s("2009-03-08 02:00"));
     const QDateTime ordinary = DateUtils::DateForString(s("2009-03-08 01:30:00"));
+    const QDateTime rolled = DateUtils::dateTimeFromFields(2009, 3, 7, 26, 45, 0);
+    // Read while the zone is in force.
+    const QDate gapDate = gap.date();
+    const QTime times[] = {gap.time(), gapStart.time(), rolled.time(), ordinary.time()};
+    const qint64 apart = gap.toSecsSinceEpoch() - ordinary.toSecsSinceEpoch();
     if (oldTz.isNull())
         qunsetenv("TZ");
     else
         qputenv("TZ", oldTz);
-    EXPECT_TRUE(gap.isValid());
-    EXPECT_EQ(gap.date(), QDate(2009, 3, 8));
-    EXPECT_EQ(ordinary.time(), QTime(1, 30));
+    EXPECT_EQ(gapDate, QDate(2009, 3, 8));
+    EXPECT_EQ(times[0], QTime(3, 30));
+    EXPECT_EQ(times[1], QTime(3, 0));
+    EXPECT_EQ(times[2], QTime(3, 45));
+    EXPECT_EQ(times[3], QTime(1, 30));
+    // Still one real hour after 01:30: the clock jumped in between.
+    EXPECT_EQ(apart, 3600);
 }
 
 TEST(DateUtilsTest, VeryShortDate)

@@ -2,12 +2,19 @@
 #include "support/prefshelpers.h"
 #include "testenv.h"
 
+#include "support/dialogutils.h"
+#include "support/logfileutils.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Preferences;
 
@@ -18,10 +25,84 @@ QString s(const char *text)
     return QString::fromUtf8(text);
 }
 
+// The file's permission bits (rwx for owner, group, others).
+int modeOf(const QString &path)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 0777);
+}
+
+void setMode(const QString &path, int mode)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+}
+
+QJsonArray storedEntries(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).array();
+}
+
+QJsonObject storedEntry(const QString &path, const QString &key)
+{
+    for (const QJsonValue &v : storedEntries(path)) {
+        if (v.toObject().value(QStringLiteral("key")).toString() == key)
+            return v.toObject();
+    }
+    return {};
+}
+
+// Permission checks as an ordinary user sees them while alive: the tests may
+// run as root, for whom a read-only folder is writable.
+class AsOrdinaryUser
+{
+public:
+    AsOrdinaryUser()
+    {
+        if (::geteuid() != 0)
+            return;
+        m_wasRoot = true;
+        m_ok = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
+    }
+    ~AsOrdinaryUser()
+    {
+        if (m_wasRoot) {
+            [[maybe_unused]] const int a = ::seteuid(0);
+            [[maybe_unused]] const int b = ::setegid(0);
+        }
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    bool m_wasRoot = false;
+    bool m_ok = true;
+};
+
 } // namespace
 
 class PreferencesTest : public TempDirTest
 {
+protected:
+    // A folder holding a settings file, both open to the ordinary user of
+    // AsOrdinaryUser; the folder is made read-only, the file keeps `fileMode`.
+    QString readOnlyFolderWith(const QByteArray &contents, int fileMode)
+    {
+        setMode(dirPath(), 0777);
+        const QString file = writeFile(s("ro/settings.json"), contents);
+        setMode(file, fileMode);
+        setMode(path(s("ro")), 0555);
+        return file;
+    }
+    void TearDown() override
+    {
+        // QTemporaryDir must be able to remove what the test made.
+        if (QFileInfo::exists(path(s("ro"))))
+            setMode(path(s("ro")), 0755);
+    }
 };
 
 TEST_F(PreferencesTest, ReadsNeverStoreTheDefault)
@@ -176,44 +257,227 @@ TEST_F(PreferencesTest, WriteIsWholeAndLeavesNoTemporaryFiles)
     EXPECT_EQ(doc.array().size(), 2);
 }
 
-TEST_F(PreferencesTest, MalformedStoreFileReadsAsEmptyTable)
+TEST_F(PreferencesTest, DamagedFileIsKeptAsideAndTheUserToldOnce)
 {
-    const QByteArray bad[] = {
-        QByteArray(),
-        QByteArray("{not json", 9),
-        QByteArray("\0\0\0", 3),
-        QByteArray("{\"key\": \"x\"}"),                          // not a list
-        QByteArray("[1, \"two\", {\"value\": 3}, {\"key\": \"K\", \"type\": \"int\", \"value\": 7}]"),
+    const QByteArray damaged[] = {
+        QByteArray(),                                                   // emptied
+        QByteArray("[{\"key\": \"CourseName\", \"type\": \"text\", \"val"), // cut off
+        QByteArray("\0\x17garbage\xff", 11),
+        QByteArray("{\"key\": \"CourseName\"}"),                       // another shape
     };
     int i = 0;
-    for (const QByteArray &bytes : bad) {
+    for (const QByteArray &bytes : damaged) {
         SCOPED_TRACE(i);
-        const QString file = writeFile(QStringLiteral("bad%1.json").arg(i++), bytes);
+        const QString file = writeFile(QStringLiteral("case%1/settings.json").arg(i++), bytes);
         setStoreFile(file);
+        DialogUtils::ScriptedPresenter presenter;
+        presenter.queueAnswer(1);
+
         EXPECT_EQ(PrefsText(s("CourseName"), s("none")), s("none"));
+        ASSERT_EQ(presenter.shown().size(), 1);
+        EXPECT_TRUE(presenter.messages().at(0).startsWith(s("Tallix could not read its settings file")));
+        EXPECT_TRUE(presenter.messages().at(0).contains(s("settings.json.damaged")));
+        // Kept whole beside the new file, never deleted.
+        EXPECT_EQ(readFile(QStringLiteral("case%1/settings.json.damaged").arg(i - 1)), bytes);
+        EXPECT_FALSE(QFile::exists(file));
+
+        // A window move saves one key: it goes into a new file, without a
+        // second word to the user, and the damaged copy stays as it was.
+        PrefsSaveSingleValue(s("CommandBarLeft"), 12);
+        PrefsSaveSingleValue(s("CommandBarTop"), 34);
+        EXPECT_EQ(presenter.shown().size(), 1);
+        EXPECT_EQ(storedEntries(file).size(), 2);
+        EXPECT_EQ(readFile(QStringLiteral("case%1/settings.json.damaged").arg(i - 1)), bytes);
     }
-    // Entries that make sense survive next to junk.
-    EXPECT_EQ(PrefsInt(s("K"), 0), 7);
-    EXPECT_EQ(PrefsDictionary().count(), 1);
+
+    // A second damaged file in the same folder does not replace the first.
+    writeFile(s("case0/settings.json"), "[");
+    setStoreFile(path(s("case0/settings.json")));
+    DialogUtils::ScriptedPresenter presenter;
+    presenter.queueAnswer(1);
+    EXPECT_EQ(PrefsDictionary().count(), 0);
+    EXPECT_EQ(readFile(s("case0/settings.json.damaged-2")), QByteArray("["));
+    EXPECT_EQ(readFile(s("case0/settings.json.damaged")), QByteArray());
 }
 
-TEST_F(PreferencesTest, FailedSaveDoesNotLetRevertWipeTheTable)
+TEST_F(PreferencesTest, DamagedFileThatCannotBeMovedIsNeverSavedOver)
 {
-    // The store's folder cannot be made: its parent is a plain file.
-    writeFile(QStringLiteral("blocker"), "x");
-    setStoreFile(path(QStringLiteral("blocker/settings.json")));
-    PrefsSetValue(s("CourseName"), s("Physics"));
-    PrefsSave();
-    EXPECT_FALSE(QFile::exists(storeFile()));
-    PrefsRevert();
+    const QByteArray bytes("[{\"key\": \"WebCode\", \"type\": \"te");
+    const QString file = readOnlyFolderWith(bytes, 0666);
+    setStoreFile(file);
+    DialogUtils::ScriptedPresenter presenter;
+    presenter.queueAnswer(1);
+    {
+        AsOrdinaryUser user;
+        ASSERT_TRUE(user.ok());
+        EXPECT_EQ(PrefsText(s("WebCode"), s("-")), s("-"));
+        PrefsSaveSingleValue(s("CommandBarLeft"), 12);
+        PrefsSetValue(s("CourseName"), s("Physics"));
+        PrefsSave();
+        PrefsRevert();
+    }
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_TRUE(presenter.messages().at(0).contains(s("not saved")));
+    EXPECT_EQ(readFile(s("ro/settings.json")), bytes);
+    // The running table is what the user works with until the end of the run.
     EXPECT_EQ(PrefsString(s("CourseName")), s("Physics"));
+}
+
+TEST_F(PreferencesTest, MistypedEntriesConvertWhenLosslessElseStayInTheFile)
+{
+    const QByteArray bytes = R"([
+        {"key": "Timer", "type": "int", "value": "01:30"},
+        {"key": "ParticipationPoints", "type": "double", "value": "1.5"},
+        {"key": "ShowQuestionBox", "type": "bool", "value": "True"},
+        {"key": "CourseName", "type": "text", "value": 5},
+        {"key": "ChartType", "type": "int", "value": "2"},
+        {"key": "GraphLeft", "type": "int", "value": 1.5},
+        {"key": "Frequency1", "type": "text", "value": {"letter": "A"}},
+        {"key": "ShowGrid", "type": "bool", "value": "maybe"},
+        17,
+        {"value": "no key"},
+        {"key": "Frequency2", "type": "text", "value": "B"}
+    ])";
+    const QString file = writeFile(s("settings.json"), bytes);
+    setStoreFile(file);
+    LogFileUtils::resetForTesting();
+
+    EXPECT_DOUBLE_EQ(PrefsDouble(s("ParticipationPoints"), 0), 1.5);
+    EXPECT_EQ(PrefsValue(s("ShowQuestionBox"), {}), QVariant(true));
+    EXPECT_EQ(PrefsValue(s("CourseName"), {}), QVariant(s("5")));
+    EXPECT_EQ(PrefsValue(s("ChartType"), {}), QVariant(2));
+    EXPECT_EQ(PrefsText(s("Frequency2"), s("A")), s("B"));
+    // What does not convert reads as absent: each reader gets its default.
+    EXPECT_EQ(PrefsText(s("Timer"), s("00:15")), s("00:15"));
+    EXPECT_EQ(PrefsInt(s("GraphLeft"), 40), 40);
+    EXPECT_EQ(PrefsText(s("Frequency1"), s("A")), s("A"));
+    EXPECT_EQ(PrefsText(s("ShowGrid"), s("False")), s("False"));
+    const QString log = LogFileUtils::RecentActions(QString());
+    EXPECT_TRUE(log.contains(s("\"Timer\" holds \"01:30\"")));
+    EXPECT_TRUE(log.contains(s("\"GraphLeft\" holds 1.5")));
+    EXPECT_TRUE(log.contains(s("\"ShowGrid\" holds \"maybe\"")));
+
+    // Saves keep those entries as they stand until something sets them.
+    PrefsSaveSingleValue(s("CommandBarLeft"), 5);
+    PrefsSave();
+    const QJsonDocument original = QJsonDocument::fromJson(bytes);
+    for (const char *key : {"Timer", "GraphLeft", "Frequency1", "ShowGrid"}) {
+        SCOPED_TRACE(key);
+        QJsonObject before;
+        for (const QJsonValue &v : original.array()) {
+            if (v.toObject().value(s("key")).toString() == s(key))
+                before = v.toObject();
+        }
+        EXPECT_EQ(storedEntry(file, s(key)), before);
+    }
+    EXPECT_TRUE(storedEntries(file).contains(QJsonValue(17)));
+    EXPECT_EQ(storedEntry(file, s("ParticipationPoints")).value(s("value")), QJsonValue(1.5));
+
+    PrefsSetValue(s("Timer"), s("02:00"));
+    PrefsSaveSingleValue(s("GraphLeft"), 60);
+    PrefsSave();
+    setStoreFile(file);
+    EXPECT_EQ(PrefsText(s("Timer"), QString()), s("02:00"));
+    EXPECT_EQ(PrefsInt(s("GraphLeft"), 0), 60);
+    EXPECT_EQ(storedEntry(file, s("Frequency1")).value(s("value")).toObject().value(s("letter")), QJsonValue(s("A")));
+}
+
+TEST_F(PreferencesTest, ReadOnlyFolderWithWritableFileStillSaves)
+{
+    const QString file = readOnlyFolderWith("[]", 0666);
+    setStoreFile(file);
+    {
+        AsOrdinaryUser user;
+        ASSERT_TRUE(user.ok());
+        PrefsSetValue(s("CourseName"), s("Physics"));
+        PrefsSave();
+        PrefsSaveSingleValue(s("CommandBarLeft"), 12);
+    }
+    setStoreFile(file);
+    EXPECT_EQ(PrefsString(s("CourseName")), s("Physics"));
+    EXPECT_EQ(PrefsInt(s("CommandBarLeft"), 0), 12);
+}
+
+TEST_F(PreferencesTest, SettingsThatCannotBeWrittenAreToldOncePerRun)
+{
+    const QString file = readOnlyFolderWith("[]", 0444);
+    setStoreFile(file);
+    DialogUtils::ScriptedPresenter presenter;
+    presenter.queueAnswer(1);
+    {
+        AsOrdinaryUser user;
+        ASSERT_TRUE(user.ok());
+        PrefsSetValue(s("CourseName"), s("Physics"));
+        PrefsSave();
+        PrefsSaveSingleValue(s("CommandBarLeft"), 12);
+        PrefsSaveSingleValue(s("CommandBarLeft"), 13);
+        PrefsRevert();
+    }
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_TRUE(presenter.messages().at(0).startsWith(s("Tallix cannot save its settings.")));
+    EXPECT_EQ(PrefsString(s("CourseName")), s("Physics"));
+    EXPECT_EQ(readFile(s("ro/settings.json")), QByteArray("[]"));
+
+    // The folder's parent is a plain file: the folder cannot even be made.
+    writeFile(s("blocker"), "x");
+    setStoreFile(path(s("blocker/settings.json")));
+    presenter.clear();
+    presenter.queueAnswer(1);
+    PrefsSetValue(s("CourseName"), s("Chemistry"));
+    PrefsSave();
+    EXPECT_EQ(presenter.shown().size(), 1);
+    EXPECT_FALSE(QFile::exists(storeFile()));
+    // A revert after a failed save keeps what is in use.
+    PrefsRevert();
+    EXPECT_EQ(PrefsString(s("CourseName")), s("Chemistry"));
+}
+
+TEST_F(PreferencesTest, FileIsReadableByItsOwnerOnly)
+{
+    PrefsSetValue(s("WebCode"), s("s3cret"));
+    PrefsSave();
+    EXPECT_EQ(modeOf(storeFile()), 0600);
+    PrefsSaveSingleValue(s("CommandBarLeft"), 3);
+    EXPECT_EQ(modeOf(storeFile()), 0600);
+
+    // A file saved by an older version, readable by everyone, is closed on
+    // the next save of either kind.
+    setMode(storeFile(), 0644);
+    PrefsSaveSingleValue(s("CommandBarLeft"), 4);
+    EXPECT_EQ(modeOf(storeFile()), 0600);
+    setMode(storeFile(), 0644);
+    PrefsSave();
+    EXPECT_EQ(modeOf(storeFile()), 0600);
 }
 
 TEST_F(PreferencesTest, RevertWithUnreadableStoreKeepsTheTable)
 {
-    const QString file = writeFile(QStringLiteral("settings.json"), "[");
-    setStoreFile(file);
-    PrefsSetValue(s("CourseName"), s("Physics"));
+    setStoreFile(writeFile(s("settings.json"), R"([{"key": "CourseName", "type": "text", "value": "Physics"}])"));
+    EXPECT_EQ(PrefsString(s("CourseName")), s("Physics"));
+    // Something else damages the file while the program runs.
+    writeFile(s("settings.json"), "[");
+    PrefsSetValue(s("Timer"), s("01:00"));
     PrefsRevert();
     EXPECT_EQ(PrefsString(s("CourseName")), s("Physics"));
+    EXPECT_EQ(PrefsString(s("Timer")), s("01:00"));
+}
+
+TEST_F(PreferencesTest, DefaultFileIgnoresARelativeXdgConfigHome)
+{
+    const QByteArray old = qgetenv("XDG_CONFIG_HOME");
+    const auto defaultFile = [](const char *xdg) {
+        qputenv("XDG_CONFIG_HOME", xdg);
+        setStoreFile(QString());
+        return storeFile();
+    };
+    const QString relative = defaultFile("relative/config");
+    const QString dotted = defaultFile("./config");
+    const QString absolute = defaultFile("/srv/cfg/");
+    qputenv("XDG_CONFIG_HOME", old);
+    TestEnv::resetSettings();
+
+    const QString home = QDir::homePath() + s("/.config/Tallix/settings.json");
+    EXPECT_EQ(relative, home);
+    EXPECT_EQ(dotted, home);
+    EXPECT_EQ(absolute, s("/srv/cfg/Tallix/settings.json"));
 }
