@@ -21,17 +21,18 @@ if(TALLIX_SANITIZE)
     target_link_options(tallix_options INTERFACE ${_tallix_san})
 endif()
 
-# tallix_add_library(<name> [GUI] SOURCES ... LINK ...)
-# One static library per source folder. GUI libraries are skipped in a
-# core-only build.
+# tallix_add_library(<name> [GUI] SOURCES ... [PUBLIC_LINK ...] [LINK ...])
+# One static library per source folder. PUBLIC_LINK names what the library's
+# own headers include; LINK what only its sources use. GUI libraries are
+# skipped in a core-only build.
 function(tallix_add_library name)
-    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LINK" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;PUBLIC_LINK;LINK" ${ARGN})
     if(ARG_GUI AND TALLIX_CORE_ONLY)
         return()
     endif()
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${name} PUBLIC tallix_options ${ARG_LINK})
+    target_link_libraries(${name} PUBLIC tallix_options ${ARG_PUBLIC_LINK} PRIVATE ${ARG_LINK})
 endfunction()
 
 # tallix_add_test(<name> [GUI] SOURCES ... LINK ...)

@@ -1,7 +1,7 @@
 // Finding the base, initialising a base seen for the first time, and holding
 // the program on the lost-base alert until the base is back or the instructor
 // quits.
-#include "basestation/dispatcherhooks.h"
+#include "support/appquit.h"
 #include "basestation/linkstate.h"
 #include "basestation/sessionaccess.h"
 #include "basestation/zizozevextensions.h"
@@ -72,7 +72,7 @@ TdxPtr lookUp(bool retry)
                 // "Quit", and also an alert closed without a press or shown
                 // by no one (no presenter): looping on those would hang.
                 s.quiting = true;
-                DispatcherHooksRegistry::hooks().quitApplication();
+                Seam<AppQuit>::get().quit();
                 return nullptr;
             }
             base = lookUp(false);

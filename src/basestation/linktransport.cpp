@@ -5,6 +5,8 @@
 #include "basestation/zizozevextensions.h"
 
 #include "support/logfileutils.h"
+#include "support/modulestate.h"
+#include "basestation/transport.h"
 
 namespace ZizozevExtensions {
 namespace Internal {
@@ -12,6 +14,10 @@ namespace Internal {
 LinkState &state()
 {
     static LinkState s;
+    static const ModuleState::Reset reset([] {
+        s = LinkState{};
+        BaseStation::installBackend(nullptr);
+    });
     return s;
 }
 

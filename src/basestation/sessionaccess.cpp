@@ -2,7 +2,7 @@
 
 #include "session/appstate.h"
 #include "session/currentsession.h"
-#include "session/sessionhooks.h"
+#include "basestation/resultschart.h"
 
 namespace SessionAccess {
 
@@ -28,7 +28,7 @@ void finishRunningPoll()
         poll->stop();
     session->save(QString(), QString());
     // The chart window must show the stopped poll before its picture is taken.
-    session->setChart(-1, SessionHooksRegistry::hooks().chartPicture(session->pollIndex()));
+    session->setChart(-1, Seam<ResultsChart>::get().chartPicture(session->pollIndex()));
 }
 
 } // namespace SessionAccess

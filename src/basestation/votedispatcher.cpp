@@ -1,17 +1,21 @@
 #include "basestation/votedispatcher.h"
 
 #include "basestation/baseclock.h"
-#include "basestation/dispatcherhooks.h"
+#include "basestation/assignwindow.h"
+#include "basestation/barremote.h"
+#include "basestation/gridvotes.h"
+#include "basestation/resultschart.h"
 #include "basestation/zizozevextensions.h"
 
-#include "scripting/eventscripts.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"
 #include "session/modgeneralfunctions.h"
-#include "session/sessionhooks.h"
+#include "support/eventscripts.h"
+#include "support/keyposting.h"
 #include "support/morestringstuff.h"
 #include "support/preferences.h"
 #include "support/zizozevchecksum.h"
+#include "support/modulestate.h"
 
 #include <QStringList>
 
@@ -21,6 +25,14 @@ bool ShouldWarn = true;
 const QString AppExecutableFileName = QStringLiteral("Tallix_k12");
 qint32 VoteCount = 0;
 double VoteTime = 0;
+
+namespace {
+const ModuleState::Reset reset([] {
+    ShouldWarn = true;
+    VoteTime = 0;
+    VoteCount = 0;
+});
+} // namespace
 
 namespace {
 
@@ -40,7 +52,7 @@ qint32 instructorRemote()
 
 void showOnAssignWindow(const QString &id, qint32 answer)
 {
-    DispatcherHooks &ui = DispatcherHooksRegistry::hooks();
+    AssignWindow &ui = Seam<AssignWindow>::get();
     const bool onBase = ui.displayOnBase();
     ui.restartAssignTimer();
     ui.setRemoteText(id);
@@ -84,7 +96,7 @@ void stepCorrectAnswer()
     } else {
         poll->showAnswer = true;
     }
-    SessionHooksRegistry::hooks().updateResultsChart();
+    Seam<ResultsChart>::get().update();
 }
 
 } // namespace
@@ -109,9 +121,9 @@ void ProcessVote(qint32 remote, qint32 answer, bool fromScript)
         // response grid; the display below is only the ID look-up.
         if (AppState::InQuestion()) {
             CurrentSession(true)->recordVote(answer, id, -1, -1);
-            DispatcherHooksRegistry::hooks().recordGridVote(MoreStringStuff::VoteLabel(answer), id);
+            Seam<GridVotes>::get().recordVote(MoreStringStuff::VoteLabel(answer), id);
         }
-        if (AppState::AssigningRemote && !DispatcherHooksRegistry::hooks().assignTimerEnabled())
+        if (AppState::AssigningRemote && !Seam<AssignWindow>::get().assignTimerEnabled())
             showOnAssignWindow(id, answer);
     }
 
@@ -121,7 +133,7 @@ void ProcessVote(qint32 remote, qint32 answer, bool fromScript)
 
 void ProcessInstructorVote(qint32 answer)
 {
-    DispatcherHooks &ui = DispatcherHooksRegistry::hooks();
+    BarRemote &ui = Seam<BarRemote>::get();
     switch (answer) {
     case 1:
         if (AppState::InQuestion()) {
@@ -140,8 +152,9 @@ void ProcessInstructorVote(qint32 answer)
     case 3:
     case 4: {
         const int key = answer == 3 ? RightArrowKey : LeftArrowKey;
-        ui.postKeyboardEvent(0, key, true);
-        ui.postKeyboardEvent(0, key, false);
+        KeyPosting &keys = Seam<KeyPosting>::get();
+        keys.postKeyboardEvent(0, qint16(key), true);
+        keys.postKeyboardEvent(0, qint16(key), false);
         break;
     }
     case 5:

@@ -1,4 +1,5 @@
 #include "session/currentsession.h"
+#include "support/modulestate.h"
 
 namespace Voting {
 namespace {
@@ -6,6 +7,7 @@ namespace {
 std::shared_ptr<Lecture> &current()
 {
     static std::shared_ptr<Lecture> s;
+    static const ModuleState::Reset reset([] { s.reset(); });
     return s;
 }
 

@@ -7,6 +7,7 @@
 #include "support/dateutils.h"
 #include "support/preferences.h"
 #include "support/zizozevchecksum.h"
+#include "support/modulestate.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,7 @@ bool caseLess(const QString &a, const QString &b)
 QSet<QString> &claimedIDs()
 {
     static QSet<QString> ids;
+    static const ModuleState::Reset reset([] { ids.clear(); });
     return ids;
 }
 

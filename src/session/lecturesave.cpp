@@ -8,7 +8,7 @@
 #include "session/modgeneralfunctions.h"
 #include "session/sessioncells.h"
 #include "session/sessionfolder.h"
-#include "session/sessionhooks.h"
+#include "session/totalsposter.h"
 #include "support/logfileutils.h"
 #include "support/dialogutils.h"
 #include "support/morestringstuff.h"
@@ -312,7 +312,7 @@ bool Lecture::save(const QString &oldRemote, const QString &newRemote)
     const QString raw = backupFile(lectureID());
     if (!AtomicWrite::writeFile(raw, bytes, &error))
         LogFileUtils::LogError(QStringLiteral("Backup %1 failed: %2").arg(raw, error));
-    SessionHooksRegistry::hooks().postTotals();
+    Seam<TotalsPoster>::get().postTotals();
     return true;
 }
 

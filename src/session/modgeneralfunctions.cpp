@@ -2,6 +2,7 @@
 
 #include "support/csv.h"
 #include "support/variantconv.h"
+#include "support/modulestate.h"
 
 #include <QHash>
 
@@ -18,7 +19,6 @@ struct State
     bool anonymousPolling = false;
     std::atomic<bool> threadRunning{false};
     QString wsError;
-    std::function<void()> stopPollingHandler;
     // (session ID folded, question index) -> place in recordResponses, kept
     // in step with the list; rebuilt when the list was changed elsewhere.
     QHash<QPair<QString, qint32>, qsizetype> responseIndex;
@@ -27,6 +27,7 @@ struct State
 State &state()
 {
     static State s;
+    static const ModuleState::Reset reset([] { resetState(); });
     return s;
 }
 
@@ -159,16 +160,7 @@ const clsResponses *storedResponses(const QString &sessionID, qint32 question)
 
 void HandleStopPolling()
 {
-    // Copied so a handler that replaces itself cannot pull the function out
-    // from under its own call.
-    const std::function<void()> handler = state().stopPollingHandler;
-    if (handler)
-        handler();
-}
-
-void setStopPollingHandler(std::function<void()> handler)
-{
-    state().stopPollingHandler = std::move(handler);
+    Seam<StopPollingHandler>::get().handleStopPolling();
 }
 
 void resetState()
@@ -182,7 +174,6 @@ void resetState()
     s.anonymousPolling = false;
     s.threadRunning = false;
     s.wsError.clear();
-    s.stopPollingHandler = {};
     s.responseIndex.clear();
 }
 

@@ -2,16 +2,24 @@
 // the per-question anonymous flags, the question counter, the fetched
 // browser votes and the answer totals of sessions read back. The web-voting
 // library builds on this (it depends on the session, not the other way) and
-// registers the real question-end step through setStopPollingHandler.
+// registers the real question-end step as its StopPollingHandler.
 #pragma once
 
 #include "session/polldata.h"
+#include "support/seam.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <atomic>
-#include <functional>
+
+// The browser-voting client's question end, run first by every save.
+class StopPollingHandler
+{
+public:
+    virtual ~StopPollingHandler() = default;
+    virtual void handleStopPolling() {}
+};
 
 namespace modGeneralFunctions {
 
@@ -68,7 +76,6 @@ const clsResponses *storedResponses(const QString &sessionID, qint32 question);
 // current session. Does nothing while no web-voting handler is registered
 // (browser voting off).
 void HandleStopPolling();
-void setStopPollingHandler(std::function<void()> handler);
 
 // Back to the state at program start (for tests).
 void resetState();

@@ -1,7 +1,7 @@
 #include "session/polldata.h"
 
 #include "session/sessionclock.h"
-#include "session/sessionhooks.h"
+#include "support/systembeep.h"
 #include "support/logfileutils.h"
 #include "support/morestringstuff.h"
 #include "support/preferences.h"
@@ -108,7 +108,7 @@ void PollData::recordVote(qint32 answer, const QString &remote, double time, qin
 {
     if (!acceptable(answer)) {
         LogFileUtils::LogAction(QStringLiteral("Refused vote %1 from %2").arg(answer).arg(remote));
-        SessionHooksRegistry::hooks().beep();
+        Seam<SystemBeep>::get().beep();
         return;
     }
     m_vote.append(answer);

@@ -2,6 +2,7 @@
 
 #include "support/appinfo.h"
 #include "support/csv.h"
+#include "support/modulestate.h"
 
 #include <QDir>
 
@@ -20,6 +21,7 @@ struct State
 State &state()
 {
     static State s;
+    static const ModuleState::Reset reset([] { resetForTests(); });
     return s;
 }
 

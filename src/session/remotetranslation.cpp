@@ -7,6 +7,7 @@
 #include "support/csv.h"
 #include "support/zizozevchecksum.h"
 #include "support/unicodestuff.h"
+#include "support/modulestate.h"
 
 #include <QFile>
 #include <optional>
@@ -17,6 +18,7 @@ namespace {
 std::optional<Dictionary> &table()
 {
     static std::optional<Dictionary> t;
+    static const ModuleState::Reset reset([] { t.reset(); });
     return t;
 }
 

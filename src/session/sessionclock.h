@@ -3,32 +3,39 @@
 // the time.
 #pragma once
 
+#include "support/seam.h"
+
 #include <QDateTime>
-#include <functional>
+
+class WallClock
+{
+public:
+    virtual ~WallClock() = default;
+    virtual QDateTime now() const { return QDateTime::currentDateTime(); }
+};
 
 namespace SessionClock {
 
 QDateTime now();
 
-// Replaces the clock; an empty function restores the system clock.
-void setSource(std::function<QDateTime()> source);
-
-// A settable clock for tests; installs itself and restores the system clock
-// when it goes away.
-class FakeClock
+// A settable clock for tests; installed while it lives, then whatever was
+// installed before is back.
+class FakeClock final : public WallClock
 {
 public:
-    explicit FakeClock(const QDateTime &start);
-    ~FakeClock();
-    FakeClock(const FakeClock &) = delete;
-    FakeClock &operator=(const FakeClock &) = delete;
+    explicit FakeClock(const QDateTime &start)
+        : m_value(start)
+    {
+    }
 
+    QDateTime now() const override { return m_value; }
     void set(const QDateTime &value) { m_value = value; }
     void advanceSeconds(qint64 seconds) { m_value = m_value.addSecs(seconds); }
     QDateTime value() const { return m_value; }
 
 private:
     QDateTime m_value;
+    Seam<WallClock>::Scoped m_installed{this};
 };
 
 } // namespace SessionClock

@@ -1,14 +1,16 @@
 #include "shell/frmassign.h"
 
 #include "shell/app.h"
-#include "shell/basedisplay.h"
-#include "shell/frmcommand.h"
+#include "shell/commandbarlink.h"
 #include "shell/frmwelcome.h"
+#include "basestation/baseconnection.h"
 #include "session/appstate.h"
 #include "support/logfileutils.h"
 #include "support/dialogutils.h"
 #include "support/gui/resources.h"
 #include "support/gui/modgraphics.h"
+
+#include "uikit/sharedwindow.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -24,30 +26,19 @@
 
 #include <algorithm>
 
-namespace {
-
-QPointer<frmAssign> &shared()
-{
-    static QPointer<frmAssign> window;
-    return window;
-}
-
-} // namespace
-
 frmAssign *frmAssign::instance()
 {
-    if (!shared()) {
+    return SharedWindow<frmAssign>::instance([](auto hold) {
         auto *window = new frmAssign(false);
-        shared() = window;
+        hold(window);
         window->show();
         window->Event_Open();
-    }
-    return shared();
+    });
 }
 
 frmAssign *frmAssign::existing()
 {
-    return shared();
+    return SharedWindow<frmAssign>::existing();
 }
 
 QString frmAssign::noBaseMessage()
@@ -68,11 +59,6 @@ frmAssign::frmAssign(bool fromWelcome)
     buildControls();
 }
 
-frmAssign::~frmAssign()
-{
-    if (shared() == this)
-        shared() = nullptr;
-}
 
 void frmAssign::buildControls()
 {
@@ -148,26 +134,26 @@ void frmAssign::label_Open(QLabel *label)
 
 void frmAssign::Event_Open()
 {
-    frmCommand *bar = nullptr;
+    CommandBarLink &bar = Seam<CommandBarLink>::get();
     if (!m_fromWelcome) {
         // At start-up this is where the command bar comes into being, hidden.
-        bar = frmCommand::instance();
+        const QRect frame = bar.createBar();
         const QScreen *screen = QGuiApplication::primaryScreen();
         const int available = screen ? screen->availableGeometry().height() : 0;
-        if (bar->y() + bar->height() + height() <= available)
-            move(x(), bar->y() + bar->height());
+        if (frame.y() + frame.height() + height() <= available)
+            move(x(), frame.y() + frame.height());
     }
     AppState::AssigningRemote = true;
-    if (bar)
-        bar->setRegButtonValue(true);
+    if (!m_fromWelcome)
+        bar.setRegisterPressed(true);
     btnClear->setFocus();
     modGraphics::MoveToCenter(this);
 
-    if (ShellBase::connected()) {
+    if (BaseConnection::connected()) {
         writePrompt();
         // Nothing else reads votes while only this window is open: the bar's
         // pump is started here, without a poll, so that presses show.
-        frmCommand::instance()->startRemoteLookup();
+        bar.startRemoteLookup();
     } else {
         LogFileUtils::LogAction(QStringLiteral("No base station at start-up"));
         DialogUtils::PlainMessage(noBaseMessage());
@@ -179,8 +165,8 @@ void frmAssign::Event_Open()
 
 void frmAssign::writePrompt()
 {
-    ShellBase::writeDisplay(promptLine1(), 1);
-    ShellBase::writeDisplay(promptLine2(), 2);
+    BaseConnection::writeDisplay(promptLine1(), 1);
+    BaseConnection::writeDisplay(promptLine2(), 2);
 }
 
 void frmAssign::showPrompt()
@@ -218,12 +204,12 @@ void frmAssign::btnStartSession_Action()
     welcome->activateWindow();
 }
 
-QStringList frmAssign::studentMenuLabels(const QList<ShellNeighbours::RosterStudent> &students)
+QStringList frmAssign::studentMenuLabels(const QList<RosterLink::Student> &students)
 {
     // Each entry sorts by name and ID and carries its label after a NUL.
     QStringList entries;
     entries.reserve(students.size());
-    for (const ShellNeighbours::RosterStudent &s : students) {
+    for (const RosterLink::Student &s : students) {
         const QString name = (s.firstName + QStringLiteral(", ") + s.lastName).trimmed();
         const QString label
             = name == QLatin1String(",") ? s.id : s.id + QStringLiteral(" (") + name + QStringLiteral(")");
@@ -239,7 +225,7 @@ QStringList frmAssign::studentMenuLabels(const QList<ShellNeighbours::RosterStud
 void frmAssign::cmmStudentsOpen()
 {
     QMenu menu(this);
-    for (const QString &label : studentMenuLabels(ShellNeighbours::rosterStudents()))
+    for (const QString &label : studentMenuLabels(Seam<RosterLink>::get().students()))
         menu.addAction(label);
     if (const QAction *picked = menu.exec(QCursor::pos()))
         cmmStudentsAction(picked->text());

@@ -4,7 +4,7 @@
 // fields by name). Closing it quits the program.
 #pragma once
 
-#include "shell/neighbours.h"
+#include "shell/rosterlink.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -24,8 +24,6 @@ public:
     static frmAssign *instance();
     // The shared window if it exists, without creating it.
     static frmAssign *existing();
-
-    ~frmAssign() override;
 
     // The prompt on the base's two display lines.
     static QString promptLine1() { return QStringLiteral("Vote w/ Zizozev"); }
@@ -58,7 +56,7 @@ public:
 
     // The student menu: one entry per roster student, "ID (First, Last)" or
     // the bare ID when both names are empty, sorted by name, then ID.
-    static QStringList studentMenuLabels(const QList<ShellNeighbours::RosterStudent> &students);
+    static QStringList studentMenuLabels(const QList<RosterLink::Student> &students);
     // Pops the student menu up at the pointer. Nothing opens it yet, and
     // picking a student does nothing.
     void cmmStudentsOpen();

@@ -1,12 +1,13 @@
 #include "shell/frmwelcome.h"
 
 #include "shell/app.h"
-#include "shell/basedisplay.h"
+#include "shell/commandbarlink.h"
 #include "shell/frmassign.h"
-#include "shell/frmcommand.h"
-#include "shell/neighbours.h"
-#include "shell/webvotinglink.h"
-#include "scripting/eventscripts.h"
+#include "shell/rosterlink.h"
+#include "shell/settingslink.h"
+#include "basestation/baseconnection.h"
+#include "support/eventscripts.h"
+#include "webvoting/modgeneralfunctions.h"
 #include "session/currentsession.h"
 #include "session/lecture.h"
 #include "support/logfileutils.h"
@@ -15,6 +16,7 @@
 #include "support/gui/picmover.h"
 #include "support/gui/modgraphics.h"
 #include "support/preferences.h"
+#include "uikit/sharedwindow.h"
 #include "uikit/clickcanvas.h"
 #include "uikit/covalbutton.h"
 
@@ -26,12 +28,6 @@
 #include <QTimer>
 
 namespace {
-
-QPointer<frmWelcome> &shared()
-{
-    static QPointer<frmWelcome> window;
-    return window;
-}
 
 QColor hex(QRgb rgb)
 {
@@ -52,18 +48,17 @@ constexpr int kCourseIndent = 12;
 
 frmWelcome *frmWelcome::instance()
 {
-    if (!shared()) {
+    return SharedWindow<frmWelcome>::instance([](auto hold) {
         auto *window = new frmWelcome();
-        shared() = window;
+        hold(window);
         window->Event_Open();
         window->show();
-    }
-    return shared();
+    });
 }
 
 frmWelcome *frmWelcome::existing()
 {
-    return shared();
+    return SharedWindow<frmWelcome>::existing();
 }
 
 frmWelcome::frmWelcome()
@@ -83,11 +78,6 @@ frmWelcome::frmWelcome()
     buildControls();
 }
 
-frmWelcome::~frmWelcome()
-{
-    if (shared() == this)
-        shared() = nullptr;
-}
 
 void frmWelcome::buildControls()
 {
@@ -235,8 +225,8 @@ void frmWelcome::clkStart_Action()
 
 void frmWelcome::HandleSessionStart()
 {
-    if (!ShellBase::connected()) {
-        DialogUtils::FMsgBox(ShellBase::notConnectedMessage());
+    if (!BaseConnection::connected()) {
+        DialogUtils::FMsgBox(BaseConnection::notConnectedMessage());
         return;
     }
     EventScripts::TriggeredEvent(QStringLiteral("SessionStart"), {}, 0);
@@ -246,10 +236,8 @@ void frmWelcome::HandleSessionStart()
     }
     clickedStart = true;
     close();
-    ShellNeighbours::CheckCMSRoster();
-    frmCommand *bar = frmCommand::instance();
-    bar->show();
-    bar->raise();
+    Seam<RosterLink>::get().checkCMSRoster();
+    Seam<CommandBarLink>::get().showBar();
 }
 
 void frmWelcome::clkResume_Action()
@@ -270,8 +258,7 @@ void frmWelcome::clkSettings_Action()
 {
     if (modGeneralFunctions::blnPlayAsOutvane())
         return;
-    QWidget *settings = ShellNeighbours::newSettingsWindow();
-    settings->show();
+    Seam<SettingsLink>::get().openSettings();
     hide();
 }
 

@@ -21,8 +21,6 @@ public:
     static frmWelcome *instance();
     static frmWelcome *existing();
 
-    ~frmWelcome() override;
-
     // The one-line message that opens a browser-voting session.
     static QString sessionStartPayload(const QString &courseName);
     // The course label's text size: 16, lowered until `text` fits in

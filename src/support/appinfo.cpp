@@ -1,4 +1,5 @@
 #include "support/appinfo.h"
+#include "support/modulestate.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,6 +12,7 @@ namespace {
 QString &rootFolderRef()
 {
     static QString s;
+    static const ModuleState::Reset reset([] { s.clear(); });
     return s;
 }
 

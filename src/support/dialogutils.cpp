@@ -5,32 +5,40 @@
 namespace DialogUtils {
 namespace {
 
-Presenter *&current()
-{
-    static Presenter *p = nullptr;
-    return p;
-}
-
 int run(AlertRequest request)
 {
     if (request.button1.isEmpty())
         request.button1 = QStringLiteral("OK");
-    if (Presenter *p = current())
-        return p->runAlert(request);
-    LogFileUtils::LogAction(QStringLiteral("Alert not shown (no window system): ") + request.message);
-    return 0;
+    return Seam<Presenter>::get().runAlert(request);
+}
+
+std::function<void(const QString &)> &unexpectedHandler()
+{
+    static std::function<void(const QString &)> handler;
+    return handler;
 }
 
 } // namespace
 
-Presenter *presenter()
+int Presenter::runAlert(const AlertRequest &request)
 {
-    return current();
+    LogFileUtils::LogAction(QStringLiteral("Alert not shown (no window system): ") + request.message);
+    return 0;
 }
 
-void setPresenter(Presenter *p)
+void Presenter::showMessage(const QString &message, const QString &, QObject *, const QString &)
 {
-    current() = p;
+    LogFileUtils::LogAction(QStringLiteral("Message not shown (no window system): ") + message);
+}
+
+void Presenter::errorBox(const QString &message, QObject *)
+{
+    LogFileUtils::LogAction(QStringLiteral("Error box not shown (no window system): ") + message);
+}
+
+void Presenter::plainMessage(const QString &message)
+{
+    LogFileUtils::LogAction(QStringLiteral("Message not shown (no window system): ") + message);
 }
 
 int RunAlertPanel(const QString &title, const QString &message, const QString &button1, const QString &button2,
@@ -79,38 +87,40 @@ bool AnsweredOK(const QString &message, QObject *parent)
 
 void ShowMessage(const QString &message, const QString &title, QObject *parent, const QString &explanation)
 {
-    if (Presenter *p = current())
-        p->showMessage(message.trimmed(), title.trimmed(), parent, explanation.trimmed());
-    else
-        LogFileUtils::LogAction(QStringLiteral("Message not shown (no window system): ") + message.trimmed());
+    Seam<Presenter>::get().showMessage(message.trimmed(), title.trimmed(), parent, explanation.trimmed());
 }
 
 void FErrBox(const QString &message, QObject *parent)
 {
-    if (Presenter *p = current())
-        p->errorBox(message, parent);
-    else
-        LogFileUtils::LogAction(QStringLiteral("Error box not shown (no window system): ") + message);
+    Seam<Presenter>::get().errorBox(message, parent);
 }
 
 void PlainMessage(const QString &message)
 {
-    if (Presenter *p = current())
-        p->plainMessage(message);
-    else
-        LogFileUtils::LogAction(QStringLiteral("Message not shown (no window system): ") + message);
+    Seam<Presenter>::get().plainMessage(message);
 }
 
-ScriptedPresenter::ScriptedPresenter()
-    : m_previous(current())
-{
-    current() = this;
-}
+ScriptedPresenter::ScriptedPresenter() = default;
 
 ScriptedPresenter::~ScriptedPresenter()
 {
-    if (current() == this)
-        current() = m_previous;
+    if (!m_answers.isEmpty() && unexpectedHandler())
+        unexpectedHandler()(QStringLiteral("%1 queued answer(s) taken by no message box").arg(m_answers.size()));
+}
+
+void ScriptedPresenter::setUnexpectedAlertHandler(std::function<void(const QString &)> handler)
+{
+    unexpectedHandler() = std::move(handler);
+}
+
+int ScriptedPresenter::take(const Shown &shown)
+{
+    m_shown.append(shown);
+    if (!m_answers.isEmpty())
+        return m_answers.takeFirst();
+    if (unexpectedHandler())
+        unexpectedHandler()(QStringLiteral("unexpected message box: ") + shown.alert.message);
+    return 0;
 }
 
 QStringList ScriptedPresenter::messages() const
@@ -123,8 +133,7 @@ QStringList ScriptedPresenter::messages() const
 
 int ScriptedPresenter::runAlert(const AlertRequest &request)
 {
-    m_shown.append({Shown::Alert, request, {}});
-    return m_answers.isEmpty() ? 1 : m_answers.takeFirst();
+    return take({Shown::Alert, request, {}});
 }
 
 void ScriptedPresenter::showMessage(const QString &message, const QString &title, QObject *parent,
@@ -134,7 +143,7 @@ void ScriptedPresenter::showMessage(const QString &message, const QString &title
     r.title = title;
     r.message = message;
     r.parent = parent;
-    m_shown.append({Shown::Message, r, explanation});
+    take({Shown::Message, r, explanation});
 }
 
 void ScriptedPresenter::errorBox(const QString &message, QObject *parent)
@@ -142,14 +151,14 @@ void ScriptedPresenter::errorBox(const QString &message, QObject *parent)
     AlertRequest r;
     r.message = message;
     r.parent = parent;
-    m_shown.append({Shown::ErrorBox, r, {}});
+    take({Shown::ErrorBox, r, {}});
 }
 
 void ScriptedPresenter::plainMessage(const QString &message)
 {
     AlertRequest r;
     r.message = message;
-    m_shown.append({Shown::Plain, r, {}});
+    take({Shown::Plain, r, {}});
 }
 
 } // namespace DialogUtils

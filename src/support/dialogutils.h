@@ -4,9 +4,13 @@
 // shown, so no modal dialog ever blocks a test.
 #pragma once
 
+#include "support/seam.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 namespace DialogUtils {
 
@@ -21,26 +25,24 @@ struct AlertRequest
     bool sheet = false;
 };
 
+// How the messages reach the instructor. Without a registered presenter (no
+// window system) every message is written to the action log and an alert
+// answers 0, as a window closed without a press.
 class Presenter
 {
 public:
     virtual ~Presenter() = default;
     // Shows the alert and returns the number (1..3) of the button pressed,
     // or 0 when the window closed without a press.
-    virtual int runAlert(const AlertRequest &request) = 0;
+    virtual int runAlert(const AlertRequest &request);
     // The platform's standard message dialog with one "OK" button.
     virtual void showMessage(const QString &message, const QString &title, QObject *parent,
-                             const QString &explanation) = 0;
+                             const QString &explanation);
     // The unhandled-error box with its report buttons.
-    virtual void errorBox(const QString &message, QObject *parent) = 0;
+    virtual void errorBox(const QString &message, QObject *parent);
     // The framework's plain message box (a text and "OK").
-    virtual void plainMessage(const QString &message) = 0;
+    virtual void plainMessage(const QString &message);
 };
-
-// The presenter in use; nullptr until the window side or a test sets one.
-// Without a presenter every alert is logged and answers 0.
-Presenter *presenter();
-void setPresenter(Presenter *p);
 
 int RunAlertPanel(const QString &title, const QString &message, const QString &button1,
                   const QString &button2 = QString(), const QString &button3 = QString());
@@ -57,8 +59,11 @@ void FErrBox(const QString &message, QObject *parent = nullptr);
 // The framework's plain message box, for the few messages that use it.
 void PlainMessage(const QString &message);
 
-// A presenter for tests: answers alerts from a queue (1 when the queue is
-// empty) and records every message shown, in order.
+// A presenter for tests: answers alerts from a queue and records every
+// message shown, in order. Every box takes one queued answer (a box without a
+// choice takes any); a box for which none was queued is unexpected: it
+// answers 0 and goes to the unexpected-alert handler, which the test
+// programs set to fail the test. So is a queued answer no box took.
 class ScriptedPresenter : public Presenter
 {
 public:
@@ -70,9 +75,14 @@ public:
     };
 
     ScriptedPresenter(); // installs itself
-    ~ScriptedPresenter() override; // uninstalls itself
+    ~ScriptedPresenter() override; // puts back the presenter it replaced
 
     void queueAnswer(int button) { m_answers.append(button); }
+    // A box without a choice (a message, the error box) is expected.
+    void expectMessage() { m_answers.append(1); }
+    qsizetype pendingAnswers() const { return m_answers.size(); }
+
+    static void setUnexpectedAlertHandler(std::function<void(const QString &what)> handler);
     const QList<Shown> &shown() const { return m_shown; }
     QStringList messages() const;
     void clear() { m_shown.clear(); }
@@ -84,9 +94,11 @@ public:
     void plainMessage(const QString &message) override;
 
 private:
-    Presenter *m_previous = nullptr;
+    int take(const Shown &shown);
+
     QList<int> m_answers;
     QList<Shown> m_shown;
+    Seam<Presenter>::Scoped m_installed{this};
 };
 
 } // namespace DialogUtils

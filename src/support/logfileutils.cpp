@@ -1,4 +1,5 @@
 #include "support/logfileutils.h"
+#include "support/modulestate.h"
 
 #include <QStringList>
 #include <array>
@@ -18,6 +19,7 @@ struct Ring
 Ring &ring()
 {
     static Ring r;
+    static const ModuleState::Reset reset([] { r = Ring{}; });
     return r;
 }
 

@@ -3,32 +3,41 @@
 // fake clock.
 #pragma once
 
+#include "support/seam.h"
+
 #include <QtGlobal>
-#include <functional>
+
+class TickSource
+{
+public:
+    virtual ~TickSource() = default;
+    // The monotonic clock, which counts from boot on Linux as the framework's
+    // tick count does.
+    virtual qint64 ticks() const;
+};
 
 namespace Ticks {
 
 qint64 now();
 
-// Replaces the tick source; an empty function restores the real clock.
-void setSource(std::function<qint64()> source);
-
-// A manual tick source for tests; installs itself and restores the real
-// clock when it goes away.
-class FakeTicks
+// A manual tick source for tests; installed while it lives, then whatever
+// was installed before is back.
+class FakeTicks final : public TickSource
 {
 public:
-    explicit FakeTicks(qint64 start = 1000);
-    ~FakeTicks();
-    FakeTicks(const FakeTicks &) = delete;
-    FakeTicks &operator=(const FakeTicks &) = delete;
+    explicit FakeTicks(qint64 start = 1000)
+        : m_value(start)
+    {
+    }
 
+    qint64 ticks() const override { return m_value; }
     qint64 value() const { return m_value; }
     void set(qint64 v) { m_value = v; }
     void advance(qint64 delta) { m_value += delta; }
 
 private:
     qint64 m_value;
+    Seam<TickSource>::Scoped m_installed{this};
 };
 
 } // namespace Ticks

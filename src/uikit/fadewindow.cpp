@@ -2,6 +2,7 @@
 
 #include "support/gui/resources.h"
 #include "support/gui/uideclares.h"
+#include "support/modulestate.h"
 #include "uikit/fadetimer.h"
 
 #include <QCloseEvent>
@@ -17,7 +18,6 @@ float g_desiredAlpha = 1.0f;
 // Owned by the application object; a window that outlives it (or the timer)
 // must find nothing rather than a freed timer.
 QPointer<FadeTimer> g_uiTimer;
-std::function<bool()> g_pollStartQuery;
 
 QColor theme(const char *name)
 {
@@ -63,6 +63,11 @@ void FadeWindow::open()
 
 FadeTimer *FadeWindow::uiTimer()
 {
+    static const ModuleState::Reset reset([] {
+        if (g_uiTimer)
+            g_uiTimer->setMode(FadeTimer::ModeOff);
+        g_desiredAlpha = 1.0;
+    });
     if (!g_uiTimer)
         g_uiTimer = new FadeTimer(QCoreApplication::instance());
     return g_uiTimer;
@@ -102,11 +107,6 @@ bool FadeWindow::NeedsUpdate()
     }
     const bool more = Event_UIUpdate();
     return stepped || more;
-}
-
-void FadeWindow::setPollStartQuery(std::function<bool()> query)
-{
-    g_pollStartQuery = std::move(query);
 }
 
 QPoint FadeWindow::clampedTopLeft(const QRect &window, const QRect &bounds)
@@ -332,7 +332,7 @@ void FadeWindow::mousePressEvent(QMouseEvent *event)
         return;
     }
     if (triggersBox(minBoxType, p.x(), p.y())) {
-        if (g_pollStartQuery && g_pollStartQuery()) {
+        if (Seam<PollStartQuery>::get().pollStarting()) {
             event->ignore();
             return;
         }

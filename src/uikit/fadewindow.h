@@ -5,15 +5,26 @@
 // shared by all such windows on the ticks of the shared FadeTimer.
 #pragma once
 
+#include "support/seam.h"
+
 #include <QMap>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
-#include <functional>
+
 #include <optional>
 
 class FadeTimer;
 class QPainter;
+
+// Where the strip's minimise box is refused: while a poll is starting or
+// running (modGeneralFunctions.blnPollStart). The program registers it.
+class PollStartQuery
+{
+public:
+    virtual ~PollStartQuery() = default;
+    virtual bool pollStarting() { return false; }
+};
 
 class FadeWindow : public QWidget
 {
@@ -38,9 +49,6 @@ public:
     // One update step; called by the timer only.
     bool NeedsUpdate();
 
-    // Where the strip's minimise box is refused: while a poll is starting or
-    // running (modGeneralFunctions.blnPollStart), installed by the program.
-    static void setPollStartQuery(std::function<bool()> query);
 
     // --- Geometry ----------------------------------------------------------
     // Moves the window inside the union of the screens' available areas.

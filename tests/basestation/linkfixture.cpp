@@ -2,7 +2,6 @@
 
 #include "basestation/protocol.h"
 #include "basestation/votedispatcher.h"
-#include "scripting/eventscripts.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"
 #include "session/modgeneralfunctions.h"
@@ -17,18 +16,9 @@ void LinkTest::SetUp()
 {
     TempDirTest::SetUp();
     AppInfo::setRootFolder(dirPath());
-    modGeneralFunctions::resetState();
-    Voting::SetCurrentSession(nullptr);
-    AppState::AssigningRemote = false;
-    Voting::ShouldWarn = true;
-    Voting::VoteCount = 0;
-    EventScripts::setRunner({});
-    ZizozevExtensions::resetLink();
     m_sim = std::make_unique<BaseSim::SimulatedBase>();
     m_sim->install();
     m_presenter = std::make_unique<AlertScript>();
-    DispatcherHooksRegistry::setHooks(&m_ui);
-    SessionHooksRegistry::setHooks(&m_session);
     m_firstAction = LogFileUtils::actionCount();
 }
 
@@ -36,12 +26,6 @@ void LinkTest::TearDown()
 {
     ZizozevExtensions::resetLink();
     BaseStation::installBackend(nullptr);
-    DispatcherHooksRegistry::setHooks(nullptr);
-    SessionHooksRegistry::setHooks(nullptr);
-    EventScripts::setRunner({});
-    Voting::SetCurrentSession(nullptr);
-    AppState::AssigningRemote = false;
-    modGeneralFunctions::resetState();
     m_presenter.reset();
     m_sim.reset();
 }

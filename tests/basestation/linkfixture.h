@@ -1,14 +1,20 @@
 // Fixture for the base-station tests: a virtual clock shared with a simulated
 // base installed as the link's backend, the link and the session model back
-// at their start values, scripted alerts, and recording window hooks.
+// at their start values, scripted alerts, and recording fakes of the windows
+// and the system behind the link's seams.
 #pragma once
 
 #include "basestation/baseclock.h"
-#include "basestation/dispatcherhooks.h"
+#include "basestation/assignwindow.h"
+#include "basestation/barremote.h"
+#include "basestation/gridvotes.h"
+#include "basestation/resultschart.h"
 #include "basestation/sim/simulatedbase.h"
 #include "basestation/zizozevextensions.h"
-#include "session/sessionhooks.h"
+#include "session/totalsposter.h"
+#include "support/appquit.h"
 #include "support/dialogutils.h"
+#include "support/keyposting.h"
 #include "testenv.h"
 
 #include <QStringList>
@@ -27,8 +33,14 @@ inline void PrintTo(const QString &text, std::ostream *os)
     *os << '"' << text.toStdString() << '"';
 }
 
-// Every hook call, written as a short line ("pushPlay 1", "lcd" ...).
-class RecordingDispatcherHooks : public DispatcherHooks
+// Every call the link and the dispatcher make of the windows and the
+// system, written as a short line ("pushPlay 1", "grid A #12ABCD74" ...).
+// Registered for as long as it lives.
+class RecordingDispatcherHooks : public BarRemote,
+                                 public AssignWindow,
+                                 public GridVotes,
+                                 public KeyPosting,
+                                 public AppQuit
 {
 public:
     int commandMode() override { return mode; }
@@ -47,17 +59,17 @@ public:
     void setRemoteText(const QString &t) override { calls << QStringLiteral("txtRemote ") + t; }
     void setButtonText(const QString &t) override { calls << QStringLiteral("txtButton ") + t; }
     void setInstructionVisible(bool v) override { calls << QStringLiteral("instruction %1").arg(v); }
-    void recordGridVote(const QString &letter, const QString &id) override
+    void recordVote(const QString &letter, const QString &id) override
     {
         calls << QStringLiteral("grid %1 %2").arg(letter, id);
         if (onGridVote)
             onGridVote();
     }
-    void postKeyboardEvent(int c, int key, bool down) override
+    void postKeyboardEvent(qint16 c, qint16 key, bool down) override
     {
         calls << QStringLiteral("key %1 %2 %3").arg(c).arg(key).arg(down ? QStringLiteral("down") : QStringLiteral("up"));
     }
-    void quitApplication() override { calls << QStringLiteral("quit"); }
+    void quit() override { calls << QStringLiteral("quit"); }
 
     int mode = -1;
     int page = 0;
@@ -75,9 +87,18 @@ public:
                 out << c.mid(5);
         return out;
     }
+
+private:
+    Seam<BarRemote>::Scoped m_bar{this};
+    Seam<AssignWindow>::Scoped m_assign{this};
+    Seam<GridVotes>::Scoped m_grid{this};
+    Seam<KeyPosting>::Scoped m_keys{this};
+    Seam<AppQuit>::Scoped m_quit{this};
 };
 
-class RecordingSessionHooks : public SessionHooks
+// The totals button and the results chart, counted; registered for as long as
+// it lives.
+class RecordingSessionHooks : public TotalsPoster, public ResultsChart
 {
 public:
     void postTotals() override { ++totals; }
@@ -88,11 +109,15 @@ public:
             onChart();
         return QByteArray("chart of poll ") + QByteArray::number(pollIndex);
     }
-    void updateResultsChart() override { ++chartUpdates; }
+    void update() override { ++chartUpdates; }
     int totals = 0;
     int chartUpdates = 0;
     QList<int> charts;
     std::function<void()> onChart;
+
+private:
+    Seam<TotalsPoster>::Scoped m_totals{this};
+    Seam<ResultsChart>::Scoped m_chart{this};
 };
 
 // Answers alerts from its queue like the scripted presenter, after running a

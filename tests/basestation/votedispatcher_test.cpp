@@ -4,7 +4,7 @@
 #include "basestation/votedispatcher.h"
 #include "linkfixture.h"
 
-#include "scripting/eventscripts.h"
+#include "fakeseams.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"
 #include "session/modgeneralfunctions.h"
@@ -111,7 +111,7 @@ TEST_F(DispatcherTest, InstructorScriptTakesThePressUnlessTheScriptSentIt)
         qint32 ticks;
     };
     QList<Raised> raised;
-    EventScripts::setRunner([&raised](const QString &name, const QStringList &args, qint32 ticks) {
+    FakeScriptEvents scripts([&raised](const QString &name, const QStringList &args, qint32 ticks) {
         raised.append({name, args, ticks});
         return true;
     });
@@ -128,7 +128,7 @@ TEST_F(DispatcherTest, InstructorScriptTakesThePressUnlessTheScriptSentIt)
     EXPECT_EQ(m_ui.calls, (QStringList{QStringLiteral("key 0 124 down"), QStringLiteral("key 0 124 up")}));
 
     // A script that does not run leaves the press to the built-in action.
-    EventScripts::setRunner([](const QString &, const QStringList &, qint32) { return false; });
+    scripts.setHandler([](const QString &, const QStringList &, qint32) { return false; });
     m_ui.calls.clear();
     ProcessVote(kInstructor, 4, false);
     EXPECT_EQ(m_ui.calls.size(), 2);

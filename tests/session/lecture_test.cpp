@@ -139,6 +139,7 @@ TEST_F(LectureTest, MarkingDeletedSavesUnderTheNewIDBeforeRemovingTheOld)
     // A failing save keeps the ID and the old file.
     {
         AtomicWrite::FailAfter fail(10);
+        m_presenter->expectMessage(); // "Error saving lecture data"
         s.setDeleted(true);
     }
     EXPECT_EQ(s.lectureID(), QStringLiteral("L2603141005"));

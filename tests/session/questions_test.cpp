@@ -74,8 +74,12 @@ TEST(AnonymousFlagsTest, CoverEveryPollIndex)
 TEST_F(QuestionsTest, StopPollingDoesNothingUntilBrowserVotingRegisters)
 {
     modGeneralFunctions::HandleStopPolling();
-    int calls = 0;
-    modGeneralFunctions::setStopPollingHandler([&calls] { ++calls; });
+    struct Counting : StopPollingHandler
+    {
+        void handleStopPolling() override { ++calls; }
+        int calls = 0;
+    } handler;
+    Seam<StopPollingHandler>::Scoped registered(&handler);
     modGeneralFunctions::HandleStopPolling();
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(handler.calls, 1);
 }

@@ -122,6 +122,7 @@ TEST_F(SessionFileTest, AnInterruptedSaveLeavesThePreviousFilesIntact)
         m_hooks.totals = 0;
         {
             AtomicWrite::FailAfter fail(failAfter);
+            m_presenter->expectMessage();
             EXPECT_FALSE(s.save());
         }
         EXPECT_EQ(readSessionFile(kFile), before);
@@ -141,6 +142,7 @@ TEST_F(SessionFileTest, AFileThatCannotBeCreatedIsReported)
     QDir().mkpath(sessionPath(kFile)); // a folder where the file should be
     Lecture s(kID);
     s.newPoll(QStringLiteral("Q"), QString());
+    m_presenter->expectMessage();
     EXPECT_FALSE(s.save());
     EXPECT_EQ(m_presenter->messages().size(), 1);
     EXPECT_EQ(m_hooks.totals, 0);

@@ -179,6 +179,7 @@ TEST_F(SessionReaderTest, RowsWithoutAnswersAndLoans)
 
 TEST_F(SessionReaderTest, AStudentWithTwoRemotesIsReported)
 {
+    m_presenter->expectMessage();
     auto s = read(header(1) + "#00000101,\"s100\",1,A,1,1.000,1,A,1.000,\r\n"
                   + "#00000202,\"s100\",1,B,1,1.000,1,B,1.000,\r\n");
     ASSERT_EQ(m_presenter->shown().size(), 1);

@@ -1,11 +1,5 @@
 #include "sessiontestenv.h"
 
-#include "session/appstate.h"
-#include "session/currentsession.h"
-#include "session/lecture.h"
-#include "session/modgeneralfunctions.h"
-#include "session/questions.h"
-#include "session/remotetranslation.h"
 #include "support/appinfo.h"
 #include "support/preferences.h"
 
@@ -16,25 +10,12 @@ void SessionTest::SetUp()
 {
     TempDirTest::SetUp();
     AppInfo::setRootFolder(dirPath());
-    modGeneralFunctions::resetState();
-    RemoteTranslation::resetForTests();
-    Questions::resetForTests();
-    Voting::SetCurrentSession(nullptr);
-    Lecture::resetClaimedIDs();
-    AppState::AssigningRemote = false;
-    AppState::Registering = false;
-    AppState::ShowingGraph = false;
-    SessionHooksRegistry::setHooks(&m_hooks);
     m_presenter = std::make_unique<DialogUtils::ScriptedPresenter>();
 }
 
 void SessionTest::TearDown()
 {
-    Voting::SetCurrentSession(nullptr);
-    SessionHooksRegistry::setHooks(nullptr);
     m_presenter.reset();
-    modGeneralFunctions::resetState();
-    RemoteTranslation::resetForTests();
 }
 
 void PointsSessionTest::SetUp()

@@ -3,8 +3,9 @@
 // module state of the session model back at its start values.
 #pragma once
 
-#include "session/sessionhooks.h"
+#include "session/totalsposter.h"
 #include "support/dialogutils.h"
+#include "support/systembeep.h"
 #include "testenv.h"
 
 #include <QByteArray>
@@ -18,13 +19,18 @@ inline void PrintTo(const QString &text, std::ostream *os)
     *os << '"' << text.toStdString() << '"';
 }
 
-class RecordingHooks : public SessionHooks
+// The totals button and the system beep, counted while it lives.
+class RecordingHooks : public TotalsPoster, public SystemBeep
 {
 public:
     void postTotals() override { ++totals; }
     void beep() override { ++beeps; }
     int totals = 0;
     int beeps = 0;
+
+private:
+    Seam<TotalsPoster>::Scoped m_totals{this};
+    Seam<SystemBeep>::Scoped m_beep{this};
 };
 
 class SessionTest : public TempDirTest

@@ -4,7 +4,7 @@
 #include "session/currentsession.h"
 #include "session/remotetranslation.h"
 #include "session/sessionfolder.h"
-#include "session/sessionhooks.h"
+#include "session/totalsposter.h"
 #include "support/appinfo.h"
 #include "support/checked.h"
 #include "support/gui/winalertpanel.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-class CountingSessionHooks : public SessionHooks
+class CountingSessionHooks : public TotalsPoster
 {
 public:
     void postTotals() override { ++saves; } // the last step of every completed save
@@ -36,9 +36,15 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        SessionHooksRegistry::setHooks(&m_hooks);
+        m_registered = std::make_unique<Seam<TotalsPoster>::Scoped>(&m_hooks);
+    }
+    void TearDown() override
+    {
+        m_registered.reset();
+        ShellTest::TearDown();
     }
     CountingSessionHooks m_hooks;
+    std::unique_ptr<Seam<TotalsPoster>::Scoped> m_registered;
 };
 
 TEST_F(AppTest, MessageNamesTheErrorKind)
@@ -68,6 +74,7 @@ TEST_F(AppTest, FirstUnhandledErrorShowsOneBoxSavesOnceAndQuitsOnce)
     session->newPoll(QStringLiteral("Question 1"), QStringLiteral("A"));
 
     // An error that leaves a handler through the guard, as one from a slot.
+    m_presenter->expectMessage();
     Guard::run([] {
         const QList<int> none;
         (void)Checked::at(none, 3);
@@ -93,6 +100,7 @@ TEST_F(AppTest, ASessionWithoutPollsIsNotSaved)
 {
     // No current session at all: one is made, it has no polls, nothing is
     // written; the box and the quit still come.
+    m_presenter->expectMessage();
     EXPECT_FALSE(m_app->Event_UnhandledException(nullptr));
     EXPECT_TRUE(m_presenter->shown().constFirst().alert.message.startsWith(
         QStringLiteral("An unexpected error occurred : \n\n")));

@@ -1,7 +1,7 @@
 #include "shellfixture.h"
 
 #include "shell/frmassign.h"
-#include "shell/frmcommand.h"
+#include "commandbar/frmcommand.h"
 #include "basestation/zizozevextensions.h"
 #include "session/appstate.h"
 #include "support/dialogutils.h"
@@ -176,6 +176,7 @@ TEST_F(FrmAssignTest, TheInstructorsRemoteNeverShows)
 TEST_F(FrmAssignTest, WithoutABaseThePlainMessageThenQuit)
 {
     m_sim->unplug();
+    m_presenter->expectMessage();
     frmAssign *w = frmAssign::instance();
     ASSERT_EQ(m_presenter->shown().size(), 1);
     EXPECT_EQ(m_presenter->shown().constFirst().kind, DialogUtils::ScriptedPresenter::Shown::Plain);
@@ -215,7 +216,7 @@ TEST_F(FrmAssignTest, StartSessionOpensTheWelcomeWindow)
 
 TEST(FrmAssignStudentMenuTest, LabelsSortByNameThenId)
 {
-    using S = ShellNeighbours::RosterStudent;
+    using S = RosterLink::Student;
     const struct
     {
         const char *what;

@@ -1,7 +1,7 @@
 #include "shellfixture.h"
 
 #include "shell/frmassign.h"
-#include "shell/frmcommand.h"
+#include "commandbar/frmcommand.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"
 #include "session/sessionfolder.h"

@@ -1,9 +1,9 @@
 #include "shellfixture.h"
 
-#include "shell/frmcommand.h"
+#include "commandbar/frmcommand.h"
 #include "shell/frmwelcome.h"
-#include "shell/neighbours.h"
-#include "shell/webvotinglink.h"
+#include "shell/rosterlink.h"
+#include "webvoting/modgeneralfunctions.h"
 #include "session/currentsession.h"
 #include "session/modgeneralfunctions.h"
 #include "support/appinfo.h"
@@ -20,20 +20,37 @@
 #include <QPointer>
 #include <QScreen>
 
+// Counts the roster checks at a session's start.
+class CountingRoster final : public RosterLink
+{
+public:
+    void checkCMSRoster() override { ++checks; }
+    int checks = 0;
+};
+
+// Records the payloads of the web sessions asked for; the service refuses.
+class RecordingWebSessions final : public WebSessionStarter
+{
+public:
+    bool startSession(const QString &payload) override
+    {
+        sent << payload;
+        return false;
+    }
+    QStringList sent;
+};
+
 class FrmWelcomeTest : public ShellTest
 {
 protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        ShellNeighbours::setRosterCheck([this] { ++m_rosterChecks; });
+        m_rosterRegistered = std::make_unique<Seam<RosterLink>::Scoped>(&m_roster);
     }
     void TearDown() override
     {
-        ShellNeighbours::setRosterCheck({});
-        ShellNeighbours::setSettingsWindowFactory({});
-        modGeneralFunctions::setSessionStarter({});
-        modGeneralFunctions::strCurrentCourseName().clear();
+        m_rosterRegistered.reset();
         ShellTest::TearDown();
     }
     // The welcome window as the session start leaves it: deleted once the
@@ -44,7 +61,8 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return frmWelcome::existing() == nullptr;
     }
-    int m_rosterChecks = 0;
+    CountingRoster m_roster;
+    std::unique_ptr<Seam<RosterLink>::Scoped> m_rosterRegistered;
 };
 
 TEST_F(FrmWelcomeTest, OpensCentredWithItsTiles)
@@ -75,13 +93,14 @@ TEST_F(FrmWelcomeTest, StartWithoutABaseStaysAndRaisesNothing)
 {
     m_sim->unplug();
     frmWelcome *w = frmWelcome::instance();
+    m_presenter->expectMessage();
     w->clkStart->Push();
     EXPECT_EQ(m_presenter->messages(),
               QStringList{QStringLiteral("Not connected to Tallix\n\nCheck your USB connection to the base unit")});
     EXPECT_TRUE(m_events.isEmpty());
     EXPECT_FALSE(w->clickedStart);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(m_rosterChecks, 0);
+    EXPECT_EQ(m_roster.checks, 0);
     // Closing it afterwards quits.
     w->close();
     EXPECT_EQ(m_quits, 1);
@@ -91,7 +110,7 @@ TEST_F(FrmWelcomeTest, StartClosesTheWindowAndShowsTheBar)
 {
     frmWelcome::instance()->clkStart->Push();
     EXPECT_EQ(m_events, QStringList{QStringLiteral("SessionStart")});
-    EXPECT_EQ(m_rosterChecks, 1);
+    EXPECT_EQ(m_roster.checks, 1);
     ASSERT_NE(frmCommand::existing(), nullptr);
     EXPECT_TRUE(frmCommand::existing()->isVisible());
     EXPECT_TRUE(welcomeGone());
@@ -104,6 +123,7 @@ TEST_F(FrmWelcomeTest, StartClosesTheWindowAndShowsTheBar)
 TEST_F(FrmWelcomeTest, ResumeWithoutStoredSessions)
 {
     frmWelcome *w = frmWelcome::instance();
+    m_presenter->expectMessage();
     w->clkResume->push();
     EXPECT_EQ(m_presenter->messages(),
               QStringList{QStringLiteral("Can't find previous log session data\n\nEnsure it is in the SessionData "
@@ -139,6 +159,7 @@ TEST_F(FrmWelcomeTest, ResumeWithoutABaseKeepsTheStoredSessionCurrent)
     m_sim->unplug();
 
     frmWelcome *w = frmWelcome::instance();
+    m_presenter->expectMessage();
     w->clkResume->push();
     ASSERT_NE(Voting::CurrentSession(false), nullptr);
     EXPECT_EQ(Voting::CurrentSession(false)->lectureID(), stored->lectureID());
@@ -191,11 +212,10 @@ TEST_F(FrmWelcomeTest, SessionStartPayload)
 
 TEST_F(FrmWelcomeTest, BrowserVotingSessionOpensOnlyWhenSwitchedOnAndConfigured)
 {
-    QStringList sent;
-    modGeneralFunctions::setSessionStarter([&sent](const QString &payload) {
-        sent << payload;
-        return false; // the service refuses: the start goes on all the same
-    });
+    // The service refuses: the start goes on all the same.
+    RecordingWebSessions service;
+    Seam<WebSessionStarter>::Scoped registered(&service);
+    QStringList &sent = service.sent;
     modGeneralFunctions::strCurrentCourseName() = QStringLiteral("Bio 101");
     const struct
     {

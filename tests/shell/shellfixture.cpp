@@ -1,13 +1,12 @@
 #include "shellfixture.h"
 
+#include "commandbar/frmcommand.h"
 #include "shell/frmassign.h"
-#include "shell/frmcommand.h"
+#include "shell/main/wiring.h"
 #include "shell/frmwelcome.h"
-#include "shell/shellhooks.h"
 #include "basestation/protocol.h"
 #include "basestation/transport.h"
 #include "basestation/zizozevextensions.h"
-#include "scripting/eventscripts.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"
 #include "session/modgeneralfunctions.h"
@@ -23,13 +22,6 @@ void ShellTest::SetUp()
 {
     TempDirTest::SetUp();
     AppInfo::setRootFolder(dirPath());
-    modGeneralFunctions::resetState();
-    Questions::resetForTests();
-    RemoteTranslation::resetForTests();
-    Voting::SetCurrentSession(nullptr);
-    AppState::AssigningRemote = false;
-    AppState::Registering = false;
-    ZizozevExtensions::resetLink();
 
     m_sim = std::make_unique<BaseSim::SimulatedBase>();
     m_sim->install();
@@ -37,11 +29,11 @@ void ShellTest::SetUp()
     m_app = std::make_unique<App>();
     m_app->setQuitter([this] { ++m_quits; });
     m_app->Event_Open(dirPath());
-    EventScripts::setRunner([this](const QString &name, const QStringList &, qint32) {
+    m_scripts.setHandler([this](const QString &name, const QStringList &, qint32) {
         m_events << name;
         return false;
     });
-    ShellHooks::install();
+    Wiring::install();
 }
 
 void ShellTest::TearDown()
@@ -51,15 +43,9 @@ void ShellTest::TearDown()
     delete frmCommand::existing();
     FadeWindow::uiTimer()->setMode(FadeTimer::ModeOff);
     QApplication::processEvents(); // deferred deletes
-    ShellHooks::uninstall();
-    EventScripts::setRunner({});
+    Wiring::uninstall();
     ZizozevExtensions::resetLink();
     BaseStation::installBackend(nullptr);
-    Voting::SetCurrentSession(nullptr);
-    AppState::AssigningRemote = false;
-    modGeneralFunctions::resetState();
-    Questions::resetForTests();
-    RemoteTranslation::resetForTests();
     m_app.reset();
     m_presenter.reset();
     m_sim.reset();

@@ -1,6 +1,6 @@
 // Fixture for the shell's window tests: a simulated base on a virtual clock
 // installed as the link's backend, the application object with a counting
-// quit, scripted alerts, the shell's own window hooks, recorded script
+// quit, scripted alerts, the program's own wiring, recorded script
 // events, and a temporary course folder.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include "basestation/sim/simulatedbase.h"
 #include "shell/app.h"
 #include "support/dialogutils.h"
+#include "fakeseams.h"
 #include "testenv.h"
 
 #include <QStringList>
@@ -42,4 +43,5 @@ protected:
     std::unique_ptr<App> m_app;
     int m_quits = 0;
     QStringList m_events; // script events raised, by name
+    FakeScriptEvents m_scripts;
 };

@@ -7,6 +7,6 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    TestEnv::resetSettings();
+    TestEnv::installPerTestReset();
     return RUN_ALL_TESTS();
 }

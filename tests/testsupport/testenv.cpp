@@ -1,5 +1,7 @@
 #include "testenv.h"
 
+#include "support/dialogutils.h"
+#include "support/modulestate.h"
 #include "support/preferences.h"
 
 #include <QDir>
@@ -14,6 +16,43 @@ void resetSettings()
     static std::unique_ptr<QTemporaryDir> dir;
     dir = std::make_unique<QTemporaryDir>();
     Preferences::setStoreFile(dir->filePath(QStringLiteral("settings.json")));
+}
+
+namespace {
+
+class PerTestReset : public ::testing::EmptyTestEventListener
+{
+public:
+    explicit PerTestReset(void (*afterReset)())
+        : m_afterReset(afterReset)
+    {
+    }
+
+    void OnTestStart(const ::testing::TestInfo &) override
+    {
+        ModuleState::resetAll();
+        resetSettings();
+        if (m_afterReset)
+            m_afterReset();
+        // A test that expects message boxes installs its own scripted
+        // presenter over this one; any other box is a failure.
+        m_presenter = std::make_unique<DialogUtils::ScriptedPresenter>();
+    }
+
+    void OnTestEnd(const ::testing::TestInfo &) override { m_presenter.reset(); }
+
+private:
+    void (*m_afterReset)();
+    std::unique_ptr<DialogUtils::ScriptedPresenter> m_presenter;
+};
+
+} // namespace
+
+void installPerTestReset(void (*afterReset)())
+{
+    DialogUtils::ScriptedPresenter::setUnexpectedAlertHandler(
+        [](const QString &what) { ADD_FAILURE() << what.toStdString(); });
+    ::testing::UnitTest::GetInstance()->listeners().Append(new PerTestReset(afterReset));
 }
 
 } // namespace TestEnv

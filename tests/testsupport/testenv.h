@@ -1,5 +1,6 @@
-// Shared test scaffolding: every test runs against a private settings file
-// and a fresh temporary folder, never the user's own.
+// Shared test scaffolding: before every test the program's module state is
+// put back to its start in one place, the settings table points at a fresh
+// private file, and an unexpected message box fails the test.
 #pragma once
 
 #include <QString>
@@ -10,6 +11,11 @@ namespace TestEnv {
 
 // Points the settings table at an empty file inside a new temporary folder.
 void resetSettings();
+
+// Registers the per-test reset with GoogleTest; the test programs' main
+// functions call it once after InitGoogleTest. `afterReset` runs last (the
+// window side's own clean-up).
+void installPerTestReset(void (*afterReset)() = nullptr);
 
 } // namespace TestEnv
 

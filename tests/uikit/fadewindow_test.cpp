@@ -354,13 +354,17 @@ TEST_F(FadeWindowTest, MinimiseBoxCollapsesAndRestoresUnlessAPollIsStarting)
     w.show();
     const QPoint box(200 - 11 + 2, 90 - 12 + 2);
 
-    bool pollStarting = true;
-    FadeWindow::setPollStartQuery([&] { return pollStarting; });
+    struct Query : PollStartQuery
+    {
+        bool pollStarting() override { return starting; }
+        bool starting = true;
+    } query;
+    Seam<PollStartQuery>::Scoped registered(&query);
     QTest::mouseClick(&w, Qt::LeftButton, {}, box);
     EXPECT_EQ(w.width(), 200);
     EXPECT_FALSE(w.isCollapsed());
 
-    pollStarting = false;
+    query.starting = false;
     QTest::mouseClick(&w, Qt::LeftButton, {}, box);
     EXPECT_TRUE(w.isCollapsed());
     EXPECT_EQ(w.width(), FadeWindow::kStripWidth);

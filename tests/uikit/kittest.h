@@ -89,13 +89,8 @@ protected:
         ScriptedWindow reset;
         reset.setDesirredAlpha(1.0f);
         FadeWindow::uiTimer()->removeFromUpdateList(&reset);
-        FadeWindow::setPollStartQuery({});
     }
-    void TearDown() override
-    {
-        FadeWindow::uiTimer()->setMode(FadeTimer::ModeOff);
-        FadeWindow::setPollStartQuery({});
-    }
+    void TearDown() override { FadeWindow::uiTimer()->setMode(FadeTimer::ModeOff); }
 
     static FadeTimer *timer() { return FadeWindow::uiTimer(); }
 

@@ -1,6 +1,7 @@
 #include "support/gui/uideclares.h"
 
 #include "support/logfileutils.h"
+#include "support/modulestate.h"
 #include "support/dialogutils.h"
 #include "support/variantconv.h"
 
@@ -110,21 +111,14 @@ class NullKeyPoster : public KeyPoster
 public:
     void post(qint16, qint16, bool) override
     {
-        if (m_logged)
+        static bool logged = false;
+        static const ModuleState::Reset reset([] { logged = false; });
+        if (logged)
             return;
-        m_logged = true;
+        logged = true;
         LogFileUtils::LogAction(QStringLiteral("Key presses are not posted: no X display"));
     }
-
-private:
-    bool m_logged = false;
 };
-
-KeyPoster *&currentPoster()
-{
-    static KeyPoster *p = nullptr;
-    return p;
-}
 
 KeyPoster *defaultPoster()
 {
@@ -194,32 +188,14 @@ void SmoothMovement(QWidget *window, qint32 top, qint32 left, qint32 width, qint
     window->update();
 }
 
-KeyPoster *keyPoster()
+void KeyPoster::post(qint16 charCode, qint16 keyCode, bool keyDown)
 {
-    KeyPoster *p = currentPoster();
-    return p ? p : defaultPoster();
-}
-
-void setKeyPoster(KeyPoster *p)
-{
-    currentPoster() = p;
+    defaultPoster()->post(charCode, keyCode, keyDown);
 }
 
 void PostKeyboardEvent(qint16 charCode, qint16 keyCode, bool keyDown)
 {
-    keyPoster()->post(charCode, keyCode, keyDown);
-}
-
-RecordingKeyPoster::RecordingKeyPoster()
-    : m_previous(currentPoster())
-{
-    currentPoster() = this;
-}
-
-RecordingKeyPoster::~RecordingKeyPoster()
-{
-    if (currentPoster() == this)
-        currentPoster() = m_previous;
+    Seam<KeyPoster>::get().post(charCode, keyCode, keyDown);
 }
 
 void RecordingKeyPoster::post(qint16 charCode, qint16 keyCode, bool keyDown)

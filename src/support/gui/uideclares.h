@@ -3,6 +3,8 @@
 // synthetic key presses for the application in front (slide changes).
 #pragma once
 
+#include "support/seam.h"
+
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -53,18 +55,15 @@ void setTransitionDuration(int milliseconds);
 // Posts one key event to the application in front. Key codes are the
 // virtual key codes the scripts and the instructor remote use (123 left
 // arrow, 124 right arrow, ...).
+// The poster in use is registered as Seam<KeyPoster>. The default is the
+// XTest poster when the program runs on X11, else a poster that does nothing
+// and says so once in the action log.
 class KeyPoster
 {
 public:
     virtual ~KeyPoster() = default;
-    virtual void post(qint16 charCode, qint16 keyCode, bool keyDown) = 0;
+    virtual void post(qint16 charCode, qint16 keyCode, bool keyDown);
 };
-
-// The poster in use. By default the XTest poster when the program runs on
-// X11, else a poster that does nothing and says so once in the action log.
-KeyPoster *keyPoster();
-// nullptr restores the default.
-void setKeyPoster(KeyPoster *p);
 
 // A key press is two calls: keyDown true, then false.
 void PostKeyboardEvent(qint16 charCode, qint16 keyCode, bool keyDown);
@@ -80,14 +79,12 @@ public:
         bool keyDown;
         bool operator==(const Event &) const = default;
     };
-    RecordingKeyPoster();
-    ~RecordingKeyPoster() override;
     void post(qint16 charCode, qint16 keyCode, bool keyDown) override;
     const QList<Event> &events() const { return m_events; }
 
 private:
-    KeyPoster *m_previous = nullptr;
     QList<Event> m_events;
+    Seam<KeyPoster>::Scoped m_installed{this};
 };
 
 // Posts through the X server's XTest extension. Opens the display lazily;

@@ -76,14 +76,12 @@ TEST(KeyPostTest, VirtualKeyCodesMapToKeysyms)
 TEST(KeyPostTest, WithoutAnXDisplayNothingIsPostedAndThatIsLoggedOnce)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
-    setKeyPoster(nullptr);
     const qint32 before = LogFileUtils::actionCount();
     PostKeyboardEvent(0, 124, true);
     PostKeyboardEvent(0, 124, false);
     PostKeyboardEvent(0, 123, true);
     const qint32 logged = LogFileUtils::actionCount() - before;
-    // Once per run: an earlier test in this process may have used it up.
-    EXPECT_LE(logged, 1);
+    EXPECT_EQ(logged, 1);
     EXPECT_TRUE(LogFileUtils::RecentActions(QStringLiteral("\n")).contains(QStringLiteral("Key presses are not posted")));
 }
 
@@ -101,6 +99,8 @@ TEST(WindowServicesTest, ErrorsOfLevelAndAttributeCallsAreShown)
 
     fake.levelResult = -5603;
     fake.attributeResult = 12;
+    presenter.expectMessage();
+    presenter.expectMessage();
     SetLevel(&w, 8);
     MakeFloat(&w);
     EXPECT_EQ(presenter.messages(),

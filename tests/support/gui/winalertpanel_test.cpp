@@ -241,8 +241,7 @@ TEST(AlertWindowTest, SheetPlacesItsButtonsTwoPixelsRight)
 TEST(WidgetPresenterTest, AlertsReturnTheButtonPressed)
 {
     WidgetPresenter presenter;
-    Presenter *previous = DialogUtils::presenter();
-    setPresenter(&presenter);
+    Seam<Presenter>::Scoped registered(&presenter);
 
     QString heading;
     whenModal([&](QWidget *w) {
@@ -270,14 +269,12 @@ TEST(WidgetPresenterTest, AlertsReturnTheButtonPressed)
     EXPECT_TRUE(AnsweredOK(QStringLiteral("Sure?"), &parent));
     EXPECT_TRUE(wasSheet);
 
-    setPresenter(previous);
 }
 
 TEST(WidgetPresenterTest, StandardMessageIsTrimmedWithOnlyOK)
 {
     WidgetPresenter presenter;
-    Presenter *previous = DialogUtils::presenter();
-    setPresenter(&presenter);
+    Seam<Presenter>::Scoped registered(&presenter);
     QString text, informative, title;
     QStringList buttons;
     whenModal([&](QWidget *w) {
@@ -296,7 +293,6 @@ TEST(WidgetPresenterTest, StandardMessageIsTrimmedWithOnlyOK)
     EXPECT_EQ(title, QStringLiteral("Settings"));
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_EQ(buttons.at(0), QStringLiteral("OK"));
-    setPresenter(previous);
 }
 
 TEST(DialogUtilsTest, EachCallShowsItsAlert)
@@ -346,6 +342,8 @@ TEST(DialogUtilsTest, EachCallShowsItsAlert)
 
     // The standard message is trimmed; the error box gets its message as is.
     presenter.clear();
+    presenter.expectMessage();
+    presenter.expectMessage();
     ShowMessage(QStringLiteral("  Saved.\n"), QStringLiteral(" Settings "), nullptr, QStringLiteral("\n why "));
     FErrBox(QStringLiteral(" Nil object\n"));
     ASSERT_EQ(presenter.shown().size(), 2);
@@ -359,9 +357,8 @@ TEST(DialogUtilsTest, EachCallShowsItsAlert)
 
 TEST(DialogUtilsTest, WithoutAWindowSystemAlertsAnswerNothing)
 {
-    Presenter *previous = DialogUtils::presenter();
-    setPresenter(nullptr);
+    Presenter none;
+    Seam<Presenter>::Scoped registered(&none);
     EXPECT_EQ(RunAlertPanel(QString(), QStringLiteral("Lost connection to base!"), QStringLiteral("Retry")), 0);
     EXPECT_FALSE(AnsweredOK(QStringLiteral("Do you want to quit Tallix?")));
-    setPresenter(previous);
 }

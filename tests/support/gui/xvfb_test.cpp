@@ -79,10 +79,9 @@ TEST(XvfbTest, RightArrowReachesAnXClient)
     {
         UIDeclares::XTestKeyPoster poster(name);
         ASSERT_TRUE(poster.available());
-        UIDeclares::setKeyPoster(&poster);
+        Seam<UIDeclares::KeyPoster>::Scoped registered(&poster);
         UIDeclares::PostKeyboardEvent(0, 124, true);
         UIDeclares::PostKeyboardEvent(0, 124, false);
-        UIDeclares::setKeyPoster(nullptr);
     }
 
     ASSERT_TRUE(waitFor(d, w, KeyPress, event));

@@ -1,12 +1,20 @@
-// What the start windows need of browser voting until its own library
-// arrives: whether it is switched on, the course name its payloads carry,
-// and the session start, which the browser-voting side registers. With no
-// session starter registered nothing is sent.
+// The browser-voting half of modGeneralFunctions (core): whether browser
+// voting is switched on, its configuration file, the course name its payloads
+// carry, and the web session's start. The web-service client registers the
+// session start; with none registered nothing is sent.
 #pragma once
+
+#include "support/seam.h"
 
 #include <QString>
 
-#include <functional>
+class WebSessionStarter
+{
+public:
+    virtual ~WebSessionStarter() = default;
+    // Opens a web session with the payload; false with the reason in WsError.
+    virtual bool startSession(const QString &payload);
+};
 
 namespace modGeneralFunctions {
 
@@ -28,6 +36,5 @@ bool webVotingEnabled();
 // reason is in WsError). Without a registered starter it records that
 // browser voting is not available and returns false.
 bool WsStartSession(const QString &payload);
-void setSessionStarter(std::function<bool(const QString &payload)> starter);
 
 } // namespace modGeneralFunctions

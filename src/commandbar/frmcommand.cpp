@@ -1,17 +1,18 @@
-#include "shell/frmcommand.h"
+#include "commandbar/frmcommand.h"
 
-#include "shell/app.h"
-#include "shell/basedisplay.h"
-#include "shell/frmassign.h"
+#include "commandbar/startwindowlink.h"
+#include "basestation/baseconnection.h"
 #include "basestation/zizozevextensions.h"
-#include "scripting/eventscripts.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"
 #include "session/modgeneralfunctions.h"
 #include "session/questions.h"
 #include "support/logfileutils.h"
+#include "support/appquit.h"
 #include "support/dialogutils.h"
+#include "support/eventscripts.h"
 #include "support/preferences.h"
+#include "uikit/sharedwindow.h"
 #include "uikit/clickcanvas.h"
 #include "uikit/fadetimer.h"
 
@@ -22,29 +23,18 @@
 #include <QPushButton>
 #include <QScreen>
 
-namespace {
-
-QPointer<frmCommand> &shared()
-{
-    static QPointer<frmCommand> bar;
-    return bar;
-}
-
-} // namespace
-
 frmCommand *frmCommand::instance()
 {
-    if (!shared()) {
+    return SharedWindow<frmCommand>::instance([](auto hold) {
         auto *bar = new frmCommand();
-        shared() = bar;
+        hold(bar);
         bar->open();
-    }
-    return shared();
+    });
 }
 
 frmCommand *frmCommand::existing()
 {
-    return shared();
+    return SharedWindow<frmCommand>::existing();
 }
 
 frmCommand::frmCommand(QWidget *parent)
@@ -58,11 +48,6 @@ frmCommand::frmCommand(QWidget *parent)
     buildControls();
 }
 
-frmCommand::~frmCommand()
-{
-    if (shared() == this)
-        shared() = nullptr;
-}
 
 void frmCommand::buildControls()
 {
@@ -94,12 +79,7 @@ void frmCommand::buildControls()
     clkRegister->setGeometry(424, -56, 111, 22);
     clkRegister->mode = ClickCanvas::ToggleMode;
     clkRegister->hasBorder = true;
-    connect(clkRegister, &ClickCanvas::Action, this, [] {
-        frmAssign *window = frmAssign::instance();
-        window->show();
-        window->raise();
-        window->activateWindow();
-    });
+    connect(clkRegister, &ClickCanvas::Action, this, [] { Seam<StartWindowLink>::get().showAssignWindow(); });
 
     cmdPostTotals = new QPushButton(QStringLiteral("Post Totals"), this);
     cmdPostTotals->setObjectName(QStringLiteral("cmdPostTotals"));
@@ -227,8 +207,8 @@ void frmCommand::TogglePolling()
 
     switch (mode) {
     case -1:
-        if (!ShellBase::connected()) {
-            DialogUtils::FMsgBox(ShellBase::notConnectedMessage());
+        if (!BaseConnection::connected()) {
+            DialogUtils::FMsgBox(BaseConnection::notConnectedMessage());
             return;
         }
         mode = 0;
@@ -310,10 +290,8 @@ bool frmCommand::Event_CancelClose()
     if (ZizozevExtensions::ZizozevBase(false)
         && !DialogUtils::AnsweredOK(QStringLiteral("Do you want to quit Tallix?")))
         return true;
-    if (AppState::AssigningRemote) {
-        if (frmAssign *assign = frmAssign::existing())
-            assign->close();
-    }
+    if (AppState::AssigningRemote)
+        Seam<StartWindowLink>::get().closeAssignWindow();
     stopVoteIntake();
     return false;
 }
@@ -321,6 +299,5 @@ bool frmCommand::Event_CancelClose()
 void frmCommand::Event_Close()
 {
     uiTimer()->setMode(FadeTimer::ModeOff);
-    if (App *app = App::instance())
-        app->quit();
+    Seam<AppQuit>::get().quit();
 }

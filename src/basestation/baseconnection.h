@@ -1,11 +1,11 @@
-// The start windows' few uses of the base station: whether one is connected,
+// The windows' few plain uses of the base station: whether one is connected,
 // and writes to its two display lines. Every call looks the base up afresh,
 // so a lost base is handled by the look-up's own Retry/Quit loop.
 #pragma once
 
 #include <QString>
 
-namespace ShellBase {
+namespace BaseConnection {
 
 // A base station is connected (the look-up, with its lost-base handling).
 bool connected();
@@ -16,4 +16,4 @@ QString notConnectedMessage();
 // window's own fields are updated regardless.
 void writeDisplay(const QString &text, int line);
 
-} // namespace ShellBase
+} // namespace BaseConnection

@@ -1,70 +1,11 @@
-#include "shell/neighbours.h"
+#include "settings/frmprefs.h"
 
-#include "shell/frmwelcome.h"
 #include "support/preferences.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace ShellNeighbours {
-namespace {
-
-std::function<QWidget *()> &factory()
-{
-    static std::function<QWidget *()> f;
-    return f;
-}
-
-std::function<void()> &rosterCheck()
-{
-    static std::function<void()> f;
-    return f;
-}
-
-std::function<QList<RosterStudent>()> &rosterSource()
-{
-    static std::function<QList<RosterStudent>()> f;
-    return f;
-}
-
-} // namespace
-
-QWidget *newSettingsWindow()
-{
-    if (factory())
-        return factory()();
-    return new frmPrefs();
-}
-
-void setSettingsWindowFactory(std::function<QWidget *()> f)
-{
-    factory() = std::move(f);
-}
-
-void CheckCMSRoster()
-{
-    if (rosterCheck())
-        rosterCheck()();
-}
-
-void setRosterCheck(std::function<void()> check)
-{
-    rosterCheck() = std::move(check);
-}
-
-QList<RosterStudent> rosterStudents()
-{
-    return rosterSource() ? rosterSource()() : QList<RosterStudent>();
-}
-
-void setRosterSource(std::function<QList<RosterStudent>()> source)
-{
-    rosterSource() = std::move(source);
-}
-
-} // namespace ShellNeighbours
 
 frmPrefs::frmPrefs()
     : QWidget(nullptr, Qt::Window)
@@ -78,6 +19,7 @@ frmPrefs::frmPrefs()
                                            "program uses its own default for a setting that is not there.")
                                 .arg(Preferences::storeFile()),
                             this);
+    text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(text);
@@ -92,7 +34,8 @@ frmPrefs::frmPrefs()
 void frmPrefs::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    if (!winFrom)
-        winFrom = frmWelcome::instance();
-    winFrom->show();
+    if (winFrom)
+        winFrom->show();
+    else
+        Seam<SettingsWindowLinks>::get().showWelcomeWindow();
 }

@@ -1,8 +1,8 @@
-#include "shell/basedisplay.h"
+#include "basestation/baseconnection.h"
 
 #include "basestation/zizozevextensions.h"
 
-namespace ShellBase {
+namespace BaseConnection {
 
 bool connected()
 {
@@ -20,4 +20,4 @@ void writeDisplay(const QString &text, int line)
         ZizozevExtensions::LCDWrite(base, text, line);
 }
 
-} // namespace ShellBase
+} // namespace BaseConnection

@@ -25,8 +25,6 @@ public:
     // The shared bar if it exists, without creating it.
     static frmCommand *existing();
 
-    ~frmCommand() override;
-
     // -1 idle, 0 question box open, 1 question runs.
     int mode = -1;
     // The pump's tick counter: even ticks ask the base for votes, odd ones

@@ -1,4 +1,4 @@
-#include "shell/webvotinglink.h"
+#include "webvoting/modgeneralfunctions.h"
 
 #include "session/modgeneralfunctions.h"
 #include "support/appinfo.h"
@@ -7,12 +7,26 @@
 #include <QDir>
 #include <QFileInfo>
 
+bool WebSessionStarter::startSession(const QString &payload)
+{
+    Q_UNUSED(payload);
+    modGeneralFunctions::WsError() = QStringLiteral("Browser voting is not available in this version");
+    return false;
+}
+
 namespace modGeneralFunctions {
 namespace {
 
-std::function<bool(const QString &)> &starter()
+struct State
 {
-    static std::function<bool(const QString &)> s;
+    QString courseName;
+    bool playAsOutvane = false;
+};
+
+State &state()
+{
+    static State s;
+    static const ModuleState::Reset reset([] { s = State(); });
     return s;
 }
 
@@ -20,14 +34,12 @@ std::function<bool(const QString &)> &starter()
 
 QString &strCurrentCourseName()
 {
-    static QString name;
-    return name;
+    return state().courseName;
 }
 
 bool &blnPlayAsOutvane()
 {
-    static bool mode = false;
-    return mode;
+    return state().playAsOutvane;
 }
 
 QString GetXmlFile()
@@ -50,16 +62,7 @@ bool webVotingEnabled()
 bool WsStartSession(const QString &payload)
 {
     WsError().clear();
-    if (!starter()) {
-        WsError() = QStringLiteral("Browser voting is not available in this version");
-        return false;
-    }
-    return starter()(payload);
-}
-
-void setSessionStarter(std::function<bool(const QString &payload)> s)
-{
-    starter() = std::move(s);
+    return Seam<WebSessionStarter>::get().startSession(payload);
 }
 
 } // namespace modGeneralFunctions

@@ -1,5 +1,5 @@
 // Entry point: the whole run is the start-up's.
-#include "shell/startup.h"
+#include "shell/main/startup.h"
 
 int main(int argc, char *argv[])
 {

@@ -1,17 +1,16 @@
-#include "shell/startup.h"
+#include "shell/main/startup.h"
 
+#include "shell/main/wiring.h"
+#include "commandbar/frmcommand.h"
 #include "shell/app.h"
 #include "shell/frmassign.h"
-#include "shell/frmcommand.h"
 #include "shell/frmwelcome.h"
 #include "shell/guard.h"
-#include "shell/shellhooks.h"
 #include "shell/shelloptions.h"
 #include "basestation/hid/hidtransport.h"
 #include "basestation/sim/simulatedbase.h"
 #include "basestation/transport.h"
 #include "basestation/zizozevextensions.h"
-#include "session/modgeneralfunctions.h"
 #include "support/logfileutils.h"
 #include "support/appinfo.h"
 #include "support/gui/winalertpanel.h"
@@ -92,7 +91,7 @@ int run(int argc, char **argv)
     AppInfo::setExecutableFile(QCoreApplication::applicationFilePath());
 
     static DialogUtils::WidgetPresenter presenter;
-    DialogUtils::setPresenter(&presenter);
+    Seam<DialogUtils::Presenter>::set(&presenter);
 
     std::unique_ptr<BaseSim::SimulatedBase> sim;
     if (options.simulate) {
@@ -107,8 +106,7 @@ int run(int argc, char **argv)
     int exitCode = 0;
     {
         App app;
-        ShellHooks::install();
-        FadeWindow::setPollStartQuery([] { return modGeneralFunctions::blnPollStart(); });
+        Wiring::install();
 
         app.Event_Open(options.rootFolder(QCoreApplication::applicationDirPath()));
 
@@ -123,13 +121,13 @@ int run(int argc, char **argv)
         });
         Guard::run([&app] { app.Event_Close(); });
         closeWindows();
-        ShellHooks::uninstall();
+        Wiring::uninstall();
     }
     if (sim)
         sim->stopCrowd();
     ZizozevExtensions::resetLink();
     BaseStation::installBackend(nullptr);
-    DialogUtils::setPresenter(nullptr);
+    Seam<DialogUtils::Presenter>::set(nullptr);
     return exitCode;
 }
 

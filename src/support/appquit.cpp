@@ -1,0 +1,8 @@
+#include "support/appquit.h"
+
+#include <QCoreApplication>
+
+void AppQuit::quit()
+{
+    QCoreApplication::quit();
+}
