@@ -283,11 +283,6 @@ QStringList Lecture::availableIDs()
     return ids;
 }
 
-void Lecture::resetClaimedIDs()
-{
-    claimedIDs().clear();
-}
-
 QString Lecture::mostRecentID()
 {
     const QStringList ids = availableIDs();

@@ -95,8 +95,6 @@ public:
     static QStringList availableIDs();
     static QString mostRecentID();
     static std::shared_ptr<Lecture> mostRecentLecture();
-    // For tests: forgets the IDs handed to the sessions of this run.
-    static void resetClaimedIDs();
 
     // Files -----------------------------------------------------------------
     QString dataFile() const;
