@@ -5,6 +5,8 @@
 
 #include "support/seam.h"
 
+#include <QtGlobal>
+
 class BarRemote
 {
 public:

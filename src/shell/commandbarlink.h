@@ -5,6 +5,8 @@
 
 #include "support/seam.h"
 
+#include <QtGlobal>
+
 #include <QRect>
 
 class CommandBarLink

@@ -1,0 +1,88 @@
+#include "shell/main/wiring.h"
+
+#include "basestation/assignwindow.h"
+#include "commandbar/startwindowlink.h"
+#include "settings/frmprefs.h"
+#include "shell/frmassign.h"
+#include "shell/frmwelcome.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace Wiring {
+namespace {
+
+class AssignWindowFields final : public AssignWindow
+{
+public:
+    bool assignTimerEnabled() override
+    {
+        frmAssign *w = frmAssign::existing();
+        return w && w->tmr10->isActive();
+    }
+    void restartAssignTimer() override
+    {
+        // start() on a running timer starts its interval again.
+        if (frmAssign *w = frmAssign::existing())
+            w->tmr10->start();
+    }
+    bool displayOnBase() override
+    {
+        frmAssign *w = frmAssign::existing();
+        return w && w->chkDisplayOnBase->isChecked();
+    }
+    void setRemoteText(const QString &text) override
+    {
+        if (frmAssign *w = frmAssign::existing())
+            w->txtRemote->setText(text);
+    }
+    void setButtonText(const QString &text) override
+    {
+        if (frmAssign *w = frmAssign::existing())
+            w->txtButton->setText(text);
+    }
+    void setInstructionVisible(bool visible) override
+    {
+        if (frmAssign *w = frmAssign::existing())
+            w->textInstruction->setVisible(visible);
+    }
+};
+
+class StartWindowsForBar final : public StartWindowLink
+{
+public:
+    void showAssignWindow() override
+    {
+        frmAssign *window = frmAssign::instance();
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+    void closeAssignWindow() override
+    {
+        if (frmAssign *assign = frmAssign::existing())
+            assign->close();
+    }
+};
+
+class WelcomeForSettings final : public SettingsWindowLinks
+{
+public:
+    void showWelcomeWindow() override { frmWelcome::instance()->show(); }
+};
+
+} // namespace
+
+void installShell()
+{
+    static AssignWindowFields assign;
+    static StartWindowsForBar startForBar;
+    static WelcomeForSettings welcomeForSettings;
+    bind<AssignWindow>(&assign);
+    bind<StartWindowLink>(&startForBar);
+    bind<SettingsWindowLinks>(&welcomeForSettings);
+}
+
+} // namespace Wiring
