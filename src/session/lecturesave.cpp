@@ -55,8 +55,7 @@ public:
     // letter); "X" in place of every answer of an anonymous poll.
     Out &letter(qint32 code, bool anonymous)
     {
-        static const char letters[] = "?ABCDEL";
-        m_bytes.push_back(anonymous ? 'X' : letters[code >= 1 && code <= 6 ? code : 0]);
+        m_bytes.push_back(anonymous ? 'X' : MoreStringStuff::voteLetterOfCode(code));
         return comma();
     }
     // Integers in plain decimal.

@@ -228,16 +228,8 @@ bool Fields::plainBytes(qsizetype i, QByteArrayView &bytes) const
 
 qint32 Fields::letterCode(char c)
 {
-    switch (c | 0x20) {
-    case 'a': return 1;
-    case 'b': return 2;
-    case 'c': return 3;
-    case 'd': return 4;
-    case 'e': return 5;
-    case 'l': return 6;
-    case 'x': return 7;
-    default: return 0; // a blank, another letter, or a lone byte that is no character
-    }
+    // A blank, another letter, or a lone byte that is no character gives 0.
+    return MoreStringStuff::voteNumberOfLetter(c);
 }
 
 // In a cell of UTF-8 bytes, a byte from 0x80 up may begin a blank other

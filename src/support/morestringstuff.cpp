@@ -6,10 +6,11 @@ namespace MoreStringStuff {
 
 qint32 VoteNumber(const QString &letter)
 {
-    static const char *const letters[] = {"A", "B", "C", "D", "E", "L"};
-    for (int i = 0; i < 6; ++i) {
-        if (letter.compare(QLatin1String(letters[i]), Qt::CaseInsensitive) == 0)
-            return i + 1;
+    // A to E and L are the whole text; X may have blanks round it.
+    if (letter.size() == 1 && letter.at(0).unicode() < 0x80) {
+        const qint32 code = voteNumberOfLetter(char(letter.at(0).unicode()));
+        if (code != 7)
+            return code;
     }
     if (letter.toUpper().trimmed() == QLatin1String("X"))
         return 7;
@@ -18,10 +19,7 @@ qint32 VoteNumber(const QString &letter)
 
 QString VoteLabel(qint32 code)
 {
-    static const char *const letters[] = {"A", "B", "C", "D", "E", "L"};
-    if (code >= 1 && code <= 6)
-        return QLatin1String(letters[code - 1]);
-    return QStringLiteral("?");
+    return QString(QLatin1Char(voteLetterOfCode(code)));
 }
 
 bool isHex(const QString &text)

@@ -1,5 +1,7 @@
 #include "uikit/countdownclock.h"
 
+#include "support/gui/picmover.h"
+
 #include "support/ticks.h"
 
 #include <QFontMetrics>
@@ -56,15 +58,9 @@ QString CountdownClock::timeText(double seconds)
 
 int CountdownClock::fittingPixelSize(const QString &text, int startSize, int available) const
 {
-    QFont f = font();
-    int size = std::max(startSize, kMinimumPixelSize);
-    while (size > kMinimumPixelSize) {
-        f.setPixelSize(size);
-        if (QFontMetrics(f).horizontalAdvance(text) <= available)
-            break;
-        --size;
-    }
-    return size;
+    return std::max(kMinimumPixelSize, PicMover::fittingPixelSize(font(), text, available,
+                                                                  std::max(startSize, kMinimumPixelSize),
+                                                                  kMinimumPixelSize));
 }
 
 CountdownClock::Face CountdownClock::face()
