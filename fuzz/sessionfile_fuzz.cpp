@@ -1,0 +1,74 @@
+// The session data file reader on any bytes, through the session's own
+// file in a private course folder. A file read whole must save to bytes that
+// read back whole and save again to the same bytes.
+#include "session/lecture.h"
+#include "session/modgeneralfunctions.h"
+#include "support/appinfo.h"
+#include "support/preferences.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const QString kID = QStringLiteral("L2603141005");
+
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString sessionFolder()
+{
+    return folder().filePath(QStringLiteral("SessionData"));
+}
+
+void writeData(const QByteArray &bytes)
+{
+    QDir(sessionFolder()).removeRecursively();
+    QDir().mkpath(sessionFolder());
+    QFile file(QDir(sessionFolder()).filePath(kID + QStringLiteral(".csv")));
+    if (!file.open(QIODevice::WriteOnly))
+        std::abort();
+    file.write(bytes);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    AppInfo::setRootFolder(folder().path());
+    Preferences::setStoreFile(folder().filePath(QStringLiteral("settings.json")));
+    Preferences::PrefsSetValue(QStringLiteral("PerformanceAnyChoice"), 1);
+    Preferences::PrefsSetValue(QStringLiteral("PerformanceCorrectChoice"), 2);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    modGeneralFunctions::resetState();
+    Lecture::resetClaimedIDs();
+    writeData(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    Lecture first(kID);
+    if (first.lectureID() != kID)
+        return 0; // damaged: reported and set aside
+    const QByteArray saved = first.fileBytes();
+
+    writeData(saved);
+    Lecture second(kID);
+    if (second.lectureID() != kID) {
+        std::fprintf(stderr, "a saved session did not read back whole\n");
+        std::abort();
+    }
+    if (second.fileBytes() != saved) {
+        std::fprintf(stderr, "a saved session read back to other bytes\n");
+        std::abort();
+    }
+    return 0;
+}
