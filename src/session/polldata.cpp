@@ -42,9 +42,6 @@ constexpr qint32 kMaxReplayedAttempts = 1000;
 PollData::PollData(const QString &name, const QString &correctLabel)
     : Name(name)
 {
-    m_vote.append(0);
-    m_voteRemote.append(-1);
-    m_time.append(0);
     const double any = anyChoicePoints();
     for (int code = 1; code <= 5; ++code)
         Points[size_t(code)] = any;
@@ -55,9 +52,7 @@ void PollData::reserve(qsizetype records)
 {
     m_records.reserve(records);
     m_hashes.reserve(size_t(records));
-    m_vote.reserve(records + 1);
-    m_voteRemote.reserve(records + 1);
-    m_time.reserve(records + 1);
+    m_runs.reserve(size_t(records));
 }
 
 qsizetype PollData::indexOf(QStringView remote) const
@@ -111,13 +106,11 @@ void PollData::recordVote(qint32 answer, const QString &remote, double time, qin
         Seam<SystemBeep>::get().beep();
         return;
     }
-    m_vote.append(answer);
     if (time < 0)
         time = double(Ticks::now() - StartTicks) / 60.0;
-    m_time.append(time);
 
     Participant &p = takeRecord(remote, FoldedKey::hash(remote), false, answer, time);
-    m_voteRemote.append(remoteCode(remote, p));
+    appendVotes(answer, remoteCode(remote, p), time, 1);
     p.Vote = answer;
     p.Score = scoreForVote(answer);
     p.Time = time;
@@ -136,11 +129,8 @@ void PollData::restoreVotes(const QString &remote, quint32 remoteHash, bool noRe
         // and the counts move from its earlier answer to the final one once.
         p = &takeRecord(remote, remoteHash, noRecordYet, first, firstTime);
         const qint32 code = remoteCode(remote, *p);
-        m_voteRemote.insert(m_voteRemote.size(), 1 + repeats, code);
-        m_vote.append(first);
-        m_vote.insert(m_vote.size(), repeats, answer);
-        m_time.append(firstTime);
-        m_time.insert(m_time.size(), repeats, finalTime);
+        appendVotes(first, code, firstTime, 1);
+        appendVotes(answer, code, finalTime, repeats);
         const qint32 final = repeats > 0 ? answer : first;
         p->Vote = final;
         p->Score = scoreForVote(final);
@@ -175,17 +165,46 @@ qint32 PollData::remoteCode(const QString &remote, const Participant &record)
     return qint32(-2 - (m_otherSpellings.size() - 1));
 }
 
+void PollData::appendVotes(qint32 answer, qint32 remote, double time, qint32 count)
+{
+    if (count <= 0)
+        return;
+    m_voteCount += count;
+    if (!m_runs.empty()) {
+        VoteRun &last = m_runs.back();
+        if (last.remote == remote && last.answer == answer && last.time == time) {
+            last.count += count;
+            return;
+        }
+    }
+    m_runs.push_back(VoteRun{time, remote, answer, count});
+}
+
+QList<qint32> PollData::Vote() const
+{
+    QList<qint32> votes{0};
+    votes.reserve(qsizetype(m_voteCount) + 1);
+    for (const VoteRun &run : m_runs)
+        votes.insert(votes.size(), run.count, run.answer);
+    return votes;
+}
+
+QList<double> PollData::Time() const
+{
+    QList<double> times{0};
+    times.reserve(qsizetype(m_voteCount) + 1);
+    for (const VoteRun &run : m_runs)
+        times.insert(times.size(), run.count, run.time);
+    return times;
+}
+
 QList<QString> PollData::Remote() const
 {
-    QList<QString> remotes;
-    remotes.reserve(m_voteRemote.size());
-    for (const qint32 code : m_voteRemote) {
-        if (code >= 0)
-            remotes.append(m_records.at(code).RemoteID);
-        else if (code == -1)
-            remotes.append(QString());
-        else
-            remotes.append(m_otherSpellings.at(-2 - code));
+    QList<QString> remotes{QString()};
+    remotes.reserve(qsizetype(m_voteCount) + 1);
+    for (const VoteRun &run : m_runs) {
+        const QString &text = run.remote >= 0 ? m_records.at(run.remote).RemoteID : m_otherSpellings.at(-2 - run.remote);
+        remotes.insert(remotes.size(), run.count, text);
     }
     return remotes;
 }

@@ -51,7 +51,7 @@ public:
     // session read from its file does not regrow every poll's lists.
     void reserve(qsizetype records);
 
-    qint32 rawVoteCount() const { return qint32(m_voteRemote.size() - 1); }
+    qint32 rawVoteCount() const { return m_voteCount; }
     qint32 uniqueVoteCount() const { return qint32(m_records.size()); }
     // Remotes whose final answer is `answer` (any code, 7 included).
     qint32 voteCount(qint32 answer) const;
@@ -81,10 +81,11 @@ public:
     // no correct answer.
     void setCorrectAnswer(qint32 value);
 
-    // The votes in arrival order; index 0 is a placeholder.
-    const QList<qint32> &Vote() const { return m_vote; }
+    // The votes in arrival order; index 0 is a placeholder. Built on each
+    // call from the poll's runs of votes.
+    QList<qint32> Vote() const;
     QList<QString> Remote() const;
-    const QList<double> &Time() const { return m_time; }
+    QList<double> Time() const;
 
     // The remote's record, or nullptr when it has not voted here.
     const Participant *participant(const QString &remote) const;
@@ -112,16 +113,23 @@ private:
     // The m_voteRemote entry of a vote from `remote`, whose record is `record`.
     qint32 remoteCode(const QString &remote, const Participant &record);
 
-    QList<qint32> m_vote;
-    // The remote of every vote, as the text it came with: the index of the
-    // record whose RemoteID is that very text, or -2 - i for the i-th entry
-    // of m_otherSpellings (the same remote in another letter case); -1 for
-    // the placeholder. A large session holds hundreds of thousands of votes,
-    // and a copy of the remote's text per vote is a reference count touched
-    // per vote, when it is read and again when it is dropped.
-    QList<qint32> m_voteRemote;
+    // The votes in arrival order as runs of equal votes: a stored remote's
+    // replayed attempts are one run however many there are, so a session
+    // read from its file takes memory in step with the file. `remote` is the
+    // index of the record whose RemoteID is that very text, or -2 - i for
+    // the i-th entry of m_otherSpellings (the same remote in another letter
+    // case).
+    struct VoteRun
+    {
+        double time = 0;
+        qint32 remote = 0;
+        qint32 answer = 0;
+        qint32 count = 0;
+    };
+    void appendVotes(qint32 answer, qint32 remote, double time, qint32 count);
+    std::vector<VoteRun> m_runs;
+    qint32 m_voteCount = 0;
     QList<QString> m_otherSpellings;
-    QList<double> m_time;
     QList<Participant> m_records;
     // remote (letter case ignored) -> index in m_records. It takes in the
     // records added since the last lookup at the next lookup, so that a

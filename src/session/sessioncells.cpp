@@ -18,6 +18,23 @@ bool nonAscii(char c)
     return static_cast<unsigned char>(c) >= 0x80;
 }
 
+// A stretch of a line decoded as the decoding of the whole line decodes it:
+// a byte-order mark is dropped at the line's start only, and kept as U+FEFF
+// anywhere else (so a cell holding one before "A" is not the answer A).
+QString decodeStretch(const char *from, qsizetype size, bool atLineStart)
+{
+    const auto bomAt = [&] { return size >= 3 && std::memcmp(from, "\xEF\xBB\xBF", 3) == 0; };
+    if (atLineStart && bomAt()) {
+        from += 3;
+        size -= 3;
+    }
+    // The UTF-8 decoder drops a mark at the start of what it is given.
+    QString text;
+    for (; bomAt(); from += 3, size -= 3)
+        text += QChar(0xFEFF);
+    return text + QString::fromUtf8(from, size);
+}
+
 
 // The one number reader behind both cell forms. `at(k)` gives the unit at k;
 // `space(k)` whether it is a blank.
@@ -97,8 +114,12 @@ double leadingNumber(QStringView cell)
 QString quotedText(QString text)
 {
     text.replace(u'"', u'\'');
-    text.replace(u'\r', u' ');
-    text.replace(u'\n', u' ');
+    // Control characters (a damaged question list brings them) would end
+    // the line, or vanish on reading as a NUL does: each becomes a blank.
+    for (QChar &c : text) {
+        if ((c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7F)
+            c = u' ';
+    }
     return text;
 }
 
@@ -186,7 +207,7 @@ void Fields::split(QByteArrayView line)
         const char *run = begin;
         auto keep = [&](const char *to) {
             if (to > run)
-                text += QString::fromUtf8(run, to - run);
+                text += decodeStretch(run, to - run, run == data);
         };
         for (; p != end; ++p) {
             if (*p == '"') {
@@ -214,7 +235,7 @@ QString Fields::text(qsizetype i) const
     const Cell &c = m_cells[size_t(i)];
     if (c.quotedText >= 0)
         return m_quoted[size_t(c.quotedText)];
-    return QString::fromUtf8(m_line.data() + c.begin, c.end - c.begin);
+    return decodeStretch(m_line.data() + c.begin, c.end - c.begin, c.begin == 0);
 }
 
 bool Fields::plainBytes(qsizetype i, QByteArrayView &bytes) const

@@ -113,7 +113,8 @@ private:
 double leadingNumber(QStringView cell);
 
 // Text for inside double quotes: a double quote would end the cell early and
-// a line end would end the line, so they become a single quote and a blank.
+// a control character could end the line or be dropped on reading, so they
+// become a single quote and a blank.
 QString quotedText(QString text);
 // An ID for a row's first cell, which stands unquoted: it also loses commas
 // and double quotes.

@@ -75,6 +75,10 @@ TEST(SessionCells, CellsAreSplitAsTheCSVSplitterSplitsThem)
         // the whole line's decoding.
         "\xE2\x82\"\xAC\",\xE2,\xF0\x9F\x98",
         "#00A1B2C3,\"\",3,B,2,4.125,2,A,1.500,",
+        // A byte-order mark is dropped at the line's start only; within the
+        // line it stays, so "\xEF\xBB\xBF" "B" is no answer letter.
+        "\xEF\xBB\xBF" "A,\xEF\xBB\xBF" "B,\"\xEF\xBB\xBF" "C\",x\"\xEF\xBB\xBF\",\xEF\xBB\xBF\xEF\xBB\xBF" "D",
+        "\"\xEF\xBB\xBF" "E\",1",
     };
     for (const QByteArray &line : lines) {
         SCOPED_TRACE(line.toPercentEncoding().toStdString());

@@ -360,3 +360,19 @@ TEST_F(SessionFileTest, VotesTransferredOntoARemoteThatAnsweredMergeIntoOneRecor
     ASSERT_TRUE(s.save());
     EXPECT_TRUE(sameLines(saved, readSessionFile(kFile)));
 }
+
+TEST_F(SessionFileTest, ControlCharactersInATitleBecomeBlanks)
+{
+    Lecture s(kID);
+    s.newPoll(QStringLiteral("One") + QChar(0) + QStringLiteral("\rTwo\x01\x1b\x7f\tend"), QStringLiteral("A"));
+    s.recordVote(1, kR1, 1, -1);
+    ASSERT_TRUE(s.save());
+    const QByteArray bytes = readSessionFile(kFile);
+    EXPECT_EQ(bytes.count('\r'), 11);
+    EXPECT_FALSE(bytes.contains('\0'));
+    Lecture back(kID);
+    ASSERT_EQ(back.pollCount(), 1);
+    EXPECT_EQ(back.poll(0)->Name, QStringLiteral("One  Two   \tend"));
+    ASSERT_TRUE(back.save());
+    EXPECT_EQ(readSessionFile(kFile), bytes);
+}

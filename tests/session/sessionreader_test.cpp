@@ -257,3 +257,78 @@ TEST_F(SessionReaderTest, LoadResponsesKeepsOneEntryPerSessionAndPlace)
     modGeneralFunctions::LoadResponses(QStringLiteral("Question, , ,\"Q\", a, b, c, d, e"), lines.mid(0, 5), QStringLiteral("L3"));
     EXPECT_EQ(modGeneralFunctions::RecordResponses().size(), 4);
 }
+
+TEST_F(SessionReaderTest, WhatTheReaderUsedToGuess)
+{
+    // A column mixing "X" and letters is an anonymous poll, whichever row
+    // comes last.
+    auto s = read(header(1) + "#00000101,\"\",1,X,1,1.000,1,X,1.000,\r\n#00000202,\"\",1,B,1,1.000,1,B,1.000,\r\n");
+    ASSERT_EQ(s->pollCount(), 1);
+    EXPECT_TRUE(s->poll(0)->AnonymousPolling);
+    EXPECT_TRUE(modGeneralFunctions::arrAnonymousPolling().at(0));
+    // "|Y" inside a title is the title's own; only the one at its end marks
+    // the poll deleted.
+    QByteArray titles = header(2);
+    titles.replace("\"Q1\"", "\"A|Yes\"");
+    titles.replace("\"Q2\"", "\"B|Yes|Y\"");
+    s = read(titles);
+    ASSERT_EQ(s->pollCount(), 2);
+    EXPECT_EQ(s->poll(0)->Name, QStringLiteral("A|Yes"));
+    EXPECT_FALSE(s->poll(0)->Deleted);
+    EXPECT_EQ(s->poll(1)->Name, QStringLiteral("B|Yes"));
+    EXPECT_TRUE(s->poll(1)->Deleted);
+    // Bytes that are no UTF-8 keep their line.
+    s = read(header(1) + "#00000101,\"caf\xE9\",1,A,1,1.000,1,A,1.000,\r\n");
+    EXPECT_EQ(s->participants(), QStringList{QStringLiteral("#00000101")});
+    EXPECT_FALSE(s->loanRemotes().value(QStringLiteral("#00000101")).toString().isEmpty());
+}
+
+TEST_F(SessionReaderTest, HostileFilesTakeTimeAndMemoryInStepWithTheirSize)
+{
+    // 20,000 polls of distinct titles.
+    {
+        QByteArray file = header(0);
+        QByteArray q = "Question, , ,", other = ", , , , , ,";
+        QList<QByteArray> lines = file.split('\n');
+        for (int i = 0; i < 20000; ++i)
+            q += (i ? ", \"T" : "\"T") + QByteArray::number(i) + "\", , , , , ";
+        lines[1] = q + "\r";
+        for (int l = 2; l < 10; ++l) {
+            lines[l].chop(1);
+            lines[l] += other.repeated(20000) + "\r";
+        }
+        auto s = read(lines.join('\n'));
+        EXPECT_EQ(s->pollCount(), 20000);
+        EXPECT_EQ(modGeneralFunctions::RecordResponses().size(), 20000);
+    }
+    // Rows of cells that claim 1,001 attempts each, some 4 MB of them.
+    {
+        const int polls = 500;
+        QByteArray row = "#00000101,\"\",0,";
+        row += QByteArray("A,1,1,1001,A,1,").repeated(polls) + "\r\n";
+        QByteArray rows;
+        for (int r = 0; r < 500; ++r)
+            rows += row.replace(0, 9, "#" + QByteArray::number(0x100000 + r, 16).rightJustified(8, '0'));
+        auto s = read(header(polls) + rows);
+        ASSERT_EQ(s->pollCount(), polls);
+        EXPECT_EQ(s->poll(0)->uniqueVoteCount(), 500);
+        EXPECT_EQ(s->poll(0)->rawVoteCount(), 500 * 1001);
+    }
+    // 12 MB of commas in the question line: no polls are made.
+    {
+        QByteArray file = header(0);
+        file.replace("Question, , ,", "Question, , ," + QByteArray(12 * 1024 * 1024, ','));
+        m_presenter->queueAnswer(1);
+        auto s = readAsIs(file);
+        EXPECT_EQ(s->pollCount(), 0);
+        EXPECT_EQ(m_presenter->messages().size(), 1);
+    }
+    // Answer counts that would reserve polls x rows records.
+    {
+        QByteArray file = header(1000);
+        file.replace("Response A, , ,0,", "Response A, , ,2000000000,");
+        m_presenter->queueAnswer(1);
+        auto s = readAsIs(file + QByteArray("\r\n").repeated(60000));
+        EXPECT_EQ(s->pollCount(), 0);
+    }
+}
