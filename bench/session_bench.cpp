@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kRemotes = 1000;
@@ -83,31 +86,87 @@ void BM_SaveSessionFormatOnly(benchmark::State &state)
 }
 BENCHMARK(BM_SaveSessionFormatOnly)->Unit(benchmark::kMillisecond);
 
-// The same bytes written with a plain QFile, twice (the data file and its
-// backup), as the save writes them but without the temporary file and rename.
+// The same bytes written to the disk as the save writes them, twice (the
+// data file and its backup): each to a temporary file beside the target,
+// flushed to the disk, renamed over the target, and the folder flushed.
 void BM_PlainWriteSameBytes(benchmark::State &state)
 {
     const QByteArray bytes = session().fileBytes();
-    const QString path = folder().filePath(QStringLiteral("plain.csv"));
+    const QByteArray path = QFile::encodeName(folder().filePath(QStringLiteral("plain.csv")));
+    const QByteArray temp = path + ".tmp";
     for (auto _ : state) {
         for (int copy = 0; copy < 2; ++copy) {
-            QFile f(path);
-            f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-            f.write(bytes);
+            const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            benchmark::DoNotOptimize(::write(fd, bytes.constData(), size_t(bytes.size())));
+            ::fsync(fd);
+            ::close(fd);
+            ::rename(temp.constData(), path.constData());
+            const int dir = ::open(QFile::encodeName(folder().path()).constData(), O_RDONLY | O_DIRECTORY);
+            ::fsync(dir);
+            ::close(dir);
         }
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 BENCHMARK(BM_PlainWriteSameBytes)->Unit(benchmark::kMillisecond);
 
+// The peak resident memory so far, in bytes (Linux: VmHWM).
+double peakRss()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() * 1024;
+    }
+    return 0;
+}
+
+// Resets the peak resident memory to the memory in use now.
+void resetPeakRss()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+double currentRss()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() * 1024;
+    }
+    return 0;
+}
+
 void BM_LoadSession(benchmark::State &state)
 {
     session().save();
+    const double fileSize = double(QFile(dataPath()).size());
     for (auto _ : state) {
         Lecture s(kID);
         benchmark::DoNotOptimize(s.pollCount());
     }
-    state.SetBytesProcessed(state.iterations() * QFile(dataPath()).size());
+    // One more load, measured: the peak memory above what was in use before
+    // it, with the session it yields kept (peak_over_file), and what the
+    // load needed beyond that session (transient_over_file).
+    resetPeakRss();
+    const double before = currentRss();
+    double kept = 0;
+    {
+        Lecture s(kID);
+        kept = currentRss() - before;
+        benchmark::DoNotOptimize(s.pollCount());
+    }
+    const double peak = peakRss() - before;
+    state.counters["peak_rss_MB"] = peak / 1e6;
+    state.counters["peak_over_file"] = peak / fileSize;
+    state.counters["transient_over_file"] = (peak - kept) / fileSize;
+    state.SetBytesProcessed(state.iterations() * qint64(fileSize));
 }
 BENCHMARK(BM_LoadSession)->Unit(benchmark::kMillisecond);
 

@@ -310,13 +310,6 @@ void Lecture::loadStudent(const Fields &fields, ReadTally &tally)
     for (qsizetype k = 0; k < groups; ++k) {
         const qsizetype i = 3 + 6 * k;
         const qint32 answer = fields.answerCode(i);
-        // Any "X" in a poll's column makes it anonymous, whatever the order
-        // of the rows: written back, its rows show "X" where a letter would
-        // otherwise turn into "?" and be read as no answer at all.
-        if (answer == 7)
-            tally.anonymous[size_t(k)] = true;
-        else if (answer >= 1 && answer <= 5)
-            ++tally.rows[size_t(k)][size_t(answer)];
         if (answer == 0)
             continue;
 
@@ -335,8 +328,17 @@ void Lecture::loadStudent(const Fields &fields, ReadTally &tally)
         }
 
         PollData &p = *m_polls.at(k);
-        p.restoreVotes(remote, remoteHash, newRemote, first, firstTime, answer, finalTime, attempts, score);
-        recorded = true;
+        const qint32 final =
+            p.restoreVotes(remote, remoteHash, newRemote, first, firstTime, answer, finalTime, attempts, score);
+        // Any "X" in a poll's column makes it anonymous, whatever the order
+        // of the rows: written back, its rows show "X" where a letter would
+        // otherwise turn into "?" and be read as no answer at all. Only
+        // answers that made a record count, as only they are written back.
+        if (final == 7)
+            tally.anonymous[size_t(k)] = true;
+        else if (final >= 1 && final <= 5)
+            ++tally.rows[size_t(k)][size_t(final)];
+        recorded = recorded || final != 0;
     }
     // Nothing else joins the participants while a row is read, so adding the
     // remote once after its groups keeps the order of adding it at its first.

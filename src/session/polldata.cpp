@@ -119,8 +119,8 @@ void PollData::recordVote(qint32 answer, const QString &remote, double time, qin
         ++Counts[size_t(answer)];
 }
 
-void PollData::restoreVotes(const QString &remote, quint32 remoteHash, bool noRecordYet, qint32 first,
-                            double firstTime, qint32 answer, double finalTime, qint32 attempts, double score)
+qint32 PollData::restoreVotes(const QString &remote, quint32 remoteHash, bool noRecordYet, qint32 first,
+                              double firstTime, qint32 answer, double finalTime, qint32 attempts, double score)
 {
     const qint32 repeats = std::clamp(attempts - 1, 0, kMaxReplayedAttempts);
     Participant *p = nullptr;
@@ -147,13 +147,14 @@ void PollData::restoreVotes(const QString &remote, quint32 remoteHash, bool noRe
         p = find(remote);
     }
     if (!p)
-        return;
+        return 0;
     if (attempts - 1 > kMaxReplayedAttempts)
         p->NTries = attempts;
     if (score > 0) {
         p->Score = score;
         p->NTries = attempts;
     }
+    return p->Vote;
 }
 
 qint32 PollData::remoteCode(const QString &remote, const Participant &record)

@@ -44,8 +44,10 @@ public:
     // recordVote calls with tries -1 followed by setScore and setNumTries, but
     // with at most one lookup of the remote, whose FoldedKey::hash the caller
     // gives; none when the caller knows the remote has no record here yet.
-    void restoreVotes(const QString &remote, quint32 remoteHash, bool noRecordYet, qint32 first, double firstTime,
-                      qint32 answer, double finalTime, qint32 attempts, double score);
+    // The result is the record's final answer afterwards, 0 when the remote
+    // has no record here (every replayed vote was refused).
+    qint32 restoreVotes(const QString &remote, quint32 remoteHash, bool noRecordYet, qint32 first, double firstTime,
+                        qint32 answer, double finalTime, qint32 attempts, double score);
 
     // Room for `records` remotes' records and at least as many votes, so a
     // session read from its file does not regrow every poll's lists.

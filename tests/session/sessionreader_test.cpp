@@ -220,8 +220,8 @@ TEST_F(SessionReaderTest, ShortAndMalformedFiles)
     // Garbage in the cells of rows of the right shape: nothing fails,
     // nothing hangs, and what can be read is.
     m_presenter->clear();
-    auto s = read(header(2) + "#00A1B2C3,\"\",x,Z,y,z,-5,Q,w,A,,,,,,\r\n" + QByteArray("\xff\xfe") + QByteArray(1, '\0')
-                  + "garbage,,,,,,,,,,,,,,,\r\n#00000101,\"\",1,B,1,bad,1,A,?,E,1,1,1,E,1,extra\r\n");
+    auto s = read(header(2) + "#00A1B2C3,\"\",x,Z,y,z,-5,Q,w,A,,,1,,\r\n" + QByteArray("\xff\xfe") + QByteArray(1, '\0')
+                  + "garbage,,,,,,,,,,,,,,,\r\n#00000101,\"\",1,B,1,bad,2,A,?,E,1,1,1,E,1,extra\r\n");
     EXPECT_TRUE(m_presenter->messages().isEmpty());
     EXPECT_EQ(s->pollCount(), 2);
     ASSERT_NE(s->poll(1)->participant(QStringLiteral("#00000101")), nullptr);
@@ -331,4 +331,20 @@ TEST_F(SessionReaderTest, HostileFilesTakeTimeAndMemoryInStepWithTheirSize)
         auto s = readAsIs(file + QByteArray("\r\n").repeated(60000));
         EXPECT_EQ(s->pollCount(), 0);
     }
+}
+
+TEST_F(SessionReaderTest, AFileReadWholeSavesToAFileThatReadsBackTheSame)
+{
+    // Found by fuzzing: an "X" whose cells make no record once marked its
+    // poll anonymous, and the save then wrote totals no row held.
+    const QByteArray found = fixture(QStringLiteral("x-without-a-record.csv"));
+    ASSERT_FALSE(found.isEmpty());
+    m_presenter->queueAnswer(1);
+    auto s = readAsIs(found);
+    if (s->lectureID() != kID)
+        return; // read as damaged: nothing to save
+    const QByteArray saved = s->fileBytes();
+    auto back = readAsIs(saved);
+    EXPECT_EQ(back->lectureID(), kID);
+    EXPECT_EQ(back->fileBytes(), saved);
 }
