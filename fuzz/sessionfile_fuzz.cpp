@@ -4,6 +4,7 @@
 #include "session/lecture.h"
 #include "session/modgeneralfunctions.h"
 #include "support/appinfo.h"
+#include "support/modulestate.h"
 #include "support/preferences.h"
 
 #include <QDir>
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     modGeneralFunctions::resetState();
-    Lecture::resetClaimedIDs();
+    ModuleState::resetAll();
     writeData(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     Lecture first(kID);
     if (first.lectureID() != kID)
