@@ -1,46 +1,165 @@
 #include "support/csv.h"
 
-#include "support/folderitemextensions.h"
 #include "support/dateutils.h"
+#include "support/logfileutils.h"
 #include "support/stringstuff.h"
+#include "support/unicodestuff.h"
 #include "support/variantconv.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QLocale>
+#include <QStringDecoder>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace CSV {
 
 namespace {
 
-// The one walk behind both splitters. `finish` gets each finished field and
-// whether a double quote opened a quoted stretch in it.
-template<typename Finish>
-void splitLine(const QString &line, Finish finish)
+// The quote rule, the one walk behind every splitter, over characters of any
+// width: `keep(c)` gets each character kept in the current field, and
+// `finish(quoted)` ends each field, telling whether a double quote opened a
+// quoted stretch in it. Only '"' and ',' mean anything, so UTF-8 bytes walk
+// exactly as the characters they encode.
+template<typename Char, typename Keep, typename Finish>
+void walkLine(const Char *p, const Char *end, Keep keep, Finish finish)
 {
-    QString field;
     bool inQuotes = false;
     bool afterQuote = false;
     bool quoted = false;
-    for (const QChar c : line) {
-        if (c == u'"') {
+    for (; p != end; ++p) {
+        const Char c = *p;
+        if (c == Char('"')) {
             afterQuote = inQuotes;
             inQuotes = !inQuotes;
             if (inQuotes)
                 quoted = true;
-        } else if (c == u',' && !inQuotes) {
-            finish(field, quoted);
-            field.clear();
+        } else if (c == Char(',') && !inQuotes) {
+            finish(quoted);
             afterQuote = false;
             quoted = false;
         } else if (!afterQuote) {
-            field += c;
+            keep(c);
         }
     }
-    finish(field, quoted);
+    finish(quoted);
 }
+
+template<typename Finish>
+void splitLine(const QString &line, Finish finish)
+{
+    QString field;
+    const auto *begin = reinterpret_cast<const char16_t *>(line.constData());
+    walkLine(
+        begin, begin + line.size(), [&field](char16_t c) { field += QChar(c); },
+        [&](bool quoted) {
+            finish(field, quoted);
+            field.clear();
+        });
+}
+
+// Names the positions past the end of `names`: the k-th field is named k - 2.
+void extendNames(QStringList &names, qsizetype fieldCount)
+{
+    while (names.size() < fieldCount)
+        names.append(QString::number(names.size() - 2));
+}
+
+// QString::trimmed's white space among single bytes; the other white space
+// characters are not ASCII.
+bool isAsciiSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Turns the lines of a CSV file into records, one line at a time, keeping
+// each record's texts as one UTF-8 row (see Dictionary::fromRow).
+class RecordBuilder
+{
+public:
+    RecordBuilder(QStringList &names, QList<Dictionary> &records, bool windows1252)
+        : m_names(names)
+        , m_records(records)
+        , m_windows1252(windows1252)
+    {
+    }
+
+    // One line of the file's bytes, without its line end.
+    void addLine(const char *begin, const char *end)
+    {
+        if (m_windows1252) {
+            addDecoded(UnicodeStuff::fromWindows1252(QByteArrayView(begin, end)));
+            return;
+        }
+        // A UTF-8 mark opens the file, not its first record.
+        if (m_atStart && end - begin >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0)
+            begin += 3;
+        m_atStart = false;
+        while (begin != end && isAsciiSpace(*begin))
+            ++begin;
+        while (end != begin && isAsciiSpace(end[-1]))
+            --end;
+        if (begin == end)
+            return;
+        // White space beyond ASCII at either end: trimmed on the decoded text.
+        if ((static_cast<unsigned char>(*begin) & 0x80) || (static_cast<unsigned char>(end[-1]) & 0x80)) {
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless
+                                                          | QStringDecoder::Flag::ConvertInitialBom);
+            addDecoded(utf8.decode(QByteArrayView(begin, end)));
+            return;
+        }
+        addTrimmed(begin, end);
+    }
+
+private:
+    void addDecoded(const QString &line)
+    {
+        const QByteArray utf8 = line.trimmed().toUtf8();
+        if (!utf8.isEmpty())
+            addTrimmed(utf8.constData(), utf8.constData() + utf8.size());
+    }
+
+    void addTrimmed(const char *begin, const char *end)
+    {
+        // The fields' texts are never longer than the line.
+        if (m_text.size() < size_t(end - begin))
+            m_text.resize(size_t(end - begin));
+        char *out = m_text.data();
+        char *const start = out;
+        m_ends.clear();
+        walkLine(
+            begin, end, [&out](char c) { *out++ = c; },
+            [&](bool) { m_ends.push_back(quint32(out - start)); });
+        const qsizetype fields = qsizetype(m_ends.size());
+        extendNames(m_names, fields);
+        m_records.append(Dictionary::fromRow(shape(fields), m_ends.data(), QByteArrayView(start, out - start)));
+    }
+
+    // One shape per number of fields: the names never change once given.
+    const Dictionary::RowShapePtr &shape(qsizetype fields)
+    {
+        if (m_shapes.size() <= size_t(fields))
+            m_shapes.resize(size_t(fields) + 1);
+        Dictionary::RowShapePtr &s = m_shapes[size_t(fields)];
+        if (!s)
+            s = Dictionary::RowShapePtr(new Dictionary::RowShape(m_names.first(fields)));
+        return s;
+    }
+
+    QStringList &m_names;
+    QList<Dictionary> &m_records;
+    const bool m_windows1252;
+    bool m_atStart = true;
+    std::vector<char> m_text;
+    std::vector<quint32> m_ends;
+    std::vector<Dictionary::RowShapePtr> m_shapes;
+};
+
+constexpr qint64 ChunkSize = 1 << 20;
 
 bool isAsciiDigit(QChar c)
 {
@@ -159,8 +278,7 @@ QVariant TypedFieldValue(const QString &field, bool quoted)
 
 Dictionary FieldDictionary(const QStringList &values, QStringList &names)
 {
-    while (names.size() < values.size())
-        names.append(QString::number(names.size() - 2));
+    extendNames(names, values.size());
     Dictionary record;
     for (qsizetype k = 0; k < values.size(); ++k)
         record.setValue(names.at(k), values.at(k));
@@ -169,15 +287,68 @@ Dictionary FieldDictionary(const QStringList &values, QStringList &names)
 
 QList<Dictionary> LoadCSVFile(const QString &path, QStringList &names)
 {
+    // Read in pieces, never whole: a first pass decides the decoding rule and
+    // counts the lines, a second makes the records.
     QList<Dictionary> records;
-    const QString text = QString::fromUtf8(FolderItemExtensions::stringData(path));
-    if (text.isEmpty())
+    if (path.isEmpty())
         return records;
-    for (const QString &line : StringStuff::splitAtLineEnds(text)) {
-        const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty())
-            continue;
-        records.append(FieldDictionary(CSVFields(trimmed), names));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return records;
+    QByteArray chunk(ChunkSize, Qt::Uninitialized);
+    UnicodeStuff::Utf8Check check;
+    qint64 lineEnds = 0;
+    bool afterCr = false;
+    for (;;) {
+        const qint64 n = file.read(chunk.data(), chunk.size());
+        if (n < 0) {
+            LogFileUtils::LogAction(QStringLiteral("CSV: cannot read ") + path + QStringLiteral(": ")
+                                    + file.errorString());
+            return records;
+        }
+        if (n == 0)
+            break;
+        check.feed(QByteArrayView(chunk.constData(), n));
+        for (qint64 i = 0; i < n; ++i) {
+            const char c = chunk.at(i);
+            if (c == '\n')
+                lineEnds += afterCr ? 0 : 1;
+            else if (c == '\r')
+                ++lineEnds;
+            afterCr = c == '\r';
+        }
+    }
+    const bool windows1252 = !check.finish();
+    records.reserve(lineEnds + 1);
+    RecordBuilder builder(names, records, windows1252);
+
+    file.seek(0);
+    // Bytes of a line that runs on into the next piece wait at its start.
+    qint64 carried = 0;
+    for (;;) {
+        if (carried == chunk.size())
+            chunk.resize(chunk.size() * 2);
+        const qint64 n = file.read(chunk.data() + carried, chunk.size() - carried);
+        if (n < 0) {
+            LogFileUtils::LogAction(QStringLiteral("CSV: cannot read ") + path + QStringLiteral(": ")
+                                    + file.errorString());
+            return {};
+        }
+        const char *const begin = chunk.constData();
+        const char *const end = begin + carried + n;
+        const char *line = begin;
+        for (const char *p = begin + carried; p != end; ++p) {
+            if (*p == '\n' || *p == '\r') {
+                builder.addLine(line, p);
+                line = p + 1;
+            }
+        }
+        if (n == 0) {
+            builder.addLine(line, end);
+            break;
+        }
+        carried = end - line;
+        std::memmove(chunk.data(), line, size_t(carried));
     }
     return records;
 }
@@ -204,7 +375,7 @@ void setCSVString(Dictionary &table, const QString &text)
 
 void setCSVString(Dictionary &table, const QByteArray &bytes)
 {
-    setCSVString(table, QString::fromUtf8(bytes));
+    setCSVString(table, UnicodeStuff::decodeText(bytes));
 }
 
 } // namespace CSV

@@ -32,9 +32,12 @@ bool isSQLDateTime(const QString &text);
 // more values than names (the k-th extra position is named k - 2).
 Dictionary FieldDictionary(const QStringList &values, QStringList &names);
 
-// One record per non-blank line of the file at `path`, the bytes taken as
-// UTF-8 without looking for a byte-order mark. A missing or unreadable file
-// gives an empty list. `names` is extended as FieldDictionary does.
+// One record per non-blank line of the file at `path`, without looking for a
+// byte-order mark; the bytes are decoded by UnicodeStuff's rule (UTF-8 when
+// the whole file is valid UTF-8, else Windows-1252), so no byte is lost. A
+// missing or unreadable file gives an empty list. `names` is extended as
+// FieldDictionary does. The file is read in pieces and each record keeps its
+// texts compactly, so memory stays within a small multiple of the file.
 QList<Dictionary> LoadCSVFile(const QString &path, QStringList &names);
 
 // The key/value table text of `table`: one CR LF-ended line per entry.
@@ -42,7 +45,7 @@ QString CSVString(const Dictionary &table);
 // Empties `table` and fills it from key/value table text. Keys are typed like
 // values; a numeric key is kept as its text, since table keys are texts.
 void setCSVString(Dictionary &table, const QString &text);
-// The same from raw file bytes, taken to be UTF-8.
+// The same from raw file bytes, decoded by UnicodeStuff's rule.
 void setCSVString(Dictionary &table, const QByteArray &bytes);
 
 } // namespace CSV

@@ -13,9 +13,12 @@ namespace PlistUtils {
 // date -> QDateTime, dict -> Dictionary, array -> QVariantList (the element's
 // number is its index). "None" is an invalid QVariant.
 
-// Reads the file's bytes as UTF-8 and replaces `value` with what they decode
-// to. False (value untouched) when the file cannot be read; false (value
-// replaced by none) when nothing was decoded.
+// Reads the file and replaces `value` with what it decodes to. The bytes are
+// decoded by UnicodeStuff's rule (UTF-8 when the whole file is valid UTF-8,
+// else Windows-1252), so no byte is lost. False (value untouched) when the
+// file cannot be read; false (value replaced by none) when nothing was
+// decoded. The file is read in one pass over its own bytes: memory is the
+// file, the values read, and a few bytes per container element.
 bool readItemFromFile(const QString &path, QVariant &value);
 
 // The value of the first element inside the plist element, or none.
@@ -44,8 +47,10 @@ QDateTime dateForPListString(const QString &text);
 // the result.
 QString plistUnescapedString(const QString &text);
 
-// Elements nested deeper than this decode as none, so a hostile file cannot
-// exhaust the stack.
+// Containers (dict, array) nested deeper than this decode as none, so a
+// hostile file cannot exhaust the stack; the action log says so once for
+// each text or file read. Tag names compare without regard to the case of
+// ASCII letters.
 constexpr int MaxNesting = 256;
 
 } // namespace PlistUtils

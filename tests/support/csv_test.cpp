@@ -1,10 +1,23 @@
 #include "support/csv.h"
+#include "support/stringstuff.h"
+#include "support/unicodestuff.h"
 #include "testenv.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
 
 using namespace CSV;
+
+// Readable failure messages for texts.
+[[maybe_unused]] static void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+[[maybe_unused]] static void PrintTo(const QVariant &value, std::ostream *os)
+{
+    *os << (value.typeName() ? value.typeName() : "none") << ':' << value.toString().toStdString();
+}
 
 namespace {
 
@@ -244,6 +257,125 @@ TEST_F(CsvFileTest, OddBytesDoNotBreakLoading)
     const QList<Dictionary> one = LoadCSVFile(writeFile(QStringLiteral("one.csv"), "Q"), names);
     ASSERT_EQ(one.size(), 1);
     EXPECT_EQ(one.at(0).value(s("Question")), QVariant(s("Q")));
+}
+
+// The file read the plain way: decoded whole, split at line ends, each
+// trimmed line split with the quote rule.
+QList<Dictionary> referenceLoad(const QByteArray &bytes, QStringList &names)
+{
+    QList<Dictionary> records;
+    for (const QString &line : StringStuff::splitAtLineEnds(UnicodeStuff::decodeText(bytes))) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            records.append(FieldDictionary(CSVFields(trimmed), names));
+    }
+    return records;
+}
+
+TEST_F(CsvFileTest, FilesAreReadInPiecesAsIfWhole)
+{
+    // Lines of many lengths, so that the pieces the file is read in end at
+    // every kind of place: inside a field, a quoted stretch, a UTF-8
+    // character, and between the CR and the LF of a line end.
+    QByteArray bytes;
+    quint32 seed = 7;
+    const auto next = [&seed](quint32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    const char *const pieces[] = {"a", "\"", ",", " ", "\t", "\xC3\xA9", "\xE2\x80\x83", "xyz", "\"q,\"", "\xEF\xBB\xBF"};
+    const char *const ends[] = {"\r\n", "\n", "\r", "\r\r\n", "\n\n"};
+    while (bytes.size() < 5 * 1024 * 1024) {
+        const quint32 length = next(8) == 0 ? next(3 * 1024 * 1024) : next(200);
+        for (quint32 i = 0; i < length; ++i)
+            bytes += pieces[next(sizeof pieces / sizeof *pieces)];
+        bytes += ends[next(sizeof ends / sizeof *ends)];
+    }
+    bytes.prepend("\xEF\xBB\xBF");
+    ASSERT_TRUE(UnicodeStuff::isValidUtf8(bytes));
+
+    for (const bool windows1252 : {false, true}) {
+        SCOPED_TRACE(windows1252);
+        QByteArray file = bytes;
+        if (windows1252)
+            file += "\xE9\r\n"; // one byte that is not UTF-8 switches the whole file
+        QStringList names = list({"Question", "Answer"});
+        QStringList expectedNames = names;
+        const QList<Dictionary> records = LoadCSVFile(writeFile(QStringLiteral("pieces.csv"), file), names);
+        const QList<Dictionary> expected = referenceLoad(file, expectedNames);
+        EXPECT_EQ(names, expectedNames);
+        ASSERT_EQ(records.size(), expected.size());
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            ASSERT_EQ(records.at(i).keys(), expected.at(i).keys()) << "record " << i;
+            for (const QString &key : expected.at(i).keys())
+                ASSERT_EQ(records.at(i).value(key).toString(), expected.at(i).value(key).toString()) << "record " << i;
+            ASSERT_EQ(records.at(i), expected.at(i)) << "record " << i;
+        }
+    }
+}
+
+TEST_F(CsvFileTest, NoByteIsLostToDecoding)
+{
+    QStringList names = list({"Name", "Note"});
+    // Written by an older system: Latin-1 letters and Windows-1252 quotes.
+    const QList<Dictionary> old = LoadCSVFile(
+        writeFile(QStringLiteral("old.csv"), "M\xFCller,\x93top\x94\r\nO\x92" "Brien,\x80 5\r\n\xA0Zo\xEB,\x81\xA0\r\n"), names);
+    ASSERT_EQ(old.size(), 3);
+    EXPECT_EQ(old.at(0).value(s("Name")), QVariant(s("M\xC3\xBCller")));
+    EXPECT_EQ(old.at(0).value(s("Note")), QVariant(s("\xE2\x80\x9Ctop\xE2\x80\x9D")));
+    EXPECT_EQ(old.at(1).value(s("Name")), QVariant(s("O\xE2\x80\x99" "Brien")));
+    EXPECT_EQ(old.at(1).value(s("Note")), QVariant(s("\xE2\x82\xAC 5")));
+    // A no-break space around a line is white space, as in UTF-8 text.
+    EXPECT_EQ(old.at(2).value(s("Name")), QVariant(s("Zo\xC3\xAB")));
+    EXPECT_EQ(old.at(2).value(s("Note")), QVariant(QString(QChar(0x81))));
+
+    // A UTF-8 file reads as it always did.
+    const QList<Dictionary> utf8 = LoadCSVFile(
+        writeFile(QStringLiteral("new.csv"), "M\xC3\xBCller,\xE2\x80\x9Ctop\xE2\x80\x9D\r\n\xC2\xA0x,y\xC2\xA0"), names);
+    ASSERT_EQ(utf8.size(), 2);
+    EXPECT_EQ(utf8.at(0).value(s("Name")), QVariant(s("M\xC3\xBCller")));
+    EXPECT_EQ(utf8.at(0).value(s("Note")), QVariant(s("\xE2\x80\x9Ctop\xE2\x80\x9D")));
+    EXPECT_EQ(utf8.at(1).value(s("Name")), QVariant(s("x")));
+    EXPECT_EQ(utf8.at(1).value(s("Note")), QVariant(s("y")));
+
+    Dictionary table;
+    setCSVString(table, QByteArray("\"Course\",\"Caf\xE9 \x96 1\"\r\n"));
+    EXPECT_EQ(table.value(s("course")), QVariant(s("Caf\xC3\xA9 \xE2\x80\x93 1")));
+}
+
+TEST_F(CsvFileTest, LoadedRecordsBehaveAsTables)
+{
+    // Two names that differ only in case: the later one's field wins, the
+    // earlier one's spelling stays, as setValue would have it.
+    QStringList names = list({"a", "b", "A"});
+    const QList<Dictionary> records = LoadCSVFile(writeFile(QStringLiteral("r.csv"), "1,2,3\n4\n"), names);
+    ASSERT_EQ(records.size(), 2);
+    Dictionary first = records.at(0);
+    Dictionary built;
+    built.setValue(s("a"), s("1"));
+    built.setValue(s("b"), s("2"));
+    built.setValue(s("A"), s("3"));
+    EXPECT_EQ(first, built);
+    EXPECT_EQ(built, first);
+    EXPECT_EQ(first.keys(), list({"a", "b"}));
+    EXPECT_EQ(first.count(), 2);
+    EXPECT_TRUE(first.hasKey(s("B")));
+    EXPECT_FALSE(first.hasKey(s("c")));
+    EXPECT_EQ(first.value(s("c"), 9), QVariant(9));
+    EXPECT_EQ(records.at(1).keys(), list({"a"}));
+    EXPECT_EQ(records.at(1).value(s("A")), QVariant(s("4")));
+
+    // Changing a copy leaves the loaded record as it was.
+    first.setValue(s("c"), 5);
+    EXPECT_TRUE(first.remove(s("B")));
+    EXPECT_EQ(first.keys(), list({"a", "c"}));
+    EXPECT_EQ(records.at(0).keys(), list({"a", "b"}));
+    EXPECT_EQ(records.at(0).entries().size(), 2);
+    EXPECT_EQ(records.at(0).entries().at(0).value, QVariant(s("3")));
+    Dictionary cleared = records.at(0);
+    cleared.clear();
+    EXPECT_TRUE(cleared.isEmpty());
+    EXPECT_EQ(CSVString(records.at(0)), s("\"a\",\"3\"\r\n\"b\",\"2\"\r\n"));
 }
 
 TEST(CsvTableText, WritesEachKindOfValue)

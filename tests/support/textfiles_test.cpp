@@ -3,6 +3,7 @@
 #include "testenv.h"
 
 #include <QBuffer>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace UnicodeStuff;
@@ -35,15 +36,16 @@ TEST_F(TextFilesTest, DecodesByByteOrderMark)
     } cases[] = {
         {"empty", QByteArray(), QByteArray()},
         {"one byte", b("A", 1), b("A", 1)},
-        {"one odd byte", b("\xFF", 1), b("\xFF", 1)},
+        {"one odd byte", b("\xFF", 1), s("\xC3\xBF").toUtf8()},
         {"lone LE mark", b("\xFF\xFE", 2), QByteArray()},
         {"lone BE mark", b("\xFE\xFF", 2), QByteArray()},
         {"UTF-8 mark", b("\xEF\xBB\xBFname,id", 10), b("name,id", 7)},
         {"lone UTF-8 mark", b("\xEF\xBB\xBF", 3), QByteArray()},
-        {"two bytes of a UTF-8 mark", b("\xEF\xBB", 2), b("\xEF\xBB", 2)},
-        {"broken UTF-8 mark", b("\xEF\xBBX", 3), b("\xEF\xBBX", 3)},
+        {"two bytes of a UTF-8 mark", b("\xEF\xBB", 2), s("\xC3\xAF\xC2\xBB").toUtf8()},
+        {"broken UTF-8 mark", b("\xEF\xBBX", 3), s("\xC3\xAF\xC2\xBBX").toUtf8()},
         {"UTF-16 without a mark", b("A\0B\0", 4), b("A\0B\0", 4)},
-        {"plain bytes", b("caf\xE9", 4), b("caf\xE9", 4)}, // not UTF-8, kept as it stands
+        {"Windows-1252", b("caf\xE9 \x93x\x94", 8), s("caf\xC3\xA9 \xE2\x80\x9Cx\xE2\x80\x9D").toUtf8()},
+        {"UTF-8 mark, then not UTF-8", b("\xEF\xBB\xBF" "\xE9", 4), s("\xC3\xA9").toUtf8()},
         {"LE with odd tail", b("\xFF\xFE" "A\0B", 5), s("A\xEF\xBF\xBD").toUtf8()},
         {"BE with odd tail", b("\xFE\xFF\0AB", 5), s("A\xEF\xBF\xBD").toUtf8()},
         {"LE lone surrogate", b("\xFF\xFE\x3D\xD8" "A\0", 6), b("?A", 2)},
@@ -52,6 +54,59 @@ TEST_F(TextFilesTest, DecodesByByteOrderMark)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(unicodeStringData(writeFile(QString::fromLatin1(c.name), c.bytes)), c.expected);
     }
+}
+
+TEST(TextDecoding, NoByteIsLostToDecoding)
+{
+    // Every byte value once, as a file from an older system could hold them.
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all.append(char(i));
+    const QString text = decodeText(all);
+    ASSERT_EQ(text.size(), 256);
+    // Each byte became a character of its own, so the bytes can be told apart
+    // and written back.
+    QSet<QChar> distinct(text.begin(), text.end());
+    EXPECT_EQ(distinct.size(), 256);
+    for (int i = 0; i < 256; ++i) {
+        if (i < 0x80 || i >= 0xA0) {
+            EXPECT_EQ(text.at(i).unicode(), i) << i;
+        }
+    }
+    EXPECT_EQ(text.at(0x80), QChar(0x20AC)); // euro sign
+    EXPECT_EQ(text.at(0x92), QChar(0x2019)); // right single quote, as in O'Brien
+    EXPECT_EQ(text.at(0x81), QChar(0x81));   // unassigned: kept as its own number
+    EXPECT_EQ(text.at(0x9F), QChar(0x0178));
+
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool utf8;
+    } cases[] = {
+        {"ASCII", b("Smith, John", 11), true},
+        {"UTF-8", b("M\xC3\xBCller \xF0\x9F\x98\x80", 12), true},
+        {"Latin-1 letter", b("M\xFCller", 6), false},
+        {"overlong slash", b("a\xC0\xAF", 3), false},
+        {"surrogate", b("\xED\xA0\x80", 3), false},
+        {"past U+10FFFF", b("\xF4\x90\x80\x80", 4), false},
+        {"cut-off sequence", b("caf\xC3", 4), false},
+        {"stray continuation", b("\x80" "abc", 4), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isValidUtf8(c.bytes), c.utf8);
+        EXPECT_EQ(decodeText(c.bytes), c.utf8 ? QString::fromUtf8(c.bytes) : fromWindows1252(c.bytes));
+        EXPECT_EQ(decodeText(c.bytes).size(), c.utf8 ? QString::fromUtf8(c.bytes).size() : c.bytes.size());
+        // In pieces, a sequence split between two pieces is still whole.
+        for (qsizetype cut = 0; cut <= c.bytes.size(); ++cut) {
+            Utf8Check check;
+            check.feed(QByteArrayView(c.bytes).first(cut));
+            check.feed(QByteArrayView(c.bytes).sliced(cut));
+            EXPECT_EQ(check.finish(), c.utf8) << cut;
+        }
+    }
+    EXPECT_EQ(decodeText(b("M\xFCller", 6)), s("M\xC3\xBCller"));
 }
 
 TEST_F(TextFilesTest, BothUtf16OrdersGiveTheSameText)
@@ -98,6 +153,7 @@ TEST(TextFileHelpers, ReadLineWithoutZeros)
     bytes += b("\r\n", 2);                          // an empty line
     bytes += QByteArray(100000, 'y') + "\n";
     bytes += b("\0\0\0\n", 4);
+    bytes += b("M\xFCller\n", 8);                   // a line that is not UTF-8
     bytes += b("caf\xC3\xA9 \0last", 11);           // no line end at the end
     QBuffer buffer(&bytes);
     ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
@@ -106,7 +162,7 @@ TEST(TextFileHelpers, ReadLineWithoutZeros)
     while (!buffer.atEnd())
         lines.append(readLineWithoutZeros(buffer));
     const QStringList expected = {s("AB"), s("first"), s("second"), QString(), QString(100000, u'y'), QString(),
-                                  s("caf\xC3\xA9 last")};
+                                  s("M\xC3\xBCller"), s("caf\xC3\xA9 last")};
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(readLineWithoutZeros(buffer), QString()); // past the end
 }

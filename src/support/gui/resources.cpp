@@ -6,6 +6,7 @@
 #include "support/folderitemextensions.h"
 #include "support/gui/colourextensions.h"
 #include "support/plistutils.h"
+#include "support/unicodestuff.h"
 #include "support/variantconv.h"
 
 #include <QCoreApplication>
@@ -82,11 +83,11 @@ QVariant valueFor(const QString &kind, const QString &path, int lineIndex)
         return QColor(c.red, c.green, c.blue);
     }
     if (kind == QLatin1StringView("String"))
-        return found ? QString::fromUtf8(FolderItemExtensions::stringData(path)) : QString(QLatin1StringView(""));
+        return found ? UnicodeStuff::decodeText(FolderItemExtensions::stringData(path)) : QString(QLatin1StringView(""));
     if (kind == QLatin1StringView("Number")) {
         if (!found)
             return 0;
-        return VariantConv::leadingNumber(QString::fromUtf8(FolderItemExtensions::stringData(path)));
+        return VariantConv::leadingNumber(UnicodeStuff::decodeText(FolderItemExtensions::stringData(path)));
     }
     if (kind == QLatin1StringView("Plist")) {
         QVariant item;

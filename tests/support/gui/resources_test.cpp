@@ -135,12 +135,15 @@ TEST_F(ResourcesTest, PicturesFallBackToDefaultAndFirstMatchWins)
 TEST_F(ResourcesTest, OtherKindsAndTheirEmptyValues)
 {
     themeFile(QStringLiteral("default/Strings/Greeting.txt"), "Hello\r\n");
+    themeFile(QStringLiteral("default/Strings/Old.txt"), "Gr\xFC\xDF" "e \x96 caf\xE9"); // Windows-1252
     themeFile(QStringLiteral("default/Numbers/Speed.txt"), "12.5 fast");
     themeFile(QStringLiteral("default/Plists/Layout.plist"),
               "<plist><dict><key>width</key><integer>7</integer></dict></plist>");
 
     EXPECT_EQ(ThemeResource(QString(), QStringLiteral("String"), QStringLiteral("Greeting")),
               QVariant(QStringLiteral("Hello\r\n")));
+    EXPECT_EQ(ThemeResource(QString(), QStringLiteral("String"), QStringLiteral("Old")),
+              QVariant(QString::fromUtf8("Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x93 caf\xC3\xA9")));
     EXPECT_EQ(ThemeResource(QString(), QStringLiteral("Number"), QStringLiteral("Speed")), QVariant(12.5));
     const QVariant plist = ThemeResource(QString(), QStringLiteral("Dictionary"), QStringLiteral("Layout"));
     EXPECT_EQ(plist.value<Dictionary>().value(QStringLiteral("width")), QVariant(7.0));
