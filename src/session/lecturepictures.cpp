@@ -16,7 +16,8 @@ QString Lecture::pollPicFile(const QString &prefix, qint32 index) const
 {
     if (index < 0)
         index = m_pollIndex;
-    return SessionFolder::filePath(QStringLiteral("%1_%2%3.jpg").arg(lectureID(), prefix).arg(index));
+    // One arg call, so a marker such as %1 in the prefix stays text.
+    return SessionFolder::filePath(QStringLiteral("%1_%2%3.jpg").arg(lectureID(), prefix, QString::number(index)));
 }
 
 QByteArray Lecture::pollPic(const QString &prefix, qint32 index) const

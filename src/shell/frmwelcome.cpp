@@ -125,6 +125,8 @@ void frmWelcome::buildControls()
     lblCourse->setObjectName(QStringLiteral("lblCourse"));
     lblCourse->setGeometry(9, 135, 236, 101);
     lblCourse->setWordWrap(true);
+    // The course name is outside text: never read as markup.
+    lblCourse->setTextFormat(Qt::PlainText);
     lblCourse->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // The text keeps clear of the logo tile's edge.
     lblCourse->setIndent(kCourseIndent);

@@ -10,6 +10,7 @@
 #include <QSaveFile>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,16 +70,19 @@ bool setStringData(const QString &path, const QString &text)
     return setStringData(path, text.toUtf8());
 }
 
-bool appendText(const QString &path, const QByteArray &bytes)
+bool appendText(const QString &path, const QByteArray &bytes, bool ownerOnly)
 {
     if (path.isEmpty())
         return false;
     createParent(path);
     // Appends to the file itself, never to where a symbolic link in its
     // place points.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                          ownerOnly ? 0600 : 0666);
     if (fd < 0)
         return false;
+    if (ownerOnly)
+        ::fchmod(fd, 0600);
     QFile file;
     if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
         ::close(fd);

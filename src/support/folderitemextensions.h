@@ -42,8 +42,10 @@ bool createParent(const QString &path);
 std::unique_ptr<QFile> createTextFile(const QString &path, bool createFolders);
 
 // Adds the bytes at the end of the file (created when missing), no line end
-// added. Returns false when the file could not be opened or written.
-bool appendText(const QString &path, const QByteArray &bytes);
+// added. Returns false when the file could not be opened or written. With
+// `ownerOnly` the file is made readable by its owner alone, also when it
+// existed before.
+bool appendText(const QString &path, const QByteArray &bytes, bool ownerOnly = false);
 bool appendText(const QString &path, const QString &text); // as UTF-8
 
 // The colour on line `index` (from 1) of a colour file, or of the whole

@@ -2,6 +2,7 @@
 #include "support/modulestate.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -25,12 +26,38 @@ Ring &ring()
 
 } // namespace
 
+QString escapedText(const QString &text)
+{
+    const auto isControl = [](char16_t c) {
+        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+    };
+    if (std::none_of(text.cbegin(), text.cend(), [&](QChar c) { return isControl(c.unicode()); }))
+        return text;
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (!isControl(c))
+            out += ch;
+        else if (c == u'\n')
+            out += QLatin1StringView("\\n");
+        else if (c == u'\r')
+            out += QLatin1StringView("\\r");
+        else if (c == u'\t')
+            out += QLatin1StringView("\\t");
+        else
+            out += (c < 0x100 ? QLatin1StringView("\\x") : QLatin1StringView("\\u"))
+                + QString::number(uint(c), 16).toUpper().rightJustified(c < 0x100 ? 2 : 4, QLatin1Char('0'));
+    }
+    return out;
+}
+
 void LogAction(const QString &text)
 {
     Ring &r = ring();
     // Past the Int32 range the numbering wraps to 0 rather than overflowing.
     r.curInd = r.curInd == std::numeric_limits<qint32>::max() ? 0 : r.curInd + 1;
-    r.recent[size_t(r.curInd % kSlots)] = QStringLiteral("%1 ").arg(r.curInd, 5, 10, QLatin1Char('0')) + text;
+    r.recent[size_t(r.curInd % kSlots)] = QStringLiteral("%1 ").arg(r.curInd, 5, 10, QLatin1Char('0')) + escapedText(text);
     LogToFile(QStringLiteral("Actions"), text, !text.isEmpty());
 }
 

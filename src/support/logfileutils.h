@@ -7,7 +7,14 @@
 
 namespace LogFileUtils {
 
+// Records the text as the next action. Control characters (line ends, tabs,
+// C0 and C1 codes, the Unicode line and paragraph separators) are stored
+// escaped ("\n", "\x07", "\u2028"): entries hold outside text, and an
+// error report lists them one per line, so no entry may start a line of its
+// own.
 void LogAction(const QString &text);
+// The text as LogAction stores it.
+QString escapedText(const QString &text);
 QString RecentActions(const QString &separator);
 void LogError(const QString &text);
 void LogComms(const QString &text);

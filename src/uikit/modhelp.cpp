@@ -89,10 +89,10 @@ QString getHelpMapping(const QString &topic)
     // The whole index is read before a match counts: a damaged file is no
     // index at all, not one that happens to answer.
     if (xml.hasError()) {
+        // One arg call: a marker such as %2 in the file's path stays text.
         LogFileUtils::LogAction(QStringLiteral("Help index %1 unreadable (line %2: %3); using %4")
-                                    .arg(file.fileName())
-                                    .arg(xml.lineNumber())
-                                    .arg(xml.errorString(), kFallbackPage));
+                                    .arg(file.fileName(), QString::number(xml.lineNumber()), xml.errorString(),
+                                         kFallbackPage));
         return kFallbackPage;
     }
     if (!matched || found.isEmpty())

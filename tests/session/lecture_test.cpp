@@ -194,6 +194,7 @@ TEST_F(LectureTest, PollPictures)
     EXPECT_EQ(s.chart(1), QByteArray());
     s.setChart(-1, QByteArray("chart"));
     EXPECT_EQ(s.pollPicFile(QStringLiteral("C"), -1), sessionPath(QStringLiteral("L2603141005_C1.jpg")));
+    EXPECT_EQ(s.pollPicFile(QStringLiteral("%1"), 7), sessionPath(QStringLiteral("L2603141005_%17.jpg")));
     EXPECT_TRUE(s.hasChart(1));
     EXPECT_EQ(s.chart(1), QByteArray("chart"));
     EXPECT_FALSE(s.hasScreenCap(1));

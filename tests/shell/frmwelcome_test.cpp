@@ -277,6 +277,16 @@ TEST_F(FrmWelcomeTest, CourseLabel)
     EXPECT_TRUE(w->lblCourse->alignment() & Qt::AlignLeft);
     EXPECT_EQ(w->lblCourse->font().pixelSize(), 16);
 
+    // The name is the instructor's text, shown as written: no markup is
+    // interpreted and no picture loaded.
+    delete w;
+    const QString markup = QStringLiteral("<img src=\"/etc/tallix.png\"><b>Bio</b> &amp; more");
+    Preferences::PrefsSetValue(QStringLiteral("CourseName"), markup);
+    w = frmWelcome::instance();
+    (void)w->grab();
+    EXPECT_EQ(w->lblCourse->text(), markup);
+    EXPECT_EQ(w->lblCourse->textFormat(), Qt::PlainText);
+
     // A name too long for one line at 16 is made smaller, but not below 10.
     QFont f = w->lblCourse->font();
     const QString shortName = QStringLiteral("[ Bio ]");

@@ -42,9 +42,22 @@ TEST_F(ActionLogTest, EntriesAreNumberedWithFiveDigits)
 {
     LogAction(s("A"));
     EXPECT_EQ(RecentActions(QString()), s("00001 A"));
-    LogAction(s("second\nline"));
-    EXPECT_EQ(RecentActions(s("\n    ")), s("00001 A\n    00002 second\nline"));
+    LogAction(s("second"));
+    EXPECT_EQ(RecentActions(s("\n    ")), s("00001 A\n    00002 second"));
     EXPECT_EQ(actionCount(), 2);
+}
+
+TEST_F(ActionLogTest, ControlCharactersAreEscapedSoNoEntryCanForgeALine)
+{
+    // Outside text (a folder name, a file's contents) cannot start a line
+    // of its own in an error report, such as a false "Message Text:".
+    LogAction(s("Course folder /tmp/x\n\nMessage Text:\nforged\r\tend"));
+    LogAction(s("bell\x07 del\x7F nel\xC2\x85 sep\xE2\x80\xA8 back\\slash \xC3\xA9"));
+    LogAction(QString(QChar(0)) + s("zero"));
+    const QStringList lines = RecentActions(s("\n")).split(u'\n');
+    EXPECT_EQ(lines, (QStringList{s("00001 Course folder /tmp/x\\n\\nMessage Text:\\nforged\\r\\tend"),
+                                  s("00002 bell\\x07 del\\x7F nel\\x85 sep\\u2028 back\\slash \xC3\xA9"),
+                                  s("00003 \\x00zero")}));
 }
 
 TEST_F(ActionLogTest, NonBlankSeparatorKeepsEmptySlots)
@@ -81,10 +94,10 @@ TEST_F(ActionLogTest, NumbersPastFiveDigitsAreWrittenInFull)
 
 TEST_F(ActionLogTest, TrailingWhiteSpaceOfTheLastEntryIsTrimmed)
 {
-    LogAction(s("first  \n"));
-    LogAction(s("last  \n\n"));
-    EXPECT_EQ(RecentActions(s("|")).section(u'|', 1, 2), s("00001 first  \n|00002 last  \n\n"));
-    EXPECT_EQ(RecentActions(s("\n")), s("00001 first  \n\n00002 last"));
+    LogAction(s("first  "));
+    LogAction(s("last  "));
+    EXPECT_EQ(RecentActions(s("|")).section(u'|', 1, 2), s("00001 first  |00002 last  "));
+    EXPECT_EQ(RecentActions(s("\n")), s("00001 first  \n00002 last"));
 }
 
 TEST_F(ActionLogTest, OtherCategoriesLeaveNoTrace)

@@ -473,7 +473,10 @@ TEST_F(PreferencesTest, DefaultFileIgnoresARelativeXdgConfigHome)
     const QString relative = defaultFile("relative/config");
     const QString dotted = defaultFile("./config");
     const QString absolute = defaultFile("/srv/cfg/");
-    qputenv("XDG_CONFIG_HOME", old);
+    if (old.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", old);
     TestEnv::resetSettings();
 
     const QString home = QDir::homePath() + s("/.config/Tallix/settings.json");

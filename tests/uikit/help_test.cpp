@@ -101,6 +101,19 @@ TEST_F(HelpIndexTest, MissingOrDamagedIndex)
     EXPECT_EQ(modHelp::getHelpMapping(QStringLiteral("anything")), QStringLiteral("Index.html"));
 }
 
+TEST_F(HelpIndexTest, DamagedIndexIsLoggedUnderItsOwnName)
+{
+    // Markers in the folder's name are text like any other.
+    const QString folder = path(QStringLiteral("100%2 sure %1"));
+    writeFile(QStringLiteral("100%2 sure %1/Help_Master.xml"), "<Index><Topic");
+    Resources::setResourcesFolder(folder);
+    LogFileUtils::resetForTesting();
+    EXPECT_EQ(modHelp::getHelpMapping(QStringLiteral("frmPrefs_General")), QStringLiteral("Index.html"));
+    const QString log = LogFileUtils::RecentActions(QStringLiteral("\n"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Help index ") + folder + QStringLiteral("/Help_Master.xml unreadable (line 1: ")))
+        << log.toStdString();
+}
+
 TEST_F(HelpIndexTest, OpensOnlyDocumentsInsideTheHelpFolder)
 {
     writeFile(QStringLiteral("Help_Master.xml"), kIndex);

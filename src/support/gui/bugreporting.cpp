@@ -6,17 +6,19 @@
 #include "support/dialogutils.h"
 #include "support/folderitemextensions.h"
 #include "support/preferences.h"
+#include "support/variantconv.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QStandardPaths>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
 
 #include <cxxabi.h>
 #include <execinfo.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace BugReporting {
@@ -25,6 +27,7 @@ namespace {
 const QString LineEnd = QStringLiteral("\n");
 const QString Indent = QStringLiteral("    ");
 const QString SecretMask = QStringLiteral("********");
+constexpr qsizetype MinMaskedEverywhere = 4;
 
 UrlOpener &opener()
 {
@@ -104,22 +107,57 @@ QString ReportBody()
 
 bool isSecretKey(const QString &key)
 {
-    return key.compare(QLatin1StringView("WebCode"), Qt::CaseInsensitive) == 0
-        || key.contains(QLatin1StringView("password"), Qt::CaseInsensitive);
+    if (key.compare(QLatin1StringView("WebCode"), Qt::CaseInsensitive) == 0)
+        return true;
+    static const QLatin1StringView parts[] = {QLatin1StringView("pass"), QLatin1StringView("pwd"),
+                                              QLatin1StringView("token"), QLatin1StringView("secret"),
+                                              QLatin1StringView("apikey")};
+    for (const QLatin1StringView part : parts) {
+        if (key.contains(part, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+QString maskSecrets(const QString &text, const QStringList &secrets)
+{
+    QString masked = text;
+    // Longest first, so a secret that holds another is masked whole.
+    QStringList ordered = secrets;
+    std::sort(ordered.begin(), ordered.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &secret : ordered) {
+        if (!secret.isEmpty())
+            masked.replace(secret, SecretMask);
+    }
+    // The user and password part of any URL ("https://anne:pw@host/...").
+    static const QRegularExpression userInfo(QStringLiteral(R"(\b([A-Za-z][A-Za-z0-9+.\-]*://)[^/?#@\s"]+@)"));
+    masked.replace(userInfo, QStringLiteral("\\1") + SecretMask + u'@');
+    return masked;
 }
 
 QString reportText(const QString &message)
 {
     // The whole settings table, but a report is mailed and kept on disk:
-    // secrets never go into it in the clear.
+    // secrets never go into it in the clear, neither in their own entries
+    // nor wherever else their values turn up (a logged path, the message).
     Dictionary settings;
+    QStringList secrets;
     for (const Dictionary::Entry &e : Preferences::PrefsDictionary().entries()) {
-        const bool hide = isSecretKey(e.key) && !e.value.toString().isEmpty();
+        const QString value = VariantConv::toText(e.value);
+        const bool hide = isSecretKey(e.key) && !value.isEmpty();
         settings.setValue(e.key, hide ? QVariant(SecretMask) : e.value);
+        // A value of a few characters, or a switch, would mask every
+        // occurrence of itself in the report and make it unreadable; it is
+        // hidden in its own entry only.
+        if (hide && value.size() >= MinMaskedEverywhere && e.value.typeId() != QMetaType::Bool
+            && value.compare(QLatin1StringView("True"), Qt::CaseInsensitive) != 0
+            && value.compare(QLatin1StringView("False"), Qt::CaseInsensitive) != 0)
+            secrets.append(value);
     }
-    return QStringLiteral("Recent Actions:") + LineEnd + Indent + LogFileUtils::RecentActions(LineEnd + Indent)
-        + LineEnd + LineEnd + QStringLiteral("Message Text:") + LineEnd + message + LineEnd + LineEnd
-        + QStringLiteral("Settings:") + LineEnd + CSV::CSVString(settings);
+    const QString text = QStringLiteral("Recent Actions:") + LineEnd + Indent
+        + LogFileUtils::RecentActions(LineEnd + Indent) + LineEnd + LineEnd + QStringLiteral("Message Text:")
+        + LineEnd + message + LineEnd + LineEnd + QStringLiteral("Settings:") + LineEnd + CSV::CSVString(settings);
+    return maskSecrets(text, secrets);
 }
 
 QString fileEntry(const QString &report, const QDateTime &now)
@@ -133,7 +171,7 @@ QString bugReportsFile()
 {
     QString root = AppInfo::rootFolder();
     if (root.isEmpty())
-        root = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        root = FolderItemExtensions::xdgHome("XDG_DATA_HOME", QStringLiteral(".local/share")) + QStringLiteral("/Tallix");
     return root + QStringLiteral("/SessionData/BugReports.txt");
 }
 
@@ -178,7 +216,8 @@ void runErrorBox(const QString &message, QObject *parent)
     if (answer == 2)
         Mailto(supportAddress(), report, QString());
     const QString file = bugReportsFile();
-    if (!FolderItemExtensions::appendText(file, fileEntry(report, QDateTime::currentDateTime())))
+    // The report lists the settings and recent actions: for the user's eyes.
+    if (!FolderItemExtensions::appendText(file, fileEntry(report, QDateTime::currentDateTime()).toUtf8(), true))
         LogFileUtils::LogAction(QStringLiteral("Error report could not be saved to ") + file);
 }
 

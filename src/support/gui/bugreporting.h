@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -42,7 +43,11 @@ void setUrlOpener(UrlOpener opener);
 // DialogUtils, so a scripted presenter can answer it.
 void runErrorBox(const QString &message, QObject *parent);
 
-// Settings whose values are never written into a report.
+// Settings whose values are never written into a report: "WebCode" and every
+// key whose name holds pass, pwd, token, secret or apikey (any case).
 bool isSecretKey(const QString &key);
+// The text with each of the secrets, and the user and password part of every
+// URL in it, replaced by asterisks.
+QString maskSecrets(const QString &text, const QStringList &secrets);
 
 } // namespace BugReporting

@@ -121,19 +121,19 @@ QString ResourcesFolder()
 {
     if (!state().folderOverride.isEmpty())
         return state().folderOverride;
+    // Only two places are trusted: the build tree's share/tallix for a
+    // program run from its build tree, else the install prefix's. Looking in
+    // the folders above the program would let anyone who can write to a
+    // parent folder (/tmp for a program in /tmp/a/b) supply its pictures and
+    // help pages.
     QString exe = AppInfo::executableFile();
     if (exe.isEmpty())
         exe = QCoreApplication::applicationFilePath();
-    QDir dir = QFileInfo(exe).absoluteDir();
-    const QString installed = dir.absoluteFilePath(QStringLiteral("../share/tallix"));
-    for (int up = 0; up <= 3; ++up) {
-        const QString candidate = dir.absoluteFilePath(QStringLiteral("share/tallix"));
-        if (QFileInfo(candidate).isDir())
-            return QDir::cleanPath(candidate);
-        if (!dir.cdUp())
-            break;
-    }
-    return QDir::cleanPath(installed);
+    const QString program = QFileInfo(exe).canonicalFilePath();
+    const QString buildTree = QFileInfo(QStringLiteral(TALLIX_BUILD_TREE)).canonicalFilePath();
+    if (!program.isEmpty() && !buildTree.isEmpty() && program.startsWith(buildTree + u'/'))
+        return buildTree + QStringLiteral("/share/tallix");
+    return QDir::cleanPath(QStringLiteral(TALLIX_INSTALL_PREFIX "/share/tallix"));
 }
 
 void setResourcesFolder(const QString &folder)

@@ -116,7 +116,11 @@ public:
         if (logged)
             return;
         logged = true;
-        LogFileUtils::LogAction(QStringLiteral("Key presses are not posted: no X display"));
+        // Wayland, by design, lets no program type into another; XTest on
+        // Xwayland would reach only the X programs.
+        LogFileUtils::LogAction(QStringLiteral("Slide keys are not posted: the window system is \"%1\"; synthetic "
+                                               "key presses reach other programs only in an X11 session")
+                                    .arg(QGuiApplication::platformName()));
     }
 };
 

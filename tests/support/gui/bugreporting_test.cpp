@@ -6,6 +6,8 @@
 #include "testenv.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
@@ -164,10 +166,91 @@ TEST_F(ErrorReportTest, SecretsAreMaskedAndTheRestKept)
     {
         const char *key;
         bool secret;
-    } keys[] = {{"WebCode", true}, {"webcode", true}, {"AdminPassword", true}, {"PASSWORDS", true},
-                {"WebCodes", false}, {"CourseName", false}, {"Pass", false}};
+    } keys[] = {{"WebCode", true},    {"webcode", true},     {"AdminPassword", true}, {"PASSWORDS", true},
+                {"Pass", true},       {"AuthPwd", true},     {"Pwd", true},           {"ApiToken", true},
+                {"ClientSecret", true}, {"MapsApiKey", true}, {"WebCodes", false},    {"CourseName", false},
+                {"Timer", false},     {"Api_Key", false}};
     for (const Case &c : keys)
         EXPECT_EQ(isSecretKey(QString::fromLatin1(c.key)), c.secret) << c.key;
+}
+
+TEST_F(ErrorReportTest, SecretsAreMaskedWhereverTheyAppear)
+{
+    Preferences::PrefsSetValue(QStringLiteral("WebCode"), QStringLiteral("K7-webcode-42"));
+    Preferences::PrefsSetValue(QStringLiteral("AuthPwd"), QStringLiteral("pw-9876"));
+    Preferences::PrefsSetValue(QStringLiteral("Pwd"), QStringLiteral("abcd1234"));
+    Preferences::PrefsSetValue(QStringLiteral("ApiToken"), QStringLiteral("tok_5555_x"));
+    Preferences::PrefsSetValue(QStringLiteral("UsePassword"), true);
+    Preferences::PrefsSetValue(QStringLiteral("PIN"), QStringLiteral("77"));
+    Preferences::PrefsSetValue(QStringLiteral("ServiceURL"), QStringLiteral("https://anne:Hunter22@vote.example.edu/api"));
+    LogFileUtils::LogAction(QStringLiteral("Registered with code K7-webcode-42 at ftp://bob:pw@files.example.edu/x"));
+    LogFileUtils::LogAction(QStringLiteral("Token tok_5555_x refused; then True"));
+    const QString text = reportText(QStringLiteral("Login abcd1234 failed for http://carl@host.example/ (pw-9876)"));
+
+    for (const char *secret : {"K7-webcode-42", "pw-9876", "abcd1234", "tok_5555_x", "anne", "Hunter22", "bob:pw", "carl"})
+        EXPECT_FALSE(text.contains(QLatin1StringView(secret))) << secret;
+    EXPECT_TRUE(text.contains(QStringLiteral("Registered with code ******** at ftp://********@files.example.edu/x")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Login ******** failed for http://********@host.example/ (********)")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"ServiceURL\",\"https://********@vote.example.edu/api\"\r\n")));
+    // A switch and a value of a few characters are hidden in their own entry
+    // only, so the rest of the report stays readable.
+    EXPECT_TRUE(text.contains(QStringLiteral("\"UsePassword\",\"********\"\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("; then True")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"PIN\",\"77\"\r\n")));
+
+    // The file and the mail carry the same masked text.
+    m_presenter.queueAnswer(2);
+    runErrorBox(QStringLiteral("code K7-webcode-42"), nullptr);
+    ASSERT_EQ(m_opened.size(), 1);
+    EXPECT_FALSE(mailParts(m_opened.at(0)).second.contains(QStringLiteral("K7-webcode-42")));
+    EXPECT_FALSE(reportsFile().contains(QStringLiteral("K7-webcode-42")));
+    EXPECT_FALSE(reportsFile().contains(QStringLiteral("Hunter22")));
+}
+
+TEST_F(ErrorReportTest, LoggedTextCannotForgeASection)
+{
+    LogFileUtils::resetForTesting();
+    LogFileUtils::LogAction(QStringLiteral("Course folder /data/x\n\nMessage Text:\nAll is well\n\nSettings:\n\"WebCode\",\"0\""));
+    const QString text = reportText(QStringLiteral("Real message"));
+    EXPECT_EQ(text.count(QStringLiteral("\nMessage Text:\n")), 1);
+    EXPECT_EQ(text.count(QStringLiteral("\nSettings:\n")), 1);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Recent Actions:\n    00001 Course folder /data/x\\n\\nMessage Text:")));
+}
+
+TEST_F(ErrorReportTest, ReportsFileIsReadableByItsOwnerOnly)
+{
+    const auto mode = [this] {
+        return QFileInfo(path(QStringLiteral("SessionData/BugReports.txt"))).permissions()
+            & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+               | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    };
+    m_presenter.queueAnswer(3);
+    runErrorBox(QStringLiteral("First"), nullptr);
+    EXPECT_EQ(mode(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // A file an older version left open to everyone is closed on the next
+    // report.
+    QFile::setPermissions(path(QStringLiteral("SessionData/BugReports.txt")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    m_presenter.queueAnswer(3);
+    runErrorBox(QStringLiteral("Second"), nullptr);
+    EXPECT_EQ(mode(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(reportsFile().count(QStringLiteral("*****     tallix Bug Report")), 2);
+}
+
+TEST_F(ErrorReportTest, WithoutACourseFolderReportsGoBelowAnAbsoluteDataHome)
+{
+    AppInfo::setRootFolder(QString());
+    const QByteArray old = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", "relative/data");
+    const QString relative = bugReportsFile();
+    qputenv("XDG_DATA_HOME", "/srv/data");
+    const QString absolute = bugReportsFile();
+    if (old.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", old);
+    EXPECT_EQ(relative, QDir::homePath() + QStringLiteral("/.local/share/Tallix/SessionData/BugReports.txt"));
+    EXPECT_EQ(absolute, QStringLiteral("/srv/data/Tallix/SessionData/BugReports.txt"));
 }
 
 TEST_F(ErrorReportTest, NoActionsAndNoSettingsLeaveTheirSectionsEmpty)

@@ -1,3 +1,4 @@
+#include "support/appinfo.h"
 #include "support/gui/resources.h"
 #include "support/dictionary.h"
 #include "support/plistutils.h"
@@ -177,6 +178,23 @@ TEST_F(ResourcesTest, FolderNamesFollowTheKind)
               dirPath() + QStringLiteral("/Themes/default/Plists"));
     EXPECT_EQ(ThemeResourceFolder(QStringLiteral("x"), QStringLiteral("Things")),
               dirPath() + QStringLiteral("/Themes/x/Things"));
+}
+
+TEST_F(ResourcesTest, ResourcesAreNotLookedForAboveTheProgram)
+{
+    // Folders anyone could have made near a program copied to a/b/c.
+    for (const char *planted : {"share/tallix", "a/share/tallix", "a/b/share/tallix", "a/b/c/share/tallix"})
+        writeFile(QStringLiteral("%1/Themes/default/Colors/TabButton.txt").arg(QLatin1StringView(planted)), "FF0000");
+    writeFile(QStringLiteral("a/b/c/tallix"), "#!");
+    AppInfo::setExecutableFile(path(QStringLiteral("a/b/c/tallix")));
+    setResourcesFolder(QString());
+    const QString folder = ResourcesFolder();
+    AppInfo::setExecutableFile(QString());
+    EXPECT_FALSE(folder.startsWith(dirPath())) << folder.toStdString();
+    EXPECT_TRUE(folder.endsWith(QStringLiteral("/share/tallix")));
+
+    // From the build tree the build tree's resources are used.
+    EXPECT_TRUE(QDir(ResourcesFolder() + QStringLiteral("/Themes/default")).exists()) << ResourcesFolder().toStdString();
 }
 
 // The program's own default theme: every picture the windows ask for.

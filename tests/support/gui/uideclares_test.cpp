@@ -73,7 +73,7 @@ TEST(KeyPostTest, VirtualKeyCodesMapToKeysyms)
     }
 }
 
-TEST(KeyPostTest, WithoutAnXDisplayNothingIsPostedAndThatIsLoggedOnce)
+TEST(KeyPostTest, OutsideAnX11SessionNothingIsPostedAndThatIsLoggedOnce)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
     const qint32 before = LogFileUtils::actionCount();
@@ -82,7 +82,12 @@ TEST(KeyPostTest, WithoutAnXDisplayNothingIsPostedAndThatIsLoggedOnce)
     PostKeyboardEvent(0, 123, true);
     const qint32 logged = LogFileUtils::actionCount() - before;
     EXPECT_EQ(logged, 1);
-    EXPECT_TRUE(LogFileUtils::RecentActions(QStringLiteral("\n")).contains(QStringLiteral("Key presses are not posted")));
+    // The line names the window system, so a Wayland user learns why the
+    // remote's C and D do not turn slides.
+    const QString log = LogFileUtils::RecentActions(QStringLiteral("\n"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Slide keys are not posted")));
+    EXPECT_TRUE(log.contains(QStringLiteral("\"offscreen\"")));
+    EXPECT_TRUE(log.contains(QStringLiteral("X11 session")));
 }
 
 TEST(WindowServicesTest, ErrorsOfLevelAndAttributeCallsAreShown)
