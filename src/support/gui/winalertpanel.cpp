@@ -10,7 +10,12 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace DialogUtils {
@@ -118,9 +123,27 @@ QFont systemFont(int pixelSize, bool bold)
     return f;
 }
 
+// A message label drawn as the alert measures it: wrapped at word
+// boundaries, and inside a run without blanks where the run is wider than
+// the label (a long path, a pasted key), so no text is clipped.
+class MessageLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter g(this);
+        g.setFont(font());
+        g.setPen(palette().color(QPalette::WindowText));
+        GraphicsExtensions::drawString(g, text(), 0, QFontMetrics(font()).ascent(), width());
+    }
+};
+
 QLabel *makeLabel(QWidget *parent, const QString &name, const QRect &geometry, int pixelSize, bool bold)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new MessageLabel(parent);
     label->setObjectName(name);
     label->setGeometry(geometry);
     label->setWordWrap(true);
@@ -225,23 +248,73 @@ void winAlertPanel::setMessage(const QString &message)
     // in the type it is shown in: a bold heading can need one line more than
     // a regular one, and a box sized for the regular type would cut it off.
     const bool boldHeading = !rest.isEmpty();
-    const int wrapWidth = m_lblMessage[1]->width();
-    const int h1 = measuredHeight(heading, systemFont(HeadingPixelSize, boldHeading), wrapWidth);
-    const int h2 = measuredHeight(rest, systemFont(RestPixelSize, false), wrapWidth);
-
+    const QFont headingFont = systemFont(HeadingPixelSize, boldHeading);
+    const QFont restFont = systemFont(RestPixelSize, false);
     QLabel *head = m_lblMessage[1];
     QLabel *body = m_lblMessage[2];
-    head->setGeometry(head->x(), 14, head->width(), h1);
-    body->setGeometry(body->x(), h1 + 20, body->width(), h2);
-    for (int i = 1; i <= 3; ++i)
-        m_cmdButton[i]->move(m_cmdButton[i]->x(), h1 + h2 + 40);
-    setFixedSize(width(), h1 + h2 + 60 + m_cmdButton[1]->height());
+    const int labelWidth = head->width();
+    const int buttonHeight = m_cmdButton[1]->height();
+    int h1 = measuredHeight(heading, headingFont, labelWidth);
+    int h2 = measuredHeight(rest, restFont, labelWidth);
+
+    // The box never grows past the screen's free area (less room for its
+    // frame): a longer text scrolls between the heading's top and the buttons.
+    const int tallest = maximumBoxHeight();
+    int boxHeight = h1 + h2 + 60 + buttonHeight;
+    if (boxHeight > tallest) {
+        if (!m_scroll) {
+            m_scroll = new QScrollArea(this);
+            m_scroll->setObjectName(QStringLiteral("scrMessage"));
+            m_scroll->setFrameShape(QFrame::NoFrame);
+            m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            m_scroll->setFocusPolicy(Qt::NoFocus);
+            auto *text = new QWidget;
+            text->setAutoFillBackground(false);
+            m_scroll->setWidget(text);
+            m_scroll->viewport()->setAutoFillBackground(false);
+        }
+        const int bodyIndent = body->x() - head->x();
+        const int wrapWidth = labelWidth - m_scroll->verticalScrollBar()->sizeHint().width() - 4;
+        h1 = measuredHeight(heading, headingFont, wrapWidth);
+        h2 = measuredHeight(rest, restFont, wrapWidth - bodyIndent);
+        boxHeight = tallest;
+        const int buttonsTop = boxHeight - 20 - buttonHeight;
+        m_scroll->setGeometry(head->x(), 14, labelWidth, buttonsTop - 20 - 14);
+        QWidget *text = m_scroll->widget();
+        text->resize(wrapWidth, h1 + 6 + h2);
+        head->setParent(text);
+        body->setParent(text);
+        head->setGeometry(0, 0, wrapWidth, h1);
+        body->setGeometry(bodyIndent, h1 + 6, wrapWidth - bodyIndent, h2);
+        head->show();
+        body->show();
+        for (int i = 1; i <= 3; ++i)
+            m_cmdButton[i]->move(m_cmdButton[i]->x(), buttonsTop);
+    } else {
+        head->setGeometry(head->x(), 14, labelWidth, h1);
+        body->setGeometry(body->x(), h1 + 20, body->width(), h2);
+        for (int i = 1; i <= 3; ++i)
+            m_cmdButton[i]->move(m_cmdButton[i]->x(), h1 + h2 + 40);
+    }
+    setFixedSize(width(), boxHeight);
 
     head->setText(heading);
     body->setText(rest);
-    head->setFont(systemFont(HeadingPixelSize, boldHeading));
+    head->setFont(headingFont);
     if (!m_sheet)
         update();
+}
+
+int winAlertPanel::maximumBoxHeight() const
+{
+    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return std::numeric_limits<int>::max();
+    // The frame's size is known only once the window is shown; a title bar
+    // and borders take less than this on every desktop.
+    constexpr int FrameAllowance = 40;
+    return std::max(s->availableGeometry().height() - FrameAllowance, 140);
 }
 
 void winAlertPanel::setIcon(const QPixmap &icon)
@@ -259,9 +332,12 @@ void winAlertPanel::cmdButton_Action(int index)
 void winAlertPanel::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        // Escape presses the cancel button, the second one, when it is there.
+        // Escape presses the cancel button, the second one, when it is there;
+        // an alert with one button has nothing else to answer with.
         if (!m_cmdButton[2]->isHidden())
             m_cmdButton[2]->click();
+        else if (m_cmdButton[3]->isHidden())
+            m_cmdButton[1]->click();
         return;
     }
     QDialog::keyPressEvent(event);

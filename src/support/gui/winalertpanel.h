@@ -12,6 +12,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace DialogUtils {
 
@@ -51,7 +52,7 @@ public:
     // Empty texts hide their buttons; an empty first one becomes "OK".
     void setButtons(const QString &button1, const QString &button2, const QString &button3);
     // Splits the heading (up to the first blank line) from the rest and sizes
-    // the window to both.
+    // the window to both; past the screen's free height the text scrolls.
     void setMessage(const QString &message);
     void setIcon(const QPixmap &icon);
 
@@ -74,11 +75,14 @@ protected:
 
 private:
     void Event_Open();
+    // The tallest the box may be on its screen.
+    int maximumBoxHeight() const;
 
     bool m_sheet = false;
     std::array<QLabel *, 3> m_lblMessage{};
     std::array<QPushButton *, 4> m_cmdButton{};
     QWidget *m_canvas = nullptr;
+    QScrollArea *m_scroll = nullptr; // made for a text too tall for the screen
 };
 
 // The same alert as a sheet of its parent window.

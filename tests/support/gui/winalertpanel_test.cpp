@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -202,7 +205,7 @@ TEST(AlertWindowTest, KeysAndClosing)
         {"Quit", Qt::Key_Return, 1},
         {"Quit", Qt::Key_Enter, 1},
         {"Quit", Qt::Key_Escape, 2},
-        {"", Qt::Key_Escape, -1}, // no cancel button: Escape does nothing
+        {"", Qt::Key_Escape, 1}, // the only button answers Escape too
         {"Quit", 0, 0},
     };
     for (const Case &c : cases) {
@@ -224,6 +227,105 @@ TEST(AlertWindowTest, KeysAndClosing)
             EXPECT_EQ(w.result(), c.expected);
         }
     }
+}
+
+TEST(AlertWindowTest, EscapeWithButtonsOneAndThreeAnswersNothing)
+{
+    winAlertPanel w;
+    w.setMessage(QStringLiteral("Question?"));
+    w.setButtons(QStringLiteral("OK"), QString(), QStringLiteral("More"));
+    w.show();
+    pressKey(&w, Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.ButtonClicked, 0);
+    w.close();
+}
+
+// The part of the alert's text area (the scroll area when there is one) that
+// the window shows, in window coordinates.
+QRect shownTextArea(const winAlertPanel &w)
+{
+    if (auto *area = w.findChild<QScrollArea *>())
+        return area->geometry();
+    return w.lblMessage(1)->geometry().united(w.lblMessage(2)->geometry());
+}
+
+TEST(AlertWindowTest, BoxesStayWithinTheScreen)
+{
+    WithIcon icon(solidIcon());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QString manyLines;
+    for (int i = 0; i < 3000; ++i)
+        manyLines += QStringLiteral("Line %1 of the list\n").arg(i);
+    const struct
+    {
+        const char *name;
+        QString message;
+    } cases[] = {
+        {"long text", QStringLiteral("Heading\n\n") + QStringLiteral("word ").repeated(2000)},
+        {"unbroken run", QStringLiteral("Heading\n\n") + QString(10000, u'x')},
+        {"unbroken heading", QString(10000, u'y')},
+        {"3000 lines", QStringLiteral("Heading\n\n") + manyLines},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        winAlertPanel w;
+        w.setMessage(c.message);
+        w.setButtons(QStringLiteral("OK"), QStringLiteral("Cancel"), QString());
+        w.show();
+        // Room for the window's frame stays too.
+        EXPECT_LE(w.frameGeometry().height(), screen.height());
+        EXPECT_LE(w.height(), screen.height() - 40);
+        EXPECT_TRUE(screen.contains(w.frameGeometry())) << w.frameGeometry().height();
+        // The buttons stand inside the window, below the text area.
+        for (int i : {1, 2}) {
+            EXPECT_TRUE(w.rect().contains(w.cmdButton(i)->geometry())) << i;
+            EXPECT_GE(w.cmdButton(i)->y(), shownTextArea(w).bottom() + 1);
+        }
+        // The text scrolls: the whole of it can be brought into view.
+        auto *area = w.findChild<QScrollArea *>();
+        ASSERT_NE(area, nullptr);
+        EXPECT_TRUE(area->isVisible());
+        EXPECT_GE(area->widget()->height(), w.lblMessage(2)->geometry().bottom());
+        EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+        w.close();
+    }
+}
+
+TEST(AlertWindowTest, UnbrokenRunsBreakWhereNoBlankIs)
+{
+    // A run of 10,000 characters shows as many lines, each within the
+    // label, not as one clipped line.
+    winAlertPanel w;
+    w.setMessage(QStringLiteral("Heading\n\n") + QString(10000, u'x'));
+    QLabel *rest = w.lblMessage(2);
+    const QFontMetrics fm(rest->font());
+    const double lines = 10000 * QFontMetricsF(rest->font()).horizontalAdvance(u'x') / rest->width();
+    EXPECT_GE(rest->height(), 0.9 * lines * fm.lineSpacing());
+    // Painted, the label has ink on its last line and nothing past its right
+    // edge is lost: each line is full up to the width.
+    w.show();
+    const QImage image = rest->grab().toImage();
+    const auto inkInRow = [&image](int y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(inkInRow(fm.ascent() - 2));
+    bool inkNearTheEnd = false;
+    for (int y = image.height() - 2 * fm.lineSpacing(); y < image.height(); ++y)
+        inkNearTheEnd = inkNearTheEnd || inkInRow(y);
+    EXPECT_TRUE(inkNearTheEnd);
+    w.close();
+}
+
+TEST(AlertWindowTest, ShortMessagesDoNotScroll)
+{
+    winAlertPanel w;
+    w.setMessage(LostBase);
+    EXPECT_EQ(w.findChild<QScrollArea *>(), nullptr);
 }
 
 TEST(AlertWindowTest, SheetPlacesItsButtonsTwoPixelsRight)
