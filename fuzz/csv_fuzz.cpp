@@ -1,6 +1,9 @@
 // The CSV reader on any bytes: one line split plain and typed, the key/value
-// table text, and a whole file of records.
+// table text, and a whole file of records, which must be those of the plain
+// reading of the same bytes.
 #include "support/csv.h"
+#include "support/stringstuff.h"
+#include "support/unicodestuff.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -37,7 +40,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         file.write(bytes);
         file.close();
         QStringList names{QStringLiteral("Question"), QStringLiteral("Answer")};
-        CSV::LoadCSVFile(path, names);
+        const QList<Dictionary> records = CSV::LoadCSVFile(path, names);
+        // The file read in pieces gives what the plain reading of it does:
+        // decoded whole, split at line ends, each trimmed line split.
+        QStringList plainNames{QStringLiteral("Question"), QStringLiteral("Answer")};
+        QList<Dictionary> plain;
+        for (const QString &line : StringStuff::splitAtLineEnds(UnicodeStuff::decodeText(bytes))) {
+            const QString trimmed = line.trimmed();
+            if (!trimmed.isEmpty())
+                plain.append(CSV::FieldDictionary(CSV::CSVFields(trimmed), plainNames));
+        }
+        if (records != plain || names != plainNames)
+            std::abort();
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            if (records.at(i).keys() != plain.at(i).keys())
+                std::abort();
+        }
     }
     return 0;
 }
