@@ -1,19 +1,35 @@
-// A small stand-in for the floating command bar until its own library
-// arrives. It keeps what the rest of the program already relies on: the one
-// shared bar, created hidden, whose heartbeat update is the program's only
-// vote pump; a play button that starts a question at once (title and answer
-// from the prepared question list) and stops it; the internal buttons the
-// dispatcher and the session save press; and the bar's close, which quits.
+// The floating command bar from which the instructor runs polls: a strip of
+// play, results and function-menu buttons in a small or big size, and below
+// it the question box or the clock page. Its heartbeat update is the
+// program's vote pump; its play button's state machine opens, starts and
+// stops questions; buttons outside its visible area are internal commands
+// that menus, the dispatcher and the session save press in code. One shared
+// instance, built hidden. The window is split over several files: layout and
+// pages (frmcommandlayout.cpp), the question's start and stop
+// (frmcommandpolling.cpp), the pump (frmcommandpump.cpp), the menus and the
+// windows it opens (frmcommandmenus.cpp).
 #pragma once
 
+#include "session/polldata.h"
 #include "uikit/fadewindow.h"
+#include "uikit/popupmenu.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <memory>
+
 class ClickCanvas;
+class CountdownClock;
 class QLabel;
+class QLineEdit;
 class QPushButton;
+class QStackedWidget;
+class QTimer;
+class BusyWheel;
+class PaintCanvas;
 
 class frmCommand : public FadeWindow
 {
@@ -25,41 +41,128 @@ public:
     // The shared bar if it exists, without creating it.
     static frmCommand *existing();
 
-    // -1 idle, 0 question box open, 1 question runs.
+    // --- Properties -----------------------------------------------------------
+    // -1 idle (strip only), 0 question box open, 1 question running.
     int mode = -1;
-    // The pump's tick counter: even ticks ask the base for votes, odd ones
-    // read them.
+    bool firstClick = true;
+    // The hidden capture-screen switch.
+    bool captureScreen = false;
+    // The pump's steps with a base: even ones ask for votes, odd ones read.
     int iter = 0;
-    // Texts wanted on display lines 1 and 2 (element 0 unused).
+    QStringList lcdActual{QString(), QString(), QString()};
     QStringList lcdDesired{QString(), QString(), QString()};
+    int level = 7;
+    // The next height change waits for tmrDelayedClose (a count-down ran out).
+    bool delayClose = false;
+    int newHeight = 0;
+    bool onTheFly = false;
+    // The open on-the-fly question window, or null.
+    QPointer<QWidget> flyWin;
+    // ProgressWheel1 was already shown when OK was pressed.
+    bool isVis = false;
+    bool blnCancelClicked = false;
 
-    // The strip's buttons (small layout only) and the internal commands.
-    ClickCanvas *clkPlay = nullptr;
-    ClickCanvas *clkFuncMenu = nullptr;
-    ClickCanvas *clkRegister = nullptr; // outside the visible area
-    QLabel *lblStatus = nullptr;        // the running question and its answers
+    // --- Controls ---------------------------------------------------------------
+    // Element 0 on the small strip, 1 on the big strip.
+    QStackedWidget *PagePanel2 = nullptr;
+    std::array<ClickCanvas *, 2> clkPlay{};
+    std::array<ClickCanvas *, 2> clkGraph{};
+    std::array<ClickCanvas *, 2> clkFuncMenu{};
+    BusyWheel *ProgressWheel1 = nullptr;
+    BusyWheel *ProgressWheel2 = nullptr;
+    // Page 0 the question box, page 1 the clock page.
+    QStackedWidget *PagePanel1 = nullptr;
+    std::array<QLabel *, 3> lblQuestion{};
+    std::array<ClickCanvas *, 2> cvsBorder{};
+    QLineEdit *txtQuestion = nullptr;
+    ClickCanvas *clkMenu = nullptr;
+    QLineEdit *txtAnswer = nullptr;
+    ClickCanvas *clkCancel = nullptr;
+    ClickCanvas *clkOK = nullptr;
+    CountdownClock *cvsClock = nullptr;
+    ClickCanvas *clkInc = nullptr;
+    ClickCanvas *clkDec = nullptr;
+    PaintCanvas *cvsCount = nullptr;
+    // Internal commands, outside the visible area of every size.
+    std::array<ClickCanvas *, 2> clkRegister{};
+    QPushButton *cmdOnTheFly = nullptr;
+    QPushButton *cmdPrefs = nullptr;
+    QPushButton *cmdEndSession = nullptr;
+    QPushButton *cmdLog = nullptr;
+    QPushButton *cmdStartPolling = nullptr;
+    QPushButton *CmdStopPolling = nullptr;
     QPushButton *cmdPostTotals = nullptr;
+    QLabel *lblMsg = nullptr;
+    QPushButton *cmdGrab = nullptr;
+    QTimer *tmrExecuteThread = nullptr;
+    QTimer *tmrDelayedClose = nullptr;
+    QTimer *tmrCheckPolling = nullptr;
 
-    // The visible layout of the strip (0 small, 1 big); the stand-in has
-    // the small one only.
-    int visiblePage() const { return 0; }
+    // The strip's page on show: 0 small, 1 big (PagePanel2's page).
+    int visiblePage() const;
 
+    // --- Layout and pages (frmcommandlayout.cpp) ------------------------------
+    void makeBig(bool big);
+    void ResizeToPage(int page);
+    void ResizeToHeight(int height);
+    void prepNextQuestion();
     void setStartButtonValue(bool value);
     void setRegButtonValue(bool value);
-    bool regButtonValue() const;
+    void setDisplayButtonValue(bool value);
     void queueLCD(const QString &text, int line);
+    void PaintMe();
 
-    // The play button's state machine: a question starts at once and stops
-    // on the next press.
+    // --- The question's start and stop (frmcommandpolling.cpp) ----------------
     void TogglePolling();
-    void clkOK_Action();
+    void finishStartingQuestion(const std::shared_ptr<PollData> &poll);
+    // The frequency-code warning's Close button: the question of `poll` goes
+    // on when it is still the one being started.
+    void warningClosed(const std::shared_ptr<PollData> &poll);
+    // The warning was closed another way: that question is dropped.
+    void warningDismissed(const std::shared_ptr<PollData> &poll);
+    // The poll whose start a frequency-code warning holds back, or null.
+    std::shared_ptr<PollData> waitingPoll() const { return m_waitingPoll; }
 
-    // While only the Retrieve Remote ID window is open: makes the base
-    // accept votes without a poll and registers the bar with the heartbeat,
-    // so the pump reads presses for that window.
+    void clkPlay_Action();
+    void clkGraph_Action(int index);
+    void clkFuncMenu_Action();
+    void clkInc_Action();
+    void clkDec_Action();
+    void cvsCount_Paint(QPainter &g);
+    // Where the vote count's text goes: the largest pixel size from the
+    // canvas height - 4 down at which it fits the width - 2, right-aligned
+    // there and centred vertically.
+    struct CountFace
+    {
+        int pixelSize = 0;
+        int x = 0;
+        int y = 0;
+    };
+    static CountFace countFace(const QString &text, const QFont &font, const QSize &canvas);
+    void clkOK_Action();
+    void clkCancel_Action();
+    void clkMenu_Action();
+
+    // --- Menus and the windows the bar opens (frmcommandmenus.cpp) -------------
+    QList<MenuEntry> funcMenuEntries() const;
+    void popupFuncMenu();
+    void cmmFuncAction(const QString &tag);
+    void popupQuestionMenu();
+    void cmmQuestionAction(const QString &text);
+    void clkRegister_Action(int index);
+    void cmdOnTheFly_Action();
+    void cmdPrefs_Action();
+    void cmdGrab_Action();
+    void tmrDelayedClose_Action();
+
+    // --- Remote look-up and the program's end -----------------------------------
+    // While only the Retrieve Remote ID window is open: the base accepts
+    // votes without a poll and the bar registers with the heartbeat, so the
+    // pump reads presses for that window.
     void startRemoteLookup();
-    // At the program's end: the base stops accepting votes (a running
-    // question is stopped and saved on the way).
+    // The program ends without asking (its close steps, a signal): the base
+    // stops accepting votes, which stops and saves a running question; a
+    // poll still running without a base is stopped and saved too.
     void stopVoteIntake();
 
     // One heartbeat step, public so tests can pump by hand.
@@ -72,12 +175,32 @@ protected:
     void Event_Open() override;
     bool Event_CancelClose() override;
     void Event_Close() override;
+    void moveEvent(QMoveEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildControls();
-    void finishStartingQuestion();
-    void popupFuncMenu();
-    void updateStatus();
+    void buildStrip();
+    void buildQuestionBox(QWidget *page);
+    void buildClockPage(QWidget *page);
+    void buildInternalCommands();
+    void setPlayIcons(bool stop);
+    void showWheels(bool shown);
+    void savePosition();
+    // The automatic stop of a counted-down question that has run out.
+    bool autoStopDue();
+    void autoStop();
+    // The poll the bar's current question uses (the session's current one).
+    std::shared_ptr<PollData> currentPoll() const;
 
-    QString m_statusShown;
+    std::shared_ptr<PollData> m_waitingPoll;
+    QPointer<QWidget> m_warning;
+    bool m_inPump = false;
+    bool m_mouseDown = false;
+    bool m_positionUnsaved = false;
+    // Spacing of automatic stops the base refuses.
+    int m_autoStopFailures = 0;
+    qint64 m_nextAutoStopTick = 0;
 };

@@ -17,6 +17,7 @@ struct State
     QList<webpolling> studentWebPolling;
     bool pollStart = false;
     bool anonymousPolling = false;
+    QString currGridPref;
     std::atomic<bool> threadRunning{false};
     QString wsError;
     // (session ID folded, question index) -> place in recordResponses, kept
@@ -98,6 +99,11 @@ bool &blnAnonymousPolling()
     return state().anonymousPolling;
 }
 
+QString &gCurrGridPref()
+{
+    return state().currGridPref;
+}
+
 std::atomic<bool> &isThreadRunning()
 {
     return state().threadRunning;
@@ -172,6 +178,7 @@ void resetState()
     s.studentWebPolling.clear();
     s.pollStart = false;
     s.anonymousPolling = false;
+    s.currGridPref.clear();
     s.threadRunning = false;
     s.wsError.clear();
     s.responseIndex.clear();

@@ -53,6 +53,9 @@ QList<clsResponses> &RecordResponses();
 QList<webpolling> &StudentWebPolling();
 bool &blnPollStart();
 bool &blnAnonymousPolling();
+// The setting "ShowGridVotes" as it was when the current question opened,
+// given back when it closes.
+QString &gCurrGridPref();
 // Shared with the browser-vote fetch thread.
 std::atomic<bool> &isThreadRunning();
 QString &WsError();

@@ -73,6 +73,34 @@ const Dictionary *nextQuestion()
     return at(questionIndex);
 }
 
+QStringList menuEntries()
+{
+    QStringList entries;
+    // The count is read again for every entry, as the list may be read
+    // afresh while it is empty.
+    for (qint32 i = 0; i < questionCount(); ++i) {
+        const QString text = question(i).value(QStringLiteral("Question"), QString()).toString();
+        QString entry = QStringLiteral("Q") + QString::number(i + 1);
+        if (!text.isEmpty())
+            entry += QStringLiteral(". ") + text;
+        entries << entry;
+    }
+    return entries;
+}
+
+MenuChoice menuChoice(const QString &entry)
+{
+    // The number is read as far as it goes, from the second character on.
+    qsizetype end = 1;
+    while (end < entry.size() && entry.at(end).isDigit())
+        ++end;
+    MenuChoice choice;
+    choice.index = qint32(QStringView(entry).mid(1, end - 1).toLongLong()) - 1;
+    const QStringView rest = QStringView(entry).mid(end);
+    choice.title = rest.startsWith(QLatin1String(". ")) ? rest.mid(2).trimmed().toString() : entry.trimmed();
+    return choice;
+}
+
 void resetForTests()
 {
     state() = State();

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace Questions {
 
@@ -22,6 +23,20 @@ const Dictionary *currentQuestion();
 // Advances questionIndex (also past the end) and gives the record there, or
 // nullptr outside the list.
 const Dictionary *nextQuestion();
+
+// The question menus of the command bar and the on-the-fly window: one
+// entry per listed question, "Q" + its number from 1 and, when its
+// "Question" value is not empty, ". " and that value; empty without a list.
+QStringList menuEntries();
+// What choosing a menu entry means: the list position (the number after
+// "Q", less one) and the title (the text after the number and ". ",
+// trimmed; an entry without ". " after its number is its own title).
+struct MenuChoice
+{
+    qint32 index = -1;
+    QString title;
+};
+MenuChoice menuChoice(const QString &entry);
 
 // Index of the current question; -1 before the first.
 extern qint32 questionIndex;

@@ -1,13 +1,19 @@
 // What the start windows need of the command bar: it comes into being hidden
 // with the Retrieve Remote ID window, runs the vote pump for that window
-// alone, and is shown when a session starts. The command bar registers it.
+// alone, and is shown when a session starts; the frequency-code warning hands
+// the start of its question back to it, and the on-the-fly window reads its
+// answer field and gives the bar back its place when it closes. The command
+// bar registers it.
 #pragma once
 
+#include "session/polldata.h"
 #include "support/seam.h"
 
+#include <QRect>
+#include <QString>
 #include <QtGlobal>
 
-#include <QRect>
+#include <memory>
 
 class CommandBarLink
 {
@@ -23,4 +29,19 @@ public:
     virtual void startRemoteLookup() {}
     // Shows the bar in front (a session starts).
     virtual void showBar() {}
+    // The program ends without asking: the base stops accepting votes,
+    // which stops and saves a running question.
+    virtual void stopVoteIntake() {}
+
+    // frmCommand.finishStartingQuestion: the frequency-code warning's Close
+    // button lets the question of `poll` start.
+    virtual void finishStartingQuestion(const std::shared_ptr<PollData> &poll) { Q_UNUSED(poll); }
+    // The warning held back for `poll` was closed without its Close button:
+    // that question does not start.
+    virtual void questionWarningDismissed(const std::shared_ptr<PollData> &poll) { Q_UNUSED(poll); }
+
+    // The text of the bar's answer field (frmCommand.txtAnswer).
+    virtual QString answerText() { return {}; }
+    // The on-the-fly window closed: the bar is shown and forgets the window.
+    virtual void onTheFlyClosed() {}
 };

@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 
 ShellOptions ShellOptions::parse(const QStringList &arguments, const QString &workingFolder)
 {
@@ -16,7 +17,7 @@ ShellOptions ShellOptions::parse(const QStringList &arguments, const QString &wo
                                    QStringLiteral("Number of virtual remotes of the simulated base (default 12)."),
                                    QStringLiteral("N"));
     const QCommandLineOption crowdSeconds(QStringLiteral("crowd-seconds"),
-                                          QStringLiteral("The virtual remotes answer over this many seconds (default 20)."),
+                                          QStringLiteral("The virtual remotes answer over this many seconds, then again (default 5)."),
                                           QStringLiteral("T"));
     const QCommandLineOption course(QStringLiteral("course"),
                                     QStringLiteral("The course folder (question list, session data, rosters). "
@@ -27,6 +28,10 @@ ShellOptions ShellOptions::parse(const QStringList &arguments, const QString &wo
                                       QStringLiteral("FILE"));
     parser.addOptions({helpOption, simulate, crowd, crowdSeconds, course, settings});
     options.helpText = parser.helpText();
+    // Read before any application object exists, the parser does not know
+    // the program's name.
+    if (!arguments.isEmpty())
+        options.helpText.replace(QStringLiteral("<executable_name>"), QFileInfo(arguments.constFirst()).fileName());
 
     if (!parser.parse(arguments)) {
         options.error = parser.errorText();

@@ -10,7 +10,7 @@ struct ShellOptions
 {
     bool simulate = false;     // --simulate: the in-process simulated base station
     int crowdSize = 12;        // --crowd N: virtual remotes of the simulated base
-    int crowdSeconds = 20;     // --crowd-seconds T: the crowd answers over T seconds, then again
+    int crowdSeconds = 5;      // --crowd-seconds T: the crowd answers over T seconds, then again
     QString courseFolder;      // --course DIR: absolute path, empty when not given
     QString settingsFile;      // --settings FILE: absolute path, empty when not given
     bool help = false;

@@ -20,6 +20,7 @@ namespace {
 struct State
 {
     QString courseName;
+    QString sessionID;
     bool playAsOutvane = false;
 };
 
@@ -35,6 +36,11 @@ State &state()
 QString &strCurrentCourseName()
 {
     return state().courseName;
+}
+
+QString &WsSessionID()
+{
+    return state().sessionID;
 }
 
 bool &blnPlayAsOutvane()

@@ -20,6 +20,8 @@ namespace modGeneralFunctions {
 
 // The course name that the browser-voting payloads carry.
 QString &strCurrentCourseName();
+// The web session's ID; empty while no web session was opened.
+QString &WsSessionID();
 // The remote-polling mode; nothing switches it on.
 bool &blnPlayAsOutvane();
 

@@ -5,7 +5,9 @@
 #include "shell/app.h"
 #include "shell/frmassign.h"
 #include "shell/frmwelcome.h"
+#include "shell/displaycheck.h"
 #include "shell/guard.h"
+#include "shell/signalquit.h"
 #include "shell/shelloptions.h"
 #include "basestation/hid/hidtransport.h"
 #include "basestation/sim/simulatedbase.h"
@@ -21,9 +23,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProcessEnvironment>
 #include <QTextStream>
 
 #include <memory>
+#include <optional>
 
 namespace Startup {
 namespace {
@@ -63,15 +67,13 @@ void closeWindows()
 
 int run(int argc, char **argv)
 {
-    GuardedApplication qapp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tallix"));
-    QApplication::setApplicationVersion(AppInfo::versionText());
-    // Quitting is always asked for explicitly (the start window's close, the
-    // command bar's close, Exit, ...): hiding the last window must not end
-    // the program, as it does when the welcome window hands over to the bar.
-    QApplication::setQuitOnLastWindowClosed(false);
-
-    const ShellOptions options = ShellOptions::parse(QCoreApplication::arguments(), QDir::currentPath());
+    // The command line is read before the application object exists, so the
+    // help needs no display and a missing display is told plainly.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QString program = arguments.isEmpty() ? QStringLiteral("tallix") : arguments.constFirst();
+    const ShellOptions options = ShellOptions::parse(arguments, QDir::currentPath());
     QTextStream err(stderr);
     if (!options.error.isEmpty()) {
         err << options.error << "\n\n" << options.helpText;
@@ -81,17 +83,38 @@ int run(int argc, char **argv)
         QTextStream(stdout) << options.helpText;
         return 0;
     }
+    if (!DisplayCheck::sessionNamed(QProcessEnvironment::systemEnvironment())) {
+        err << DisplayCheck::noDisplayMessage(program);
+        return 1;
+    }
+
+    std::optional<DisplayCheck::FatalGuard> displayGuard(std::in_place, program);
+    GuardedApplication qapp(argc, argv);
+    displayGuard.reset();
+    QApplication::setApplicationName(QStringLiteral("Tallix"));
+    QApplication::setApplicationVersion(AppInfo::versionText());
+    // Quitting is always asked for explicitly (the start window's close, the
+    // command bar's close, Exit, ...): hiding the last window must not end
+    // the program, as it does when the welcome window hands over to the bar.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    static DialogUtils::WidgetPresenter presenter;
+    Seam<DialogUtils::Presenter>::set(&presenter);
+
     if (!options.courseFolder.isEmpty() && !QFileInfo(options.courseFolder).isDir()) {
-        err << "Course folder not found: " << options.courseFolder << '\n';
+        // Started from a launcher there is no terminal: the message is shown
+        // as well as written.
+        const QString message = QStringLiteral("Course folder not found: ") + options.courseFolder;
+        err << message << '\n';
+        err.flush();
+        DialogUtils::MsgBox(message);
+        Seam<DialogUtils::Presenter>::set(nullptr);
         return 2;
     }
     if (!options.settingsFile.isEmpty())
         Preferences::setStoreFile(options.settingsFile);
 
     AppInfo::setExecutableFile(QCoreApplication::applicationFilePath());
-
-    static DialogUtils::WidgetPresenter presenter;
-    Seam<DialogUtils::Presenter>::set(&presenter);
 
     std::unique_ptr<BaseSim::SimulatedBase> sim;
     if (options.simulate) {
@@ -107,6 +130,7 @@ int run(int argc, char **argv)
     {
         App app;
         Wiring::install();
+        const SignalQuit signalQuit(&app);
 
         app.Event_Open(options.rootFolder(QCoreApplication::applicationDirPath()));
 

@@ -4,9 +4,9 @@
 #include "commandbar/frmcommand.h"
 #include "session/totalsposter.h"
 #include "shell/commandbarlink.h"
-#include "support/logfileutils.h"
 #include "uikit/clickcanvas.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace Wiring {
@@ -21,22 +21,10 @@ public:
         return bar ? bar->mode : -1;
     }
     int visiblePage() override { return frmCommand::instance()->visiblePage(); }
-    void pushPlay(int page) override
-    {
-        Q_UNUSED(page); // the stand-in bar has one layout
-        frmCommand::instance()->clkPlay->push();
-    }
-    void pushOK() override
-    {
-        frmCommand *bar = frmCommand::instance();
-        if (bar->mode == 0)
-            bar->clkOK_Action();
-    }
-    void pushGraph(int page) override
-    {
-        Q_UNUSED(page);
-        LogFileUtils::LogAction(QStringLiteral("Results chart asked for; this version has none"));
-    }
+    void pushPlay(int page) override { frmCommand::instance()->clkPlay[page == 1 ? 1 : 0]->push(); }
+    void pushOK() override { frmCommand::instance()->clkOK->push(); }
+    void pushGraph(int page) override { frmCommand::instance()->clkGraph[page == 1 ? 1 : 0]->push(); }
+    void pushInc() override { frmCommand::instance()->clkInc->push(); }
 };
 
 class BarTotals final : public TotalsPoster
@@ -60,6 +48,27 @@ public:
         frmCommand *bar = frmCommand::instance();
         bar->show();
         bar->raise();
+    }
+    void stopVoteIntake() override
+    {
+        if (frmCommand *bar = frmCommand::existing())
+            bar->stopVoteIntake();
+    }
+    void finishStartingQuestion(const std::shared_ptr<PollData> &poll) override
+    {
+        frmCommand::instance()->warningClosed(poll);
+    }
+    void questionWarningDismissed(const std::shared_ptr<PollData> &poll) override
+    {
+        if (frmCommand *bar = frmCommand::existing())
+            bar->warningDismissed(poll);
+    }
+    QString answerText() override { return frmCommand::instance()->txtAnswer->text(); }
+    void onTheFlyClosed() override
+    {
+        frmCommand *bar = frmCommand::instance();
+        bar->show();
+        bar->flyWin = nullptr;
     }
 };
 

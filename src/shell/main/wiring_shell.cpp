@@ -4,7 +4,9 @@
 #include "commandbar/startwindowlink.h"
 #include "settings/frmprefs.h"
 #include "shell/frmassign.h"
+#include "shell/frmwarnbasecode.h"
 #include "shell/frmwelcome.h"
+#include "shell/winonthefly.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -64,6 +66,34 @@ public:
     {
         if (frmAssign *assign = frmAssign::existing())
             assign->close();
+    }
+    QWidget *showFrequencyWarning(const std::shared_ptr<PollData> &poll) override
+    {
+        auto *warning = new frmWarnBasecode();
+        warning->poll = poll;
+        warning->open();
+        return warning;
+    }
+    QWidget *makeOnTheFlyWindow() override
+    {
+        auto *window = new winOnTheFly();
+        window->open();
+        return window;
+    }
+    QString onTheFlyTitle(QWidget *window) override
+    {
+        const auto *w = qobject_cast<winOnTheFly *>(window);
+        return w ? w->txtTitle->text() : QString();
+    }
+    QString onTheFlyAnswer(QWidget *window) override
+    {
+        const auto *w = qobject_cast<winOnTheFly *>(window);
+        return w ? w->txtAnswer->text() : QString();
+    }
+    void setOnTheFlyAnswer(QWidget *window, const QString &text) override
+    {
+        if (auto *w = qobject_cast<winOnTheFly *>(window))
+            w->txtAnswer->setText(text);
     }
 };
 

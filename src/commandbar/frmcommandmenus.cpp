@@ -1,0 +1,135 @@
+// The command bar's function and question menus, and the windows its internal
+// commands open: roll call, the on-the-fly question, the settings.
+#include "commandbar/frmcommand.h"
+
+#include "commandbar/rollcalllink.h"
+#include "commandbar/settingsopener.h"
+#include "commandbar/startwindowlink.h"
+#include "session/appstate.h"
+#include "session/currentsession.h"
+#include "session/modgeneralfunctions.h"
+#include "session/questions.h"
+#include "uikit/clickcanvas.h"
+#include "webvoting/modgeneralfunctions.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+QList<MenuEntry> frmCommand::funcMenuEntries() const
+{
+    QList<MenuEntry> entries{{QStringLiteral("Loan/Register Zizozevs"), QStringLiteral("Register")},
+                             {QStringLiteral("Question On The Fly"), QStringLiteral("On The Fly")},
+                             {QStringLiteral("Settings and Preferences"), QStringLiteral("Settings")}};
+    if (modGeneralFunctions::webVotingEnabled() && !modGeneralFunctions::WsSessionID().trimmed().isEmpty()) {
+        entries.append({QStringLiteral("Student Login Status"), QStringLiteral("Log")});
+        entries.append({QStringLiteral("Stop Nimbra Session"), QStringLiteral("StopSession")});
+    }
+    entries.append({QStringLiteral("Anonymous Polling"), QStringLiteral("Anonymous"),
+                    modGeneralFunctions::blnAnonymousPolling()});
+    return entries;
+}
+
+void frmCommand::popupFuncMenu()
+{
+    const QList<MenuEntry> entries = funcMenuEntries();
+    const int chosen = PopupMenu::choose(entries);
+    if (chosen >= 0 && chosen < entries.size())
+        cmmFuncAction(entries.at(chosen).tag);
+}
+
+void frmCommand::cmmFuncAction(const QString &tag)
+{
+    const QString t = tag.trimmed();
+    const auto is = [&t](const char *name) { return t.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    if (is("Register")) {
+        clkRegister[0]->push();
+    } else if (is("On The Fly")) {
+        cmdOnTheFly->click();
+    } else if (is("Settings")) {
+        cmdPrefs->click();
+    } else if (is("Log")) {
+        cmdLog->click();
+    } else if (is("StopSession")) {
+        cmdEndSession->click();
+    } else if (is("Anonymous")) {
+        bool &anonymous = modGeneralFunctions::blnAnonymousPolling();
+        anonymous = !anonymous;
+        PaintMe();
+    }
+}
+
+void frmCommand::popupQuestionMenu()
+{
+    QStringList texts = Questions::menuEntries();
+    if (texts.isEmpty())
+        texts << QStringLiteral("Q") + QString::number(Voting::CurrentSession(true)->pollCount() + 1)
+                     + QStringLiteral(". ") + txtQuestion->text();
+    QList<MenuEntry> entries;
+    for (const QString &text : std::as_const(texts))
+        entries.append({text, QString(), false});
+    const int chosen = PopupMenu::choose(entries);
+    if (chosen >= 0 && chosen < texts.size())
+        cmmQuestionAction(texts.at(chosen));
+}
+
+void frmCommand::cmmQuestionAction(const QString &text)
+{
+    const Questions::MenuChoice choice = Questions::menuChoice(text);
+    Questions::questionIndex = choice.index;
+    if (const Dictionary *current = Questions::currentQuestion())
+        txtAnswer->setText(current->value(QStringLiteral("Answer"), QString()).toString().trimmed());
+    else
+        txtAnswer->clear();
+    txtQuestion->setText(choice.title);
+}
+
+void frmCommand::clkRegister_Action(int index)
+{
+    if (clkRegister[size_t(index)]->value) {
+        Seam<RollCallLink>::get().openRollCall();
+        return;
+    }
+    if (AppState::Registering)
+        Seam<RollCallLink>::get().closeRollCall();
+    if (AppState::AssigningRemote)
+        Seam<StartWindowLink>::get().closeAssignWindow();
+}
+
+void frmCommand::cmdOnTheFly_Action()
+{
+    StartWindowLink &startWindows = Seam<StartWindowLink>::get();
+    if (!flyWin)
+        flyWin = startWindows.makeOnTheFlyWindow();
+    if (!flyWin)
+        return;
+    flyWin->show();
+    flyWin->raise();
+    startWindows.setOnTheFlyAnswer(flyWin, QString());
+}
+
+void frmCommand::cmdPrefs_Action()
+{
+    hide();
+    Seam<SettingsOpener>::get().openSettingsFromBar();
+}
+
+void frmCommand::cmdGrab_Action()
+{
+    if (cmdGrab->text() == QLatin1String("X")) {
+        cmdGrab->setText(QString());
+        captureScreen = false;
+    } else {
+        cmdGrab->setText(QStringLiteral("X"));
+        captureScreen = true;
+    }
+}
+
+void frmCommand::tmrDelayedClose_Action()
+{
+    if (delayClose) {
+        delayClose = false;
+        ResizeToHeight(newHeight);
+    }
+    tmrDelayedClose->stop();
+}

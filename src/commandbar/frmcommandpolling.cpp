@@ -1,0 +1,380 @@
+// The command bar's question: the play button's state machine, the question
+// box's OK and Cancel, the start that the frequency-code warning may hold
+// back, and the clock page's buttons and vote count.
+#include "commandbar/frmcommand.h"
+
+#include "commandbar/barwidgets.h"
+#include "commandbar/resultswindows.h"
+#include "commandbar/startwindowlink.h"
+#include "basestation/baseconnection.h"
+#include "basestation/votedispatcher.h"
+#include "basestation/zizozevextensions.h"
+#include "session/appstate.h"
+#include "session/currentsession.h"
+#include "session/modgeneralfunctions.h"
+#include "support/dialogutils.h"
+#include "support/eventscripts.h"
+#include "support/gui/picmover.h"
+#include "support/logfileutils.h"
+#include "support/morestringstuff.h"
+#include "support/preferences.h"
+#include "support/prefshelpers.h"
+#include "uikit/clickcanvas.h"
+#include "uikit/countdownclock.h"
+#include "webvoting/modgeneralfunctions.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+const QString kGridVotes = QStringLiteral("ShowGridVotes");
+
+QString baseError()
+{
+    return QStringLiteral("There was an error comunicating with the ") + QStringLiteral("Tallix")
+           + QStringLiteral(" base.");
+}
+
+bool showQuestionBox()
+{
+    return Preferences::PrefsBool(QStringLiteral("ShowQuestionBox"), false);
+}
+
+} // namespace
+
+void frmCommand::clkPlay_Action()
+{
+    if (!modGeneralFunctions::blnPlayAsOutvane())
+        TogglePolling();
+}
+
+void frmCommand::TogglePolling()
+{
+    if (tmrDelayedClose->isActive())
+        delayClose = false;
+    if (AppState::Registering) {
+        DialogUtils::FMsgBox(QStringLiteral("Can't run poll AND do roll call\n\n"
+                                            "You must finish roll call before you start a new question"));
+        return;
+    }
+
+    bool &pollStart = modGeneralFunctions::blnPollStart();
+    const bool pollStartBefore = pollStart;
+    pollStart = !pollStart;
+    if (!pollStart)
+        modGeneralFunctions::blnAnonymousPolling() = false;
+
+    // A question whose start a frequency-code warning still holds back is
+    // dropped with the warning; it must not start by itself later.
+    if (m_waitingPoll) {
+        m_waitingPoll.reset();
+        if (m_warning)
+            m_warning->close();
+        m_warning = nullptr;
+    }
+
+    StartWindowLink &startWindows = Seam<StartWindowLink>::get();
+    if (flyWin && pollStart && flyWin->isVisible() && modGeneralFunctions::blnAnonymousPolling())
+        startWindows.setOnTheFlyAnswer(flyWin, QString());
+
+    cvsClock->duration = 0;
+    showWheels(true);
+
+    // The correct answer typed in the on-the-fly window goes with the poll
+    // into the save that stopping the base makes, and into its chart.
+    if (mode == 1 && flyWin) {
+        if (const auto poll = currentPoll()) {
+            const QString answer = startWindows.onTheFlyAnswer(flyWin).trimmed();
+            poll->setCorrectAnswer(answer.isEmpty() || poll->AnonymousPolling ? 0
+                                                                              : MoreStringStuff::VoteNumber(answer));
+        }
+    }
+
+    const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
+    if (base && ZizozevExtensions::acceptingVotes(base)) {
+        if (!ZizozevExtensions::stoppedAcceptingVotes(base)) {
+            DialogUtils::FMsgBox(QStringLiteral("Couldn't stop polling\n\n") + baseError());
+            pollStart = pollStartBefore;
+            return;
+        }
+    }
+    requestUIUpdates();
+
+    if (pollStart) {
+        modGeneralFunctions::gCurrGridPref() = Preferences::PrefsText(kGridVotes, QStringLiteral("False"));
+        if (modGeneralFunctions::blnAnonymousPolling()) {
+            Preferences::PrefsSetValue(kGridVotes, QStringLiteral("False"));
+            txtAnswer->setEnabled(false);
+        } else {
+            modGeneralFunctions::arrAnonymousPolling().set(modGeneralFunctions::QuestionIDX(), false);
+            txtAnswer->setEnabled(true);
+        }
+    } else {
+        Preferences::PrefsSetValue(kGridVotes, modGeneralFunctions::gCurrGridPref());
+    }
+
+    switch (mode) {
+    case -1:
+        if (!base) {
+            DialogUtils::FMsgBox(BaseConnection::notConnectedMessage());
+            pollStart = pollStartBefore;
+            // Nothing opened: the grid setting and the wheels are as before.
+            Preferences::PrefsSetValue(kGridVotes, modGeneralFunctions::gCurrGridPref());
+            showWheels(false);
+            return;
+        }
+        mode = 0;
+        ResizeToPage(0);
+        break;
+    case 0:
+        mode = -1;
+        ResizeToPage(-1);
+        break;
+    default:
+        if (flyWin)
+            flyWin->close();
+        flyWin = nullptr;
+        EventScripts::TriggeredEvent(QStringLiteral("PollEnd"), {}, 0);
+        mode = -1;
+        ResizeToPage(-1);
+        break;
+    }
+
+    if (mode == 0) {
+        if (flyWin || !showQuestionBox()) {
+            clkOK->push();
+        } else {
+            txtQuestion->setFocus();
+            if (modGeneralFunctions::arrAnonymousPolling().at(modGeneralFunctions::QuestionIDX()))
+                txtAnswer->setEnabled(false);
+        }
+    }
+
+    showWheels(false);
+    if (!showQuestionBox()) {
+        if (pollStart) {
+            tmrExecuteThread->start();
+            cmdStartPolling->click();
+        } else {
+            lblMsg->hide();
+            tmrExecuteThread->stop();
+            CmdStopPolling->click();
+        }
+    } else if (!pollStart) {
+        lblMsg->hide();
+    }
+    blnCancelClicked = false;
+
+    // Back to idle: the Retrieve Remote ID window shows presses again.
+    if (mode == -1 && AppState::AssigningRemote)
+        startRemoteLookup();
+}
+
+void frmCommand::clkOK_Action()
+{
+    blnCancelClicked = false;
+    if (AppState::Registering) {
+        DialogUtils::FMsgBox(QStringLiteral("Can't run poll AND do roll call\n\n"
+                                            "You must finish roll call before you start this question"));
+        return;
+    }
+    isVis = ProgressWheel1->isVisible();
+    showWheels(true);
+    mode = 1;
+    ResizeToPage(1);
+
+    if (flyWin) {
+        StartWindowLink &startWindows = Seam<StartWindowLink>::get();
+        txtAnswer->setText(startWindows.onTheFlyAnswer(flyWin));
+        txtQuestion->setText(startWindows.onTheFlyTitle(flyWin));
+    }
+
+    const auto session = Voting::CurrentSession(true);
+    const std::shared_ptr<PollData> poll = session->newPoll(txtQuestion->text(), txtAnswer->text());
+    ResultsWindows &results = Seam<ResultsWindows>::get();
+    results.showPoll(session->pollIndex());
+    results.clearGrid();
+    cvsCount->update();
+
+    const bool countsDown = PrefsHelpers::countDownTime() > 0;
+    clkInc->setVisible(countsDown);
+    clkDec->setVisible(countsDown);
+
+    const qint32 question = modGeneralFunctions::QuestionIDX();
+    auto &anonymous = modGeneralFunctions::arrAnonymousPolling();
+    if (modGeneralFunctions::blnAnonymousPolling()) {
+        anonymous.set(question, true);
+        Preferences::PrefsSetValue(kGridVotes, QStringLiteral("False"));
+        txtAnswer->setEnabled(false);
+    } else {
+        anonymous.set(question, false);
+        txtAnswer->setEnabled(true);
+    }
+
+    if (anonymous.at(question)) {
+        poll->setCorrectAnswer(0);
+        poll->AnonymousPolling = true;
+    } else {
+        poll->setCorrectAnswer(MoreStringStuff::VoteNumber(txtAnswer->text().trimmed()));
+    }
+
+    QWidget *warning = nullptr;
+    if (Voting::WarnBaseCode() && Preferences::PrefsInt(QStringLiteral("FREQUENCYALERT"), 0) != -1) {
+        m_waitingPoll = poll;
+        warning = Seam<StartWindowLink>::get().showFrequencyWarning(poll);
+        m_warning = warning;
+        if (!warning)
+            m_waitingPoll.reset();
+    }
+    if (!warning)
+        finishStartingQuestion(poll);
+
+    if (showQuestionBox()) {
+        if (modGeneralFunctions::blnPollStart()) {
+            tmrExecuteThread->start();
+            cmdStartPolling->click();
+        } else {
+            lblMsg->hide();
+            tmrExecuteThread->stop();
+            CmdStopPolling->click();
+        }
+    }
+    ++modGeneralFunctions::QuestionIDX();
+    modGeneralFunctions::blnAnonymousPolling() = false;
+}
+
+void frmCommand::clkCancel_Action()
+{
+    const bool opened = modGeneralFunctions::blnPollStart();
+    mode = -1;
+    ResizeToPage(-1);
+    modGeneralFunctions::blnPollStart() = false;
+    blnCancelClicked = true;
+    // Opening the box kept the grid setting aside (and cleared it for an
+    // anonymous question): dropping the box gives it back.
+    if (opened)
+        Preferences::PrefsSetValue(kGridVotes, modGeneralFunctions::gCurrGridPref());
+    if (AppState::AssigningRemote)
+        startRemoteLookup();
+}
+
+void frmCommand::finishStartingQuestion(const std::shared_ptr<PollData> &poll)
+{
+    if (!poll)
+        return;
+    m_autoStopFailures = 0;
+    m_nextAutoStopTick = 0;
+    poll->start();
+    cvsClock->start(PrefsHelpers::countDownTime());
+    EventScripts::TriggeredEvent(QStringLiteral("PollStart"), {}, 0);
+    const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
+    if (!base || !ZizozevExtensions::startedAcceptingVotes(base)) {
+        DialogUtils::FMsgBox(QStringLiteral("Couldn't start polling!\n\n") + baseError());
+        // The base never took the question: its poll ends here, or it would
+        // stay running in the session with no stop time.
+        if (poll->running())
+            poll->stop();
+        clkPlay[size_t(visiblePage())]->push();
+        return;
+    }
+    requestUIUpdates();
+    if (!isVis)
+        showWheels(false);
+}
+
+void frmCommand::warningClosed(const std::shared_ptr<PollData> &poll)
+{
+    if (!poll || poll != m_waitingPoll) {
+        LogFileUtils::LogAction(QStringLiteral("Frequency warning closed for a question no longer being started"));
+        return;
+    }
+    m_waitingPoll.reset();
+    m_warning = nullptr;
+    finishStartingQuestion(poll);
+}
+
+void frmCommand::warningDismissed(const std::shared_ptr<PollData> &poll)
+{
+    if (!poll || poll != m_waitingPoll)
+        return;
+    m_waitingPoll.reset();
+    m_warning = nullptr;
+    // Its question does not start: the bar goes back to idle as for play.
+    if (mode == 1)
+        clkPlay[size_t(visiblePage())]->push();
+}
+
+void frmCommand::clkGraph_Action(int index)
+{
+    AppState::ShowingGraph = !AppState::ShowingGraph;
+    const bool shown = AppState::ShowingGraph;
+    if (index == 0)
+        clkGraph[0]->setIcon(shown ? QStringLiteral("Hide") : QStringLiteral("Display"));
+    else
+        clkGraph[1]->setIcon(shown ? QStringLiteral("HideBig") : QStringLiteral("DisplayBig"));
+    Seam<ResultsWindows>::get().updateChart();
+}
+
+void frmCommand::clkFuncMenu_Action()
+{
+    if (!modGeneralFunctions::blnPlayAsOutvane())
+        popupFuncMenu();
+}
+
+void frmCommand::clkMenu_Action()
+{
+    popupQuestionMenu();
+}
+
+void frmCommand::clkInc_Action()
+{
+    if (cvsClock->countUp)
+        return;
+    cvsClock->duration += 20;
+    cvsClock->update();
+}
+
+void frmCommand::clkDec_Action()
+{
+    if (cvsClock->countUp)
+        return;
+    qint32 &d = cvsClock->duration;
+    if (d >= 40)
+        d -= 20;
+    else if (d >= 11)
+        d /= 2;
+    else if (d >= 6)
+        d = 5;
+    cvsClock->update();
+}
+
+frmCommand::CountFace frmCommand::countFace(const QString &text, const QFont &font, const QSize &canvas)
+{
+    CountFace face;
+    face.pixelSize = PicMover::fittingPixelSize(font, text, canvas.width() - 2, canvas.height() - 4, 1);
+    QFont sized = font;
+    sized.setPixelSize(face.pixelSize);
+    const QFontMetrics metrics(sized);
+    face.x = (canvas.width() - 2) - metrics.horizontalAdvance(text);
+    face.y = canvas.height() / 2 - metrics.height() / 2 + metrics.ascent();
+    return face;
+}
+
+void frmCommand::cvsCount_Paint(QPainter &g)
+{
+    const auto poll = currentPoll();
+    if (!poll)
+        return;
+    const QString text = QString::number(poll->uniqueVoteCount());
+    const CountFace face = countFace(text, cvsCount->font(), cvsCount->size());
+    QFont f = cvsCount->font();
+    f.setPixelSize(face.pixelSize);
+    g.setFont(f);
+    g.setPen(cvsClock->normalColor);
+    g.drawText(face.x, face.y, text);
+}

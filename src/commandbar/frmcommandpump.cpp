@@ -1,0 +1,93 @@
+// The vote pump: the command bar's update on every 20 ms heartbeat step. It
+// alternately asks the base for votes and reads them, stops a counted-down
+// question whose time is over, keeps the clock repainting and raises the
+// periodic script events.
+#include "commandbar/frmcommand.h"
+
+#include "basestation/zizozevextensions.h"
+#include "session/appstate.h"
+#include "session/currentsession.h"
+#include "support/eventscripts.h"
+#include "support/logfileutils.h"
+#include "support/ticks.h"
+#include "uikit/clickcanvas.h"
+#include "uikit/countdownclock.h"
+
+#include <QScopedValueRollback>
+
+namespace {
+
+// A stop the base refuses is tried again at most this often, and given up
+// after this many refusals (the play button still stops the question).
+constexpr qint64 kAutoStopRetryTicks = 5 * 60;
+constexpr int kAutoStopAttempts = 3;
+
+} // namespace
+
+bool frmCommand::Event_UIUpdate()
+{
+    // A message box or a script inside a step runs a nested event loop in
+    // which the heartbeat can come due again: that step is skipped.
+    if (m_inPump)
+        return true;
+    const QScopedValueRollback inPump(m_inPump, true);
+
+    const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
+    if (base) {
+        if (iter % 2 == 0) {
+            if (!ZizozevExtensions::RequestVotes(base, 5))
+                LogFileUtils::LogAction(QStringLiteral("Error requesting votes"));
+        } else if (!ZizozevExtensions::ReadVotes(base)) {
+            LogFileUtils::LogAction(QStringLiteral("Error reading votes"));
+        }
+        ++iter;
+    }
+
+    EventScripts::TriggeredEvent(QStringLiteral("SessionProgress"), {}, 18000);
+
+    if (autoStopDue()) {
+        autoStop();
+        return true;
+    }
+
+    const auto session = Voting::CurrentSession(true);
+    if ((session->runningPoll() && cvsClock->countUp) || cvsClock->remaining() > 0 || AppState::AssigningRemote) {
+        cvsClock->update();
+        EventScripts::TriggeredEvent(QStringLiteral("PollProgress"), {}, 60);
+    } else {
+        EventScripts::TriggeredEvent(QStringLiteral("Idle"), {}, 60);
+    }
+    return true;
+}
+
+bool frmCommand::autoStopDue()
+{
+    const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
+    // The base also accepts votes while the Retrieve Remote ID window waits
+    // for presses with no question on the bar: only a question stops.
+    if (!base || !ZizozevExtensions::acceptingVotes(base) || mode != 1 || AppState::Registering
+        || cvsClock->countUp)
+        return false;
+    if (cvsClock->remaining() > 0)
+        return false;
+    if (m_autoStopFailures >= kAutoStopAttempts)
+        return false;
+    return m_autoStopFailures == 0 || Ticks::now() >= m_nextAutoStopTick;
+}
+
+void frmCommand::autoStop()
+{
+    delayClose = true;
+    clkPlay[size_t(visiblePage())]->push();
+    const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
+    if (mode == 1 && base && ZizozevExtensions::acceptingVotes(base)) {
+        // Refused: nothing collapses, and the next try waits.
+        delayClose = false;
+        ++m_autoStopFailures;
+        m_nextAutoStopTick = Ticks::now() + kAutoStopRetryTicks;
+        if (m_autoStopFailures >= kAutoStopAttempts)
+            LogFileUtils::LogAction(QStringLiteral("The base refused to stop the question; automatic stop given up"));
+        return;
+    }
+    m_autoStopFailures = 0;
+}

@@ -1,0 +1,58 @@
+#include "shell/displaycheck.h"
+
+#include <QByteArray>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace DisplayCheck {
+namespace {
+
+QByteArray g_message;
+QtMessageHandler g_previous = nullptr;
+
+void onMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtFatalMsg) {
+        std::fputs(g_message.constData(), stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (g_previous)
+        g_previous(type, context, text);
+}
+
+} // namespace
+
+bool sessionNamed(const QProcessEnvironment &environment)
+{
+    const QString platform = environment.value(QStringLiteral("QT_QPA_PLATFORM")).trimmed();
+    const QString kind = platform.section(QLatin1Char(':'), 0, 0).toLower();
+    if (!kind.isEmpty() && kind != QLatin1String("xcb") && !kind.startsWith(QLatin1String("wayland")))
+        return true;
+    return !environment.value(QStringLiteral("DISPLAY")).trimmed().isEmpty()
+           || !environment.value(QStringLiteral("WAYLAND_DISPLAY")).trimmed().isEmpty();
+}
+
+QString noDisplayMessage(const QString &program)
+{
+    return QStringLiteral("Tallix needs a graphical session (an X11 or Wayland display) and could not open one.\n"
+                          "Start it from a desktop session, or without a screen under a virtual X server:\n"
+                          "    xvfb-run -a %1 --simulate\n"
+                          "(%1 --help works without a display.)\n")
+        .arg(program);
+}
+
+FatalGuard::FatalGuard(const QString &program)
+{
+    g_message = noDisplayMessage(program).toLocal8Bit();
+    g_previous = qInstallMessageHandler(onMessage);
+}
+
+FatalGuard::~FatalGuard()
+{
+    qInstallMessageHandler(g_previous);
+    g_previous = nullptr;
+}
+
+} // namespace DisplayCheck

@@ -1,0 +1,222 @@
+#include "shell/frmwarnbasecode.h"
+
+#include "shell/commandbarlink.h"
+#include "shell/rollcallstart.h"
+#include "basestation/votedispatcher.h"
+#include "support/gui/modgraphics.h"
+#include "support/gui/resources.h"
+#include "support/gui/windowextensions.h"
+#include "support/preferences.h"
+#include "support/ticks.h"
+#include "uikit/clickcanvas.h"
+
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+QFont trebuchet(int pixelSize, bool bold = false, bool italic = false)
+{
+    QFont f(QStringLiteral("Trebuchet MS"));
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    f.setItalic(italic);
+    return f;
+}
+
+QString frequencyCode(int which)
+{
+    return Preferences::PrefsText(which == 1 ? QStringLiteral("Frequency1") : QStringLiteral("Frequency2"),
+                                  QStringLiteral("A"));
+}
+
+} // namespace
+
+QString frmWarnBasecode::instructionText()
+{
+    return QStringList{QStringLiteral("1. Hold your On/Off button for 2 seconds"),
+                       QStringLiteral("    (the blue light will flash)."),
+                       QString(),
+                       QStringLiteral("2. Press [BASECODE]."),
+                       QString(),
+                       QStringLiteral("3. Your \"Vote Status\" will turn green"),
+                       QStringLiteral("    after you've entered the code. Your"),
+                       QStringLiteral("    frequency has changed."),
+                       QString(),
+                       QStringLiteral("4. Vote.")}
+        .join(QLatin1Char('\n'));
+}
+
+frmWarnBasecode::frmWarnBasecode()
+{
+    setObjectName(QStringLiteral("frmWarnBasecode"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(400, 380);
+    setMinimumSize(64, 64);
+    buildControls();
+}
+
+void frmWarnBasecode::buildControls()
+{
+    StaticText1 = new QLabel(this);
+    StaticText1->setObjectName(QStringLiteral("StaticText1"));
+    StaticText1->setGeometry(25, 14, 350, 29);
+    StaticText1->setFont(trebuchet(24, true));
+    StaticText1->setAlignment(Qt::AlignCenter);
+    QPalette heading = StaticText1->palette();
+    heading.setColor(QPalette::WindowText, Resources::ThemeColour(QString(), QStringLiteral("H1Button.1")));
+    StaticText1->setPalette(heading);
+    StaticText1->setText(headingText() + frequencyCode(1) + frequencyCode(2));
+
+    StaticText2 = new QLabel(this);
+    StaticText2->setObjectName(QStringLiteral("StaticText2"));
+    StaticText2->setGeometry(40, 89, 321, 203);
+    StaticText2->setFont(trebuchet(16));
+    StaticText2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    StaticText2->setTextFormat(Qt::PlainText);
+    QPalette black = StaticText2->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    StaticText2->setPalette(black);
+    StaticText2->setText(QString(instructionText())
+                             .replace(QStringLiteral("[BASECODE]"),
+                                      frequencyCode(1) + QStringLiteral(" Then ") + frequencyCode(2)));
+
+    chkWarn = new QCheckBox(QStringLiteral("Warn again on next question"), this);
+    chkWarn->setObjectName(QStringLiteral("chkWarn"));
+    chkWarn->setGeometry(20, 339, 163, 16);
+    chkWarn->setFont(trebuchet(10));
+    chkWarn->setPalette(black);
+    chkWarn->setChecked(Voting::WarnBaseCode());
+
+    clkClose = new ClickCanvas(QStringLiteral("Close"), this);
+    clkClose->setObjectName(QStringLiteral("clkClose"));
+    clkClose->setGeometry(308, 339, 67, 21);
+    clkClose->mode = ClickCanvas::PushMode;
+    clkClose->hasBorder = true;
+    connect(clkClose, &ClickCanvas::Action, this, &frmWarnBasecode::clkClose_Action);
+
+    lblCloseTime = new QLabel(this);
+    lblCloseTime->setObjectName(QStringLiteral("lblCloseTime"));
+    lblCloseTime->setGeometry(0, 367, 400, 13);
+    lblCloseTime->setFont(trebuchet(10, false, true));
+    lblCloseTime->setAlignment(Qt::AlignCenter);
+    QPalette grey = lblCloseTime->palette();
+    grey.setColor(QPalette::WindowText, QColor::fromRgb(0x808080));
+    lblCloseTime->setPalette(grey);
+    // The design's dashes never show.
+    lblCloseTime->setText(QString());
+
+    tmrClose = new QTimer(this);
+    tmrClose->setObjectName(QStringLiteral("tmrClose"));
+    tmrClose->setSingleShot(true);
+    tmrClose->setInterval(1000);
+    connect(tmrClose, &QTimer::timeout, this, &frmWarnBasecode::tmrClose_Action);
+
+    tmrUpdate = new QTimer(this);
+    tmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
+    tmrUpdate->setInterval(1000);
+    connect(tmrUpdate, &QTimer::timeout, this, &frmWarnBasecode::tmrUpdate_Action);
+}
+
+void frmWarnBasecode::Event_Open()
+{
+    const qint32 n = Preferences::PrefsInt(QStringLiteral("FREQUENCYALERT"), 0);
+    if (n < 0)
+        return;
+    int seconds = 0;
+    switch (n) {
+    case 1:
+        seconds = 5;
+        break;
+    case 2:
+        seconds = 15;
+        break;
+    case 3:
+        seconds = 30;
+        break;
+    default:
+        // "Until manually closed": the auto-close never fires.
+        break;
+    }
+    closeTime = Ticks::now() + qint64(seconds) * 60;
+    if (seconds > 0) {
+        tmrClose->setInterval(seconds * 1000);
+        tmrClose->start();
+    }
+    tmrUpdate->start();
+    modGraphics::MoveToCenter(this);
+    WindowExtensions::setTopmost(this, true);
+}
+
+void frmWarnBasecode::Event_Paint(QPainter &g)
+{
+    g.fillRect(rect(), Qt::white);
+    g.setPen(QPen(Qt::black, 1));
+    g.setBrush(Qt::white);
+    g.drawRect(25, 71, 350 - 1, 238 - 1);
+}
+
+void frmWarnBasecode::tmrUpdate_Action()
+{
+    if (closeTime == 0)
+        tmrUpdate->stop();
+    const qint64 seconds = std::llround(double(closeTime - Ticks::now()) / 60.0);
+    if (seconds <= 0)
+        lblCloseTime->setText(QString());
+    else
+        lblCloseTime->setText(QStringLiteral("Warning will disappear in ") + QString::number(seconds)
+                              + QStringLiteral(" seconds..."));
+}
+
+void frmWarnBasecode::tmrClose_Action()
+{
+    clkClose->push();
+}
+
+void frmWarnBasecode::clkClose_Action()
+{
+    Voting::ShouldWarn = chkWarn->isChecked();
+    m_closedByButton = true;
+    // The window is deleted later, so its poll is still there to hand on.
+    const std::shared_ptr<PollData> waiting = poll;
+    close();
+    if (waiting)
+        Seam<CommandBarLink>::get().finishStartingQuestion(waiting);
+    else
+        Seam<RollCallStart>::get().finishStartingRegistration();
+}
+
+void frmWarnBasecode::Event_Close()
+{
+    tmrClose->stop();
+    tmrUpdate->stop();
+    // Closed any other way than by its Close button, the question it held
+    // back does not start; the bar must not wait for it any longer.
+    if (!m_closedByButton && poll)
+        Seam<CommandBarLink>::get().questionWarningDismissed(poll);
+}
+
+void frmWarnBasecode::runModal()
+{
+    WindowExtensions::setTopmost(this, true);
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    QPointer<frmWarnBasecode> self(this);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    open();
+    if (self && self->isVisible())
+        loop.exec();
+}
+
+void frmWarnBasecode::switchToRollCall()
+{
+    chkWarn->setText(chkWarn->text().replace(QStringLiteral("question"), QStringLiteral("roll call")));
+    show();
+    raise();
+}

@@ -1,0 +1,78 @@
+#include "shell/signalquit.h"
+
+#include "shell/app.h"
+#include "shell/commandbarlink.h"
+#include "shell/guard.h"
+#include "support/logfileutils.h"
+
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_pipe[2] = {-1, -1};
+struct sigaction g_previous[3];
+
+void onSignal(int number)
+{
+    const unsigned char byte = static_cast<unsigned char>(number);
+    // Only async-signal-safe calls here; a full pipe drops the byte, and one
+    // byte already waiting is enough.
+    [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
+}
+
+} // namespace
+
+static_assert(SIGTERM == 15 && SIGHUP == 1 && SIGINT == 2);
+
+SignalQuit::SignalQuit(App *app, QObject *parent)
+    : QObject(parent)
+    , m_app(app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_pipe) != 0) {
+        LogFileUtils::LogAction(QStringLiteral("Signals not caught: no socket pair"));
+        g_pipe[0] = g_pipe[1] = -1;
+        return;
+    }
+    m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &SignalQuit::readSignal);
+    for (size_t i = 0; i < kSignals.size(); ++i) {
+        struct sigaction action = {};
+        action.sa_handler = onSignal;
+        sigemptyset(&action.sa_mask);
+        // The first signal takes the quit road; a second one while that road
+        // runs ends the process the default way.
+        action.sa_flags = SA_RESTART | SA_RESETHAND;
+        ::sigaction(kSignals[i], &action, &g_previous[i]);
+    }
+}
+
+SignalQuit::~SignalQuit()
+{
+    if (g_pipe[0] < 0)
+        return;
+    for (size_t i = 0; i < kSignals.size(); ++i)
+        ::sigaction(kSignals[i], &g_previous[i], nullptr);
+    delete m_notifier;
+    ::close(g_pipe[0]);
+    ::close(g_pipe[1]);
+    g_pipe[0] = g_pipe[1] = -1;
+}
+
+void SignalQuit::readSignal()
+{
+    unsigned char byte = 0;
+    if (::read(g_pipe[0], &byte, 1) != 1)
+        return;
+    const int number = byte;
+    LogFileUtils::LogAction(QStringLiteral("Quit on signal %1").arg(number));
+    Guard::run([this] {
+        Seam<CommandBarLink>::get().stopVoteIntake();
+        if (m_app)
+            m_app->quit();
+    });
+    emit caught(number);
+}

@@ -1,0 +1,35 @@
+// The end of a session from outside: a logout or `kill` (SIGTERM, SIGHUP,
+// SIGINT) takes the road of Quit without asking. The signal only writes to a
+// pipe; the event loop reads it and stops the base's acceptance of votes
+// (which stops and saves a running question) and asks the application to
+// quit, whose close steps save the remote table. A second signal while that
+// runs ends the process the default way.
+#pragma once
+
+#include <QObject>
+
+#include <array>
+
+class App;
+class QSocketNotifier;
+
+class SignalQuit : public QObject
+{
+    Q_OBJECT
+public:
+    // Catches the signals for as long as it lives (one instance at a time).
+    explicit SignalQuit(App *app, QObject *parent = nullptr);
+    ~SignalQuit() override;
+
+    static constexpr std::array<int, 3> kSignals{15, 1, 2}; // SIGTERM, SIGHUP, SIGINT
+
+signals:
+    // A caught signal, after its quit road ran.
+    void caught(int signalNumber);
+
+private:
+    void readSignal();
+
+    App *m_app;
+    QSocketNotifier *m_notifier = nullptr;
+};

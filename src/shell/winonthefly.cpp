@@ -1,0 +1,198 @@
+#include "shell/winonthefly.h"
+
+#include "shell/commandbarlink.h"
+#include "session/currentsession.h"
+#include "session/questions.h"
+#include "support/gui/resources.h"
+#include "uikit/answerkeyfilter.h"
+#include "uikit/clickcanvas.h"
+#include "uikit/popupmenu.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextEdit>
+
+namespace {
+
+constexpr int kDesignWidth = 681;
+constexpr int kDesignHeight = 484;
+
+QFont fontOf(const char *family, int pixelSize, bool bold = false)
+{
+    QFont f(QString::fromLatin1(family));
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}
+
+QLabel *heading(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(fontOf("Trebuchet MS", 16, true));
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(p);
+    return label;
+}
+
+QLineEdit *plainField(QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setFrame(false);
+    field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    return field;
+}
+
+} // namespace
+
+winOnTheFly::winOnTheFly()
+{
+    setObjectName(QStringLiteral("winOnTheFly"));
+    setWindowTitle(QStringLiteral("On The Fly Question"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(kDesignWidth, kDesignHeight);
+    setMinimumSize(300, 200);
+    buildControls();
+    txtTitle_Open();
+    txtAnswer_Open();
+    txtQuestion_Open();
+}
+
+void winOnTheFly::place(QWidget *control, const char *name, QRect design, int locks)
+{
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(design);
+    m_placed.append({control, design, locks});
+}
+
+void winOnTheFly::buildControls()
+{
+    place(heading(QStringLiteral("Question Title :"), this), "StaticText1", {28, 18, 127, 18}, Left | Top);
+
+    ClickCanvas1 = new ClickCanvas(this);
+    ClickCanvas1->hasBorder = true;
+    place(ClickCanvas1, "ClickCanvas1", {161, 14, 500, 22}, Left | Top | Right);
+
+    txtTitle = plainField(this);
+    AnswerKeyFilter::limitTyping(txtTitle, 30);
+    txtTitle->setFont(fontOf("Arial Rounded MT Bold", 16));
+    place(txtTitle, "txtTitle", {169, 18, 470, 17}, Left | Top | Right);
+
+    // Hidden in the design, which leaves the question menu out of reach: it
+    // is shown here as the arrow at the title's right end, as in the bar's
+    // question box.
+    clkMenu1 = new ClickCanvas(QStringLiteral("DownArrow"), this);
+    place(clkMenu1, "clkMenu1", {639, 14, 22, 22}, Top | Right);
+    connect(clkMenu1, &ClickCanvas::Action, this, &winOnTheFly::clkMenu1_Action);
+
+    StaticText3 = heading(QStringLiteral("Question :"), this);
+    place(StaticText3, "StaticText3", {28, 48, 121, 18}, Left | Top);
+
+    TxtQuestionBody = new QTextEdit(this);
+    TxtQuestionBody->setFont(fontOf("Arial", 28));
+    TxtQuestionBody->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    TxtQuestionBody->setAcceptRichText(true);
+    place(TxtQuestionBody, "TxtQuestionBody", {160, 48, 501, 385}, Left | Top | Right | Bottom);
+
+    txtQuestion = new QTextEdit(this);
+    txtQuestion->setFrameShape(QFrame::NoFrame);
+    txtQuestion->setFont(fontOf("Arial Rounded MT Bold", 48));
+    txtQuestion->hide();
+    place(txtQuestion, "txtQuestion", {167, 52, 488, 380}, Left | Top | Right | Bottom);
+
+    ClickCanvas3 = new ClickCanvas(this);
+    ClickCanvas3->hasBorder = true;
+    ClickCanvas3->hide();
+    place(ClickCanvas3, "ClickCanvas3", {161, 117, 500, 315}, Left | Top | Right | Bottom);
+
+    StaticText2 = heading(QStringLiteral("Answer :"), this);
+    place(StaticText2, "StaticText2", {28, 444, 121, 18}, Left | Bottom);
+
+    ClickCanvas2 = new ClickCanvas(this);
+    ClickCanvas2->hasBorder = true;
+    place(ClickCanvas2, "ClickCanvas2", {161, 442, 33, 22}, Left | Bottom);
+
+    txtAnswer = plainField(this);
+    txtAnswer->setEchoMode(QLineEdit::Password);
+    AnswerKeyFilter::limitTyping(txtAnswer, 1);
+    txtAnswer->setFont(fontOf("Arial Rounded MT Bold", 11));
+    // Kept inside its frame: stretched with the window it would run out of it.
+    place(txtAnswer, "txtAnswer", {168, 446, 18, 16}, Left | Bottom);
+    AnswerKeyFilter::install(txtAnswer);
+}
+
+void winOnTheFly::Event_Resized()
+{
+    const int dw = width() - kDesignWidth;
+    const int dh = height() - kDesignHeight;
+    for (const Placed &p : std::as_const(m_placed)) {
+        QRect r = p.design;
+        if ((p.locks & Left) && (p.locks & Right))
+            r.setWidth(r.width() + dw);
+        else if (p.locks & Right)
+            r.moveLeft(r.left() + dw);
+        if ((p.locks & Top) && (p.locks & Bottom))
+            r.setHeight(r.height() + dh);
+        else if (p.locks & Bottom)
+            r.moveTop(r.top() + dh);
+        p.control->setGeometry(r);
+    }
+}
+
+void winOnTheFly::txtTitle_Open()
+{
+    QPalette p = txtTitle->palette();
+    p.setColor(QPalette::Text, Resources::ThemeColour(QString(), QStringLiteral("LabelText")));
+    txtTitle->setPalette(p);
+    txtTitle->setText(QStringLiteral("Question ") + QString::number(Voting::CurrentSession(true)->pollCount() + 1));
+}
+
+void winOnTheFly::txtAnswer_Open()
+{
+    txtAnswer->setText(Seam<CommandBarLink>::get().answerText());
+}
+
+void winOnTheFly::txtQuestion_Open()
+{
+    txtQuestion->clear();
+}
+
+void winOnTheFly::Event_Open()
+{
+    txtTitle->setFocus();
+}
+
+void winOnTheFly::Event_Close()
+{
+    Seam<CommandBarLink>::get().onTheFlyClosed();
+}
+
+void winOnTheFly::clkMenu1_Action()
+{
+    popupQuestionMenu();
+}
+
+void winOnTheFly::popupQuestionMenu()
+{
+    QStringList texts = Questions::menuEntries();
+    if (texts.isEmpty())
+        texts << QStringLiteral("Q1. ") + txtQuestion->toPlainText();
+    QList<MenuEntry> entries;
+    for (const QString &text : std::as_const(texts))
+        entries.append({text, QString(), false});
+    const int chosen = PopupMenu::choose(entries);
+    if (chosen >= 0 && chosen < texts.size())
+        cmmQuestionAction(texts.at(chosen));
+}
+
+void winOnTheFly::cmmQuestionAction(const QString &text)
+{
+    const Questions::MenuChoice choice = Questions::menuChoice(text);
+    Questions::questionIndex = choice.index;
+    if (const Dictionary *current = Questions::currentQuestion())
+        txtAnswer->setText(current->value(QStringLiteral("Answer"), QString()).toString().trimmed());
+    else
+        txtAnswer->clear();
+    txtTitle->setText(choice.title);
+    txtQuestion->setPlainText(choice.title);
+}

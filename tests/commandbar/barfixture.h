@@ -1,0 +1,96 @@
+// Fixture for the command bar's tests: the shell's fixture (simulated base on
+// a virtual clock, the application object, scripted alerts, the program's
+// wiring, recorded script events, a course folder) plus a fake tick clock, a
+// menu chooser that answers from the test, and fakes that record what the
+// bar asks of the results windows and of roll call.
+#pragma once
+
+#include "shellfixture.h"
+
+#include "commandbar/resultswindows.h"
+#include "commandbar/rollcalllink.h"
+#include "session/polldata.h"
+#include "support/ticks.h"
+#include "uikit/popupmenu.h"
+
+#include <functional>
+#include <memory>
+
+class frmCommand;
+
+class RecordingResults final : public ResultsWindows
+{
+public:
+    void showPoll(qint32 pollIndex) override { calls << QStringLiteral("showPoll %1").arg(pollIndex); }
+    void updateChart() override { calls << QStringLiteral("updateChart"); }
+    void clearGrid() override { calls << QStringLiteral("clearGrid"); }
+    void closeGrid() override { calls << QStringLiteral("closeGrid"); }
+    void closeChart() override { calls << QStringLiteral("closeChart"); }
+    QStringList calls;
+};
+
+class RecordingRollCall final : public RollCallLink
+{
+public:
+    void openRollCall() override { calls << QStringLiteral("open"); }
+    void closeRollCall() override { calls << QStringLiteral("close"); }
+    QStringList calls;
+};
+
+// Every menu the windows pop up is recorded; `pick` chooses (by default the
+// menu is dismissed).
+class ScriptedMenus final : public MenuChooser
+{
+public:
+    int choose(const QList<MenuEntry> &entries) override
+    {
+        shown.append(entries);
+        return pick ? pick(entries) : -1;
+    }
+    // Picks the entry with this text.
+    void pickText(const QString &text)
+    {
+        pick = [text](const QList<MenuEntry> &entries) {
+            for (qsizetype i = 0; i < entries.size(); ++i)
+                if (entries.at(i).text == text)
+                    return int(i);
+            return -1;
+        };
+    }
+    QList<QList<MenuEntry>> shown;
+    std::function<int(const QList<MenuEntry> &)> pick;
+};
+
+class BarTest : public ShellTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The bar as the program makes it: with the Retrieve Remote ID window
+    // (remotes being assigned, the base accepting presses for it).
+    frmCommand *openWithStartWindow();
+    // The bar alone, made hidden by its accessor.
+    frmCommand *openBar();
+
+    // One press of the visible play button.
+    void play();
+    // The current session's current poll.
+    std::shared_ptr<PollData> currentPoll() const;
+    // The session data file read back.
+    QByteArray sessionFile() const;
+    // Events raised since the last call, by name, without the pump's
+    // periodic ones.
+    QStringList takeEvents();
+
+    frmCommand *m_bar = nullptr;
+    Ticks::FakeTicks m_ticks{100000};
+    RecordingResults m_results;
+    RecordingRollCall m_rollCall;
+    ScriptedMenus m_menus;
+
+private:
+    std::unique_ptr<Seam<ResultsWindows>::Scoped> m_resultsSeam;
+    std::unique_ptr<Seam<RollCallLink>::Scoped> m_rollCallSeam;
+    std::unique_ptr<Seam<MenuChooser>::Scoped> m_menuSeam;
+};

@@ -1,0 +1,482 @@
+// A question's road on the bar: the play button's state machine, the
+// question box, the start (held back by the frequency-code warning when it
+// shows) and the stop, with what each step leaves in the session file.
+#include "barfixture.h"
+
+#include "basestation/votedispatcher.h"
+#include "basestation/zizozevextensions.h"
+#include "commandbar/barwidgets.h"
+#include "commandbar/frmcommand.h"
+#include "session/appstate.h"
+#include "session/currentsession.h"
+#include "session/lecture.h"
+#include "session/modgeneralfunctions.h"
+#include "shell/frmwarnbasecode.h"
+#include "shell/winonthefly.h"
+#include "support/preferences.h"
+#include "support/systembeep.h"
+#include "uikit/clickcanvas.h"
+#include "uikit/countdownclock.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class CountingBeep final : public SystemBeep
+{
+public:
+    void beep() override { ++beeps; }
+    int beeps = 0;
+    Seam<SystemBeep>::Scoped installed{this};
+};
+
+frmWarnBasecode *openWarning()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *warning = qobject_cast<frmWarnBasecode *>(w); warning && warning->isVisible())
+            return warning;
+    return nullptr;
+}
+
+} // namespace
+
+class FrmCommandPollingTest : public BarTest
+{
+protected:
+    void useQuestionBox() { Preferences::PrefsSetValue(QStringLiteral("ShowQuestionBox"), true); }
+    void countDown(const char *time)
+    {
+        Preferences::PrefsSetValue(QStringLiteral("TimerMode"), QStringLiteral("Down"));
+        Preferences::PrefsSetValue(QStringLiteral("Timer"), QString::fromLatin1(time));
+    }
+    // The session as its data file has it.
+    std::shared_ptr<Lecture> reread() const
+    {
+        return std::make_shared<Lecture>(Voting::CurrentSession(false)->lectureID());
+    }
+};
+
+TEST_F(FrmCommandPollingTest, OnePressWithoutTheBoxRunsTheNextQuestionAndTheNextStopsIt)
+{
+    writeFile(QStringLiteral("QuestionList.csv"), "Which planet is closest to the Sun?,A\r\n");
+    frmCommand *bar = openBar();
+    int announced = 0;
+    QObject::connect(bar->cmdStartPolling, &QPushButton::clicked, [&announced] { ++announced; });
+
+    play();
+    EXPECT_EQ(bar->mode, 1);
+    EXPECT_TRUE(modGeneralFunctions::blnPollStart());
+    EXPECT_EQ(bar->PagePanel1->currentIndex(), 1);
+    EXPECT_EQ(bar->height(), 86);
+    const auto poll = currentPoll();
+    ASSERT_NE(poll, nullptr);
+    EXPECT_EQ(poll->Name, QStringLiteral("Which planet is closest to the Sun?"));
+    EXPECT_EQ(poll->correctAnswer(), 1);
+    EXPECT_TRUE(poll->running());
+    EXPECT_TRUE(m_sim->acceptingVotes());
+    EXPECT_EQ(announced, 1);
+    EXPECT_TRUE(bar->tmrExecuteThread->isActive());
+    // The clock counts up: no more or less time.
+    EXPECT_TRUE(bar->cvsClock->countUp);
+    EXPECT_TRUE(bar->clkInc->isHidden());
+    EXPECT_TRUE(bar->clkDec->isHidden());
+    EXPECT_TRUE(bar->ProgressWheel1->isHidden());
+    EXPECT_EQ(takeEvents(), QStringList{QStringLiteral("PollStart")});
+    EXPECT_EQ(m_results.calls, (QStringList{QStringLiteral("showPoll 0"), QStringLiteral("clearGrid")}));
+    EXPECT_EQ(modGeneralFunctions::QuestionIDX(), 1);
+
+    m_sim->press(0x12ABCD, 2);
+    m_sim->press(0x3F0011, 3);
+    pump();
+    EXPECT_EQ(poll->uniqueVoteCount(), 2);
+
+    play();
+    EXPECT_EQ(bar->mode, -1);
+    EXPECT_FALSE(modGeneralFunctions::blnPollStart());
+    EXPECT_FALSE(poll->running());
+    EXPECT_FALSE(m_sim->acceptingVotes());
+    EXPECT_FALSE(bar->tmrExecuteThread->isActive());
+    EXPECT_EQ(bar->height(), 36);
+    EXPECT_EQ(takeEvents(), QStringList{QStringLiteral("PollEnd")});
+    EXPECT_EQ(reread()->poll(0)->uniqueVoteCount(), 2);
+}
+
+TEST_F(FrmCommandPollingTest, WithTheBoxPlayOpensItAndPlayAgainDropsIt)
+{
+    useQuestionBox();
+    frmCommand *bar = openBar();
+    bar->show();
+    modGeneralFunctions::blnAnonymousPolling() = true;
+    play();
+    EXPECT_EQ(bar->mode, 0);
+    EXPECT_EQ(bar->height(), 120);
+    EXPECT_EQ(bar->txtQuestion->text(), QStringLiteral("Question 1"));
+    EXPECT_TRUE(bar->txtQuestion->hasFocus() || QApplication::focusWidget() == nullptr);
+    EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 0);
+
+    play();
+    EXPECT_EQ(bar->mode, -1);
+    EXPECT_EQ(bar->height(), 36);
+    EXPECT_FALSE(modGeneralFunctions::blnPollStart());
+    EXPECT_FALSE(modGeneralFunctions::blnAnonymousPolling());
+    EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 0);
+}
+
+TEST_F(FrmCommandPollingTest, OkStartsTheQuestionFromTheBoxsFields)
+{
+    useQuestionBox();
+    frmCommand *bar = openBar();
+    struct Case
+    {
+        const char *answer;
+        qint32 code;
+    };
+    for (const Case &c : {Case{"", 0}, Case{"c", 3}, Case{" E", 5}}) {
+        SCOPED_TRACE(c.answer);
+        play();
+        bar->txtQuestion->setText(QStringLiteral("Capitals"));
+        bar->txtAnswer->setText(QString::fromLatin1(c.answer));
+        int announced = 0;
+        const auto connection =
+            QObject::connect(bar->cmdStartPolling, &QPushButton::clicked, [&announced] { ++announced; });
+        bar->clkOK->push();
+        QObject::disconnect(connection);
+        EXPECT_EQ(bar->mode, 1);
+        EXPECT_EQ(currentPoll()->Name, QStringLiteral("Capitals"));
+        EXPECT_EQ(currentPoll()->correctAnswer(), c.code);
+        EXPECT_TRUE(currentPoll()->running());
+        EXPECT_EQ(announced, 1);
+        play();
+    }
+}
+
+TEST_F(FrmCommandPollingTest, CancelDropsTheBoxAndGivesTheGridSettingBack)
+{
+    useQuestionBox();
+    Preferences::PrefsSetValue(QStringLiteral("ShowGridVotes"), QStringLiteral("True"));
+    frmCommand *bar = openBar();
+    modGeneralFunctions::blnAnonymousPolling() = true;
+    play();
+    EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("False"));
+    EXPECT_FALSE(bar->txtAnswer->isEnabled());
+    bar->clkCancel->push();
+    EXPECT_EQ(bar->mode, -1);
+    EXPECT_EQ(bar->height(), 36);
+    EXPECT_TRUE(bar->blnCancelClicked);
+    EXPECT_FALSE(modGeneralFunctions::blnPollStart());
+    // The anonymous switch stays for the next question; the setting is back.
+    EXPECT_TRUE(modGeneralFunctions::blnAnonymousPolling());
+    EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("True"));
+    play();
+    bar->clkCancel->push();
+    EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("True"));
+}
+
+TEST_F(FrmCommandPollingTest, TheAnswerFieldTakesOnlyAnswerLetters)
+{
+    useQuestionBox();
+    frmCommand *bar = openBar();
+    bar->show();
+    play();
+    CountingBeep beep;
+    QLineEdit *field = bar->txtAnswer;
+    for (const char key : {'F', '1', ' '}) {
+        QTest::keyClicks(field, QString(QLatin1Char(key)));
+        EXPECT_EQ(field->text(), QString());
+    }
+    EXPECT_EQ(beep.beeps, 3);
+    QTest::keyClicks(field, QStringLiteral("b"));
+    EXPECT_EQ(field->text(), QStringLiteral("b"));
+    QTest::keyClicks(field, QStringLiteral("c"));
+    EXPECT_EQ(field->text(), QStringLiteral("b")); // one character at most
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), QString());
+    QTest::keyClick(field, Qt::Key_Left);
+    EXPECT_EQ(beep.beeps, 3);
+    EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(FrmCommandPollingTest, AnAnonymousQuestionHasNoAnswerAndHidesWhoVotedWhatWhileItRuns)
+{
+    Preferences::PrefsSetValue(QStringLiteral("ShowGridVotes"), QStringLiteral("True"));
+    frmCommand *bar = openBar();
+    bar->cmmFuncAction(QStringLiteral("Anonymous"));
+    play();
+    const auto poll = currentPoll();
+    EXPECT_EQ(poll->correctAnswer(), 0);
+    EXPECT_TRUE(poll->AnonymousPolling);
+    EXPECT_TRUE(modGeneralFunctions::arrAnonymousPolling().at(0));
+    EXPECT_FALSE(bar->txtAnswer->isEnabled());
+    EXPECT_FALSE(modGeneralFunctions::blnAnonymousPolling());
+    EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("False"));
+    play();
+    EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("True"));
+    EXPECT_FALSE(bar->lblMsg->isVisible());
+
+    play();
+    EXPECT_FALSE(currentPoll()->AnonymousPolling);
+    EXPECT_FALSE(modGeneralFunctions::arrAnonymousPolling().at(1));
+    EXPECT_TRUE(bar->txtAnswer->isEnabled());
+}
+
+TEST_F(FrmCommandPollingTest, QuestionNumbersPastTheFirstThousandWork)
+{
+    modGeneralFunctions::QuestionIDX() = 1500;
+    frmCommand *bar = openBar();
+    bar->cmmFuncAction(QStringLiteral("Anonymous"));
+    play();
+    EXPECT_TRUE(modGeneralFunctions::arrAnonymousPolling().at(1500));
+    EXPECT_EQ(modGeneralFunctions::QuestionIDX(), 1501);
+    play();
+    play();
+    EXPECT_FALSE(modGeneralFunctions::arrAnonymousPolling().at(1501));
+    EXPECT_EQ(bar->mode, 1);
+}
+
+TEST_F(FrmCommandPollingTest, MoreAndLessTimeChangeTheCountDownsLength)
+{
+    countDown("00:30");
+    frmCommand *bar = openBar();
+    play();
+    EXPECT_TRUE(bar->clkInc->isVisibleTo(bar->PagePanel1));
+    struct Case
+    {
+        qint32 from;
+        bool more;
+        qint32 to;
+    };
+    for (const Case &c : {Case{30, false, 15}, Case{15, false, 7}, Case{8, false, 5}, Case{5, false, 5},
+                          Case{40, false, 20}, Case{50, true, 70}}) {
+        bar->cvsClock->duration = c.from;
+        (c.more ? bar->clkInc : bar->clkDec)->push();
+        EXPECT_EQ(bar->cvsClock->duration, c.to) << c.from;
+    }
+    // A clock that counts up has no length to change.
+    bar->cvsClock->countUp = true;
+    bar->cvsClock->duration = 30;
+    bar->clkDec->push();
+    bar->clkInc->push();
+    EXPECT_EQ(bar->cvsClock->duration, 30);
+}
+
+TEST_F(FrmCommandPollingTest, RollCallRefusesPlayAndOk)
+{
+    useQuestionBox();
+    frmCommand *bar = openBar();
+    play();
+    AppState::Registering = true;
+    m_presenter->expectMessage();
+    bar->clkOK->push();
+    EXPECT_EQ(bar->mode, 0);
+    m_presenter->expectMessage();
+    play();
+    EXPECT_EQ(bar->mode, 0);
+    EXPECT_TRUE(modGeneralFunctions::blnPollStart());
+    EXPECT_EQ(shownMessages(),
+              (QStringList{QStringLiteral("Can't run poll AND do roll call\n\nYou must finish roll call before you "
+                                          "start this question"),
+                           QStringLiteral("Can't run poll AND do roll call\n\nYou must finish roll call before you "
+                                          "start a new question")}));
+    EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 0);
+}
+
+TEST_F(FrmCommandPollingTest, NoBaseOpensNothingAndPutsEverythingBack)
+{
+    Preferences::PrefsSetValue(QStringLiteral("ShowGridVotes"), QStringLiteral("True"));
+    frmCommand *bar = openBar();
+    bar->cmmFuncAction(QStringLiteral("Anonymous"));
+    m_sim->unplug();
+    m_presenter->expectMessage();
+    play();
+    EXPECT_EQ(shownMessages(), QStringList{QStringLiteral("Not connected to Tallix\n\nCheck your USB connection to "
+                                                          "the base unit")});
+    EXPECT_EQ(bar->mode, -1);
+    EXPECT_FALSE(modGeneralFunctions::blnPollStart());
+    EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("True"));
+    EXPECT_TRUE(bar->ProgressWheel1->isHidden());
+    EXPECT_TRUE(bar->ProgressWheel2->isHidden());
+}
+
+TEST_F(FrmCommandPollingTest, ARefusedStartEndsItsPoll)
+{
+    frmCommand *bar = openBar();
+    ASSERT_TRUE(ZizozevExtensions::ZizozevBase(true));
+    // The clearing goes through; the enabling is refused.
+    m_sim->faults().sendsBeforeRefusal = 1;
+    m_sim->faults().refusedSends = 1;
+    m_presenter->expectMessage();
+    play();
+    EXPECT_EQ(shownMessages(), QStringList{QStringLiteral("Couldn't start polling!\n\nThere was an error "
+                                                          "comunicating with the Tallix base.")});
+    EXPECT_EQ(bar->mode, -1);
+    ASSERT_NE(currentPoll(), nullptr);
+    EXPECT_FALSE(currentPoll()->running());
+    EXPECT_FALSE(AppState::InQuestion());
+    EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("PollStart"), QStringLiteral("PollEnd")}));
+    EXPECT_TRUE(bar->ProgressWheel1->isHidden());
+}
+
+TEST_F(FrmCommandPollingTest, ARefusedStopKeepsTheQuestionRunning)
+{
+    frmCommand *bar = openBar();
+    play();
+    m_sim->faults().refusedSends = 1000;
+    m_presenter->expectMessage();
+    play();
+    EXPECT_EQ(shownMessages(), QStringList{QStringLiteral("Couldn't stop polling\n\nThere was an error "
+                                                          "comunicating with the Tallix base.")});
+    EXPECT_EQ(bar->mode, 1);
+    EXPECT_TRUE(modGeneralFunctions::blnPollStart());
+    EXPECT_TRUE(currentPoll()->running());
+    m_sim->faults().refusedSends = 0;
+    play();
+    EXPECT_EQ(bar->mode, -1);
+    EXPECT_FALSE(currentPoll()->running());
+}
+
+TEST_F(FrmCommandPollingTest, TheOnTheFlyAnswerIsTheStoppedPollsAnswerInTheFile)
+{
+    struct Case
+    {
+        const char *typed;
+        qint32 code;
+    };
+    frmCommand *bar = openBar();
+    // The session model keeps "X" as no correct answer.
+    for (const Case &c : {Case{" b ", 2}, Case{"", 0}, Case{"Q", 0}, Case{"x", 0}}) {
+        SCOPED_TRACE(c.typed);
+        bar->cmmFuncAction(QStringLiteral("On The Fly"));
+        auto *fly = qobject_cast<winOnTheFly *>(bar->flyWin.data());
+        ASSERT_NE(fly, nullptr);
+        fly->txtTitle->setText(QStringLiteral("Typed on the fly"));
+        play();
+        EXPECT_EQ(currentPoll()->Name, QStringLiteral("Typed on the fly"));
+        EXPECT_EQ(currentPoll()->correctAnswer(), 0);
+        fly->txtAnswer->setText(QString::fromLatin1(c.typed));
+        play();
+        EXPECT_EQ(bar->flyWin, nullptr);
+        EXPECT_EQ(currentPoll()->correctAnswer(), c.code);
+        // The stop's own save has it.
+        const auto stored = reread();
+        EXPECT_EQ(stored->poll(stored->pollCount() - 1)->correctAnswer(), c.code);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(FrmCommandPollingTest, TheFrequencyWarningHoldsTheStartUntilItsCloseButton)
+{
+    Preferences::PrefsSetValue(QStringLiteral("Frequency1"), QStringLiteral("B"));
+    Preferences::PrefsSetValue(QStringLiteral("Frequency2"), QStringLiteral("C"));
+    frmCommand *bar = openBar();
+    play();
+    frmWarnBasecode *warning = openWarning();
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(bar->mode, 1);
+    EXPECT_EQ(warning->poll, currentPoll());
+    EXPECT_FALSE(currentPoll()->running());
+    EXPECT_FALSE(m_sim->acceptingVotes());
+    EXPECT_EQ(takeEvents(), QStringList{});
+
+    warning->chkWarn->setChecked(false);
+    warning->clkClose->push();
+    EXPECT_FALSE(Voting::ShouldWarn);
+    EXPECT_TRUE(currentPoll()->running());
+    EXPECT_TRUE(m_sim->acceptingVotes());
+    EXPECT_EQ(takeEvents(), QStringList{QStringLiteral("PollStart")});
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(openWarning(), nullptr);
+
+    // Unticked: the next question starts at once.
+    play();
+    play();
+    EXPECT_EQ(openWarning(), nullptr);
+    EXPECT_TRUE(currentPoll()->running());
+}
+
+TEST_F(FrmCommandPollingTest, PlayOrTheCloseBoxWhileTheWarningWaitsDropsItsQuestion)
+{
+    Preferences::PrefsSetValue(QStringLiteral("Frequency1"), QStringLiteral("B"));
+    frmCommand *bar = openBar();
+    for (const bool byCloseBox : {false, true}) {
+        SCOPED_TRACE(byCloseBox);
+        play();
+        QPointer<frmWarnBasecode> warning = openWarning();
+        ASSERT_TRUE(warning);
+        const auto held = currentPoll();
+        if (byCloseBox)
+            warning->close();
+        else
+            play();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(warning);
+        EXPECT_EQ(bar->mode, -1);
+        EXPECT_EQ(bar->waitingPoll(), nullptr);
+        EXPECT_FALSE(held->running());
+        EXPECT_FALSE(m_sim->acceptingVotes());
+        // A late continuation for that question starts nothing.
+        bar->warningClosed(held);
+        EXPECT_FALSE(held->running());
+        EXPECT_FALSE(m_sim->acceptingVotes());
+        EXPECT_TRUE(Voting::ShouldWarn);
+    }
+}
+
+TEST_F(FrmCommandPollingTest, NoWarningWhenItIsSwitchedOffOrTheCodeIsAA)
+{
+    frmCommand *bar = openBar();
+    play();
+    EXPECT_EQ(openWarning(), nullptr);
+    play();
+    Preferences::PrefsSetValue(QStringLiteral("Frequency1"), QStringLiteral("D"));
+    Preferences::PrefsSetValue(QStringLiteral("FREQUENCYALERT"), -1);
+    play();
+    EXPECT_EQ(openWarning(), nullptr);
+    EXPECT_TRUE(currentPoll()->running());
+    EXPECT_EQ(bar->mode, 1);
+}
+
+TEST_F(FrmCommandPollingTest, TitlesWithCommasAndQuotesComeBackFromTheFile)
+{
+    useQuestionBox();
+    frmCommand *bar = openBar();
+    play();
+    bar->txtQuestion->setText(QStringLiteral("Paris, \"London\" or Rome?"));
+    bar->clkOK->push();
+    m_sim->press(0x12ABCD, 1);
+    pump();
+    play();
+    const auto stored = reread();
+    ASSERT_EQ(stored->pollCount(), 1);
+    EXPECT_FALSE(stored->poll(0)->Name.isEmpty());
+    EXPECT_TRUE(stored->poll(0)->Name.contains(QStringLiteral("Paris")));
+    EXPECT_TRUE(stored->poll(0)->Name.contains(QStringLiteral("Rome?")));
+    EXPECT_EQ(stored->poll(0)->uniqueVoteCount(), 1);
+}
+
+TEST_F(FrmCommandPollingTest, TheVoteCountFitsItsCanvasRightAligned)
+{
+    QFont font(QStringLiteral("Sans"));
+    const QSize canvas(37, 40);
+    const frmCommand::CountFace small = frmCommand::countFace(QStringLiteral("7"), font, canvas);
+    EXPECT_EQ(small.pixelSize, 36);
+    font.setPixelSize(36);
+    EXPECT_EQ(small.x, 35 - QFontMetrics(font).horizontalAdvance(QStringLiteral("7")));
+
+    const frmCommand::CountFace wide = frmCommand::countFace(QStringLiteral("1234"), QFont(QStringLiteral("Sans")),
+                                                             canvas);
+    EXPECT_LT(wide.pixelSize, 36);
+    QFont fitted(QStringLiteral("Sans"));
+    fitted.setPixelSize(wide.pixelSize);
+    EXPECT_LE(QFontMetrics(fitted).horizontalAdvance(QStringLiteral("1234")), 35);
+    fitted.setPixelSize(wide.pixelSize + 1);
+    EXPECT_GT(QFontMetrics(fitted).horizontalAdvance(QStringLiteral("1234")), 35);
+    fitted.setPixelSize(wide.pixelSize);
+    EXPECT_EQ(wide.x + QFontMetrics(fitted).horizontalAdvance(QStringLiteral("1234")), 35);
+}

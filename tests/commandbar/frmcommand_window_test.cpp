@@ -1,0 +1,277 @@
+// The bar's window: its making, place, sizes, pages, marks and the internal
+// commands outside its visible area.
+#include "barfixture.h"
+
+#include "commandbar/frmcommand.h"
+#include "session/currentsession.h"
+#include "session/modgeneralfunctions.h"
+#include "support/preferences.h"
+#include "uikit/clickcanvas.h"
+#include "uikit/fadetimer.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QRect screenRect()
+{
+    return QGuiApplication::primaryScreen()->geometry();
+}
+
+// A value of the settings file as written to disk (-1 when absent).
+int storedSetting(const QString &key)
+{
+    QFile f(Preferences::storeFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QJsonValue &entry : QJsonDocument::fromJson(f.readAll()).array()) {
+        if (entry.toObject().value(QStringLiteral("key")).toString() == key)
+            return entry.toObject().value(QStringLiteral("value")).toInt();
+    }
+    return -1;
+}
+
+} // namespace
+
+class FrmCommandWindowTest : public BarTest
+{
+};
+
+TEST_F(FrmCommandWindowTest, OneSharedBarMadeHiddenAndNotOnTheHeartbeat)
+{
+    frmCommand *bar = openBar();
+    EXPECT_EQ(frmCommand::instance(), bar);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(FadeWindow::uiTimer()->isRegistered(bar));
+    EXPECT_EQ(bar->mode, -1);
+    EXPECT_EQ(bar->minBoxType, 2);
+    EXPECT_FALSE(modGeneralFunctions::blnPollStart());
+    EXPECT_FALSE(bar->tmrExecuteThread->isActive());
+    EXPECT_EQ(bar->size(), QSize(200, 36));
+}
+
+TEST_F(FrmCommandWindowTest, OpensAtItsSavedPlaceKeptInsideTheScreens)
+{
+    {
+        frmCommand *bar = openBar();
+        EXPECT_EQ(bar->pos(), QPoint(0, QGuiApplication::primaryScreen()->availableGeometry().top()));
+        delete bar;
+    }
+    Preferences::PrefsSetValue(QStringLiteral("CommandBarLeft"), 120);
+    Preferences::PrefsSetValue(QStringLiteral("CommandBarTop"), 90);
+    {
+        frmCommand *bar = openBar();
+        EXPECT_EQ(bar->pos(), QPoint(120, 90));
+        delete bar;
+    }
+    Preferences::PrefsSetValue(QStringLiteral("CommandBarLeft"), -5000);
+    Preferences::PrefsSetValue(QStringLiteral("CommandBarTop"), 90000);
+    frmCommand *bar = openBar();
+    EXPECT_TRUE(screenRect().contains(bar->frameGeometry())) << bar->frameGeometry().x() << ","
+                                                             << bar->frameGeometry().y();
+}
+
+TEST_F(FrmCommandWindowTest, EachSizeAndPageHasItsHeight)
+{
+    struct Case
+    {
+        const char *size;
+        int width;
+        int collapsed;
+        int questionBox;
+        int clockPage;
+    };
+    const Case cases[] = {{"Small", 200, 36, 120, 86}, {"Large", 253, 43, 127, 93}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.size);
+        Preferences::PrefsSetValue(QStringLiteral("CommandBarSize"), QString::fromLatin1(c.size));
+        frmCommand *bar = openBar();
+        EXPECT_EQ(bar->visiblePage(), c.width == 253 ? 1 : 0);
+        EXPECT_EQ(bar->size(), QSize(c.width, c.collapsed));
+        bar->ResizeToPage(0);
+        EXPECT_EQ(bar->height(), c.questionBox);
+        EXPECT_EQ(bar->PagePanel1->currentIndex(), 0);
+        EXPECT_FALSE(bar->clkFuncMenu[0]->isEnabled());
+        bar->ResizeToPage(1);
+        EXPECT_EQ(bar->height(), c.clockPage);
+        bar->ResizeToPage(-1);
+        EXPECT_EQ(bar->height(), c.collapsed);
+        EXPECT_TRUE(bar->clkFuncMenu[1]->isEnabled());
+        // Collapsing a collapsed bar changes no size but sets the start icons.
+        bar->ResizeToPage(-1);
+        EXPECT_EQ(bar->height(), c.collapsed);
+        delete bar;
+    }
+}
+
+TEST_F(FrmCommandWindowTest, BigSizeCentresTheLowerPanelUnderTheStrip)
+{
+    frmCommand *bar = openBar();
+    bar->makeBig(true);
+    EXPECT_EQ(bar->PagePanel1->pos(), QPoint(26, 43));
+    EXPECT_EQ(bar->clkPlay[1]->mapTo(bar, QPoint()), QPoint(8, 8));
+    bar->makeBig(false);
+    EXPECT_EQ(bar->PagePanel1->pos(), QPoint(0, 36));
+    EXPECT_EQ(bar->size(), QSize(200, 36));
+}
+
+TEST_F(FrmCommandWindowTest, SwitchingSizeCollapsesTheBarAndKeepsThePanelsPage)
+{
+    frmCommand *bar = openBar();
+    bar->ResizeToPage(0);
+    bar->makeBig(true);
+    EXPECT_EQ(bar->size(), QSize(253, 43));
+    EXPECT_EQ(bar->PagePanel1->currentIndex(), 0);
+}
+
+TEST_F(FrmCommandWindowTest, ABarAtTheScreensBottomKeepsItsBottomEdgeThere)
+{
+    frmCommand *bar = openBar();
+    const int bottom = screenRect().height();
+    bar->move(40, bottom - 36);
+    bar->ResizeToPage(0);
+    EXPECT_EQ(bar->geometry().bottom() + 1, bottom);
+    bar->ResizeToPage(-1);
+    EXPECT_EQ(bar->geometry().bottom() + 1, bottom);
+    EXPECT_EQ(bar->height(), 36);
+
+    // Higher up, the top stays where it is.
+    bar->move(40, 100);
+    bar->ResizeToPage(1);
+    EXPECT_EQ(bar->y(), 100);
+    // Growing that would pass the bottom edge moves the bar up just enough.
+    bar->ResizeToPage(-1);
+    bar->move(40, bottom - 60);
+    bar->ResizeToPage(0);
+    EXPECT_EQ(bar->geometry().bottom() + 1, bottom);
+}
+
+TEST_F(FrmCommandWindowTest, ADeferredHeightChangeWaitsForItsTimerAndTheLastAskWins)
+{
+    frmCommand *bar = openBar();
+    bar->ResizeToPage(1);
+    bar->delayClose = true;
+    bar->ResizeToPage(0);
+    bar->ResizeToPage(-1);
+    EXPECT_EQ(bar->height(), 86);
+    EXPECT_TRUE(bar->tmrDelayedClose->isActive());
+    EXPECT_EQ(bar->tmrDelayedClose->interval(), 5000);
+    EXPECT_EQ(bar->newHeight, 36);
+    bar->tmrDelayedClose->stop();
+    bar->tmrDelayedClose_Action();
+    EXPECT_FALSE(bar->delayClose);
+    EXPECT_EQ(bar->height(), 36);
+}
+
+TEST_F(FrmCommandWindowTest, TheQuestionBoxTakesTheListsRowsThenNumbersTheSessionsPolls)
+{
+    writeFile(QStringLiteral("QuestionList.csv"), "Capitals, b \r\n,C\r\nThird,\r\n");
+    frmCommand *bar = openBar();
+    const QStringList titles{QStringLiteral("Capitals"), QStringLiteral("Question 2"), QStringLiteral("Third")};
+    const QStringList answers{QStringLiteral("b"), QStringLiteral("C"), QString()};
+    for (int i = 0; i < 3; ++i) {
+        bar->prepNextQuestion();
+        EXPECT_EQ(bar->txtQuestion->text(), titles.at(i));
+        EXPECT_EQ(bar->txtAnswer->text(), answers.at(i));
+    }
+    const auto session = Voting::CurrentSession(true);
+    session->newPoll(QStringLiteral("one"), QString());
+    session->newPoll(QStringLiteral("two"), QString());
+    bar->prepNextQuestion();
+    EXPECT_EQ(bar->txtQuestion->text(), QStringLiteral("Question 3"));
+    EXPECT_EQ(bar->txtAnswer->text(), QString());
+}
+
+TEST_F(FrmCommandWindowTest, TheAnonymousMarkerStandsBesideThePlayButtonOfEitherSize)
+{
+    struct Case
+    {
+        const char *size;
+        QPoint at;
+        int pixelSize;
+    };
+    for (const Case &c : {Case{"Small", {63, 8}, 15}, Case{"Large", {86, 8}, 22}}) {
+        SCOPED_TRACE(c.size);
+        Preferences::PrefsSetValue(QStringLiteral("CommandBarSize"), QString::fromLatin1(c.size));
+        frmCommand *bar = openBar();
+        bar->show();
+        modGeneralFunctions::blnAnonymousPolling() = true;
+        bar->PaintMe();
+        EXPECT_TRUE(bar->lblMsg->isVisible());
+        EXPECT_EQ(bar->lblMsg->text(), QStringLiteral("*"));
+        EXPECT_EQ(bar->lblMsg->pos(), c.at);
+        EXPECT_EQ(bar->lblMsg->font().pixelSize(), c.pixelSize);
+        modGeneralFunctions::blnAnonymousPolling() = false;
+        bar->PaintMe();
+        EXPECT_FALSE(bar->lblMsg->isVisible());
+        delete bar;
+    }
+}
+
+TEST_F(FrmCommandWindowTest, ButtonPairsTakeTheirStateTogether)
+{
+    Preferences::PrefsSetValue(QStringLiteral("CommandBarSize"), QStringLiteral("Large"));
+    frmCommand *bar = openBar();
+    bar->setRegButtonValue(true);
+    EXPECT_TRUE(bar->clkRegister[0]->value);
+    EXPECT_TRUE(bar->clkRegister[1]->value);
+    bar->setStartButtonValue(false);
+    EXPECT_FALSE(bar->clkPlay[0]->value);
+    EXPECT_FALSE(bar->clkPlay[1]->value);
+    bar->setDisplayButtonValue(true);
+    EXPECT_TRUE(bar->clkGraph[0]->value && bar->clkGraph[1]->value);
+    bar->queueLCD(QStringLiteral("hello"), 2);
+    EXPECT_EQ(bar->lcdDesired, (QStringList{QString(), QString(), QStringLiteral("hello")}));
+}
+
+TEST_F(FrmCommandWindowTest, InternalCommandsLieOutsideEveryPageOfEverySize)
+{
+    frmCommand *bar = openBar();
+    const QList<QWidget *> internal{bar->clkRegister[0], bar->clkRegister[1], bar->cmdOnTheFly,
+                                    bar->cmdPrefs,       bar->cmdEndSession,  bar->cmdLog,
+                                    bar->cmdStartPolling, bar->CmdStopPolling, bar->cmdPostTotals,
+                                    bar->cmdGrab,        bar->lblQuestion[2]};
+    for (const bool big : {false, true}) {
+        bar->makeBig(big);
+        for (const int page : {0, 1}) {
+            bar->ResizeToPage(page);
+            for (QWidget *w : internal)
+                EXPECT_FALSE(bar->rect().intersects(w->geometry())) << w->objectName().toStdString();
+        }
+        bar->ResizeToPage(-1);
+    }
+}
+
+TEST_F(FrmCommandWindowTest, MovesAreKeptAtOnceAndWrittenWhenADragEnds)
+{
+    frmCommand *bar = openBar();
+    bar->show();
+    QApplication::processEvents();
+    bar->move(50, 60);
+    EXPECT_EQ(storedSetting(QStringLiteral("CommandBarLeft")), 50);
+    EXPECT_EQ(storedSetting(QStringLiteral("CommandBarTop")), 60);
+
+    // A drag by the bar's background: the file is written on release only.
+    const QPoint grip(100, 30);
+    QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+    QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(30, 20)), bar->mapToGlobal(QPointF(grip + QPoint(30, 20))),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(bar, &move);
+    EXPECT_EQ(bar->pos(), QPoint(80, 80));
+    EXPECT_EQ(Preferences::PrefsInt(QStringLiteral("CommandBarLeft"), 0), 80);
+    EXPECT_EQ(storedSetting(QStringLiteral("CommandBarLeft")), 50);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, grip);
+    EXPECT_EQ(storedSetting(QStringLiteral("CommandBarLeft")), 80);
+    EXPECT_EQ(storedSetting(QStringLiteral("CommandBarTop")), 80);
+}
