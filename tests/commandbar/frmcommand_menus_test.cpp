@@ -1,1 +1,246 @@
+// The bar's function and question menus and the windows its internal
+// commands open.
 #include "barfixture.h"
+
+#include "basestation/votedispatcher.h"
+#include "commandbar/frmcommand.h"
+#include "session/appstate.h"
+#include "session/currentsession.h"
+#include "session/modgeneralfunctions.h"
+#include "session/questions.h"
+#include "settings/frmprefs.h"
+#include "shell/winonthefly.h"
+#include "support/preferences.h"
+#include "uikit/clickcanvas.h"
+#include "webvoting/modgeneralfunctions.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+QStringList texts(const QList<MenuEntry> &entries)
+{
+    QStringList out;
+    for (const MenuEntry &e : entries)
+        out << e.text;
+    return out;
+}
+
+frmPrefs *openSettingsWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *prefs = qobject_cast<frmPrefs *>(w); prefs && prefs->isVisible())
+            return prefs;
+    return nullptr;
+}
+
+} // namespace
+
+class FrmCommandMenusTest : public BarTest
+{
+};
+
+TEST_F(FrmCommandMenusTest, TheFunctionMenuOffersBrowserVotingOnlyInAWebSession)
+{
+    frmCommand *bar = openBar();
+    const QStringList fixed{QStringLiteral("Loan/Register Zizozevs"), QStringLiteral("Question On The Fly"),
+                            QStringLiteral("Settings and Preferences")};
+    EXPECT_EQ(texts(bar->funcMenuEntries()), fixed + QStringList(QStringLiteral("Anonymous Polling")));
+
+    Preferences::PrefsSetValue(QStringLiteral("EnableWebVoting"), QStringLiteral(" true "));
+    writeFile(QStringLiteral("Web_Voting_Config.Xml"), "<config/>");
+    EXPECT_EQ(bar->funcMenuEntries().size(), 4);
+
+    modGeneralFunctions::WsSessionID() = QStringLiteral("S-17");
+    const QList<MenuEntry> entries = bar->funcMenuEntries();
+    const QStringList all = fixed + QStringList{QStringLiteral("Student Login Status"),
+                                                QStringLiteral("Stop Nimbra Session"),
+                                                QStringLiteral("Anonymous Polling")};
+    EXPECT_EQ(texts(entries), all);
+    QStringList tags;
+    for (const MenuEntry &e : entries)
+        tags << e.tag;
+    EXPECT_EQ(tags, (QStringList{QStringLiteral("Register"), QStringLiteral("On The Fly"), QStringLiteral("Settings"),
+                                 QStringLiteral("Log"), QStringLiteral("StopSession"), QStringLiteral("Anonymous")}));
+}
+
+TEST_F(FrmCommandMenusTest, AnonymousPollingTogglesWithItsTickAndMarker)
+{
+    frmCommand *bar = openBar();
+    bar->show();
+    m_menus.pickText(QStringLiteral("Anonymous Polling"));
+    bar->clkFuncMenu[0]->push();
+    EXPECT_TRUE(modGeneralFunctions::blnAnonymousPolling());
+    EXPECT_TRUE(bar->lblMsg->isVisible());
+    EXPECT_FALSE(m_menus.shown.at(0).last().checked);
+
+    bar->clkFuncMenu[0]->push();
+    EXPECT_TRUE(m_menus.shown.at(1).last().checked);
+    EXPECT_FALSE(modGeneralFunctions::blnAnonymousPolling());
+    EXPECT_FALSE(bar->lblMsg->isVisible());
+
+    // Dismissing the menu changes nothing.
+    m_menus.pick = {};
+    bar->clkFuncMenu[0]->push();
+    EXPECT_FALSE(modGeneralFunctions::blnAnonymousPolling());
+}
+
+TEST_F(FrmCommandMenusTest, TagsAreReadTrimmedInAnyCase)
+{
+    frmCommand *bar = openBar();
+    bar->cmmFuncAction(QStringLiteral("  aNoNyMoUs "));
+    EXPECT_TRUE(modGeneralFunctions::blnAnonymousPolling());
+    bar->cmmFuncAction(QStringLiteral("REGISTER"));
+    EXPECT_EQ(m_rollCall.calls, QStringList{QStringLiteral("open")});
+    EXPECT_TRUE(bar->clkRegister[0]->value);
+    bar->cmmFuncAction(QStringLiteral("nothing like it"));
+    bar->cmmFuncAction(QStringLiteral("StopSession"));
+    bar->cmmFuncAction(QStringLiteral("Log"));
+    EXPECT_EQ(m_rollCall.calls.size(), 1);
+    EXPECT_TRUE(modGeneralFunctions::blnAnonymousPolling());
+}
+
+TEST_F(FrmCommandMenusTest, OnTheFlyOpensOneWindowAndEmptiesItsAnswerEachTime)
+{
+    frmCommand *bar = openBar();
+    bar->txtAnswer->setText(QStringLiteral("C"));
+    bar->cmmFuncAction(QStringLiteral("On The Fly"));
+    QPointer<winOnTheFly> fly = qobject_cast<winOnTheFly *>(bar->flyWin.data());
+    ASSERT_TRUE(fly);
+    EXPECT_TRUE(fly->isVisible());
+    EXPECT_EQ(fly->txtAnswer->text(), QString());
+    fly->txtAnswer->setText(QStringLiteral("D"));
+    bar->cmmFuncAction(QStringLiteral("On The Fly"));
+    EXPECT_EQ(bar->flyWin, fly.data());
+    EXPECT_EQ(fly->txtAnswer->text(), QString());
+
+    // Closed by its own close box: the bar shows and forgets it.
+    fly->close();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->flyWin, nullptr);
+    bar->cmmFuncAction(QStringLiteral("On The Fly"));
+    EXPECT_NE(bar->flyWin, nullptr);
+    EXPECT_NE(bar->flyWin, fly.data());
+}
+
+TEST_F(FrmCommandMenusTest, SettingsOpenWithTheBarAsOpenerAndBringItBackInTheChosenSize)
+{
+    frmCommand *bar = openBar();
+    bar->show();
+    Voting::ShouldWarn = false;
+    bar->cmmFuncAction(QStringLiteral("Settings"));
+    EXPECT_FALSE(bar->isVisible());
+    frmPrefs *prefs = openSettingsWindow();
+    ASSERT_NE(prefs, nullptr);
+    EXPECT_EQ(prefs->winFrom, bar);
+
+    Preferences::PrefsSetValue(QStringLiteral("CommandBarSize"), QStringLiteral("Large"));
+    Preferences::PrefsSetValue(QStringLiteral("Frequency2"), QStringLiteral("E"));
+    prefs->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->size(), QSize(253, 43));
+    EXPECT_EQ(bar->visiblePage(), 1);
+    EXPECT_TRUE(Voting::ShouldWarn);
+    EXPECT_EQ(openSettingsWindow(), nullptr);
+
+    // Unchanged code: the warning's switch stays as it was.
+    Voting::ShouldWarn = false;
+    bar->cmmFuncAction(QStringLiteral("Settings"));
+    openSettingsWindow()->close();
+    EXPECT_FALSE(Voting::ShouldWarn);
+}
+
+TEST_F(FrmCommandMenusTest, TheResultsButtonShowsAndHidesTheChart)
+{
+    frmCommand *bar = openBar();
+    const ClickCanvas hide(QStringLiteral("Hide"), nullptr);
+    const ClickCanvas display(QStringLiteral("Display"), nullptr);
+    const ClickCanvas hideBig(QStringLiteral("HideBig"), nullptr);
+    bar->clkGraph[0]->push();
+    EXPECT_TRUE(AppState::ShowingGraph);
+    EXPECT_EQ(bar->clkGraph[0]->icon(), hide.icon());
+    EXPECT_EQ(m_results.calls, QStringList{QStringLiteral("updateChart")});
+    bar->clkGraph[1]->push();
+    EXPECT_FALSE(AppState::ShowingGraph);
+    // Only the pressed button's icon follows.
+    EXPECT_EQ(bar->clkGraph[0]->icon(), hide.icon());
+    bar->clkGraph[0]->push();
+    bar->clkGraph[0]->push();
+    EXPECT_EQ(bar->clkGraph[0]->icon(), display.icon());
+    bar->clkGraph[1]->push();
+    EXPECT_EQ(bar->clkGraph[1]->icon(), hideBig.icon());
+}
+
+TEST_F(FrmCommandMenusTest, TheQuestionMenuListsThePreparedQuestions)
+{
+    writeFile(QStringLiteral("QuestionList.csv"), "First,A\r\nSecond,B\r\n, d \r\n");
+    Preferences::PrefsSetValue(QStringLiteral("ShowQuestionBox"), true);
+    frmCommand *bar = openBar();
+    play();
+    m_menus.pickText(QStringLiteral("Q3"));
+    bar->clkMenu->push();
+    EXPECT_EQ(texts(m_menus.shown.at(0)),
+              (QStringList{QStringLiteral("Q1. First"), QStringLiteral("Q2. Second"), QStringLiteral("Q3")}));
+    EXPECT_EQ(Questions::questionIndex, 2);
+    EXPECT_EQ(bar->txtQuestion->text(), QStringLiteral("Q3"));
+    EXPECT_EQ(bar->txtAnswer->text(), QStringLiteral("d"));
+
+    m_menus.pickText(QStringLiteral("Q1. First"));
+    bar->clkMenu->push();
+    EXPECT_EQ(Questions::questionIndex, 0);
+    EXPECT_EQ(bar->txtQuestion->text(), QStringLiteral("First"));
+    // The next box takes the question after the chosen one.
+    bar->clkCancel->push();
+    play();
+    EXPECT_EQ(bar->txtQuestion->text(), QStringLiteral("Second"));
+}
+
+TEST_F(FrmCommandMenusTest, WithoutAListTheMenuOffersTheBoxsOwnTitle)
+{
+    frmCommand *bar = openBar();
+    const auto session = Voting::CurrentSession(true);
+    for (int i = 0; i < 4; ++i)
+        session->newPoll(QStringLiteral("Q"), QString());
+    struct Case
+    {
+        const char *title;
+        const char *entry;
+        const char *after;
+    };
+    for (const Case &c : {Case{"Question 5", "Q5. Question 5", "Question 5"}, Case{"", "Q5. ", ""}}) {
+        SCOPED_TRACE(c.entry);
+        bar->txtQuestion->setText(QString::fromLatin1(c.title));
+        bar->txtAnswer->setText(QStringLiteral("B"));
+        m_menus.shown.clear();
+        m_menus.pick = [](const QList<MenuEntry> &) { return 0; };
+        bar->popupQuestionMenu();
+        EXPECT_EQ(texts(m_menus.shown.at(0)), QStringList{QString::fromLatin1(c.entry)});
+        EXPECT_EQ(Questions::questionIndex, 4);
+        EXPECT_EQ(bar->txtAnswer->text(), QString());
+        EXPECT_EQ(bar->txtQuestion->text(), QString::fromLatin1(c.after));
+    }
+}
+
+TEST_F(FrmCommandMenusTest, MenuEntriesAreReadBackToTheirPlaceAndTitle)
+{
+    struct Case
+    {
+        const char *entry;
+        qint32 index;
+        const char *title;
+    };
+    const Case cases[] = {{"Q12. Capitals", 11, "Capitals"},
+                          {"Q3", 2, "Q3"},
+                          {"Q2.  padded  ", 1, "padded"},
+                          {"Q7. ", 6, ""},
+                          {"Q1.5 odd", 0, "Q1.5 odd"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.entry);
+        const Questions::MenuChoice choice = Questions::menuChoice(QString::fromLatin1(c.entry));
+        EXPECT_EQ(choice.index, c.index);
+        EXPECT_EQ(choice.title, QString::fromLatin1(c.title));
+    }
+}

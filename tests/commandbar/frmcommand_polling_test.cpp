@@ -15,6 +15,7 @@
 #include "shell/winonthefly.h"
 #include "support/preferences.h"
 #include "support/systembeep.h"
+#include "support/zizozevchecksum.h"
 #include "uikit/clickcanvas.h"
 #include "uikit/countdownclock.h"
 
@@ -479,4 +480,31 @@ TEST_F(FrmCommandPollingTest, TheVoteCountFitsItsCanvasRightAligned)
     EXPECT_GT(QFontMetrics(fitted).horizontalAdvance(QStringLiteral("1234")), 35);
     fitted.setPixelSize(wide.pixelSize);
     EXPECT_EQ(wide.x + QFontMetrics(fitted).horizontalAdvance(QStringLiteral("1234")), 35);
+}
+
+TEST_F(FrmCommandPollingTest, TheInstructorsRemoteWorksTheBarsButtons)
+{
+    countDown("01:00");
+    useQuestionBox();
+    Preferences::PrefsSetValue(QStringLiteral("InstructorRemote"), ZizozevChecksum::normalisedRemoteID(0x00BEEF));
+    frmCommand *bar = openWithStartWindow();
+    const auto remote = [this](int answer) {
+        m_sim->press(0x00BEEF, answer);
+        pump();
+    };
+    remote(1); // A: play opens the box
+    EXPECT_EQ(bar->mode, 0);
+    remote(1); // A again: the box's OK
+    EXPECT_EQ(bar->mode, 1);
+    EXPECT_TRUE(AppState::InQuestion());
+    remote(5); // E: twenty seconds more
+    EXPECT_EQ(bar->cvsClock->duration, 80);
+    remote(2); // B: the results chart
+    EXPECT_TRUE(AppState::ShowingGraph);
+    EXPECT_TRUE(m_results.calls.contains(QStringLiteral("updateChart")));
+    m_sim->press(0x12ABCD, 3);
+    remote(1); // A: stop
+    EXPECT_EQ(bar->mode, -1);
+    EXPECT_FALSE(AppState::InQuestion());
+    EXPECT_EQ(reread()->poll(0)->uniqueVoteCount(), 1);
 }

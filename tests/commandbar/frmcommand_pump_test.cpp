@@ -1,1 +1,245 @@
+// The vote pump: the bar's step on every heartbeat tick.
 #include "barfixture.h"
+
+#include "basestation/protocol.h"
+#include "commandbar/frmcommand.h"
+#include "session/appstate.h"
+#include "session/currentsession.h"
+#include "support/preferences.h"
+#include "uikit/clickcanvas.h"
+#include "uikit/countdownclock.h"
+
+#include <QTimer>
+
+namespace {
+
+// The vote requests the base received (extended command 01).
+int voteRequests(const BaseSim::SimulatedBase &sim)
+{
+    int n = 0;
+    for (const auto &r : sim.received())
+        if (r.block[0] == BaseProtocol::CommandLead && r.block[1] == BaseProtocol::Extended
+            && r.block[2] == BaseProtocol::VoteRequest)
+            ++n;
+    return n;
+}
+
+} // namespace
+
+class FrmCommandPumpTest : public BarTest
+{
+protected:
+    void SetUp() override
+    {
+        BarTest::SetUp();
+        m_scripts.setHandler([this](const QString &name, const QStringList &, qint32 ticks) {
+            m_events << name;
+            m_intervals[name] = ticks;
+            return false;
+        });
+    }
+    void countDown(const char *time)
+    {
+        Preferences::PrefsSetValue(QStringLiteral("TimerMode"), QStringLiteral("Down"));
+        Preferences::PrefsSetValue(QStringLiteral("Timer"), QString::fromLatin1(time));
+    }
+    QMap<QString, qint32> m_intervals;
+};
+
+TEST_F(FrmCommandPumpTest, StepsWithABaseAlternateRequestAndReadOut)
+{
+    m_sim->unplug();
+    frmCommand *bar = openBar();
+    EXPECT_TRUE(bar->pumpOnce());
+    EXPECT_TRUE(bar->pumpOnce());
+    EXPECT_EQ(bar->iter, 0);
+
+    m_sim->replug();
+    m_sim->clearReceived();
+    bar->pumpOnce();
+    EXPECT_EQ(bar->iter, 1);
+    EXPECT_EQ(voteRequests(*m_sim), 1);
+    m_sim->clearReceived();
+    bar->pumpOnce();
+    EXPECT_EQ(bar->iter, 2);
+    // The read-out step asks nothing new of the base.
+    EXPECT_EQ(voteRequests(*m_sim), 0);
+    bar->pumpOnce();
+    EXPECT_EQ(voteRequests(*m_sim), 1);
+}
+
+TEST_F(FrmCommandPumpTest, EveryStepRaisesSessionProgressThenIdleOrPollProgress)
+{
+    m_sim->unplug();
+    frmCommand *bar = openBar();
+    Voting::SetCurrentSession(nullptr);
+    bar->pumpOnce();
+    EXPECT_EQ(m_events, (QStringList{QStringLiteral("SessionProgress"), QStringLiteral("Idle")}));
+    EXPECT_EQ(m_intervals.value(QStringLiteral("SessionProgress")), 18000);
+    EXPECT_EQ(m_intervals.value(QStringLiteral("Idle")), 60);
+    // Asking for the session makes an empty one.
+    EXPECT_NE(Voting::CurrentSession(false), nullptr);
+
+    m_events.clear();
+    AppState::AssigningRemote = true;
+    bar->pumpOnce();
+    EXPECT_EQ(m_events, (QStringList{QStringLiteral("SessionProgress"), QStringLiteral("PollProgress")}));
+    EXPECT_EQ(m_intervals.value(QStringLiteral("PollProgress")), 60);
+}
+
+TEST_F(FrmCommandPumpTest, ARunningQuestionRaisesPollProgressAndACountUpNeverStops)
+{
+    frmCommand *bar = openBar();
+    play();
+    m_events.clear();
+    m_ticks.advance(60 * 60 * 10);
+    bar->pumpOnce();
+    bar->pumpOnce();
+    EXPECT_EQ(bar->mode, 1);
+    EXPECT_EQ(m_events.count(QStringLiteral("PollProgress")), 2);
+    EXPECT_EQ(m_events.count(QStringLiteral("Idle")), 0);
+}
+
+TEST_F(FrmCommandPumpTest, ACountDownThatRunsOutStopsAndCollapsesFiveSecondsLater)
+{
+    countDown("00:15");
+    frmCommand *bar = openBar();
+    play();
+    m_sim->press(0x12ABCD, 2);
+    pump();
+    m_ticks.advance(14 * 60);
+    bar->pumpOnce();
+    EXPECT_EQ(bar->mode, 1);
+
+    m_ticks.advance(61);
+    m_events.clear();
+    bar->pumpOnce();
+    EXPECT_EQ(bar->mode, -1);
+    EXPECT_TRUE(bar->delayClose);
+    EXPECT_FALSE(m_sim->acceptingVotes());
+    EXPECT_EQ(m_events, (QStringList{QStringLiteral("SessionProgress"), QStringLiteral("PollEnd")}));
+    // The clock page with its final count stays up.
+    EXPECT_EQ(bar->height(), 86);
+    EXPECT_TRUE(bar->tmrDelayedClose->isActive());
+    EXPECT_EQ(Voting::CurrentSession(false)->poll(-1)->uniqueVoteCount(), 1);
+
+    bar->tmrDelayedClose->stop();
+    bar->tmrDelayedClose_Action();
+    EXPECT_EQ(bar->height(), 36);
+}
+
+TEST_F(FrmCommandPumpTest, PlayDuringTheDeferredCollapseActsAtOnce)
+{
+    countDown("00:15");
+    Preferences::PrefsSetValue(QStringLiteral("ShowQuestionBox"), true);
+    frmCommand *bar = openBar();
+    play();
+    bar->clkOK->push();
+    m_ticks.advance(16 * 60);
+    bar->pumpOnce();
+    ASSERT_TRUE(bar->tmrDelayedClose->isActive());
+    play();
+    EXPECT_FALSE(bar->delayClose);
+    EXPECT_EQ(bar->mode, 0);
+    EXPECT_EQ(bar->height(), 120);
+    // The timer still fires, and finds nothing to do.
+    bar->tmrDelayedClose->stop();
+    bar->tmrDelayedClose_Action();
+    EXPECT_EQ(bar->height(), 120);
+}
+
+TEST_F(FrmCommandPumpTest, LessTimeThanAlreadyPassedEndsTheQuestionAtTheNextStep)
+{
+    countDown("00:30");
+    frmCommand *bar = openBar();
+    play();
+    m_ticks.advance(20 * 60);
+    bar->pumpOnce();
+    EXPECT_EQ(bar->mode, 1);
+    bar->clkDec->push();
+    EXPECT_EQ(bar->cvsClock->duration, 15);
+    bar->pumpOnce();
+    EXPECT_EQ(bar->mode, -1);
+}
+
+TEST_F(FrmCommandPumpTest, RollCallKeepsARunOutQuestionRunning)
+{
+    countDown("00:15");
+    frmCommand *bar = openBar();
+    play();
+    m_ticks.advance(20 * 60);
+    AppState::Registering = true;
+    bar->pumpOnce();
+    EXPECT_EQ(bar->mode, 1);
+    AppState::Registering = false;
+    bar->pumpOnce();
+    EXPECT_EQ(bar->mode, -1);
+}
+
+TEST_F(FrmCommandPumpTest, TheRemoteLookUpsAcceptanceIsNoQuestionToStop)
+{
+    frmCommand *bar = openWithStartWindow();
+    ASSERT_TRUE(m_sim->acceptingVotes());
+    m_events.clear();
+    bar->pumpOnce();
+    bar->pumpOnce();
+    EXPECT_EQ(bar->mode, -1);
+    EXPECT_TRUE(m_sim->acceptingVotes());
+    EXPECT_FALSE(m_events.contains(QStringLiteral("PollEnd")));
+    EXPECT_TRUE(m_events.contains(QStringLiteral("PollProgress")));
+}
+
+TEST_F(FrmCommandPumpTest, AStopTheBaseRefusesIsRetriedEveryFiveSecondsAFewTimes)
+{
+    countDown("00:15");
+    frmCommand *bar = openBar();
+    play();
+    m_ticks.advance(16 * 60);
+    m_sim->faults().refusedSends = 100000;
+    const QString refused =
+        QStringLiteral("Couldn't stop polling\n\nThere was an error comunicating with the Tallix base.");
+
+    m_presenter->expectMessage();
+    bar->pumpOnce();
+    EXPECT_EQ(shownMessages(), QStringList{refused});
+    EXPECT_EQ(bar->mode, 1);
+    EXPECT_FALSE(bar->delayClose);
+    // Within the next five seconds no step asks again.
+    for (int i = 0; i < 10; ++i)
+        bar->pumpOnce();
+    m_ticks.advance(299);
+    bar->pumpOnce();
+    EXPECT_EQ(shownMessages().size(), 1);
+
+    m_ticks.advance(1);
+    m_presenter->expectMessage();
+    bar->pumpOnce();
+    m_ticks.advance(300);
+    m_presenter->expectMessage();
+    bar->pumpOnce();
+    EXPECT_EQ(shownMessages().size(), 3);
+    // Then the automatic stop gives up; play still stops the question.
+    m_ticks.advance(3000);
+    bar->pumpOnce();
+    EXPECT_EQ(shownMessages().size(), 3);
+    m_sim->faults().refusedSends = 0;
+    play();
+    EXPECT_EQ(bar->mode, -1);
+}
+
+TEST_F(FrmCommandPumpTest, AStepInsideAStepIsSkipped)
+{
+    frmCommand *bar = openBar();
+    int nested = 0;
+    m_scripts.setHandler([&](const QString &name, const QStringList &, qint32) {
+        m_events << name;
+        // A script (or a message box) runs the event loop, where the
+        // heartbeat comes due again.
+        if (name == QLatin1String("SessionProgress") && nested++ == 0)
+            bar->pumpOnce();
+        return false;
+    });
+    bar->pumpOnce();
+    EXPECT_EQ(m_events.count(QStringLiteral("SessionProgress")), 1);
+    EXPECT_EQ(bar->iter, 1);
+}

@@ -175,30 +175,59 @@ TEST(EndToEndTest, SimulatedPressesShowInTheStartWindow)
     image.save(kept);
 }
 
-TEST(EndToEndTest, CommandLineMistakesStopBeforeAnyWindow)
+TEST(EndToEndTest, CommandLineMistakesAndAMissingDisplayStopBeforeAnyWindow)
 {
+    const QString noDisplay = QStringLiteral("Tallix needs a graphical session");
     const struct
     {
         QStringList args;
+        bool display;
         int exitCode;
-        QString says;
+        QStringList says;
     } rows[] = {
-        {{QStringLiteral("--course"), QStringLiteral("/nonexistent/course")}, 2,
-         QStringLiteral("Course folder not found: /nonexistent/course")},
-        {{QStringLiteral("--crowd"), QStringLiteral("lots")}, 2, QStringLiteral("--crowd takes a whole number")},
-        {{QStringLiteral("--help")}, 0, QStringLiteral("--simulate")},
+        {{QStringLiteral("--crowd"), QStringLiteral("lots")}, true, 2, {QStringLiteral("--crowd takes a whole number")}},
+        {{QStringLiteral("--help")}, true, 0, {QStringLiteral("--simulate")}},
+        {{QStringLiteral("--help")}, false, 0, {QStringLiteral("--simulate"), QStringLiteral("Usage: tallix")}},
+        {{QStringLiteral("--simulate")}, false, 1, {noDisplay, QStringLiteral("xvfb-run -a")}},
+        {{QStringLiteral("--course"), QStringLiteral("/nonexistent/course")}, false, 2,
+         {QStringLiteral("Course folder not found: /nonexistent/course")}},
     };
     for (const auto &row : rows) {
-        SCOPED_TRACE(row.args.join(QLatin1Char(' ')).toStdString());
+        SCOPED_TRACE((row.args.join(QLatin1Char(' ')) + (row.display ? QString() : QStringLiteral(" (no display)")))
+                         .toStdString());
         QProcess tallix;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        if (row.display)
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         tallix.setProcessEnvironment(env);
         tallix.start(QStringLiteral(TALLIX_EXECUTABLE), row.args);
         ASSERT_TRUE(tallix.waitForFinished(30000));
         EXPECT_EQ(tallix.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(tallix.exitCode(), row.exitCode);
         const QString output = QString::fromLocal8Bit(tallix.readAllStandardOutput() + tallix.readAllStandardError());
-        EXPECT_TRUE(output.contains(row.says)) << output.toStdString();
+        for (const QString &part : row.says)
+            EXPECT_TRUE(output.contains(part)) << output.toStdString();
     }
+}
+
+TEST(EndToEndTest, ADisplayThatCannotBeOpenedIsToldPlainlyWithoutACrash)
+{
+    QProcess tallix;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    // A display number no server listens on.
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":64999"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    tallix.setProcessEnvironment(env);
+    tallix.start(QStringLiteral(TALLIX_EXECUTABLE), {QStringLiteral("--simulate")});
+    ASSERT_TRUE(tallix.waitForFinished(30000));
+    EXPECT_EQ(tallix.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tallix.exitCode(), 1);
+    const QString output = QString::fromLocal8Bit(tallix.readAllStandardError());
+    EXPECT_TRUE(output.contains(QStringLiteral("Tallix needs a graphical session"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("reinstalling"))) << output.toStdString();
 }

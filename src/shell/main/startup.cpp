@@ -83,7 +83,13 @@ int run(int argc, char **argv)
         QTextStream(stdout) << options.helpText;
         return 0;
     }
+    const bool courseMissing = !options.courseFolder.isEmpty() && !QFileInfo(options.courseFolder).isDir();
+    const QString courseMessage = QStringLiteral("Course folder not found: ") + options.courseFolder;
     if (!DisplayCheck::sessionNamed(QProcessEnvironment::systemEnvironment())) {
+        if (courseMissing) {
+            err << courseMessage << '\n';
+            return 2;
+        }
         err << DisplayCheck::noDisplayMessage(program);
         return 1;
     }
@@ -101,13 +107,12 @@ int run(int argc, char **argv)
     static DialogUtils::WidgetPresenter presenter;
     Seam<DialogUtils::Presenter>::set(&presenter);
 
-    if (!options.courseFolder.isEmpty() && !QFileInfo(options.courseFolder).isDir()) {
+    if (courseMissing) {
         // Started from a launcher there is no terminal: the message is shown
         // as well as written.
-        const QString message = QStringLiteral("Course folder not found: ") + options.courseFolder;
-        err << message << '\n';
+        err << courseMessage << '\n';
         err.flush();
-        DialogUtils::MsgBox(message);
+        DialogUtils::MsgBox(courseMessage);
         Seam<DialogUtils::Presenter>::set(nullptr);
         return 2;
     }

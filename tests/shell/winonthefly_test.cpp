@@ -1,0 +1,157 @@
+// The on-the-fly question window: what it opens with, its answer field, its
+// question menu and its close.
+#include "shellfixture.h"
+
+#include "commandbar/frmcommand.h"
+#include "session/currentsession.h"
+#include "session/questions.h"
+#include "shell/winonthefly.h"
+#include "support/gui/resources.h"
+#include "support/systembeep.h"
+#include "uikit/clickcanvas.h"
+#include "uikit/popupmenu.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+class CountingBeep final : public SystemBeep
+{
+public:
+    void beep() override { ++beeps; }
+    int beeps = 0;
+    Seam<SystemBeep>::Scoped installed{this};
+};
+
+class PickingMenu final : public MenuChooser
+{
+public:
+    int choose(const QList<MenuEntry> &entries) override
+    {
+        shown.clear();
+        for (const MenuEntry &e : entries)
+            shown << e.text;
+        return pick;
+    }
+    QStringList shown;
+    int pick = -1;
+    Seam<MenuChooser>::Scoped installed{this};
+};
+
+} // namespace
+
+class WinOnTheFlyTest : public ShellTest
+{
+protected:
+    winOnTheFly *openWindow()
+    {
+        auto *w = new winOnTheFly();
+        w->open();
+        return w;
+    }
+};
+
+TEST_F(WinOnTheFlyTest, OpensWithTheNextQuestionsNumberAndTheBarsAnswer)
+{
+    const auto session = Voting::CurrentSession(true);
+    session->newPoll(QStringLiteral("one"), QString());
+    session->newPoll(QStringLiteral("two"), QString());
+    frmCommand::instance()->txtAnswer->setText(QStringLiteral("D"));
+    winOnTheFly *w = openWindow();
+    EXPECT_EQ(w->txtTitle->text(), QStringLiteral("Question 3"));
+    EXPECT_EQ(w->txtTitle->palette().color(QPalette::Text),
+              Resources::ThemeColour(QString(), QStringLiteral("LabelText")));
+    EXPECT_EQ(w->txtAnswer->text(), QStringLiteral("D"));
+    EXPECT_EQ(w->txtAnswer->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(w->txtQuestion->toPlainText(), QString());
+    EXPECT_FALSE(w->txtQuestion->isVisible());
+    EXPECT_TRUE(w->clkMenu1->isVisible());
+    delete w;
+}
+
+TEST_F(WinOnTheFlyTest, TheAnswerFieldTakesOneAnswerLetter)
+{
+    winOnTheFly *w = openWindow();
+    CountingBeep beep;
+    for (const char key : {'F', '1', ' '})
+        QTest::keyClicks(w->txtAnswer, QString(QLatin1Char(key)));
+    EXPECT_EQ(w->txtAnswer->text(), QString());
+    EXPECT_EQ(beep.beeps, 3);
+    QTest::keyClicks(w->txtAnswer, QStringLiteral("bC"));
+    EXPECT_EQ(w->txtAnswer->text(), QStringLiteral("b"));
+    QTest::keyClick(w->txtAnswer, Qt::Key_Backspace);
+    EXPECT_EQ(w->txtAnswer->text(), QString());
+    EXPECT_EQ(beep.beeps, 3);
+    delete w;
+}
+
+TEST_F(WinOnTheFlyTest, TheQuestionMenuFillsTitleAndAnswerFromTheList)
+{
+    QByteArray list;
+    for (int i = 1; i <= 10; ++i)
+        list += (i == 2 ? QByteArray() : "Question text " + QByteArray::number(i)) + ", " + "ABCDE"[i % 5] + " \r\n";
+    writeFile(QStringLiteral("QuestionList.csv"), list);
+    PickingMenu menu;
+    winOnTheFly *w = openWindow();
+
+    menu.pick = 9;
+    w->clkMenu1->push();
+    ASSERT_EQ(menu.shown.size(), 10);
+    EXPECT_EQ(menu.shown.at(0), QStringLiteral("Q1. Question text 1"));
+    EXPECT_EQ(menu.shown.at(1), QStringLiteral("Q2"));
+    EXPECT_EQ(Questions::questionIndex, 9);
+    EXPECT_EQ(w->txtTitle->text(), QStringLiteral("Question text 10"));
+    EXPECT_EQ(w->txtQuestion->toPlainText(), QStringLiteral("Question text 10"));
+    EXPECT_EQ(w->txtAnswer->text(), QStringLiteral("A"));
+
+    menu.pick = 1;
+    w->clkMenu1->push();
+    EXPECT_EQ(Questions::questionIndex, 1);
+    EXPECT_EQ(w->txtTitle->text(), QStringLiteral("Q2"));
+    EXPECT_EQ(w->txtAnswer->text(), QStringLiteral("C"));
+
+    // Dismissed: nothing changes.
+    menu.pick = -1;
+    w->clkMenu1->push();
+    EXPECT_EQ(Questions::questionIndex, 1);
+    delete w;
+}
+
+TEST_F(WinOnTheFlyTest, WithoutAListTheMenuHasOneEntry)
+{
+    PickingMenu menu;
+    winOnTheFly *w = openWindow();
+    w->txtAnswer->setText(QStringLiteral("B"));
+    menu.pick = 0;
+    w->clkMenu1->push();
+    EXPECT_EQ(menu.shown, QStringList{QStringLiteral("Q1. ")});
+    EXPECT_EQ(Questions::questionIndex, 0);
+    EXPECT_EQ(w->txtAnswer->text(), QString());
+    EXPECT_EQ(w->txtTitle->text(), QString());
+    delete w;
+}
+
+TEST_F(WinOnTheFlyTest, ClosingShowsTheBarAndLetsItForgetTheWindow)
+{
+    frmCommand *bar = frmCommand::instance();
+    winOnTheFly *w = openWindow();
+    bar->flyWin = w;
+    w->close();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->flyWin, nullptr);
+}
+
+TEST_F(WinOnTheFlyTest, ControlsFollowTheWindowsEdges)
+{
+    winOnTheFly *w = openWindow();
+    w->resize(781, 584);
+    EXPECT_EQ(w->txtTitle->geometry(), QRect(169, 18, 570, 17));
+    EXPECT_EQ(w->clkMenu1->geometry(), QRect(739, 14, 22, 22));
+    EXPECT_EQ(w->TxtQuestionBody->geometry(), QRect(160, 48, 601, 485));
+    EXPECT_EQ(w->txtAnswer->geometry(), QRect(168, 546, 18, 16));
+    delete w;
+}
