@@ -6,6 +6,7 @@
 #include "session/currentsession.h"
 #include "session/modgeneralfunctions.h"
 #include "session/questions.h"
+#include "support/gui/picmover.h"
 #include "support/gui/resources.h"
 #include "support/gui/uideclares.h"
 #include "support/prefshelpers.h"
@@ -56,6 +57,8 @@ QLabel *caption(const QString &text, QWidget *parent, const char *name, const QR
 {
     auto *label = named(new QLabel(text, parent), name, geometry);
     label->setFont(fontOf("Trebuchet MS", 11, true));
+    // Where the design's face is missing, a wider one must still fit.
+    PicMover::AdjustFontForText(label, 11, 8);
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, Qt::black);
     label->setPalette(p);
@@ -331,6 +334,7 @@ void frmCommand::prepNextQuestion()
         title = QStringLiteral("Question ") + QString::number(Voting::CurrentSession(true)->pollCount() + 1);
     }
     txtQuestion->setText(title.trimmed());
+    txtQuestion->setCursorPosition(0);
     txtAnswer->setText(answer.trimmed());
 }
 

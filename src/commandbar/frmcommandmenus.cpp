@@ -82,6 +82,7 @@ void frmCommand::cmmQuestionAction(const QString &text)
     else
         txtAnswer->clear();
     txtQuestion->setText(choice.title);
+    txtQuestion->setCursorPosition(0);
 }
 
 void frmCommand::clkRegister_Action(int index)

@@ -4,6 +4,7 @@
 #include "shell/rollcallstart.h"
 #include "basestation/votedispatcher.h"
 #include "support/gui/modgraphics.h"
+#include "support/gui/picmover.h"
 #include "support/gui/resources.h"
 #include "support/gui/windowextensions.h"
 #include "support/preferences.h"
@@ -86,6 +87,15 @@ void frmWarnBasecode::buildControls()
     StaticText2->setText(QString(instructionText())
                              .replace(QStringLiteral("[BASECODE]"),
                                       frequencyCode(1) + QStringLiteral(" Then ") + frequencyCode(2)));
+    // Where the design's face is missing, a wider one must still fit its
+    // longest line.
+    QString longest;
+    for (const QString &line : StaticText2->text().split(QLatin1Char('\n')))
+        if (line.size() > longest.size())
+            longest = line;
+    QFont instructions = StaticText2->font();
+    instructions.setPixelSize(PicMover::fittingPixelSize(instructions, longest, StaticText2->width() - 4, 16, 10));
+    StaticText2->setFont(instructions);
 
     chkWarn = new QCheckBox(QStringLiteral("Warn again on next question"), this);
     chkWarn->setObjectName(QStringLiteral("chkWarn"));

@@ -3,6 +3,7 @@
 #include "shell/commandbarlink.h"
 #include "session/currentsession.h"
 #include "session/questions.h"
+#include "support/gui/picmover.h"
 #include "support/gui/resources.h"
 #include "uikit/answerkeyfilter.h"
 #include "uikit/clickcanvas.h"
@@ -25,10 +26,13 @@ QFont fontOf(const char *family, int pixelSize, bool bold = false)
     return f;
 }
 
-QLabel *heading(const QString &text, QWidget *parent)
+QLabel *heading(const QString &text, QWidget *parent, const QRect &geometry)
 {
     auto *label = new QLabel(text, parent);
+    label->setGeometry(geometry);
     label->setFont(fontOf("Trebuchet MS", 16, true));
+    // Where the design's face is missing, a wider one must still fit.
+    PicMover::AdjustFontForText(label, 16, 10);
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, Qt::black);
     label->setPalette(p);
@@ -67,7 +71,8 @@ void winOnTheFly::place(QWidget *control, const char *name, QRect design, int lo
 
 void winOnTheFly::buildControls()
 {
-    place(heading(QStringLiteral("Question Title :"), this), "StaticText1", {28, 18, 127, 18}, Left | Top);
+    StaticText1 = heading(QStringLiteral("Question Title :"), this, {28, 18, 127, 18});
+    place(StaticText1, "StaticText1", {28, 18, 127, 18}, Left | Top);
 
     ClickCanvas1 = new ClickCanvas(this);
     ClickCanvas1->hasBorder = true;
@@ -85,7 +90,7 @@ void winOnTheFly::buildControls()
     place(clkMenu1, "clkMenu1", {639, 14, 22, 22}, Top | Right);
     connect(clkMenu1, &ClickCanvas::Action, this, &winOnTheFly::clkMenu1_Action);
 
-    StaticText3 = heading(QStringLiteral("Question :"), this);
+    StaticText3 = heading(QStringLiteral("Question :"), this, {28, 48, 121, 18});
     place(StaticText3, "StaticText3", {28, 48, 121, 18}, Left | Top);
 
     TxtQuestionBody = new QTextEdit(this);
@@ -105,7 +110,7 @@ void winOnTheFly::buildControls()
     ClickCanvas3->hide();
     place(ClickCanvas3, "ClickCanvas3", {161, 117, 500, 315}, Left | Top | Right | Bottom);
 
-    StaticText2 = heading(QStringLiteral("Answer :"), this);
+    StaticText2 = heading(QStringLiteral("Answer :"), this, {28, 444, 121, 18});
     place(StaticText2, "StaticText2", {28, 444, 121, 18}, Left | Bottom);
 
     ClickCanvas2 = new ClickCanvas(this);
@@ -194,5 +199,6 @@ void winOnTheFly::cmmQuestionAction(const QString &text)
     else
         txtAnswer->clear();
     txtTitle->setText(choice.title);
+    txtTitle->setCursorPosition(0);
     txtQuestion->setPlainText(choice.title);
 }

@@ -9,12 +9,14 @@
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -108,6 +110,66 @@ bool windowShown(const QImage &image, const QRect &area)
 {
     const int pixels = area.width() * area.height();
     return pixels - darkPixels(image, area) > pixels * 6 / 10;
+}
+
+// A left click at a point of the screen, through the X server's test
+// extension, as a pointer would make it.
+void click(const QString &display, const QPoint &at)
+{
+    Display *x = XOpenDisplay(display.toLocal8Bit().constData());
+    if (!x)
+        return;
+    XTestFakeMotionEvent(x, -1, at.x(), at.y(), CurrentTime);
+    XTestFakeButtonEvent(x, 1, True, CurrentTime);
+    XTestFakeButtonEvent(x, 1, False, CurrentTime);
+    XFlush(x);
+    XCloseDisplay(x);
+}
+
+// Waits (in half-second looks at the screen) until `shown` holds, for at
+// most `seconds`.
+template <class Test>
+bool waitFor(const QString &display, QProcess &program, int seconds, Test shown)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < seconds * 1000 && program.state() == QProcess::Running) {
+        const QImage image = grab(display);
+        if (!image.isNull() && shown(image))
+            return true;
+        QThread::msleep(500);
+    }
+    return false;
+}
+
+// The polls of the session data file in the course's "SessionData" folder
+// and the rows of the remotes that answered.
+struct StoredSession
+{
+    int polls = 0;
+    int remotes = 0;
+    QString questionLine;
+};
+
+StoredSession readSession(const QString &course)
+{
+    StoredSession out;
+    const QDir folder(QDir(course).filePath(QStringLiteral("SessionData")));
+    const QStringList files = folder.entryList({QStringLiteral("L*.csv")}, QDir::Files);
+    if (files.isEmpty())
+        return out;
+    QFile f(folder.filePath(files.constFirst()));
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("Question,")))
+            out.questionLine = line;
+        if (line.startsWith(QLatin1Char('#')))
+            ++out.remotes;
+    }
+    out.polls = int(out.questionLine.count(QStringLiteral("Number of Attempts")));
+    return out;
 }
 
 } // namespace
@@ -230,4 +292,99 @@ TEST(EndToEndTest, ADisplayThatCannotBeOpenedIsToldPlainlyWithoutACrash)
     const QString output = QString::fromLocal8Bit(tallix.readAllStandardError());
     EXPECT_TRUE(output.contains(QStringLiteral("Tallix needs a graphical session"))) << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("reinstalling"))) << output.toStdString();
+}
+
+TEST(EndToEndTest, AQuestionFromTheBarTakesTheCrowdsVotesIntoTheSessionFile)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    QProcess xvfb;
+    const QString display = startXvfb(xvfb);
+    if (display.isEmpty())
+        GTEST_SKIP() << "Xvfb did not start";
+
+    QTemporaryDir course;
+    ASSERT_TRUE(course.isValid());
+    // A count-down of eight seconds, so the clock stops the first question.
+    QFile settings(course.filePath(QStringLiteral("settings.json")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(R"([{"key": "TimerMode", "type": "text", "value": "Down"},
+                      {"key": "Timer", "type": "text", "value": "00:08"}])");
+    settings.close();
+
+    QProcess tallix;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    tallix.setProcessEnvironment(env);
+    tallix.setProcessChannelMode(QProcess::ForwardedChannels);
+    tallix.start(QStringLiteral(TALLIX_EXECUTABLE),
+                 {QStringLiteral("--simulate"), QStringLiteral("--crowd"), QStringLiteral("40"),
+                  QStringLiteral("--crowd-seconds"), QStringLiteral("2"), QStringLiteral("--course"), course.path(),
+                  QStringLiteral("--settings"), settings.fileName()});
+    ASSERT_TRUE(tallix.waitForStarted(10000));
+
+    // Without a window manager each window sits where the program put it:
+    // the start window and the welcome window centred, the bar at the top
+    // left corner.
+    const QPoint start((kScreenWidth - 297) / 2, (kScreenHeight - 195) / 2);
+    const QPoint welcome((kScreenWidth - 500) / 2, (kScreenHeight - 500) / 2);
+    const QRect barStrip(0, 0, 185, 36);
+    const QRect clockPage(0, 40, 185, 40);
+    const QPoint play(8 + 31, 6 + 11);
+
+    EXPECT_TRUE(waitFor(display, tallix, 60, [&](const QImage &i) { return windowShown(i, QRect(start, QSize(297, 195))); }));
+    click(display, start + QPoint(17 + 62, 153 + 11)); // "Start Session..."
+    EXPECT_TRUE(waitFor(display, tallix, 30, [&](const QImage &i) { return windowShown(i, QRect(welcome + QPoint(180, 180), QSize(141, 141))) || !windowShown(i, QRect(start, QSize(297, 195))); }));
+    QThread::msleep(500);
+    click(display, welcome + QPoint(250, 250)); // Start
+    ASSERT_TRUE(waitFor(display, tallix, 30, [&](const QImage &i) { return windowShown(i, barStrip); }))
+        << "the bar did not show";
+
+    // Play: the clock page unfolds and the clock runs; the clock's end stops
+    // the question, which saves the crowd's votes.
+    click(display, play);
+    QImage during;
+    EXPECT_TRUE(waitFor(display, tallix, 10, [&](const QImage &i) {
+        during = i;
+        return windowShown(i, clockPage);
+    })) << "no clock page";
+    // A moment later the clock has run for a while.
+    QThread::msleep(2000);
+    during = grab(display);
+    QElapsedTimer waited;
+    waited.start();
+    StoredSession first;
+    while (waited.elapsed() < 40000 && tallix.state() == QProcess::Running) {
+        first = readSession(course.path());
+        if (first.polls == 1)
+            break;
+        QThread::msleep(500);
+    }
+    EXPECT_EQ(first.polls, 1) << "the clock did not stop the question";
+    EXPECT_TRUE(first.questionLine.contains(QStringLiteral("Question 1")));
+    EXPECT_GT(first.remotes, 10);
+
+    // After the deferred collapse, play starts the next question and play
+    // stops it.
+    QThread::msleep(6000);
+    click(display, play);
+    QThread::msleep(3000);
+    click(display, play);
+    StoredSession second;
+    waited.restart();
+    while (waited.elapsed() < 20000 && tallix.state() == QProcess::Running) {
+        second = readSession(course.path());
+        if (second.polls == 2)
+            break;
+        QThread::msleep(500);
+    }
+    const bool stillRunning = tallix.state() == QProcess::Running;
+    stopProcess(tallix);
+    stopProcess(xvfb);
+    EXPECT_TRUE(stillRunning) << "the program ended early";
+    EXPECT_EQ(second.polls, 2) << "play did not stop the second question";
+    if (!during.isNull())
+        during.save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tallix-endtoend-bar.png")));
 }

@@ -1,0 +1,112 @@
+// A small program that opens the real command bar on the simulated base and
+// saves a picture of each of its faces: both sizes collapsed, the question
+// box, the clock page of a running question with votes, the anonymous marker,
+// the frequency-code warning and the on-the-fly question window. Run under
+// xvfb-run to look at them; it is not one of the tests.
+#include "basestation/sim/simulatedbase.h"
+#include "basestation/zizozevextensions.h"
+#include "commandbar/frmcommand.h"
+#include "session/modgeneralfunctions.h"
+#include "shell/app.h"
+#include "shell/frmwarnbasecode.h"
+#include "shell/main/wiring.h"
+#include "shell/winonthefly.h"
+#include "support/appinfo.h"
+#include "support/preferences.h"
+#include "uikit/clickcanvas.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+namespace {
+
+QString g_folder;
+
+void save(QWidget *w, const QString &name)
+{
+    QApplication::processEvents();
+    const QString path = QDir(g_folder).filePath(name + QStringLiteral(".png"));
+    w->grab().save(path);
+    qInfo("%s", qPrintable(path));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication qapp(argc, argv);
+    g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
+    QTemporaryDir course;
+    Preferences::setStoreFile(course.filePath(QStringLiteral("settings.json")));
+    AppInfo::setRootFolder(course.path());
+    BaseSim::SimulatedBase sim;
+    sim.install();
+    App app;
+    app.setQuitter([] {});
+    app.Event_Open(course.path());
+    Wiring::install();
+
+    Preferences::PrefsSetValue(QStringLiteral("TimerMode"), QStringLiteral("Down"));
+    Preferences::PrefsSetValue(QStringLiteral("Timer"), QStringLiteral("01:30"));
+    Preferences::PrefsSetValue(QStringLiteral("ShowQuestionBox"), true);
+    frmCommand *bar = frmCommand::instance();
+    bar->move(40, 40);
+    bar->show();
+    save(bar, QStringLiteral("bar-small"));
+    bar->clkPlay[0]->push();
+    bar->txtQuestion->setText(QStringLiteral("Capitals of Europe"));
+    bar->txtQuestion->setCursorPosition(0);
+    bar->txtAnswer->setText(QStringLiteral("B"));
+    save(bar, QStringLiteral("bar-small-question-box"));
+    bar->clkOK->push();
+    for (int i = 0; i < 17; ++i)
+        sim.press(0x100000 + i * 7919, 1 + i % 5);
+    for (int i = 0; i < 8; ++i)
+        bar->pumpOnce();
+    save(bar, QStringLiteral("bar-small-clock"));
+    bar->clkPlay[0]->push();
+    modGeneralFunctions::blnAnonymousPolling() = true;
+    bar->PaintMe();
+    save(bar, QStringLiteral("bar-small-anonymous"));
+    modGeneralFunctions::blnAnonymousPolling() = false;
+    bar->PaintMe();
+
+    Preferences::PrefsSetValue(QStringLiteral("CommandBarSize"), QStringLiteral("Large"));
+    bar->makeBig(true);
+    save(bar, QStringLiteral("bar-big"));
+    bar->clkPlay[1]->push();
+    save(bar, QStringLiteral("bar-big-question-box"));
+    bar->clkOK->push();
+    for (int i = 0; i < 9; ++i)
+        sim.press(0x200000 + i * 7919, 1 + i % 5);
+    for (int i = 0; i < 8; ++i)
+        bar->pumpOnce();
+    save(bar, QStringLiteral("bar-big-clock"));
+    bar->clkPlay[1]->push();
+
+    Preferences::PrefsSetValue(QStringLiteral("Frequency1"), QStringLiteral("B"));
+    Preferences::PrefsSetValue(QStringLiteral("Frequency2"), QStringLiteral("C"));
+    Preferences::PrefsSetValue(QStringLiteral("FREQUENCYALERT"), 2);
+    auto *warning = new frmWarnBasecode();
+    warning->open();
+    warning->tmrUpdate_Action();
+    save(warning, QStringLiteral("frequency-warning"));
+    delete warning;
+
+    bar->cmmFuncAction(QStringLiteral("On The Fly"));
+    if (auto *fly = qobject_cast<winOnTheFly *>(bar->flyWin.data())) {
+        fly->TxtQuestionBody->setPlainText(QStringLiteral("Which city is the capital of Australia?\n\n"
+                                                          "A. Sydney\nB. Canberra\nC. Melbourne"));
+        fly->txtAnswer->setText(QStringLiteral("B"));
+        save(fly, QStringLiteral("on-the-fly"));
+        fly->close();
+    }
+
+    Wiring::uninstall();
+    delete frmCommand::existing();
+    ZizozevExtensions::resetLink();
+    return 0;
+}
