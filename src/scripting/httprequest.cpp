@@ -1,0 +1,159 @@
+#include "scripting/httprequest.h"
+
+#include "scripting/networkstatus.h"
+#include "scripting/sandbox.h"
+#include "scripting/scriptwait.h"
+#include "support/modulestate.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace HttpRequest {
+namespace {
+
+struct Timings
+{
+    int attemptLimit = AttemptTimeLimit;
+    int retryPause = RetryPause;
+};
+
+Timings &timings()
+{
+    static Timings t;
+    static const ModuleState::Reset reset([] { t = Timings(); });
+    return t;
+}
+
+const QString Masked = QStringLiteral("***");
+
+struct Attempt
+{
+    int status = 0;     // the HTTP status, 0 when no response came
+    int error = 0;      // the transport's error code, 0 when none
+    QByteArray location;
+    QString body;
+};
+
+bool webScheme(const QUrl &url)
+{
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+}
+
+QString decodeBody(const QByteArray &bytes, const QByteArray &contentType)
+{
+    static const QRegularExpression charset(QStringLiteral("charset\\s*=\\s*\"?([^\";\\s]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = charset.match(QString::fromLatin1(contentType));
+    if (m.hasMatch()) {
+        QStringDecoder decoder(m.captured(1).toLatin1().constData());
+        if (decoder.isValid())
+            return decoder.decode(bytes);
+    }
+    return QString::fromUtf8(bytes);
+}
+
+Attempt attempt(const QUrl &url)
+{
+    Attempt a;
+    QNetworkAccessManager client;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply *reply = client.get(request);
+    const bool done = reply->isFinished() || ScriptWait::until(reply, &QNetworkReply::finished, timings().attemptLimit);
+    if (!done) {
+        reply->abort();
+        a.error = QNetworkReply::TimeoutError;
+        return a;
+    }
+    a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QNetworkReply::NetworkError e = reply->error();
+    // A status is an answer; an error of the transport (below the HTTP
+    // statuses Qt also reports as errors) is a failure even after one, as
+    // when the connection breaks in the middle of the body.
+    if (a.status == 0 || (e > QNetworkReply::NoError && e < QNetworkReply::ProxyConnectionRefusedError))
+        a.error = e == QNetworkReply::NoError ? int(QNetworkReply::UnknownNetworkError) : int(e);
+    a.location = reply->rawHeader("Location");
+    a.body = decodeBody(reply->readAll(), reply->rawHeader("Content-Type"));
+    return a;
+}
+
+QString statusText(const QUrl &url, int status)
+{
+    return (url.scheme() == QLatin1String("https") ? QStringLiteral("Error: Recieved HTTPS status ")
+                                                    : QStringLiteral("Error: Recieved HTTP status "))
+           + QString::number(status);
+}
+
+} // namespace
+
+QString get(const QString &url, qint32 retries)
+{
+    if (!Seam<NetworkStatus>::get().online())
+        return QStringLiteral("Error: No network connection");
+
+    QUrl current(url.trimmed());
+    int redirects = 0;
+    for (;;) {
+        Sandbox::debugLog(2, QStringLiteral("HTTPRequest\t") + maskedUrl(current.toString()));
+        // Anything but the web (file:, data: ...) would let a script, or a
+        // server's redirect, read what it should not.
+        if (!current.isValid() || !webScheme(current))
+            return QStringLiteral("Error: Recieved TCP error code %1").arg(int(QNetworkReply::ProtocolUnknownError));
+
+        const Attempt a = attempt(current);
+        if ((a.status == 301 || a.status == 302 || a.status == 303) && !a.location.isEmpty()) {
+            const QUrl next = current.resolved(QUrl::fromEncoded(a.location));
+            if (++redirects > MaxRedirects)
+                return QStringLiteral("Error: Too many redirects");
+            if (current.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https"))
+                return QStringLiteral("Error: Redirect from HTTPS to a less secure address refused");
+            current = next;
+            continue;
+        }
+        if (a.status != 200 || a.error != 0) {
+            if (retries > 0) {
+                --retries;
+                ScriptWait::pause(timings().retryPause);
+                continue;
+            }
+            if (a.error != 0)
+                return QStringLiteral("Error: Recieved TCP error code %1").arg(a.error);
+            return statusText(current, a.status);
+        }
+        return a.body;
+    }
+}
+
+QString maskedUrl(const QString &url)
+{
+    QUrl u(url);
+    if (!u.isValid())
+        return QStringLiteral("(an address that could not be read)");
+    if (!u.userInfo().isEmpty())
+        u.setUserInfo(Masked);
+    if (u.hasQuery()) {
+        QStringList items;
+        for (const QString &item : u.query(QUrl::FullyEncoded).split(QLatin1Char('&'))) {
+            const qsizetype eq = item.indexOf(QLatin1Char('='));
+            if (eq < 0)
+                items << (item.isEmpty() ? item : Masked);
+            else
+                items << item.left(eq + 1) + Masked;
+        }
+        u.setQuery(items.join(QLatin1Char('&')), QUrl::StrictMode);
+    }
+    return u.toString();
+}
+
+void setTimings(int attemptLimit, int retryPause)
+{
+    timings().attemptLimit = attemptLimit;
+    timings().retryPause = retryPause;
+}
+
+} // namespace HttpRequest

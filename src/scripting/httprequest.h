@@ -1,0 +1,34 @@
+// The scripts' web requests: a GET of an http or https address that gives
+// the page's text or one of the error texts, never a failure. Redirects are
+// followed by hand, so each hop is written to the debug log: at most
+// MaxRedirects of them, only to http or https, never from https to http,
+// relative locations resolved against the address that gave them.
+// Certificates are checked as the system's TLS does; nothing is ignored.
+// Each attempt waits in the event loop (see ScriptWait) for at most
+// AttemptTimeLimit, so the program keeps painting and its timers keep
+// running meanwhile.
+#pragma once
+
+#include <QString>
+
+namespace HttpRequest {
+
+constexpr int AttemptTimeLimit = 45000; // ms
+constexpr int RetryPause = 500;         // ms between attempts
+constexpr int MaxRedirects = 10;
+
+// The error codes this client reports in "Error: Recieved TCP error code N"
+// are Qt's QNetworkReply::NetworkError numbers: 1 connection refused, 2 the
+// other side closed the connection early, 3 host not found, 4 timed out,
+// 6 the TLS handshake (a certificate among others) failed, 301 an address
+// that is not http or https.
+QString get(const QString &url, qint32 retries);
+
+// The address as the debug log shows it: the user part and every query
+// value replaced by "***".
+QString maskedUrl(const QString &url);
+
+// Tests shorten the waits; a reset puts the defaults back.
+void setTimings(int attemptLimit, int retryPause);
+
+} // namespace HttpRequest

@@ -1,0 +1,39 @@
+// The scripts' own folder, "Sandbox" in the course folder: the files a
+// script names, its tables and "debug.log". A script names a file by a bare
+// name; whatever it writes in front of the last ":", "/" or "\" is dropped.
+// No name reaches outside the folder: a name that comes down to nothing, "."
+// or "..", or holds a NUL, is refused, and so is a symbolic link that
+// leads out of the folder. Refusals go to the action log.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace Sandbox {
+
+// The folder, made when missing; empty without a course folder.
+QString folder();
+
+// The file a script's name stands for, whether or not it exists; empty when
+// the name is refused. `use` names the call in the log line.
+QString file(const QString &name, const QString &use);
+
+// The file's bytes from `offset` to its end. A missing or unreadable file
+// reads as empty (a file of 0 bytes). Nothing is read from a refused name or
+// from an offset outside the file (below 0 or past its end).
+enum class ReadResult { Read, Refused, OutsideFile };
+ReadResult read(const QString &name, qint64 offset, QByteArray &bytes, qint64 &length);
+// Appends to the file, made when missing.
+void append(const QString &name, const QByteArray &bytes, const QString &use);
+// Deletes the file; never a folder.
+void remove(const QString &name);
+// The file's length in bytes, 0 when it is missing or refused.
+qint64 size(const QString &name);
+
+// The local date and time now, "YYYY-MM-DD HH:MM:SS".
+QString timestamp();
+// One line of "debug.log" (time stamp, TAB, text, LF) for a level of 0 or
+// more.
+void debugLog(qint32 level, const QString &text);
+
+} // namespace Sandbox

@@ -1,0 +1,69 @@
+// The program's one JavaScript engine and everything that holds its values:
+// each event's context object and compiled script live here, so they are
+// dropped together, before the engine, when the run (or a test) ends.
+//
+// An event's source is compiled once into one function, in strict mode and
+// inside its own function scope, so the scripts of different events share no
+// variables; the context's calls are visible to it as plain functions
+// (`tableValue("t", "k")`), bound to that event's context.
+#pragma once
+
+#include <QJSValue>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+class QJSEngine;
+class EventScript;
+class ScriptContext;
+
+namespace ScriptEngine {
+
+// A script that has run this long without waiting for anything outside it
+// is stopped and reported as a run-time error.
+constexpr std::chrono::milliseconds DefaultRunLimit{5000};
+std::chrono::milliseconds runLimit();
+void setRunLimit(std::chrono::milliseconds limit); // tests; a reset restores the default
+
+QJSEngine &engine();
+
+// The context of an event name (matched without regard to case), made on
+// first use and kept for the rest of the run.
+ScriptContext *context(const QString &eventName);
+// The script compiled for an event name, or null.
+EventScript *cachedScript(const QString &eventName);
+EventScript *cacheScript(std::unique_ptr<EventScript> script);
+
+// What a compile or a run came to.
+struct Outcome
+{
+    bool ok = true;
+    bool interrupted = false; // stopped by the run limit
+    qint32 line = 0;
+    qint32 errorNumber = 0;   // QJSValue::ErrorType: 5 is a syntax error
+    QString message;
+};
+
+// Compiles `source` against the event's context: `function` becomes the
+// callable script.
+Outcome compile(const QString &eventName, const QString &source, QJSValue &function);
+// Runs a compiled script under the run limit. A value thrown that is not an
+// Error object is reported with its text.
+Outcome run(const QJSValue &function);
+
+// While one lives, the running script is waiting for something outside it
+// and its run limit is paused.
+class Waiting
+{
+public:
+    Waiting();
+    ~Waiting();
+    Waiting(const Waiting &) = delete;
+    Waiting &operator=(const Waiting &) = delete;
+};
+
+// Drops the engine and every script and context (the program's end).
+void shutdown();
+
+} // namespace ScriptEngine

@@ -1,0 +1,112 @@
+#include "scripting/watchdog.h"
+
+Watchdog::Watchdog(std::function<void()> interrupt, Now now, bool ownThread)
+    : m_interrupt(std::move(interrupt))
+    , m_now(std::move(now))
+{
+    if (ownThread)
+        m_thread = std::thread([this] { loop(); });
+}
+
+Watchdog::~Watchdog()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+quint64 Watchdog::startRun(std::chrono::milliseconds limit)
+{
+    quint64 ticket = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        ticket = m_nextTicket++;
+        Entry e;
+        e.ticket = ticket;
+        e.run = true;
+        e.deadline = m_now() + limit;
+        m_stack.push_back(e);
+    }
+    m_wake.notify_all();
+    return ticket;
+}
+
+bool Watchdog::endRun(quint64 ticket)
+{
+    bool fired = false;
+    {
+        std::lock_guard lock(m_mutex);
+        // Runs end in the reverse order of their start; anything above the
+        // run (a wait left open by an exception) goes with it.
+        while (!m_stack.empty()) {
+            const Entry e = m_stack.back();
+            m_stack.pop_back();
+            if (e.ticket == ticket) {
+                fired = e.fired;
+                break;
+            }
+        }
+    }
+    m_wake.notify_all();
+    return fired;
+}
+
+void Watchdog::suspend()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        Entry e;
+        e.suspendedAt = m_now();
+        m_stack.push_back(e);
+    }
+    m_wake.notify_all();
+}
+
+void Watchdog::resume()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stack.empty() || m_stack.back().run)
+            return;
+        const Clock::duration waited = m_now() - m_stack.back().suspendedAt;
+        m_stack.pop_back();
+        if (!m_stack.empty() && m_stack.back().run)
+            m_stack.back().deadline += waited;
+    }
+    m_wake.notify_all();
+}
+
+bool Watchdog::check()
+{
+    std::lock_guard lock(m_mutex);
+    return fireIfDue();
+}
+
+bool Watchdog::fireIfDue()
+{
+    if (m_stack.empty() || !m_stack.back().run || m_stack.back().fired || m_now() < m_stack.back().deadline)
+        return false;
+    m_stack.back().fired = true;
+    m_interrupt();
+    return true;
+}
+
+void Watchdog::loop()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_stopping) {
+        if (fireIfDue())
+            continue;
+        if (m_stack.empty() || !m_stack.back().run || m_stack.back().fired) {
+            m_wake.wait(lock);
+        } else {
+            // A copy: the stack may grow while the thread waits.
+            const Clock::time_point deadline = m_stack.back().deadline;
+            m_wake.wait_until(lock, deadline); // then look again
+        }
+    }
+}

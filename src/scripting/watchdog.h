@@ -1,0 +1,67 @@
+// Stops a runaway script. The script runs on the GUI thread, so only another
+// thread can notice that it has run too long; this one keeps a stack that
+// mirrors the nesting of script runs and of the calls in which a script waits
+// for something outside it (the instructor, the network, a process, another
+// event's script). Only time spent running counts against a run's limit.
+#pragma once
+
+#include <QtGlobal>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class Watchdog
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    using Now = std::function<Clock::time_point()>;
+
+    // `interrupt` is called on the watchdog's own thread when the innermost
+    // run passes its limit; it must be safe to call from there. Without a
+    // thread of its own (tests), the watchdog looks only when check() is
+    // called, at the time `now` gives.
+    explicit Watchdog(std::function<void()> interrupt, Now now = &Clock::now, bool ownThread = true);
+    ~Watchdog();
+    Watchdog(const Watchdog &) = delete;
+    Watchdog &operator=(const Watchdog &) = delete;
+
+    // A script run begins; returns its ticket for endRun.
+    quint64 startRun(std::chrono::milliseconds limit);
+    // The run has returned. True when its limit passed and it was
+    // interrupted.
+    bool endRun(quint64 ticket);
+
+    // The running script waits outside itself: the time until the matching
+    // resume does not count against its limit.
+    void suspend();
+    void resume();
+
+    // Interrupts when the innermost run is past its limit; true when it did.
+    bool check();
+
+private:
+    struct Entry
+    {
+        quint64 ticket = 0;
+        bool run = false;
+        Clock::time_point deadline{};
+        Clock::time_point suspendedAt{};
+        bool fired = false;
+    };
+
+    void loop();
+    bool fireIfDue(); // with the mutex held
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<Entry> m_stack;
+    quint64 m_nextTicket = 1;
+    bool m_stopping = false;
+    std::function<void()> m_interrupt;
+    Now m_now;
+    std::thread m_thread;
+};

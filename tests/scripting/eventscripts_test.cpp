@@ -1,0 +1,305 @@
+// The scripts file and the trigger: records and their links, bad files,
+// compile and run-time errors, the minimum interval, the properties each
+// trigger sets, and what keeps the scripts of events apart.
+#include "scriptingfixture.h"
+
+#include "scripting/eventscript.h"
+#include "scripting/eventscripts.h"
+#include "scripting/scriptcontext.h"
+#include "scripting/scriptengine.h"
+#include "session/currentsession.h"
+#include "support/appinfo.h"
+#include "support/dialogutils.h"
+#include "support/logfileutils.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using EventScripts::TriggeredEvent;
+
+class EventScriptsTest : public ScriptingTest
+{
+};
+
+TEST_F(EventScriptsTest, RecordsMatchWhateverTheirCaseAndFollowTheirLinks)
+{
+    writeScripts({
+        {QStringLiteral("pollstart"), QStringLiteral("FileWrite('ran.txt', 'start ')")},
+        {QStringLiteral("Idle"), QStringLiteral("FileWrite('ran.txt', 'not used')"), true, QStringLiteral("Middle")},
+        {QStringLiteral("Middle"), QStringLiteral("ignored"), false, QStringLiteral("End")},
+        {QStringLiteral("End"), QStringLiteral("FileWrite('ran.txt', 'end ')"), false},
+    });
+    EXPECT_TRUE(TriggeredEvent(QStringLiteral("PollStart"), {}, 0));
+    // Idle takes End's source through Middle, whatever either one's
+    // "enabled" says.
+    EXPECT_TRUE(TriggeredEvent(QStringLiteral("Idle"), {}, 0));
+    EXPECT_EQ(sandboxBytes(QStringLiteral("ran.txt")), QByteArray("start end "));
+    // Disabled records run nothing of their own.
+    EXPECT_FALSE(TriggeredEvent(QStringLiteral("Middle"), {}, 0));
+    EXPECT_FALSE(TriggeredEvent(QStringLiteral("End"), {}, 0));
+}
+
+TEST_F(EventScriptsTest, EventsWithoutAScript)
+{
+    writeScripts({
+        {QStringLiteral("Blank"), QStringLiteral("  \n\t \r\n ")},
+        {QStringLiteral("ToNowhere"), QString(), true, QStringLiteral("Missing")},
+        {QStringLiteral("Self"), QStringLiteral("FileWrite('x', 'x')"), true, QStringLiteral("self")},
+        {QStringLiteral("A"), QStringLiteral("FileWrite('x', 'a')"), true, QStringLiteral("B")},
+        {QStringLiteral("B"), QStringLiteral("FileWrite('x', 'b')"), true, QStringLiteral("A")},
+        {QStringLiteral("Off"), QStringLiteral("FileWrite('x', 'off')"), false},
+    });
+    for (const char *name : {"Blank", "ToNowhere", "Self", "A", "B", "Off", "NotInTheFile"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(TriggeredEvent(QString::fromLatin1(name), {}, 0));
+        EXPECT_EQ(ScriptEngine::cachedScript(QString::fromLatin1(name)), nullptr);
+    }
+    EXPECT_FALSE(QFileInfo::exists(sandbox(QStringLiteral("x"))));
+    // A link to an event the file lacks leaves a placeholder in memory.
+    const Dictionary *placeholder = EventScripts::eventDict(QStringLiteral("Missing"), false);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_FALSE(placeholder->value(QStringLiteral("enabled")).toBool());
+    EXPECT_EQ(placeholder->value(QStringLiteral("Source")).toString(), QString());
+    // The links that cannot lead anywhere were logged once, when the file
+    // was read.
+    const QString log = actions().join(u'\n');
+    EXPECT_TRUE(log.contains(QStringLiteral("\"ToNowhere\" is linked to \"Missing\", which the file does not have")));
+    EXPECT_TRUE(log.contains(QStringLiteral("the links of the event \"Self\" come back to \"self\"")));
+    EXPECT_TRUE(log.contains(QStringLiteral("the links of the event \"A\" come back to \"A\"")));
+    EXPECT_EQ(log.count(QStringLiteral("\"ToNowhere\" is linked")), 1);
+}
+
+TEST_F(EventScriptsTest, BadScriptsFilesAreLoggedAndGiveNoScript)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray text;
+        const char *logged;
+    } cases[] = {
+        {"not a property list", "this is not XML at all", "could not be read as a property list"},
+        {"top level an array", "<plist><array><string>PollStart</string></array></plist>",
+         "does not hold a dictionary of events"},
+        {"record a text", "<plist><dict><key>PollStart</key><string>FileWrite('x','x')</string></dict></plist>",
+         "the entry \"PollStart\" is not a dictionary"},
+        {"enabled a number",
+         "<plist><dict><key>PollStart</key><dict><key>enabled</key><integer>2</integer>"
+         "<key>Source</key><string>FileWrite('x','x')</string></dict></dict></plist>",
+         "\"enabled\" of the event \"PollStart\" is not true or false"},
+        {"Source a dictionary",
+         "<plist><dict><key>PollStart</key><dict><key>enabled</key><true/>"
+         "<key>Source</key><dict><key>a</key><string>b</string></dict></dict></dict></plist>",
+         "\"Source\" of the event \"PollStart\" is not a text"},
+        {"LinkedTo an array",
+         "<plist><dict><key>PollStart</key><dict><key>enabled</key><true/><key>LinkedTo</key><array/>"
+         "<key>Source</key><string>FileWrite('x','x')</string></dict></dict></plist>",
+         "\"LinkedTo\" of the event \"PollStart\" is not a text"},
+        {"no enabled key",
+         "<plist><dict><key>PollStart</key><dict><key>Source</key><string>FileWrite('x','x')</string></dict></dict>"
+         "</plist>",
+         "the event \"PollStart\" has no \"enabled\" key"},
+        {"no Source key", "<plist><dict><key>PollStart</key><dict><key>enabled</key><true/></dict></dict></plist>",
+         "the event \"PollStart\" is enabled but has no \"Source\""},
+        {"cut short", "<plist><dict><key>PollStart</key><dict><key>enabled</key><tr", "could not be read"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        LogFileUtils::resetForTesting();
+        writeScriptsText(c.text);
+        // Any message box would fail the test: a bad file never reaches the
+        // error road.
+        EXPECT_FALSE(TriggeredEvent(QStringLiteral("PollStart"), {}, 0));
+        EXPECT_FALSE(QFileInfo::exists(sandbox(QStringLiteral("x"))));
+        const QStringList log = actions();
+        ASSERT_FALSE(log.isEmpty());
+        EXPECT_TRUE(log.join(u'\n').contains(QString::fromLatin1(c.logged))) << log.join(u'\n').toStdString();
+        // A second trigger of the same file logs nothing more.
+        EXPECT_FALSE(TriggeredEvent(QStringLiteral("PollStart"), {}, 0));
+        EXPECT_EQ(actions().size(), log.size());
+    }
+    // Enabled given as the text "TRUE" counts as true.
+    writeScriptsText("<plist><dict><key>PollStart</key><dict><key>enabled</key><string>TRUE</string>"
+                     "<key>Source</key><string>FileWrite('x','x')</string></dict></dict></plist>");
+    EXPECT_TRUE(TriggeredEvent(QStringLiteral("PollStart"), {}, 0));
+}
+
+TEST_F(EventScriptsTest, MissingFileAndMissingCourseFolderMeanNoScripts)
+{
+    EXPECT_FALSE(TriggeredEvent(QStringLiteral("PollStart"), {}, 0));
+    EXPECT_TRUE(actions().isEmpty());
+    AppInfo::setRootFolder(QString());
+    EXPECT_FALSE(TriggeredEvent(QStringLiteral("PollStart"), {}, 0));
+}
+
+TEST_F(EventScriptsTest, ACompileErrorIsShownOnceAndTheEventReportsFalse)
+{
+    DialogUtils::ScriptedPresenter presenter;
+    presenter.expectMessage();
+    writeScripts({{QStringLiteral("instructorVote"), QStringLiteral("FileWrite('x', 'x');\n\nvar = ;")}});
+    EXPECT_FALSE(TriggeredEvent(QStringLiteral("instructorVote"), {}, 0));
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown().at(0).kind, DialogUtils::ScriptedPresenter::Shown::Plain);
+    EXPECT_EQ(presenter.shown().at(0).alert.message,
+              QStringLiteral("instructorVotecompile error\n\nCompile error 5 on line 3 message : Expected token "
+                             "`identifier'\n\nThis application may not function as expected quit"));
+    EventScript *script = ScriptEngine::cachedScript(QStringLiteral("instructorVote"));
+    ASSERT_NE(script, nullptr);
+    EXPECT_TRUE(script->compileError);
+    EXPECT_TRUE(script->hadError());
+    EXPECT_EQ(script->resultMessage,
+              QStringLiteral("Compile error 5 on line 3 message : Expected token `identifier'"));
+    // Nothing of it ran, and later triggers neither run it nor show the box
+    // again.
+    EXPECT_FALSE(TriggeredEvent(QStringLiteral("instructorVote"), {}, 0));
+    EXPECT_FALSE(QFileInfo::exists(sandbox(QStringLiteral("x"))));
+    EXPECT_EQ(presenter.shown().size(), 1);
+    EXPECT_TRUE(actions().join(u'\n').contains(QStringLiteral("instructorVote script: Compile error 5")));
+}
+
+TEST_F(EventScriptsTest, RunTimeErrorsAreReportedAndLoggedAndTheEventStillRan)
+{
+    const struct
+    {
+        const char *source;
+        const char *message;
+    } cases[] = {
+        {"FileWrite('x', '1');\n\nnoSuchFunction();",
+         "Runtime error on line 3 exception message : noSuchFunction is not defined"},
+        {"undeclared = 5", "Runtime error on line 1 exception message : undeclared is not defined"},
+        {"var a = 1;\nthrow new TypeError('checked')", "Runtime error on line 2 exception message : checked"},
+        {"throw 'plain text'", "exception message : uncaught exception plain text"},
+        {"tableValue('only one')", "exception message : Unable to determine callable overload"},
+        {"ExecuteCommand('echo hi', 'not an object')", "exception message : ExecuteCommand needs an object"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.source);
+        const QString event = QStringLiteral("Broken%1").arg(++n);
+        writeScripts({{event, QString::fromLatin1(c.source)}});
+        EXPECT_TRUE(TriggeredEvent(event, {}, 0));
+        EventScript *script = ScriptEngine::cachedScript(event);
+        ASSERT_NE(script, nullptr);
+        EXPECT_TRUE(script->runtimeError);
+        EXPECT_FALSE(script->compileError);
+        EXPECT_TRUE(script->resultMessage.contains(QString::fromLatin1(c.message))) << script->resultMessage.toStdString();
+        EXPECT_TRUE(actions().last().startsWith(event + QStringLiteral(" script: Runtime error on line ")));
+    }
+    // The first case wrote before it failed: what ran stays done.
+    EXPECT_EQ(sandboxBytes(QStringLiteral("x")), QByteArray("1"));
+}
+
+TEST_F(EventScriptsTest, ARunawayScriptIsStoppedAndReported)
+{
+    ScriptEngine::setRunLimit(std::chrono::milliseconds(100));
+    writeScripts({{QStringLiteral("Idle"), QStringLiteral("FileWrite('x', 'before');\nwhile (true) {}")},
+                  {QStringLiteral("PollEnd"), QStringLiteral("FileWrite('x', ' after')")}});
+    EXPECT_TRUE(TriggeredEvent(QStringLiteral("Idle"), {}, 0));
+    EventScript *script = ScriptEngine::cachedScript(QStringLiteral("Idle"));
+    ASSERT_NE(script, nullptr);
+    EXPECT_TRUE(script->runtimeError);
+    EXPECT_EQ(script->resultMessage, QStringLiteral("Runtime error on line 0 exception message : the script ran for more "
+                                                    "than 100 ms without waiting and was stopped"));
+    EXPECT_TRUE(actions().last().startsWith(QStringLiteral("Idle script: Runtime error")));
+    // The engine works on for the next script.
+    EXPECT_TRUE(TriggeredEvent(QStringLiteral("PollEnd"), {}, 0));
+    EXPECT_EQ(sandboxBytes(QStringLiteral("x")), QByteArray("before after"));
+}
+
+TEST_F(EventScriptsTest, MinimumInterval)
+{
+    writeScripts({{QStringLiteral("Idle"), QStringLiteral("FileWrite('runs', 'x')")}});
+    m_ticks.set(1000);
+    EXPECT_TRUE(TriggeredEvent(QStringLiteral("Idle"), {}, 60));
+    EventScript *script = ScriptEngine::cachedScript(QStringLiteral("Idle"));
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->lastStartTime, 1000);
+    // The run ended at 1010 (as if it had taken ten ticks).
+    script->lastEndTime = 1010;
+    m_ticks.set(1069);
+    EXPECT_FALSE(TriggeredEvent(QStringLiteral("Idle"), {}, 60));
+    m_ticks.set(1070);
+    EXPECT_TRUE(TriggeredEvent(QStringLiteral("Idle"), {}, 60));
+    // 0 or less never holds a script back.
+    EXPECT_TRUE(TriggeredEvent(QStringLiteral("Idle"), {}, 0));
+    EXPECT_TRUE(TriggeredEvent(QStringLiteral("Idle"), {}, -5));
+    EXPECT_EQ(sandboxBytes(QStringLiteral("runs")), QByteArray("xxxx"));
+}
+
+TEST_F(EventScriptsTest, PropertiesOfATrigger)
+{
+    Voting::SetCurrentSession(nullptr);
+    writeScripts({{QStringLiteral("Idle"), QStringLiteral("FileWrite('props', scriptPropsString() + '|')")}});
+    EXPECT_TRUE(TriggeredEvent(QStringLiteral("Idle"), {QStringLiteral("a"), QStringLiteral("1"), QStringLiteral("b")}, 0));
+    // Raising an event that has a script made an empty current session.
+    const auto session = Voting::CurrentSession(false);
+    ASSERT_NE(session, nullptr);
+    const QString id = session->lectureID();
+    EXPECT_EQ(QString::fromUtf8(sandboxBytes(QStringLiteral("props"))),
+              QStringLiteral("\"a\",\"1\"\t\"sessionID\",\"%1\"\t\"scriptName\",\"Idle\"\t|").arg(id));
+
+    // A single argument sets nothing; a trigger held back by its interval
+    // still sets the properties; earlier ones stay.
+    EXPECT_TRUE(TriggeredEvent(QStringLiteral("Idle"), {QStringLiteral("lonely")}, 0));
+    EXPECT_FALSE(TriggeredEvent(QStringLiteral("Idle"), {QStringLiteral("a"), QStringLiteral("2")}, 100000));
+    ScriptContext *context = ScriptContext::instance(QStringLiteral("idle"));
+    EXPECT_EQ(context->scriptProps.value(QStringLiteral("a")).toString(), QStringLiteral("2"));
+    EXPECT_FALSE(context->scriptProps.hasKey(QStringLiteral("lonely")));
+    EXPECT_EQ(context->scriptName(), QStringLiteral("Idle"));
+}
+
+TEST_F(EventScriptsTest, ACompiledScriptStaysAndANewRecordIsPickedUpAfterAnEdit)
+{
+    writeScripts({{QStringLiteral("PollStart"), QStringLiteral("FileWrite('x', 'first ')")}});
+    EXPECT_TRUE(TriggeredEvent(QStringLiteral("PollStart"), {}, 0));
+    EXPECT_FALSE(TriggeredEvent(QStringLiteral("PollEnd"), {}, 0));
+
+    writeScripts({{QStringLiteral("PollStart"), QStringLiteral("FileWrite('x', 'edited ')"), false},
+                  {QStringLiteral("PollEnd"), QStringLiteral("FileWrite('x', 'end ')")}});
+    EXPECT_TRUE(TriggeredEvent(QStringLiteral("PollStart"), {}, 0));
+    EXPECT_TRUE(TriggeredEvent(QStringLiteral("PollEnd"), {}, 0));
+    EXPECT_EQ(sandboxBytes(QStringLiteral("x")), QByteArray("first first end "));
+}
+
+TEST_F(EventScriptsTest, EventsShareNoVariables)
+{
+    writeScripts({
+        {QStringLiteral("One"), QStringLiteral("var counter = (typeof counter === 'undefined') ? 1 : counter + 1;\n"
+                                                "function helper() { return 'one'; }\nFileWrite('x', counter + helper())")},
+        {QStringLiteral("Two"), QStringLiteral("FileWrite('x', ' ' + typeof counter + ' ' + typeof helper)")},
+    });
+    EXPECT_TRUE(TriggeredEvent(QStringLiteral("One"), {}, 0));
+    EXPECT_TRUE(TriggeredEvent(QStringLiteral("One"), {}, 0));
+    EXPECT_TRUE(TriggeredEvent(QStringLiteral("Two"), {}, 0));
+    // Each run starts afresh, and the other event sees none of it.
+    EXPECT_EQ(sandboxBytes(QStringLiteral("x")), QByteArray("1one1one undefined undefined"));
+}
+
+TEST_F(EventScriptsTest, AScriptMayNameItsOwnVariablesLikeTheCalls)
+{
+    EXPECT_EQ(eval(QStringLiteral("(function () { var FileSize = 3; return FileSize; })()")), QStringLiteral("3"));
+    EXPECT_EQ(run(QStringLiteral("let env = 'mine'; globalThis.result = env;")), QStringLiteral("\"mine\""));
+}
+
+TEST_F(EventScriptsTest, AnEventIsNotRunInsideItself)
+{
+    // The script's message box runs while the script waits; the same event
+    // raised from there is not run a second time inside the first.
+    writeScripts({{QStringLiteral("Idle"), QStringLiteral("FileWrite('x', 'in '); ShowMsg('hello'); FileWrite('x', 'out ')")},
+                  {QStringLiteral("PollProgress"), QStringLiteral("FileWrite('x', 'other ')")}});
+    struct Nesting final : DialogUtils::Presenter
+    {
+        QList<bool> ran;
+        void plainMessage(const QString &) override
+        {
+            ran << TriggeredEvent(QStringLiteral("Idle"), {}, 0) << TriggeredEvent(QStringLiteral("PollProgress"), {}, 0);
+        }
+    } nesting;
+    Seam<DialogUtils::Presenter>::Scoped scoped(&nesting);
+    EXPECT_TRUE(TriggeredEvent(QStringLiteral("Idle"), {}, 0));
+    // Another event's script does run inside it.
+    EXPECT_EQ(nesting.ran, (QList<bool>{false, true}));
+    EXPECT_EQ(sandboxBytes(QStringLiteral("x")), QByteArray("in other out "));
+    // Once it has returned, the event runs again.
+    EXPECT_TRUE(TriggeredEvent(QStringLiteral("Idle"), {}, 0));
+}
