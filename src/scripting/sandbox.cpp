@@ -15,7 +15,9 @@ namespace {
 
 void refuse(const QString &use, const QString &name, const QString &why)
 {
-    LogFileUtils::LogAction(QStringLiteral("Script %1 refused for \"%2\": %3").arg(use, name, why));
+    QString shown = name;
+    shown.replace(QChar(0), QStringLiteral("\\0"));
+    LogFileUtils::LogAction(QStringLiteral("Script %1 refused for \"%2\": %3").arg(use, shown, why));
 }
 
 // True when `path` lies inside `root` (both absolute, clean).

@@ -1,0 +1,312 @@
+// Web requests against servers on the loopback interface that this test
+// runs: a page, redirect chains and loops, a secure server that redirects
+// to plain http, server errors with retries, a server that never answers,
+// a port nobody listens on, and what the debug log shows of the address.
+#include "scriptingfixture.h"
+
+#include "scripting/httprequest.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray fixture(const char *name)
+{
+    QFile f(QStringLiteral(TALLIX_SCRIPTING_DATA "/") + QString::fromLatin1(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// An answer: a whole HTTP response, or none (the server keeps the
+// connection open and says nothing), sent after `delayMs`.
+struct Answer
+{
+    QByteArray response;
+    int delayMs = 0;
+};
+
+Answer page(int status, const QByteArray &body, const QByteArray &headers = {})
+{
+    return {QByteArray("HTTP/1.1 ") + QByteArray::number(status) + " Status\r\n" + headers
+                + "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body};
+}
+
+Answer redirect(int status, const QByteArray &location)
+{
+    return page(status, {}, "Location: " + location + "\r\n");
+}
+
+// A small HTTP server: answers each request by its path, counts them, and
+// closes the connection after each answer.
+class LoopbackServer : public QObject
+{
+public:
+    using Routes = std::function<Answer(const QString &path)>;
+
+    explicit LoopbackServer(std::unique_ptr<QTcpServer> server, Routes routes)
+        : m_server(std::move(server))
+        , m_routes(std::move(routes))
+    {
+        QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket *socket = m_server->nextPendingConnection())
+                serve(socket);
+        });
+        EXPECT_TRUE(m_server->listen(QHostAddress::LocalHost));
+    }
+
+    QString url(const QString &path, const QString &scheme = QStringLiteral("http")) const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(m_server->serverPort()).arg(path);
+    }
+    int hits(const QString &path) const { return m_hits.value(path); }
+    int allHits() const
+    {
+        int n = 0;
+        for (int h : m_hits)
+            n += h;
+        return n;
+    }
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        socket->setParent(this);
+        auto received = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket, received] {
+            *received += socket->readAll();
+            if (!received->contains("\r\n\r\n"))
+                return;
+            const QList<QByteArray> request = received->left(received->indexOf("\r\n")).split(' ');
+            const QString path = request.size() > 1 ? QString::fromLatin1(request.at(1)) : QString();
+            received->clear();
+            ++m_hits[path];
+            const Answer answer = m_routes(path);
+            if (answer.response.isEmpty())
+                return;
+            QTimer::singleShot(answer.delayMs, socket, [socket, answer] {
+                socket->write(answer.response);
+                socket->disconnectFromHost();
+            });
+        });
+    }
+
+    std::unique_ptr<QTcpServer> m_server;
+    Routes m_routes;
+    QHash<QString, int> m_hits;
+};
+
+} // namespace
+
+class HttpRequestTest : public ScriptingTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptingTest::SetUp();
+        HttpRequest::setTimings(5000, 10);
+        m_plain = std::make_unique<LoopbackServer>(std::make_unique<QTcpServer>(), [this](const QString &path) {
+            if (path == QLatin1String("/ok") || path.startsWith(QLatin1String("/ok?")))
+                return page(200, "h\xc3\xa9llo", "Content-Type: text/plain; charset=utf-8\r\n");
+            if (path == QLatin1String("/latin1"))
+                return page(200, "caf\xe9", "Content-Type: text/html; charset=ISO-8859-1\r\n");
+            if (path == QLatin1String("/a"))
+                return redirect(302, "b?step=2");
+            if (path == QLatin1String("/b?step=2"))
+                return redirect(301, m_plain->url(QStringLiteral("/c")).toLatin1());
+            if (path == QLatin1String("/c"))
+                return redirect(303, "/ok");
+            if (path == QLatin1String("/loop"))
+                return redirect(302, "/loop");
+            if (path == QLatin1String("/to-https"))
+                return redirect(302, m_secure->url(QStringLiteral("/ok"), QStringLiteral("https")).toLatin1());
+            if (path == QLatin1String("/to-file"))
+                return redirect(302, "file:///etc/hostname");
+            if (path == QLatin1String("/error"))
+                return page(500, "server broke");
+            if (path == QLatin1String("/late"))
+                return Answer{page(200, "late").response, 150};
+            if (path == QLatin1String("/silent"))
+                return Answer{};
+            return page(404, "no such page");
+        });
+        auto secureServer = std::make_unique<QSslServer>();
+        QSslConfiguration serverTls = QSslConfiguration::defaultConfiguration();
+        serverTls.setLocalCertificate(QSslCertificate(fixture("loopback-cert.pem")));
+        serverTls.setPrivateKey(QSslKey(fixture("loopback-key.pem"), QSsl::Rsa));
+        serverTls.setPeerVerifyMode(QSslSocket::VerifyNone);
+        secureServer->setSslConfiguration(serverTls);
+        m_secure = std::make_unique<LoopbackServer>(std::move(secureServer), [this](const QString &path) {
+            if (path == QLatin1String("/ok"))
+                return page(200, "secure");
+            if (path == QLatin1String("/to-http"))
+                return redirect(302, m_plain->url(QStringLiteral("/ok")).toLatin1());
+            if (path == QLatin1String("/error"))
+                return page(500, "server broke");
+            return page(404, "no such page");
+        });
+        m_defaultTls = QSslConfiguration::defaultConfiguration();
+    }
+
+    void TearDown() override
+    {
+        QSslConfiguration::setDefaultConfiguration(m_defaultTls);
+        m_secure.reset();
+        m_plain.reset();
+        ScriptingTest::TearDown();
+    }
+
+    // The loopback server's certificate as if a certificate authority the
+    // system trusts had signed it. Checks stay on.
+    void trustLoopbackCertificate()
+    {
+        QSslConfiguration trusting = m_defaultTls;
+        trusting.addCaCertificate(QSslCertificate(fixture("loopback-cert.pem")));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+
+    QStringList debugLines() const
+    {
+        QStringList out;
+        for (const QString &line : QString::fromUtf8(sandboxBytes(QStringLiteral("debug.log"))).split(u'\n')) {
+            if (!line.isEmpty())
+                out << line.section(u'\t', 1, 1);
+        }
+        return out;
+    }
+
+    QString request(const QString &url, int retries = -1)
+    {
+        return run(QStringLiteral("globalThis.result = HTTPRequest('%1', %2)").arg(url).arg(retries))
+            .mid(1)
+            .chopped(1); // the JSON quotes
+    }
+
+    std::unique_ptr<LoopbackServer> m_plain;
+    std::unique_ptr<LoopbackServer> m_secure;
+    QSslConfiguration m_defaultTls;
+};
+
+TEST_F(HttpRequestTest, APage)
+{
+    EXPECT_EQ(eval(QStringLiteral("HTTPRequest('%1')").arg(m_plain->url(QStringLiteral("/ok")))),
+              QStringLiteral("\"h\u00e9llo\""));
+    EXPECT_EQ(request(m_plain->url(QStringLiteral("/latin1"))), QStringLiteral("caf\u00e9"));
+    EXPECT_EQ(debugLines(), (QStringList{QStringLiteral("HTTPRequest"), QStringLiteral("HTTPRequest")}));
+    EXPECT_TRUE(QString::fromUtf8(sandboxBytes(QStringLiteral("debug.log")))
+                    .contains(QStringLiteral("\tHTTPRequest\t") + m_plain->url(QStringLiteral("/ok")) + u'\n'));
+}
+
+TEST_F(HttpRequestTest, ARedirectChainIsFollowedHopByHop)
+{
+    EXPECT_EQ(request(m_plain->url(QStringLiteral("/a"))), QStringLiteral("h\u00e9llo"));
+    // Relative and absolute locations alike; each hop is one line in the log.
+    for (const char *path : {"/a", "/b?step=2", "/c", "/ok"})
+        EXPECT_EQ(m_plain->hits(QString::fromLatin1(path)), 1) << path;
+    EXPECT_EQ(debugLines().size(), 4);
+}
+
+TEST_F(HttpRequestTest, ARedirectLoopEndsWithAnErrorText)
+{
+    EXPECT_EQ(request(m_plain->url(QStringLiteral("/loop")), 3), QStringLiteral("Error: Too many redirects"));
+    EXPECT_EQ(m_plain->hits(QStringLiteral("/loop")), HttpRequest::MaxRedirects + 1);
+}
+
+TEST_F(HttpRequestTest, SecureRequestsAndRedirectsToLessSafeAddresses)
+{
+    trustLoopbackCertificate();
+    EXPECT_EQ(request(m_secure->url(QStringLiteral("/ok"), QStringLiteral("https"))), QStringLiteral("secure"));
+    // An http page may send the request on to https ...
+    EXPECT_EQ(request(m_plain->url(QStringLiteral("/to-https"))), QStringLiteral("secure"));
+    // ... but an https page may not send it back to http, nor anywhere that
+    // is not the web.
+    EXPECT_EQ(request(m_secure->url(QStringLiteral("/to-http"), QStringLiteral("https"))),
+              QStringLiteral("Error: Redirect from HTTPS to a less secure address refused"));
+    EXPECT_EQ(m_plain->hits(QStringLiteral("/ok")), 0);
+    EXPECT_EQ(request(m_plain->url(QStringLiteral("/to-file"))), QStringLiteral("Error: Recieved TCP error code 301"));
+    EXPECT_EQ(request(QStringLiteral("file:///etc/hostname")), QStringLiteral("Error: Recieved TCP error code 301"));
+    EXPECT_EQ(request(m_secure->url(QStringLiteral("/error"), QStringLiteral("https"))),
+              QStringLiteral("Error: Recieved HTTPS status 500"));
+}
+
+TEST_F(HttpRequestTest, AnUntrustedCertificateIsRefused)
+{
+    EXPECT_EQ(request(m_secure->url(QStringLiteral("/ok"), QStringLiteral("https"))),
+              QStringLiteral("Error: Recieved TCP error code 6"));
+    EXPECT_EQ(m_secure->allHits(), 0);
+}
+
+TEST_F(HttpRequestTest, ServerErrorsAreRetriedAndThenReported)
+{
+    EXPECT_EQ(request(m_plain->url(QStringLiteral("/error")), 2), QStringLiteral("Error: Recieved HTTP status 500"));
+    EXPECT_EQ(m_plain->hits(QStringLiteral("/error")), 3);
+    EXPECT_EQ(debugLines().size(), 3);
+    // One argument: one attempt. Two, with no retries: one attempt.
+    EXPECT_EQ(eval(QStringLiteral("HTTPRequest('%1')").arg(m_plain->url(QStringLiteral("/error")))),
+              QStringLiteral("\"Error: Recieved HTTP status 500\""));
+    EXPECT_EQ(m_plain->hits(QStringLiteral("/error")), 4);
+    EXPECT_EQ(request(m_plain->url(QStringLiteral("/missing")), 0), QStringLiteral("Error: Recieved HTTP status 404"));
+}
+
+TEST_F(HttpRequestTest, AServerThatSaysNothingTimesOut)
+{
+    HttpRequest::setTimings(200, 10);
+    EXPECT_EQ(request(m_plain->url(QStringLiteral("/silent")), 1), QStringLiteral("Error: Recieved TCP error code 4"));
+    EXPECT_EQ(m_plain->hits(QStringLiteral("/silent")), 2);
+}
+
+TEST_F(HttpRequestTest, APortNobodyListensOn)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    EXPECT_EQ(request(QStringLiteral("http://127.0.0.1:%1/ok").arg(port), 1),
+              QStringLiteral("Error: Recieved TCP error code 1"));
+    EXPECT_EQ(debugLines().size(), 2);
+}
+
+TEST_F(HttpRequestTest, WithoutANetworkNothingIsTried)
+{
+    m_network.isOnline = false;
+    EXPECT_EQ(request(m_plain->url(QStringLiteral("/ok")), 5), QStringLiteral("Error: No network connection"));
+    EXPECT_EQ(m_plain->allHits(), 0);
+    EXPECT_TRUE(debugLines().isEmpty());
+}
+
+TEST_F(HttpRequestTest, TheDebugLogMasksTheUserAndTheQueryValues)
+{
+    const QString url = QStringLiteral("http://teacher:pa55@127.0.0.1:%1/ok?token=abc123&q=x%20y&flag")
+                            .arg(QString::number(QUrl(m_plain->url(QStringLiteral("/"))).port()));
+    EXPECT_EQ(request(url), QStringLiteral("h\u00e9llo"));
+    const QString log = QString::fromUtf8(sandboxBytes(QStringLiteral("debug.log")));
+    for (const char *secret : {"teacher", "pa55", "abc123", "x%20y", "flag"})
+        EXPECT_FALSE(log.contains(QString::fromLatin1(secret))) << secret;
+    EXPECT_EQ(debugLines(), QStringList{QStringLiteral("HTTPRequest")});
+    EXPECT_TRUE(log.contains(QStringLiteral("\thttp://***@127.0.0.1:%1/ok?token=***&q=***&***\n")
+                                 .arg(QUrl(m_plain->url(QStringLiteral("/"))).port())))
+        << log.toStdString();
+}
+
+TEST_F(HttpRequestTest, TheProgramKeepsRunningWhileARequestWaits)
+{
+    int ticks = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&ticks] { ++ticks; });
+    heartbeat.start(10);
+    EXPECT_EQ(request(m_plain->url(QStringLiteral("/late"))), QStringLiteral("late"));
+    EXPECT_GT(ticks, 0);
+}

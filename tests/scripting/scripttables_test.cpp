@@ -1,0 +1,126 @@
+// Script tables: read once from the sandbox, saved only when asked, the
+// "Settings" name, and the Environment table's references between entries,
+// which always come to an end.
+#include "scriptingfixture.h"
+
+#include "scripting/scripttables.h"
+#include "support/preferences.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Dictionary tableOf(const QList<QPair<QString, QString>> &entries)
+{
+    Dictionary t;
+    for (const auto &e : entries)
+        t.setValue(e.first, e.second);
+    return t;
+}
+
+QStringList valuesOf(const Dictionary &t)
+{
+    QStringList out;
+    for (const Dictionary::Entry &e : t.entries())
+        out << e.key + u'=' + e.value.toString();
+    return out;
+}
+
+} // namespace
+
+class ScriptTablesTest : public ScriptingTest
+{
+};
+
+TEST_F(ScriptTablesTest, EnvironmentReferences)
+{
+    using Entries = QList<QPair<QString, QString>>;
+    const struct
+    {
+        const char *what;
+        Entries entries;
+        QStringList expected;
+    } cases[] = {
+        {"one level", {{"ROOT", "/opt/app"}, {"BIN", "$ROOT/bin"}}, {"ROOT=/opt/app", "BIN=/opt/app/bin"}},
+        {"a chain, in any order", {{"A", "$B"}, {"B", "$C"}, {"C", "x"}}, {"A=x", "B=x", "C=x"}},
+        {"names match without regard to case", {{"Home", "/h"}, {"P", "$HOME/p"}}, {"Home=/h", "P=/h/p"}},
+        // A reference has no end marker: HOME comes first and takes the
+        // front of $HOMEDIR.
+        {"the first key takes a longer name's front", {{"HOME", "/h"}, {"HOMEDIR", "/d"}, {"X", "$HOMEDIR"}},
+         {"HOME=/h", "HOMEDIR=/d", "X=/hDIR"}},
+        // References that come back on themselves stay as they are, and the
+        // resolving ends.
+        {"itself", {{"A", "$A"}}, {"A=$A"}},
+        {"itself and more", {{"PATH", "$PATH:/bin"}}, {"PATH=$PATH:/bin"}},
+        {"doubling", {{"A", "$A$A"}, {"B", "$A"}}, {"A=$A$A", "B=$A"}},
+        {"through each other", {{"A", "x$B"}, {"B", "y$A"}}, {"A=x$B", "B=yx$B"}},
+        {"a longer name's front", {{"HOME", "$HOMEDIR"}}, {"HOME=$HOMEDIR"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Dictionary t = tableOf(c.entries);
+        ScriptTables::substituteVariables(t);
+        EXPECT_EQ(valuesOf(t), c.expected);
+    }
+}
+
+TEST_F(ScriptTablesTest, NoValueGrowsWithoutBound)
+{
+    // Many entries that each double the one before: resolving could make the
+    // last one 2^40 characters long.
+    Dictionary t;
+    t.setValue(QStringLiteral("V0"), QStringLiteral("xx"));
+    for (int i = 1; i <= 40; ++i)
+        t.setValue(QStringLiteral("V%1").arg(i), QStringLiteral("$V%1$V%1").arg(i - 1));
+    ScriptTables::substituteVariables(t);
+    for (const Dictionary::Entry &e : t.entries())
+        EXPECT_LE(e.value.toString().size(), ScriptTables::MaxValueLength) << e.key.toStdString();
+    EXPECT_EQ(t.value(QStringLiteral("V3")).toString(), QString(16, u'x'));
+}
+
+TEST_F(ScriptTablesTest, SaveEnvWritesTheResolvedValues)
+{
+    writeSandbox(QStringLiteral("Environment.csv"), "\"ROOT\",\"/opt/app\"\r\n\"BIN\",\"$ROOT/bin\"\r\n");
+    run(QStringLiteral("saveEnv()"));
+    EXPECT_EQ(sandboxBytes(QStringLiteral("Environment.csv")), QByteArray("\"ROOT\",\"/opt/app\"\r\n\"BIN\",\"/opt/app/bin\"\r\n"));
+    run(QStringLiteral("setTableValue('', 'X', 1); saveTable('')"));
+    EXPECT_TRUE(sandboxBytes(QStringLiteral("Environment.csv")).endsWith("\"X\",1\r\n"));
+}
+
+TEST_F(ScriptTablesTest, SettingsIsTheSettingsOnlyForValues)
+{
+    run(QStringLiteral("setTableValue('Settings', 'CourseName', 'Chemistry'); saveTable('Settings')"));
+    EXPECT_EQ(Preferences::PrefsText(QStringLiteral("CourseName"), {}), QStringLiteral("Chemistry"));
+    // The ordinary table of that name is empty, and that is what was saved.
+    EXPECT_EQ(sandboxBytes(QStringLiteral("Settings.csv")), QByteArray());
+    EXPECT_TRUE(QFileInfo::exists(sandbox(QStringLiteral("Settings.csv"))));
+}
+
+TEST_F(ScriptTablesTest, ATableIsReadOnceAndSavedOnlyWhenAsked)
+{
+    writeSandbox(QStringLiteral("T.csv"), "\"k\",\"file\"\r\n");
+    EXPECT_EQ(eval(QStringLiteral("tableValue('T', 'k')")), QStringLiteral("\"file\""));
+    // Edited on disk after it was read: not seen.
+    writeSandbox(QStringLiteral("T.csv"), "\"k\",\"edited\"\r\n");
+    EXPECT_EQ(eval(QStringLiteral("tableValue('T', 'k')")), QStringLiteral("\"file\""));
+    // Set in memory, not saved: the file keeps its own.
+    run(QStringLiteral("setTableValue('T', 'k', 'memory')"));
+    EXPECT_EQ(sandboxBytes(QStringLiteral("T.csv")), QByteArray("\"k\",\"edited\"\r\n"));
+    // Reverting drops the memory's changes for the file's.
+    EXPECT_EQ(eval(QStringLiteral("(revertTableData('T'), tableValue('T', 'k'))")), QStringLiteral("\"edited\""));
+}
+
+TEST_F(ScriptTablesTest, NamesThatShareAFileStayTwoTables)
+{
+    run(QStringLiteral("setTableValue('a/b', 'k', 'one'); setTableValue('c/b', 'k', 'two');"
+                       "globalThis.result = [tableValue('a/b', 'k'), tableValue('c/b', 'k')]; saveTable('c/b')"));
+    EXPECT_EQ(sandboxBytes(QStringLiteral("b.csv")), QByteArray("\"k\",\"two\"\r\n"));
+}
+
+TEST_F(ScriptTablesTest, LinesWithoutTwoFieldsAreSkipped)
+{
+    writeSandbox(QStringLiteral("T.csv"), "\"only\"\r\n\r\n\"k\",\"v\",\"extra\"\r\ngarbage\r\n");
+    EXPECT_EQ(eval(QStringLiteral("tableString('T')")), QStringLiteral(R"("\"k\",\"v\"\t")"));
+}

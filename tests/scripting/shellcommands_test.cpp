@@ -1,0 +1,99 @@
+// Shell commands of the scripts (echo, printf and exit only): the output and
+// exit status, the environment table's entries as variables that no value
+// can turn into more command, the queues, and the command line of a queue.
+#include "scriptingfixture.h"
+
+#include "scripting/shellcommands.h"
+
+#include <gtest/gtest.h>
+
+class ShellCommandsTest : public ScriptingTest
+{
+protected:
+    Dictionary env(const QList<QPair<QString, QString>> &entries)
+    {
+        Dictionary t;
+        for (const auto &e : entries)
+            t.setValue(e.first, e.second);
+        return t;
+    }
+};
+
+TEST_F(ShellCommandsTest, ExecuteCommandGivesOutputAndStatus)
+{
+    const struct
+    {
+        const char *command;
+        qint32 status;
+        const char *output;
+    } cases[] = {
+        {"echo hello", 0, "hello\n"},
+        {"printf '%s|' a b", 0, "a|b|"},
+        {"printf out; printf err >&2; exit 7", 7, "outerr"},
+        {"exit 0", 0, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        QString output = QStringLiteral("stale");
+        EXPECT_EQ(ScriptShells::executeCommand(QString::fromLatin1(c.command), Dictionary(), output), c.status);
+        EXPECT_EQ(output, QString::fromLatin1(c.output));
+    }
+}
+
+TEST_F(ShellCommandsTest, EnvironmentEntriesAreVariablesAndNothingMore)
+{
+    const Dictionary table = env({{"GREETING", "hi there"},
+                                  {"TRICK", "x; echo injected; $(echo also) `echo too` 'q'"},
+                                  {"not a name", "ignored"},
+                                  {"BAD=KEY", "ignored"}});
+    QString output;
+    EXPECT_EQ(ScriptShells::executeCommand(QStringLiteral("printf '%s\\n' \"$GREETING\" \"$TRICK\""), table, output), 0);
+    EXPECT_EQ(output, QStringLiteral("hi there\nx; echo injected; $(echo also) `echo too` 'q'\n"));
+    EXPECT_EQ(actions().filter(QStringLiteral("left out of a command: not a shell name")).size(), 2);
+
+    // The same through a script and the Environment table.
+    writeSandbox(QStringLiteral("Environment.csv"), "\"WHO\",\"world\"\r\n");
+    EXPECT_EQ(eval(QStringLiteral("(function () { var out = {}; ExecuteCommand('echo hello $WHO', out); return out.value; })()")),
+              QStringLiteral(R"("hello world\n")"));
+}
+
+TEST_F(ShellCommandsTest, TheQueuesCommandLine)
+{
+    EXPECT_EQ(ScriptShells::envCmd(QStringLiteral("ls"), {}, nullptr), QStringLiteral("ls"));
+    const Dictionary table = env({{"K1", "a"}, {"K2", "b"}});
+    EXPECT_EQ(ScriptShells::envCmd(QStringLiteral("ls"), {}, &table), QStringLiteral("env K2='b' env K1='a' ls"));
+    const Dictionary tricky = env({{"V", "it's $HOME"}, {"no way", "x"}});
+    EXPECT_EQ(ScriptShells::envCmd(QStringLiteral("echo"), {QStringLiteral("a b"), QStringLiteral("$x")}, &tricky),
+              QStringLiteral("env V='it'\\''s $HOME' echo 'a b' '$x'"));
+    // That line, run, hands the value as it is to the program it runs.
+    QString output;
+    EXPECT_EQ(ScriptShells::executeCommand(
+                  ScriptShells::envCmd(QStringLiteral("sh -c 'printf \"%s\\n\" \"$V\"'"), {}, &tricky), {}, output),
+              0);
+    EXPECT_EQ(output, QStringLiteral("it's $HOME\n"));
+}
+
+TEST_F(ShellCommandsTest, QueuedCommandsRunInOrderPerQueue)
+{
+    writeSandbox(QStringLiteral("Environment.csv"), "\"WHO\",\"it's me\"\r\n");
+    run(QStringLiteral("var f = \" >> '%1'\";"
+                       "QueueCommand('printf \"one \"' + f, 'main');"
+                       "QueueCommand('printf \"two \"' + f, '  MAIN ');"
+                       "QueueCommand('printf \"other \"' + f + '.other', 'second');"
+                       "QueueCommand(\"sh -c 'printf %s \\\"$WHO\\\"'\" + f, 'main');")
+            .arg(sandbox(QStringLiteral("queued.txt"))));
+    // At the end the queues finish what they were given.
+    ScriptShells::finishQueues(5000);
+    EXPECT_EQ(sandboxBytes(QStringLiteral("queued.txt")), QByteArray("one two it's me"));
+    EXPECT_EQ(sandboxBytes(QStringLiteral("queued.txt.other")), QByteArray("other "));
+}
+
+TEST_F(ShellCommandsTest, ACommandThatDoesNotEndIsStopped)
+{
+    ScriptShells::setCommandTimeLimit(200);
+    QString output;
+    EXPECT_EQ(ScriptShells::executeCommand(QStringLiteral("echo started; while printf ''; do printf ''; done"), {}, output),
+              -1);
+    EXPECT_EQ(output, QStringLiteral("started\n"));
+    EXPECT_TRUE(actions().last().startsWith(QStringLiteral("Script command stopped after 200 ms")));
+}
