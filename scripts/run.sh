@@ -17,4 +17,4 @@ esac
 bash scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLIX_BUILD_TESTS=OFF >/dev/null
 cmake --build build/release --target tallix
-exec build/release/src/shell/tallix --simulate --course demo/course "$@"
+exec build/release/src/shell/main/tallix --simulate --course demo/course "$@"

@@ -12,7 +12,9 @@
 #include "support/dialogutils.h"
 #include "support/logfileutils.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -302,4 +304,35 @@ TEST_F(EventScriptsTest, AnEventIsNotRunInsideItself)
     EXPECT_EQ(sandboxBytes(QStringLiteral("x")), QByteArray("in other out "));
     // Once it has returned, the event runs again.
     EXPECT_TRUE(TriggeredEvent(QStringLiteral("Idle"), {}, 0));
+}
+
+TEST_F(EventScriptsTest, TheHelpPagesExamplesCompile)
+{
+    QFile page(QStringLiteral(TALLIX_SOURCE_DIR "/resources/help/event-scripts.html"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    static const QRegularExpression example(QStringLiteral("<h3>(\\w+)</h3>\\s*<pre>(.*?)</pre>"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    QList<ScriptRecord> records;
+    QStringList names;
+    for (auto it = example.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QString source = m.captured(2);
+        source.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        records << ScriptRecord{m.captured(1), source};
+        names << m.captured(1);
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("SessionStart"), QStringLiteral("SessionStop"), QStringLiteral("PollStart"),
+                                  QStringLiteral("PollEnd"), QStringLiteral("SessionProgress"), QStringLiteral("PollProgress"),
+                                  QStringLiteral("Idle"), QStringLiteral("instructorVote")}));
+    writeScripts(records);
+    // A compile error would show a message box, which fails the test.
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EventScript *script = EventScripts::eventInstance(name, QStringList());
+        ASSERT_NE(script, nullptr);
+        EXPECT_TRUE(script->compiled());
+    }
 }

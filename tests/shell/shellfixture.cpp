@@ -34,6 +34,9 @@ void ShellTest::SetUp()
         return false;
     });
     Wiring::install();
+    // The window tests record the events raised; the program's own script
+    // runner is tested on its own.
+    Seam<ScriptEventRunner>::set(&m_scripts);
 }
 
 void ShellTest::TearDown()

@@ -24,6 +24,7 @@ void install()
     installShell();
     installCommandBar();
     installSettings();
+    installScripting();
 }
 
 void uninstall()

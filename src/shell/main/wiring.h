@@ -31,5 +31,6 @@ void installSystem();     // quitting, key presses, the beep, message boxes' sta
 void installShell();      // the start windows
 void installCommandBar(); // the command bar
 void installSettings();   // the settings window
+void installScripting();  // the event scripts
 
 } // namespace Wiring
