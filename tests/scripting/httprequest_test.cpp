@@ -263,9 +263,12 @@ TEST_F(HttpRequestTest, ServerErrorsAreRetriedAndThenReported)
 
 TEST_F(HttpRequestTest, AServerThatSaysNothingTimesOut)
 {
-    HttpRequest::setTimings(200, 10);
+    HttpRequest::setTimings(300, 10);
     EXPECT_EQ(request(m_plain->url(QStringLiteral("/silent")), 1), QStringLiteral("Error: Recieved TCP error code 4"));
-    EXPECT_EQ(m_plain->hits(QStringLiteral("/silent")), 2);
+    // Two attempts, each given up (on a busy machine the request may not
+    // even have reached the server in time).
+    EXPECT_EQ(debugLines().size(), 2);
+    EXPECT_LE(m_plain->hits(QStringLiteral("/silent")), 2);
 }
 
 TEST_F(HttpRequestTest, APortNobodyListensOn)

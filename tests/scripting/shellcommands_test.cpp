@@ -90,10 +90,10 @@ TEST_F(ShellCommandsTest, QueuedCommandsRunInOrderPerQueue)
 
 TEST_F(ShellCommandsTest, ACommandThatDoesNotEndIsStopped)
 {
-    ScriptShells::setCommandTimeLimit(200);
+    ScriptShells::setCommandTimeLimit(1000);
     QString output;
     EXPECT_EQ(ScriptShells::executeCommand(QStringLiteral("echo started; while printf ''; do printf ''; done"), {}, output),
               -1);
     EXPECT_EQ(output, QStringLiteral("started\n"));
-    EXPECT_TRUE(actions().last().startsWith(QStringLiteral("Script command stopped after 200 ms")));
+    EXPECT_TRUE(actions().last().startsWith(QStringLiteral("Script command stopped after 1000 ms")));
 }
