@@ -15,9 +15,7 @@ namespace {
 
 void refuse(const QString &use, const QString &name, const QString &why)
 {
-    QString shown = name;
-    shown.replace(QChar(0), QStringLiteral("\\0"));
-    LogFileUtils::LogAction(QStringLiteral("Script %1 refused for \"%2\": %3").arg(use, shown, why));
+    LogFileUtils::LogAction(QStringLiteral("Script %1 refused for \"%2\": %3").arg(use, name, why));
 }
 
 // True when `path` lies inside `root` (both absolute, clean).

@@ -40,7 +40,7 @@ TEST_F(SandboxTest, NamesThatNameNoFileAreRefused)
         SCOPED_TRACE(name.toStdString());
         EXPECT_TRUE(Sandbox::file(name, QStringLiteral("test")).isEmpty());
     }
-    EXPECT_TRUE(actions().last().startsWith(QStringLiteral("Script test refused for \"bad\\0name\"")));
+    EXPECT_TRUE(actions().last().startsWith(QStringLiteral("Script test refused for \"bad\\x00name\"")));
     // From a script: nothing is written or deleted, and each refusal is
     // logged.
     LogFileUtils::resetForTesting();
