@@ -2,8 +2,9 @@
 
 #include "support/logfileutils.h"
 #include "support/gui/resources.h"
+#include "support/gui/systemopener.h"
+#include "support/modulestate.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,13 +18,8 @@ namespace {
 QString &helpFolderSetting()
 {
     static QString folder;
+    static const ModuleState::Reset reset([] { folder.clear(); });
     return folder;
-}
-
-Opener &opener()
-{
-    static Opener o;
-    return o;
 }
 
 const QString kFallbackPage = QStringLiteral("Index.html");
@@ -49,11 +45,6 @@ QString helpFolder()
 void setHelpFolder(const QString &folder)
 {
     helpFolderSetting() = folder;
-}
-
-void setOpener(Opener o)
-{
-    opener() = std::move(o);
 }
 
 QString getHelpMapping(const QString &topic)
@@ -140,11 +131,7 @@ void showHelp(const QString &topic)
         LogFileUtils::LogAction(QStringLiteral("Help page \"%1\" refused: not a document inside the help folder").arg(page));
         return;
     }
-    if (opener()) {
-        opener()(path);
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    Seam<SystemOpener>::get().openUrl(QUrl::fromLocalFile(path));
 }
 
 } // namespace modHelp

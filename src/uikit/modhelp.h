@@ -33,8 +33,4 @@ void setHelpFolder(const QString &folder);
 // kind the system might run.
 QString safePagePath(const QString &folder, const QString &page);
 
-// What opens a page; by default the desktop's handler. Tests record instead.
-using Opener = std::function<bool(const QString &path)>;
-void setOpener(Opener opener);
-
 } // namespace modHelp

@@ -4,6 +4,7 @@
 #include "testenv.h"
 #include "uikit/helpbutton.h"
 #include "uikit/modhelp.h"
+#include "support/gui/systemopener.h"
 #include "uikit/winhelp.h"
 
 #include <QDir>
@@ -31,6 +32,21 @@ const QByteArray kIndex = R"(<?xml version="1.0"?>
 
 // A resources folder of its own with an index and a help folder; the real
 // theme comes back when the test ends.
+// The pages handed to the system, as local paths.
+class RecordingOpener final : public SystemOpener
+{
+public:
+    explicit RecordingOpener(QStringList &opened)
+        : m_opened(opened)
+    {
+    }
+    void openUrl(const QUrl &url) override { m_opened.append(url.toLocalFile()); }
+
+private:
+    QStringList &m_opened;
+    Seam<SystemOpener>::Scoped m_installed{this};
+};
+
 class HelpIndexTest : public TempDirTest
 {
 protected:
@@ -38,16 +54,9 @@ protected:
     {
         TempDirTest::SetUp();
         Resources::setResourcesFolder(dirPath());
-        modHelp::setHelpFolder(QString());
-        modHelp::setOpener([this](const QString &path) {
-            opened << path;
-            return true;
-        });
     }
     void TearDown() override
     {
-        modHelp::setOpener({});
-        modHelp::setHelpFolder(QString());
         Resources::setResourcesFolder(QString());
         Resources::resetThemeCache();
     }
@@ -60,6 +69,7 @@ protected:
     }
 
     QStringList opened;
+    RecordingOpener m_opener{opened};
 };
 
 TEST_F(HelpIndexTest, MapsTopicsIgnoringBlanksAndCase)

@@ -24,9 +24,6 @@ inline void dragTo(QWidget *w, QPoint local)
 class RecordingBackend : public UIDeclares::WindowBackend
 {
 public:
-    RecordingBackend() { UIDeclares::setBackend(this); }
-    ~RecordingBackend() override { UIDeclares::setBackend(nullptr); }
-
     int setGroupLevel(QWidget *window, int level) override
     {
         levels.append({window, level});
@@ -49,6 +46,9 @@ public:
     QList<QPair<QWidget *, int>> levels;
     QList<QPair<QWidget *, double>> alphas;
     QList<QPair<QWidget *, quint32>> attributes;
+
+private:
+    Seam<UIDeclares::WindowBackend>::Scoped m_installed{this};
 };
 
 class ScriptedWindow : public FadeWindow

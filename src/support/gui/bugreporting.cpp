@@ -7,9 +7,9 @@
 #include "support/folderitemextensions.h"
 #include "support/preferences.h"
 #include "support/variantconv.h"
+#include "support/gui/systemopener.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
@@ -28,12 +28,6 @@ const QString LineEnd = QStringLiteral("\n");
 const QString Indent = QStringLiteral("    ");
 const QString SecretMask = QStringLiteral("********");
 constexpr qsizetype MinMaskedEverywhere = 4;
-
-UrlOpener &opener()
-{
-    static UrlOpener o;
-    return o;
-}
 
 QString executableName()
 {
@@ -192,15 +186,7 @@ QString mailtoLink(const QString &address, const QString &body, const QString &s
 void Mailto(const QString &address, const QString &body, const QString &subject)
 {
     const QString link = mailtoLink(address, body, subject);
-    if (opener())
-        opener()(link);
-    else
-        QDesktopServices::openUrl(QUrl::fromEncoded(link.toLatin1()));
-}
-
-void setUrlOpener(UrlOpener o)
-{
-    opener() = std::move(o);
+    Seam<SystemOpener>::get().openUrl(QUrl::fromEncoded(link.toLatin1()));
 }
 
 void runErrorBox(const QString &message, QObject *parent)

@@ -31,13 +31,8 @@ QString bugReportsFile();
 // The "mailto:" link for the address, body and subject (an empty subject
 // becomes ReportSubject()).
 QString mailtoLink(const QString &address, const QString &body, const QString &subject);
-// Builds the link and hands it to the URL opener.
+// Builds the link and hands it to the system (SystemOpener).
 void Mailto(const QString &address, const QString &body, const QString &subject);
-
-// Hands a URL to the system. Tests install their own to read the link.
-using UrlOpener = std::function<void(const QString &url)>;
-// An empty opener restores the system's.
-void setUrlOpener(UrlOpener opener);
 
 // The error box: "OK", "Send Report", "Save Report". Runs the alert through
 // DialogUtils, so a scripted presenter can answer it.

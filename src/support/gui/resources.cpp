@@ -8,6 +8,7 @@
 #include "support/plistutils.h"
 #include "support/unicodestuff.h"
 #include "support/variantconv.h"
+#include "support/modulestate.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,6 +31,7 @@ struct State
 State &state()
 {
     static State s;
+    static const ModuleState::Reset reset([] { s = State(); });
     return s;
 }
 

@@ -23,86 +23,16 @@ bool realWindowSystem()
     return platform != QLatin1StringView("offscreen") && platform != QLatin1StringView("minimal");
 }
 
-class QtWindowBackend : public WindowBackend
+struct Transition
 {
-public:
-    int setGroupLevel(QWidget *window, int level) override
-    {
-        if (!window)
-            return -1;
-        const bool onTop = level > 0;
-        if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {
-            // Changing a flag hides a shown window; show it again.
-            const bool shown = window->isVisible();
-            window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-            if (shown)
-                window->show();
-        }
-        return 0;
-    }
-
-    void setAlpha(QWidget *window, double alpha) override
-    {
-        if (window)
-            window->setWindowOpacity(qBound(0.0, alpha, 1.0));
-    }
-
-    int changeAttributes(QWidget *window, quint32 setBits, quint32 clearBits) override
-    {
-        if (!window)
-            return -1;
-        // The only attribute with a meaning here: showing the window must
-        // not take the focus from the presentation program in front. Hiding
-        // windows while the program is in the background does not exist on
-        // these platforms, so clearing it needs nothing.
-        if (setBits & NoActivatesBit)
-            window->setAttribute(Qt::WA_ShowWithoutActivating, true);
-        if (clearBits & NoActivatesBit)
-            window->setAttribute(Qt::WA_ShowWithoutActivating, false);
-        return 0;
-    }
-
-    QRect structureBounds(QWidget *window) override { return window ? window->frameGeometry() : QRect(); }
-
-    void transition(QWidget *window, const QRect &target) override
-    {
-        if (!window || duration <= 0 || !window->isVisible() || !realWindowSystem() || running)
-            return;
-        running = true;
-        const QRect from = window->frameGeometry();
-        const QRect inner = window->geometry();
-        const QMargins frame(inner.left() - from.left(), inner.top() - from.top(), from.right() - inner.right(),
-                             from.bottom() - inner.bottom());
-        QVariantAnimation animation;
-        animation.setStartValue(from);
-        animation.setEndValue(target);
-        animation.setDuration(duration);
-        animation.setEasingCurve(QEasingCurve::InOutQuad);
-        QObject::connect(&animation, &QVariantAnimation::valueChanged, window,
-                         [window, frame](const QVariant &v) { window->setGeometry(v.toRect() - frame); });
-        QEventLoop loop;
-        QObject::connect(&animation, &QVariantAnimation::finished, &loop, &QEventLoop::quit);
-        animation.start();
-        // The caller goes on only once the window has arrived, as the slide
-        // it stands for does; input waits until then.
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        running = false;
-    }
-
     int duration = 150;
     bool running = false;
 };
 
-QtWindowBackend &qtBackend()
+Transition &transitionState()
 {
-    static QtWindowBackend b;
-    return b;
-}
-
-WindowBackend *&currentBackend()
-{
-    static WindowBackend *b = nullptr;
-    return b;
+    static Transition t;
+    return t;
 }
 
 // Posts nothing; says once why.
@@ -138,37 +68,93 @@ KeyPoster *defaultPoster()
 
 } // namespace
 
-WindowBackend *backend()
+int WindowBackend::setGroupLevel(QWidget *window, int level)
 {
-    WindowBackend *b = currentBackend();
-    return b ? b : &qtBackend();
+    if (!window)
+        return -1;
+    const bool onTop = level > 0;
+    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {
+        // Changing a flag hides a shown window; show it again.
+        const bool shown = window->isVisible();
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        if (shown)
+            window->show();
+    }
+    return 0;
 }
 
-void setBackend(WindowBackend *b)
+void WindowBackend::setAlpha(QWidget *window, double alpha)
 {
-    currentBackend() = b;
+    if (window)
+        window->setWindowOpacity(qBound(0.0, alpha, 1.0));
+}
+
+int WindowBackend::changeAttributes(QWidget *window, quint32 setBits, quint32 clearBits)
+{
+    if (!window)
+        return -1;
+    // The only attribute with a meaning here: showing the window must
+    // not take the focus from the presentation program in front. Hiding
+    // windows while the program is in the background does not exist on
+    // these platforms, so clearing it needs nothing.
+    if (setBits & NoActivatesBit)
+        window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    if (clearBits & NoActivatesBit)
+        window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    return 0;
+}
+
+QRect WindowBackend::structureBounds(QWidget *window)
+{
+    return window ? window->frameGeometry() : QRect();
+}
+
+void WindowBackend::transition(QWidget *window, const QRect &target)
+{
+    Transition &t = transitionState();
+    if (!window || t.duration <= 0 || !window->isVisible() || !realWindowSystem() || t.running)
+        return;
+    t.running = true;
+    const QRect from = window->frameGeometry();
+    const QRect inner = window->geometry();
+    const QMargins frame(inner.left() - from.left(), inner.top() - from.top(), from.right() - inner.right(),
+                         from.bottom() - inner.bottom());
+    QVariantAnimation animation;
+    animation.setStartValue(from);
+    animation.setEndValue(target);
+    animation.setDuration(t.duration);
+    animation.setEasingCurve(QEasingCurve::InOutQuad);
+    QObject::connect(&animation, &QVariantAnimation::valueChanged, window,
+                     [window, frame](const QVariant &v) { window->setGeometry(v.toRect() - frame); });
+    QEventLoop loop;
+    QObject::connect(&animation, &QVariantAnimation::finished, &loop, &QEventLoop::quit);
+    animation.start();
+    // The caller goes on only once the window has arrived, as the slide
+    // it stands for does; input waits until then.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    t.running = false;
 }
 
 void setTransitionDuration(int milliseconds)
 {
-    qtBackend().duration = milliseconds;
+    transitionState().duration = milliseconds;
 }
 
 void SetLevel(QWidget *window, qint32 level)
 {
-    const int result = backend()->setGroupLevel(window, level);
+    const int result = Seam<WindowBackend>::get().setGroupLevel(window, level);
     if (result != 0)
         DialogUtils::FMsgBox(QStringLiteral("SetNoActivates result=") + QString::number(result));
 }
 
 void SetAlpha(QWidget *window, float alpha)
 {
-    backend()->setAlpha(window, alpha);
+    Seam<WindowBackend>::get().setAlpha(window, alpha);
 }
 
 void MakeFloat(QWidget *window)
 {
-    const int result = backend()->changeAttributes(window, NoActivatesBit, 0x4000000);
+    const int result = Seam<WindowBackend>::get().changeAttributes(window, NoActivatesBit, 0x4000000);
     if (result != 0)
         DialogUtils::FMsgBox(QStringLiteral("SetNoActivates err=") + QString::number(result));
 }
@@ -177,7 +163,7 @@ void SmoothMovement(QWidget *window, qint32 top, qint32 left, qint32 width, qint
 {
     if (!window)
         return;
-    const QRect bounds = backend()->structureBounds(window);
+    const QRect bounds = Seam<WindowBackend>::get().structureBounds(window);
     const QRect frame = window->geometry();
     const int dTop = top - frame.top();
     const int dLeft = left - frame.left();
@@ -187,7 +173,7 @@ void SmoothMovement(QWidget *window, qint32 top, qint32 left, qint32 width, qint
     // of size, whatever the frame's thickness.
     const QRect target(bounds.left() + dLeft, bounds.top() + dTop, bounds.width() + dWidth,
                        bounds.height() + dHeight);
-    backend()->transition(window, target);
+    Seam<WindowBackend>::get().transition(window, target);
     window->setGeometry(left, top, width, height);
     window->update();
 }

@@ -15,26 +15,23 @@ namespace UIDeclares {
 
 // --- Window services -------------------------------------------------------
 
-// What the window services do for one window. The Qt backend is installed by
-// default; tests install a fake to see the calls or to make them fail.
+// What the window services do for one window, registered as
+// Seam<WindowBackend>. Unless a test registers a fake (to see the calls or
+// make them fail), these are done through Qt.
 class WindowBackend
 {
 public:
     virtual ~WindowBackend() = default;
     // 0 on success, else an error code.
-    virtual int setGroupLevel(QWidget *window, int level) = 0;
-    virtual void setAlpha(QWidget *window, double alpha) = 0;
+    virtual int setGroupLevel(QWidget *window, int level);
+    virtual void setAlpha(QWidget *window, double alpha);
     // 0 on success, else an error code.
-    virtual int changeAttributes(QWidget *window, quint32 setBits, quint32 clearBits) = 0;
+    virtual int changeAttributes(QWidget *window, quint32 setBits, quint32 clearBits);
     // The window with its frame, in global coordinates.
-    virtual QRect structureBounds(QWidget *window) = 0;
+    virtual QRect structureBounds(QWidget *window);
     // Animates the window's frame to `target`; returns when done.
-    virtual void transition(QWidget *window, const QRect &target) = 0;
+    virtual void transition(QWidget *window, const QRect &target);
 };
-
-WindowBackend *backend();
-// nullptr restores the Qt backend.
-void setBackend(WindowBackend *b);
 
 // Level 0 is a normal window; any higher level keeps the window above normal
 // ones. Shows "SetNoActivates result=<code>" when the level cannot be set.

@@ -2,6 +2,7 @@
 #include "support/appinfo.h"
 #include "support/dialogutils.h"
 #include "support/gui/bugreporting.h"
+#include "support/gui/systemopener.h"
 #include "support/preferences.h"
 #include "testenv.h"
 
@@ -18,6 +19,21 @@ using namespace BugReporting;
 
 namespace {
 
+// The links handed to the system, as their encoded text.
+class RecordingOpener final : public SystemOpener
+{
+public:
+    explicit RecordingOpener(QStringList &opened)
+        : m_opened(opened)
+    {
+    }
+    void openUrl(const QUrl &url) override { m_opened.append(QString::fromLatin1(url.toEncoded())); }
+
+private:
+    QStringList &m_opened;
+    Seam<SystemOpener>::Scoped m_installed{this};
+};
+
 class ErrorReportTest : public TempDirTest
 {
 protected:
@@ -26,19 +42,13 @@ protected:
         TempDirTest::SetUp();
         AppInfo::setRootFolder(dirPath());
         AppInfo::setExecutableFile(dirPath() + QStringLiteral("/bin/tallix"));
-        setUrlOpener([this](const QString &url) { m_opened.append(url); });
-    }
-    void TearDown() override
-    {
-        setUrlOpener({});
-        AppInfo::setRootFolder(QString());
-        AppInfo::setExecutableFile(QString());
     }
     QString reportsFile() const { return QString::fromUtf8(readFile(QStringLiteral("SessionData/BugReports.txt"))); }
     bool reportsFileExists() const { return QFileInfo::exists(path(QStringLiteral("SessionData/BugReports.txt"))); }
 
     DialogUtils::ScriptedPresenter m_presenter;
     QStringList m_opened;
+    RecordingOpener m_opener{m_opened};
 };
 
 // The decoded subject and body of a mailto link.

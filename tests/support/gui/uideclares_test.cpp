@@ -19,9 +19,6 @@ namespace {
 class FakeBackend : public WindowBackend
 {
 public:
-    FakeBackend() { setBackend(this); }
-    ~FakeBackend() override { setBackend(nullptr); }
-
     int setGroupLevel(QWidget *, int level) override
     {
         levels.append(level);
@@ -42,6 +39,9 @@ public:
     QList<double> alphas;
     QList<QPair<quint32, quint32>> attributes;
     QList<QRect> transitions;
+
+private:
+    Seam<UIDeclares::WindowBackend>::Scoped m_installed{this};
 };
 
 } // namespace
