@@ -25,6 +25,7 @@ void install()
     installCommandBar();
     installSettings();
     installScripting();
+    installResults();
 }
 
 void uninstall()

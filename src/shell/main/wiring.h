@@ -32,5 +32,6 @@ void installShell();      // the start windows
 void installCommandBar(); // the command bar
 void installSettings();   // the settings window
 void installScripting();  // the event scripts
+void installResults();    // the results chart and the response grid
 
 } // namespace Wiring

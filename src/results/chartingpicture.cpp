@@ -1,0 +1,520 @@
+#include "results/chartingpicture.h"
+
+#include "results/answercolours.h"
+#include "results/frmhistogram.h"
+#include "session/currentsession.h"
+#include "support/gui/graphicsextensions.h"
+#include "support/gui/resources.h"
+#include "support/morestringstuff.h"
+#include "support/preferences.h"
+#include "support/variantconv.h"
+
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRandomGenerator>
+
+#include <cmath>
+
+namespace {
+
+// The one conversion of a real to a pixel, size or count.
+int whole(double v)
+{
+    return VariantConv::realToInt32(v);
+}
+
+// Exactly this value: the slices' angles are laid out with it.
+constexpr double kPi = 3.1415926;
+
+// A new picture's text size when none was set.
+constexpr int kDefaultTextSize = 12;
+
+QColor theme(const char *name)
+{
+    return Resources::ThemeColour(QString(), QString::fromLatin1(name));
+}
+
+QImage whitePicture(int width, int height)
+{
+    // A picture always has at least one pixel, so a chart squeezed below its
+    // margins still draws (into nothing) instead of failing.
+    QImage image(qMax(1, width), qMax(1, height), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    return image;
+}
+
+// The poll the results window shows: its labels decide the caption colours.
+std::shared_ptr<PollData> shownPoll()
+{
+    return Voting::CurrentSession(true)->poll(frmHistogram::shownPollIndex());
+}
+
+bool monochromeLabels()
+{
+    return Preferences::PrefsText(QStringLiteral("ChartType"), QStringLiteral("0")).trimmed().toUpper()
+           == QLatin1String("2");
+}
+
+} // namespace
+
+chartingPicture::chartingPicture(int width, int height, int depth)
+    : m_outer(whitePicture(width, height))
+{
+    Q_UNUSED(depth);
+}
+
+// --- Entries ------------------------------------------------------------------
+
+void chartingPicture::addColoredValue(double value, const QString &caption, const QColor &colour,
+                                      const QString &tag)
+{
+    Q_UNUSED(colour);
+    values.append(value);
+    captions.append(caption);
+    yTag.append(tag);
+    const int code = QStringLiteral("ABCDE").indexOf(tag.trimmed().toUpper()) + 1;
+    if (tag.trimmed().size() != 1 || code < 1)
+        return;
+    const QColor c = AnswerColours::monochromeChart() ? AnswerColours::monochrome() : AnswerColours::answer(code);
+    valueR.append(c.red());
+    valueG.append(c.green());
+    valueB.append(c.blue());
+}
+
+void chartingPicture::addValue(double value, const QString &caption)
+{
+    values.append(value);
+    captions.append(caption);
+    QRandomGenerator *random = QRandomGenerator::global();
+    valueR.append(whole(random->generateDouble() * 255));
+    valueG.append(whole(random->generateDouble() * 255));
+    valueB.append(whole(random->generateDouble() * 255));
+}
+
+void chartingPicture::clearValues()
+{
+    captions.clear();
+    values.clear();
+    yTag.clear();
+    valueR.clear();
+    valueG.clear();
+    valueB.clear();
+    correctAnswer = 0;
+    max = 0.0;
+}
+
+// --- Helpers --------------------------------------------------------------------
+
+QString chartingPicture::formatValue(double value, const QString &pattern)
+{
+    int decimals = 0;
+    bool afterPoint = false;
+    bool numberWritten = false;
+    QString prefix;
+    QString suffix;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < pattern.size()) {
+            (numberWritten ? suffix : prefix).append(pattern.at(++i));
+        } else if (c == QLatin1Char('#') || c == QLatin1Char('0')) {
+            numberWritten = true;
+            if (afterPoint)
+                ++decimals;
+        } else if (c == QLatin1Char('.')) {
+            afterPoint = true;
+        } else if (c != QLatin1Char(',')) {
+            (numberWritten ? suffix : prefix).append(c);
+        }
+    }
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::round(value * scale) / scale;
+    // Never "-0": a value that rounds to nothing has no sign.
+    return prefix + QString::number(rounded == 0.0 ? 0.0 : rounded, 'f', decimals) + suffix;
+}
+
+QColor chartingPicture::labelColour(const PollData *shown, int entry, bool monochrome, const QColor &none)
+{
+    const QColor black(0, 0, 0);
+    const QColor white(255, 255, 255);
+    if (!shown || shown->correctAnswer() <= 0)
+        return none;
+    const bool isC = entry == 2;
+    const bool isCorrect = shown->correctAnswer() == entry + 1;
+    if (!shown->showAnswer)
+        return isC && !monochrome ? black : white;
+    if (isC)
+        return isCorrect && !monochrome ? black : white;
+    return isCorrect ? black : white;
+}
+
+QFont chartingPicture::fontFor(const TextState &state)
+{
+    QFont f;
+    f.setPixelSize(state.size > 0 ? state.size : kDefaultTextSize);
+    f.setBold(state.bold);
+    return f;
+}
+
+void chartingPicture::setOuterText(int size, bool bold)
+{
+    m_outerText = {size, bold};
+    if (m_og)
+        m_og->setFont(fontFor(m_outerText));
+}
+
+void chartingPicture::setPlotTextSize(int size)
+{
+    m_plotText.size = size;
+    if (m_pg)
+        m_pg->setFont(fontFor(m_plotText));
+}
+
+double chartingPicture::outerWidth(const QString &text) const
+{
+    return QFontMetricsF(fontFor(m_outerText), &m_outer).horizontalAdvance(text);
+}
+
+double chartingPicture::plotWidth(const QString &text) const
+{
+    return QFontMetricsF(fontFor(m_plotText), &chartPicture).horizontalAdvance(text);
+}
+
+QColor chartingPicture::entryColour(int i) const
+{
+    // An entry added without an answer letter has no colour of its own.
+    if (i < 0 || i >= valueR.size() || i >= valueG.size() || i >= valueB.size())
+        return {0, 0, 0};
+    return QColor(qBound(0, valueR.at(i), 255), qBound(0, valueG.at(i), 255), qBound(0, valueB.at(i), 255));
+}
+
+QColor chartingPicture::fillColour(int i) const
+{
+    if (useRandomColors)
+        return randomColor();
+    if (correctAnswer != 0)
+        return i + 1 == correctAnswer ? AnswerColours::correct() : AnswerColours::wrong();
+    return entryColour(i);
+}
+
+QColor chartingPicture::randomColor() const
+{
+    QRandomGenerator *random = QRandomGenerator::global();
+    const int r = random->bounded(30, 151);
+    const int g = random->bounded(30, 151);
+    const int b = random->bounded(30, 201);
+    return {r, g, b};
+}
+
+QString chartingPicture::createEllipse(const QString &text, int width)
+{
+    if (forceNoEllipse || outerWidth(text) < width)
+        return text;
+    // Even nothing is not narrower than a width of 0 or less: the cut ends
+    // at the empty text, and the dots alone are left.
+    QString rest = text;
+    while (!rest.isEmpty() && !(outerWidth(rest) < width))
+        rest.chop(1);
+    return rest + QStringLiteral("...");
+}
+
+// --- Layout and dispatch ----------------------------------------------------------
+
+void chartingPicture::drawChart()
+{
+    const int wo = width();
+    const int ho = height();
+    yOffset = 10;
+    headerHeight = 30;
+    chartWidth = wo - 10;
+    chartHeight = ho - yOffset - headerHeight;
+    chartYMargin = 20;
+    chartLabelHeight = 6;
+    chartPicture = whitePicture(whole(chartWidth), chartHeight);
+    m_plotText = {};
+    m_outer.fill(Qt::white);
+
+    QPainter outer(&m_outer);
+    {
+        QPainter plot(&chartPicture);
+        outer.setFont(fontFor(m_outerText));
+        plot.setFont(fontFor(m_plotText));
+        m_og = &outer;
+        m_pg = &plot;
+        drawHeader();
+        setYScale();
+        if (chartType != 2)
+            drawChartLines();
+        switch (chartType) {
+        case 1:
+            barChart();
+            break;
+        case 2:
+            pieChart();
+            break;
+        case 3:
+            lineChart();
+            break;
+        default:
+            break;
+        }
+        m_pg = nullptr;
+    }
+    outer.drawImage(5, headerHeight + 5, chartPicture);
+    m_og = nullptr;
+}
+
+void chartingPicture::drawHeader()
+{
+    const int w = width();
+    m_og->fillRect(QRect(0, 0, w, headerHeight), theme("WindowBorder"));
+    // The title is measured in the style the picture has now: plain the first
+    // time, bold from the second drawing on.
+    int size = 14;
+    setOuterText(size, m_outerText.bold);
+    while (outerWidth(title) > w - 50 && size > 9)
+        setOuterText(--size, m_outerText.bold);
+    setOuterText(size, true);
+    const QFontMetricsF fm(m_og->font(), &m_outer);
+    m_og->setPen(theme("Button.1"));
+    m_og->drawText(QPointF(35, whole(headerHeight / 2.0 - fm.height() / 2 + fm.ascent())), title);
+    m_og->setPen(theme("WindowBorder"));
+}
+
+
+// --- Scale, grid, bars and lines ---------------------------------------------------
+
+void chartingPicture::setYScale()
+{
+    for (double v : std::as_const(values))
+        min = qMin(min, v);
+    max = 100;
+    numberOfLines = max - min < 4 ? whole(max - min) : 4;
+    const double plot = chartHeight - chartYMargin - chartLabelHeight;
+    yscale = plot / (max - min);
+    interval = plot / numberOfLines;
+}
+
+void chartingPicture::drawChartLines()
+{
+    QPen pen(theme("Button.1"));
+    pen.setWidth(chartLineWidth);
+    m_pg->setPen(pen);
+    const int right = chartPicture.width() - 5;
+    for (int k = 0; k <= numberOfLines; ++k) {
+        const double label = (numberOfLines - k) * (max / numberOfLines);
+        const double y = interval * k + chartYMargin / 2.0;
+        if (k == 0)
+            topOfChart = whole(y);
+        if (k == numberOfLines)
+            bottomOfChart = whole(y);
+        setPlotTextSize(9);
+        // Measured on the outer picture, in the header's bold title face,
+        // though drawn here in the plot's own plain face.
+        xOffset = whole(outerWidth(formatValue(max, yFormat)) + 5);
+        const QString text = formatValue(label, yFormat);
+        m_pg->drawText(QPointF(whole(xOffset - (outerWidth(text) + 5)), whole(y + 4)), text);
+        m_pg->drawLine(xOffset, whole(y), right, whole(y));
+    }
+    chartWidth = chartWidth - xOffset;
+}
+
+void chartingPicture::barChart()
+{
+    const qsizetype n = values.size();
+    const double s = chartWidth / (2.0 * double(n));
+    const int left = whole(xOffset + s + 10);
+    const bool monochrome = monochromeLabels();
+    for (qsizetype i = 0; i < n; ++i) {
+        const int x = whole((2.0 * double(i) - 1) * s + left);
+        const int w = whole(s);
+        const int h = whole(values.at(i) * yscale);
+        const int top = bottomOfChart - h;
+        m_pg->fillRect(QRect(x, top, w, h), fillColour(int(i)));
+
+        const auto shown = shownPoll();
+        if (!showValues)
+            continue;
+        const QString caption = i < captions.size() ? captions.at(i) : QString();
+        int size = 28;
+        setPlotTextSize(size);
+        while (plotWidth(QStringLiteral("100%")) >= w && size > 8)
+            setPlotTextSize(--size);
+        const int captionX = whole(x + w / 2.0 - plotWidth(caption.section(QLatin1Char('\n'), 0, 0)) / 2);
+        const int blockHeight = GraphicsExtensions::RealStringHeight(*m_pg, caption, w);
+        const bool inside = blockHeight < h;
+        int baseline = 0;
+        QColor colour(0, 0, 0);
+        if (inside) {
+            colour = labelColour(shown.get(), int(i), monochrome, QColor(0, 0, 0));
+            baseline = whole(top + h / 2.0 - blockHeight / 2.0 + QFontMetricsF(m_pg->font(), &chartPicture).ascent());
+        } else {
+            // Above its bar a caption stands on the white plot ground, where
+            // the white of the in-bar rules would vanish: it is always black.
+            baseline = top - GraphicsExtensions::RealStringHeight(*m_pg, caption, w + 8);
+        }
+        m_pg->setPen(colour);
+        GraphicsExtensions::drawString(*m_pg, caption, captionX, baseline);
+    }
+    createXAxisTags();
+}
+
+void chartingPicture::createXAxisTags()
+{
+    const qsizetype n = values.size();
+    const double s = chartWidth / (2.0 * double(n));
+    const int left = whole(xOffset + s);
+    const int baseline = chartPicture.height() - 2;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString tag = createEllipse(i < yTag.size() ? yTag.at(i) : QString(), whole(2 * s));
+        const int x0 = whole((2.0 * double(i) - 1) * s + left);
+        const int x = chartType == 3 ? whole(x0 - outerWidth(tag) / 3) : whole(x0 + s / 2 - outerWidth(tag) / 2.5 + 10);
+        QColor colour;
+        if (correctAnswer != 0) {
+            colour = i + 1 == correctAnswer ? QColor(0, 255, 0) : QColor(255, 0, 0);
+        } else {
+            const QColor c = entryColour(int(i));
+            colour = QColor(whole(c.red() / 2.0), whole(c.green() / 2.0), whole(c.blue() / 2.0));
+        }
+        m_pg->setPen(colour);
+        m_pg->drawText(QPointF(x, baseline), tag);
+    }
+}
+
+void chartingPicture::lineChart()
+{
+    const qsizetype n = values.size();
+    const double step = chartWidth / double(n);
+    const auto point = [&](qsizetype i) {
+        return QPoint(whole(xOffset + double(i) * step),
+                      whole(chartHeight - chartYMargin / 2.0 - chartLabelHeight - (values.at(i) - min) * yscale));
+    };
+    for (qsizetype i = 1; i < n; ++i) {
+        QPen pen(entryColour(int(i)));
+        pen.setWidth(chartLineWidth);
+        m_pg->setPen(pen);
+        m_pg->drawLine(point(i - 1), point(i));
+    }
+    setPlotTextSize(9);
+    m_pg->setRenderHint(QPainter::Antialiasing, true);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPoint p = point(i);
+        m_pg->setPen(Qt::NoPen);
+        m_pg->setBrush(randomColor());
+        m_pg->drawEllipse(QRect(p.x() - 1, p.y() - 2, 4, 4));
+        if (!showValues)
+            continue;
+        const QString text = formatValue(values.at(i), yFormat);
+        const int lw = whole(outerWidth(text));
+        const double lh = GraphicsExtensions::stringHeight(*m_og, text, chartPicture.width());
+        int baseline = whole(p.y() - 1.5 * lh);
+        if (baseline < topOfChart)
+            baseline = whole(baseline + 1.5 * lh * 4);
+        m_pg->setPen(QColor(0, 0, 0));
+        m_pg->drawText(QPointF(whole(p.x() - lw / 2.0), baseline), text);
+    }
+    m_pg->setRenderHint(QPainter::Antialiasing, false);
+    m_pg->setBrush(Qt::NoBrush);
+    createXAxisTags();
+}
+
+// --- The pie ---------------------------------------------------------------------
+
+void chartingPicture::pieChart()
+{
+    const qsizetype n = values.size();
+    double total = 0;
+    qsizetype last = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (values.at(i) != 0) {
+            total = whole(total + values.at(i));
+            last = i;
+        }
+    }
+    // The angles divide by the total: no pie without one.
+    if (n == 0 || total < 1)
+        return;
+
+    const int w = chartPicture.width();
+    const int h = chartPicture.height();
+    const int cx = whole(w / 2.0);
+    const int cy = whole(h / 2.0);
+    const int d = qMin(w, h);
+    const auto at = [&](double angle) {
+        return QPoint(whole(cx + std::sin(angle) * d / 2.0), whole(cy + std::cos(angle) * d / 2.0));
+    };
+    const bool monochrome = monochromeLabels();
+    const QFontMetricsF fm(m_pg->font(), &chartPicture);
+
+    m_pg->setRenderHint(QPainter::Antialiasing, true);
+    double start = 0;
+    for (qsizetype i = 0; i <= last; ++i) {
+        const double v = values.at(i);
+        QPolygon slice;
+        slice.append(QPoint(cx, cy));
+        // One vertex per 1/d of a unit of value; neighbours that land on the
+        // same pixel add nothing to the outline and are left out.
+        for (double j = start * d; j <= (start + v) * d; j += 1) {
+            const QPoint p = at(2 * kPi * (j / d) / total);
+            if (slice.last() != p)
+                slice.append(p);
+        }
+        slice.append(i == last ? at(0) : at(2 * kPi * (start + v) / total));
+        m_pg->setPen(Qt::NoPen);
+        m_pg->setBrush(fillColour(int(i)));
+        m_pg->drawPolygon(slice);
+
+        const auto shown = shownPoll();
+        const QColor label = labelColour(shown.get(), int(i), monochrome, theme("Button.1"));
+        if (v > 0) {
+            const QString text = (i < captions.size() ? captions.at(i) : QString()) + QLatin1Char(' ')
+                                 + MoreStringStuff::VoteLabel(int(i) + 1);
+            const double middle = 2 * kPi * (v / 2 + start) / total;
+            const int x = whole(cx + std::sin(middle) * d / 3.0);
+            const int y = whole(cy + std::cos(middle) * d / 3.0 + fm.height() / 2);
+            m_pg->setPen(label);
+            // A label of several lines: each line centred, stacking down.
+            const QStringList lines = text.split(QLatin1Char('\n'));
+            for (qsizetype k = 0; k < lines.size(); ++k)
+                GraphicsExtensions::DrawCentredString(*m_pg, lines.at(k), x, whole(y + k * fm.height()));
+        }
+        start = whole(start + v);
+    }
+    m_pg->setRenderHint(QPainter::Antialiasing, false);
+    m_pg->setBrush(Qt::NoBrush);
+}
+
+// --- Clipboard and printer ---------------------------------------------------------
+
+void chartingPicture::copyChart()
+{
+    drawChart();
+    QImage copy = m_outer.convertToFormat(QImage::Format_RGB32);
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setImage(copy);
+}
+
+void chartingPicture::printChart()
+{
+    QPrinter printer;
+    if (pageSetup)
+        printer.setPageLayout(*pageSetup);
+    QPrintDialog dialog(&printer);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    printOn(printer);
+}
+
+void chartingPicture::printOn(QPrinter &printer)
+{
+    drawChart();
+    QPainter page(&printer);
+    if (!page.isActive())
+        return;
+    const double scale = printer.resolution() / 72.0;
+    page.scale(scale, scale);
+    page.drawImage(QPointF(0, 0), m_outer);
+}

@@ -1,0 +1,363 @@
+#include "results/frmgrid.h"
+
+#include "basestation/votedispatcher.h"
+#include "results/eventcanvas.h"
+#include "results/resultsfonts.h"
+#include "session/currentsession.h"
+#include "session/modgeneralfunctions.h"
+#include "session/remotetranslation.h"
+#include "support/appinfo.h"
+#include "support/gui/graphicsextensions.h"
+#include "support/gui/resources.h"
+#include "support/gui/windowextensions.h"
+#include "support/morestringstuff.h"
+#include "support/preferences.h"
+#include "support/prefshelpers.h"
+#include "support/variantconv.h"
+#include "uikit/clickcanvas.h"
+#include "uikit/sharedwindow.h"
+
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+namespace {
+
+int whole(double v)
+{
+    return VariantConv::realToInt32(v);
+}
+
+QColor theme(const char *name)
+{
+    return Resources::ThemeColour(QString(), QString::fromLatin1(name));
+}
+
+bool showGridVotes()
+{
+    return Preferences::PrefsBool(QStringLiteral("ShowGridVotes"), false);
+}
+
+QString upperSetting(const char *key, const char *fallback)
+{
+    return Preferences::PrefsText(QLatin1String(key), QLatin1String(fallback)).toUpper().trimmed();
+}
+
+// The design: legend at 40, canvas at 60 and 162 high, 28 pixels kept below
+// the canvas for the page marks.
+constexpr int kLegendTop = 40;
+constexpr int kCanvasTop = 60;
+constexpr int kCanvasHeight = 162;
+constexpr int kBottomMargin = 28;
+constexpr int kCellWidth = 97;
+constexpr int kCellHeight = 16;
+
+} // namespace
+
+frmGrid *frmGrid::instance()
+{
+    if (frmGrid *closing = existing(); closing && closing->m_closed)
+        delete closing;
+    return SharedWindow<frmGrid>::instance([](auto hold) {
+        auto *grid = new frmGrid();
+        hold(grid);
+        grid->open();
+    });
+}
+
+frmGrid *frmGrid::existing()
+{
+    return SharedWindow<frmGrid>::existing();
+}
+
+frmGrid::frmGrid()
+{
+    setObjectName(QStringLiteral("frmGrid"));
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
+                   | Qt::CustomizeWindowHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Results Grid"));
+    setMinimumSize(537, 50);
+    setMaximumSize(32000, 32000);
+    resize(537, 250);
+    buildControls();
+}
+
+void frmGrid::buildControls()
+{
+    const auto picture = [this](const char *name, const char *icon, const char *buttonClass, int mode) {
+        auto *c = new ClickCanvas(QLatin1String(icon), this);
+        c->setObjectName(QLatin1String(name));
+        c->buttonClass = QLatin1String(buttonClass);
+        c->mode = mode;
+        return c;
+    };
+    clkHEad = picture("clkHEad", "YourResults", "H1", ClickCanvas::InertMode);
+    clkHEad->setGeometry(20, 14, 124, 16);
+    clkColors = picture("clkColors", "GridColors", "Label", ClickCanvas::InertMode);
+    clkColors->setGeometry(20, kLegendTop, 487, 15);
+
+    cvsVotes = new EventCanvas(this);
+    cvsVotes->setObjectName(QStringLiteral("cvsVotes"));
+    cvsVotes->setGeometry(20, kCanvasTop, 487, kCanvasHeight);
+    connect(cvsVotes, &EventCanvas::Paint, this, [this](QPainter *g) {
+        // The canvas is placed before its paint; should the setting have
+        // changed since, this paint gives way to the one at its new place.
+        if (placeLegend()) {
+            cvsVotes->update();
+            return;
+        }
+        cvsVotes_Paint(*g);
+    });
+
+    clkPrevious = picture("clkPrevious", "Previous", "", ClickCanvas::PushMode);
+    clkPrevious->setGeometry(19, 229, 76, 12);
+    clkPrevious->setToolTip(QStringLiteral("Previous page"));
+    clkNext = picture("clkNext", "Next1", "", ClickCanvas::PushMode);
+    clkNext->setGeometry(460, 229, 47, 12);
+    clkNext->setToolTip(QStringLiteral("Next page"));
+    connect(clkPrevious, &ClickCanvas::Action, this, &frmGrid::clkPrevious_Action);
+    connect(clkNext, &ClickCanvas::Action, this, &frmGrid::clkNext_Action);
+}
+
+// --- Window events ------------------------------------------------------------------
+
+void frmGrid::Event_Open()
+{
+    // The canvas opens before the window.
+    refreshUI();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    move(available.left() + available.width() - width(), available.top() + available.height() - height());
+    placeLegend();
+    WindowExtensions::setTopmost(this, true);
+}
+
+void frmGrid::Event_Close()
+{
+    m_closed = true;
+}
+
+void frmGrid::Event_Resized()
+{
+    // The design's anchors: the legend follows the sides, the canvas every
+    // edge, the page marks the bottom (and the next mark the right edge).
+    const int w = width();
+    const int h = height();
+    clkColors->setGeometry(20, kLegendTop, w - 50, 15);
+    const int top = cvsVotes->y();
+    cvsVotes->setGeometry(20, top, w - 50, qMax(0, h - kBottomMargin - top));
+    clkPrevious->move(19, h - 21);
+    clkNext->move(w - 77, h - 21);
+    placeLegend();
+    update();
+}
+
+void frmGrid::showEvent(QShowEvent *event)
+{
+    FadeWindow::showEvent(event);
+    // Only a shown window knows its frame: the frame, too, stays on the
+    // screen's bottom right.
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        clampToScreenBounds(this);
+    }
+}
+
+bool frmGrid::event(QEvent *e)
+{
+    // Before the window paints, the canvas stands where the setting wants it.
+    if (e->type() == QEvent::UpdateRequest)
+        placeLegend();
+    return FadeWindow::event(e);
+}
+
+bool frmGrid::placeLegend()
+{
+    const QRect before = cvsVotes->geometry();
+    if (!showGridVotes()) {
+        if (before.top() != clkColors->y()) {
+            const int moved = before.top() - clkColors->y();
+            cvsVotes->setGeometry(before.left(), clkColors->y(), before.width(), before.height() + moved);
+        }
+        clkColors->hide();
+    } else {
+        cvsVotes->setGeometry(before.left(), kCanvasTop, before.width(), kCanvasHeight);
+        clkColors->show();
+    }
+    return cvsVotes->geometry() != before;
+}
+
+void frmGrid::followShowGrid()
+{
+    const bool wanted = PrefsHelpers::ShowingGrid();
+    if (isVisible() != wanted)
+        setVisible(wanted);
+}
+
+// --- Votes --------------------------------------------------------------------------
+
+void frmGrid::recordVote(qint32 answer, const QString &id)
+{
+    recordVote(MoreStringStuff::VoteLabel(answer), id);
+}
+
+QString frmGrid::shownID(const QString &id) const
+{
+    if (!modGeneralFunctions::blnPollStart())
+        return id;
+    QString program = QFileInfo(AppInfo::executableFile()).fileName().toLower();
+    program.remove(QStringLiteral(".app")).remove(QStringLiteral(".debug"));
+    if (program != Voting::AppExecutableFileName.toLower().trimmed()
+        || upperSetting("ACCEPTUNREGISTEREDVOTES", "TRUE") != QLatin1String("FALSE")
+        || upperSetting("DISPLAYSTUDENTID", "FALSE") != QLatin1String("TRUE"))
+        return id;
+    const auto session = Voting::CurrentSession(true);
+    if (session->loanRemotes().hasKey(id))
+        return VariantConv::toText(session->loanRemotes().value(id));
+    return RemoteTranslation::studentForRemote(id).trimmed();
+}
+
+void frmGrid::recordVote(const QString &vote, const QString &id)
+{
+    followShowGrid();
+    const QString shown = shownID(id);
+    if (shown.isEmpty() && !id.isEmpty())
+        return;
+
+    // Who voted what in an anonymous poll is never kept, so no later change
+    // of "ShowGridVotes" can bring it to the screen.
+    QString kept = vote;
+    const auto session = Voting::CurrentSession(true);
+    if (const auto poll = session->poll(-1);
+        poll && (poll->AnonymousPolling || modGeneralFunctions::arrAnonymousPolling().at(session->pollIndex()))) {
+        anonymousVotes = true;
+        kept.clear();
+    }
+
+    bool hit = false;
+    for (qsizetype i = 1; i < ids.size(); ++i) {
+        const int order = shown.compare(ids.at(i), Qt::CaseInsensitive);
+        if (order == 0) {
+            votes[i] = kept;
+            ++counts[i];
+            hit = true;
+            break;
+        }
+        if (sortIDs && order > 0) {
+            ids.insert(i, shown);
+            votes.insert(i, kept);
+            counts.insert(i, 1);
+            hit = true;
+            break;
+        }
+    }
+    if (!hit) {
+        ids.append(shown);
+        votes.append(kept);
+        counts.append(1);
+    }
+    refreshUI();
+}
+
+void frmGrid::clearVotes()
+{
+    for (QString &v : votes)
+        v.clear();
+    for (qint32 &c : counts)
+        c = 0;
+    anonymousVotes = false;
+    followShowGrid();
+    if (isVisible())
+        refreshUI();
+}
+
+QColor frmGrid::colorForVote(const QString &vote) const
+{
+    static const char *const cells[] = {"Grid.1", "Grid.2", "Grid.3", "Grid.4", "Grid.5"};
+    const qsizetype code = vote.size() == 1 ? QStringLiteral("ABCDE").indexOf(vote.toUpper()) : -1;
+    return theme(code >= 0 ? cells[code] : "WindowBackdrop");
+}
+
+// --- Pages ----------------------------------------------------------------------------
+
+void frmGrid::refreshUI()
+{
+    const qint64 perPage = qint64(rows) * cols;
+    clkPrevious->setVisible(page * perPage > 0);
+    clkNext->setVisible((page + 1) * perPage < voteCount());
+    cvsVotes->update();
+}
+
+void frmGrid::clkNext_Action()
+{
+    ++page;
+    refreshUI();
+}
+
+void frmGrid::clkPrevious_Action()
+{
+    page = qMax(0, page - 1);
+    refreshUI();
+}
+
+void frmGrid::cvsVotes_Paint(QPainter &g)
+{
+    const int w = g.device()->width();
+    const int h = g.device()->height();
+    const QColor backdrop = theme("WindowBackdrop");
+    const QColor border = theme("ControlBorder");
+    const QColor label = theme("LabelText");
+    g.fillRect(QRect(0, 0, w, h), backdrop);
+    g.setPen(border);
+    g.drawRect(0, 0, w - 1, h - 1);
+    g.setFont(ResultsFonts::font(QStringLiteral("Tebuchet MS"), 12, true));
+
+    rows = h / kCellHeight;
+    cols = w / kCellWidth;
+    if (rows <= 0 || cols <= 0)
+        return;
+    const double cw = double(w) / cols;
+    const double ch = double(h) / rows;
+    const QFontMetricsF fm(g.font(), g.device());
+    const double textOffset = ch / 2 - fm.height() / 2 + fm.ascent();
+    const bool receipts = anonymousVotes || !showGridVotes();
+    QColor cellColours[6];
+    for (int k = 0; k < 5; ++k)
+        cellColours[k] = colorForVote(QString(QLatin1Char(char('A' + k))));
+    cellColours[5] = backdrop;
+
+    qint64 n = qint64(page) * rows * cols + 1;
+    double y = 0;
+    for (int r = 0; r < rows; ++r) {
+        double x = 0;
+        for (int c = 0; c < cols; ++c) {
+            const QString id = n <= voteCount() ? ids.at(n) : QString();
+            if (!id.isEmpty()) {
+                QString vote = votes.at(n);
+                if (receipts)
+                    vote = counts.at(n) == 0 ? QString() : counts.at(n) % 2 ? QStringLiteral("A") : QStringLiteral("B");
+                const qsizetype code = vote.size() == 1 ? QStringLiteral("ABCDE").indexOf(vote.toUpper()) : -1;
+                g.fillRect(QRect(whole(x + 1), whole(y + 1), whole(cw - 1), whole(ch - 1)),
+                           cellColours[code >= 0 ? code : 5]);
+                g.setPen(label);
+                g.drawText(QPointF(GraphicsExtensions::centredLeft(fm.horizontalAdvance(id), whole(x + cw / 2)),
+                                   whole(y + textOffset)),
+                           id);
+            }
+            // The column lines run the canvas's full height: the first row
+            // draws them for all.
+            if (r == 0) {
+                g.setPen(border);
+                g.drawLine(whole(x), 0, whole(x), h);
+            }
+            x += cw;
+            ++n;
+        }
+        g.setPen(border);
+        g.drawLine(0, whole(y), w, whole(y));
+        y += ch;
+    }
+}

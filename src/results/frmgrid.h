@@ -1,0 +1,87 @@
+// The response grid: one cell per ID that has voted (a remote, or in the
+// school edition the student it stands for), in pages, each coloured by the
+// answer last recorded for it or, when only the receipt of votes is to be
+// shown, by whether its votes are odd or even in number. One shared window;
+// the dispatcher's student votes reach it through recordVote.
+#pragma once
+
+#include "uikit/fadewindow.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class ClickCanvas;
+class EventCanvas;
+
+class frmGrid : public FadeWindow
+{
+    Q_OBJECT
+
+public:
+    // The shared grid, made (visible) on first use and again after it closed.
+    static frmGrid *instance();
+    static frmGrid *existing();
+
+    // --- Properties: parallel lists whose entry 0 is a placeholder ---------
+    QStringList votes{QString()};
+    QStringList ids{QString()};
+    bool sortIDs = false;
+    qint32 page = 0;
+    // As the last paint laid the page out.
+    qint32 rows = 10;
+    qint32 cols = 5;
+    QList<qint32> counts{0};
+    // The grid holds votes of an anonymous poll: it keeps only their
+    // receipt, and shows receipts whatever "ShowGridVotes" says, until it
+    // is cleared for the next question.
+    bool anonymousVotes = false;
+
+    // --- Controls ------------------------------------------------------------
+    ClickCanvas *clkHEad = nullptr;
+    ClickCanvas *clkColors = nullptr;
+    EventCanvas *cvsVotes = nullptr;
+    ClickCanvas *clkPrevious = nullptr;
+    ClickCanvas *clkNext = nullptr;
+
+    // --- Methods -------------------------------------------------------------
+    // The answer's letter ("A" to "E", "L", "?" otherwise) for the ID.
+    void recordVote(qint32 answer, const QString &id);
+    // One vote of the ID; the letter is kept as given.
+    void recordVote(const QString &vote, const QString &id);
+    // Forgets every vote and count, keeps the IDs and the page.
+    void clearVotes();
+    QColor colorForVote(const QString &vote) const;
+    void refreshUI();
+    // The number of IDs.
+    qint32 voteCount() const { return qint32(votes.size() - 1); }
+
+    // Draws the page onto g at g's size (the canvas's paint; usable on any
+    // surface) and stores the rows and columns it laid out.
+    void cvsVotes_Paint(QPainter &g);
+    void clkPrevious_Action();
+    void clkNext_Action();
+
+protected:
+    frmGrid();
+
+    void Event_Open() override;
+    void Event_Close() override;
+    void Event_Resized() override;
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildControls();
+    // The canvas's place for the setting "ShowGridVotes": below the legend
+    // while the votes show, over it (and the legend hidden) while not.
+    // True when it moved the canvas.
+    bool placeLegend();
+    void followShowGrid();
+    // The ID the cell shows for a remote: the remote itself, or in the
+    // school edition its student ("" when the vote is to be dropped).
+    QString shownID(const QString &id) const;
+
+    bool m_closed = false;
+    bool m_shownOnce = false;
+};

@@ -1,0 +1,396 @@
+#include "results/frmhistogram.h"
+
+#include "results/chartingpicture.h"
+#include "results/eventcanvas.h"
+#include "results/resultsfonts.h"
+#include "session/appstate.h"
+#include "session/currentsession.h"
+#include "support/gui/graphicsextensions.h"
+#include "support/gui/resources.h"
+#include "support/morestringstuff.h"
+#include "support/preferences.h"
+#include "support/variantconv.h"
+#include "uikit/clickcanvas.h"
+#include "uikit/sharedwindow.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+int whole(double v)
+{
+    return VariantConv::realToInt32(v);
+}
+
+// The design's margins: the chart canvas and the strip leave 6 pixels on
+// the left and 9 on the right; the strip is 30 high, 30 below the middle.
+constexpr int kCanvasLeft = 6;
+constexpr int kRightMargin = 9;
+constexpr int kStripHeight = 30;
+
+QList<QPointer<frmHistogram>> &registry()
+{
+    static QList<QPointer<frmHistogram>> windows;
+    return windows;
+}
+
+} // namespace
+
+// --- Accessor and the open windows ---------------------------------------------
+
+frmHistogram *frmHistogram::instance()
+{
+    // A main window that closed and waits for its deletion is gone for the
+    // program: the next use makes a new one.
+    if (frmHistogram *closing = existing(); closing && closing->m_closed)
+        delete closing;
+    return SharedWindow<frmHistogram>::instance([](auto hold) {
+        auto *window = new frmHistogram(false);
+        hold(window);
+        window->open();
+    });
+}
+
+frmHistogram *frmHistogram::existing()
+{
+    return SharedWindow<frmHistogram>::existing();
+}
+
+qint32 frmHistogram::shownPollIndex()
+{
+    const frmHistogram *main = existing();
+    return main && !main->m_closed ? main->pollIndex : 0;
+}
+
+QList<frmHistogram *> frmHistogram::openWindows()
+{
+    QList<frmHistogram *> open;
+    for (const QPointer<frmHistogram> &w : std::as_const(registry())) {
+        if (w && !w->m_closed)
+            open.append(w.data());
+    }
+    return open;
+}
+
+frmHistogram::frmHistogram(bool isComparison)
+    : compare(isComparison)
+{
+    setObjectName(isComparison ? QStringLiteral("frmHistogramCompare") : QStringLiteral("frmHistogram"));
+    // A titled floating window whose system close button is its only close
+    // control; closing it ends the instance.
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
+                   | Qt::CustomizeWindowHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Results Chart"));
+    setMinimumSize(100, 100);
+    setMaximumSize(32000, 32000);
+    resize(300, 250);
+    buildControls();
+    layOut();
+    registry().removeAll(nullptr);
+    registry().append(this);
+}
+
+frmHistogram::~frmHistogram()
+{
+    registry().removeAll(this);
+}
+
+void frmHistogram::buildControls()
+{
+    cvsHist = new EventCanvas(this);
+    cvsHist->setObjectName(QStringLiteral("cvsHist"));
+    connect(cvsHist, &EventCanvas::Paint, this, [this](QPainter *g) { chartCounts(*g); });
+    connect(cvsHist, &EventCanvas::MouseEnter, this, &frmHistogram::cvsHist_MouseEnter);
+    connect(cvsHist, &EventCanvas::MouseMove, this, &frmHistogram::cvsHist_MouseMove);
+    connect(cvsHist, &EventCanvas::MouseExit, this, &frmHistogram::cvsHist_MouseExit);
+
+    // The buttons and the strip lie on the chart canvas, so moving onto them
+    // is no leaving of the chart: the strip stays while it is pointed at.
+    const auto button = [this](const char *name, const char *icon, int mode, bool stretch) {
+        auto *b = new ClickCanvas(QLatin1String(icon), cvsHist);
+        b->setObjectName(QLatin1String(name));
+        b->mode = mode;
+        b->scale = stretch;
+        b->hasBorder = false;
+        return b;
+    };
+    clkPrev = button("clkPrev", "prev_icon", ClickCanvas::PushMode, true);
+    clkPrev->setToolTip(QStringLiteral("Previous question"));
+    clkNext = button("clkNext", "next_icon", ClickCanvas::PushMode, true);
+    clkNext->setToolTip(QStringLiteral("Next question"));
+    clkCompare1 = button("clkCompare1", "ComparePic", ClickCanvas::ToggleMode, false);
+    clkCompare1->setToolTip(QStringLiteral("Compare with another question"));
+    connect(clkPrev, &ClickCanvas::Action, this, &frmHistogram::clkPrev_Action);
+    connect(clkNext, &ClickCanvas::Action, this, &frmHistogram::clkNext_Action);
+    connect(clkCompare1, &ClickCanvas::Action, this, &frmHistogram::clkCompare1_Action);
+
+    cvsSelectCorrect = new EventCanvas(cvsHist);
+    cvsSelectCorrect->setObjectName(QStringLiteral("cvsSelectCorrect"));
+    cvsSelectCorrect->hide();
+    connect(cvsSelectCorrect, &EventCanvas::Paint, this, [this](QPainter *g) { cvsSelectCorrect_Paint(*g); });
+    connect(cvsSelectCorrect, &EventCanvas::MouseDown, this,
+            [this](int x, int y) { cvsSelectCorrect_MouseDown(x, y); });
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, &frmHistogram::Timer1_Action);
+}
+
+// The design's anchors: the canvas follows every edge, the next and compare
+// buttons the right edge, the strip the left and right edges; the strip's
+// top stays 30 pixels below the middle.
+void frmHistogram::layOut()
+{
+    const int w = width();
+    const int h = height();
+    const int canvasWidth = w - kCanvasLeft - kRightMargin;
+    cvsHist->setGeometry(kCanvasLeft, 0, canvasWidth, h);
+    clkPrev->setGeometry(11 - kCanvasLeft, 5, 20, 20);
+    clkNext->setGeometry(w - 34 - kCanvasLeft, 5, 20, 20);
+    clkCompare1->setGeometry(w - 84 - kCanvasLeft, 2, 49, 28);
+    const int stripTop = whole(h / 2.0 - kStripHeight / 2.0 + 30);
+    cvsSelectCorrect->setGeometry(0, stripTop, canvasWidth, kStripHeight);
+}
+
+// --- Opening, closing, moving ----------------------------------------------------
+
+void frmHistogram::Event_Open()
+{
+    closeBoxType = -1;
+    // Positions are those of the window's content (geometry()), which a
+    // frame added at showing does not shift, so a saved place reopens
+    // exactly where it was.
+    if (compare) {
+        if (const frmHistogram *main = instance()) {
+            // Directly below the main window's frame, with the same frame.
+            const int frameTop = main->geometry().top() - main->frameGeometry().top();
+            setGeometry(main->geometry().left(), main->frameGeometry().bottom() + 1 + 4 + frameTop, main->width(),
+                        main->height());
+            clampToScreenBounds(this);
+            pollIndex = qMax(0, main->pollIndex - 1);
+        }
+        clkCompare1->hide();
+    } else {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+        const int w = qMax(Preferences::PrefsInt(QStringLiteral("GraphWidth"), whole(517.5)), minimumWidth());
+        const int h = qMax(Preferences::PrefsInt(QStringLiteral("GraphHeight"), whole(431.24999999999994)), minimumHeight());
+        const int left = Preferences::PrefsInt(QStringLiteral("GraphLeft"), available.left() + available.width() - w);
+        const int top = Preferences::PrefsInt(QStringLiteral("GraphTop"), available.top());
+        setGeometry(left, top, w, h);
+        clampToScreenBounds(this);
+    }
+    // What opening gave the window is no move or resize of the user's: the
+    // toolkit reports it once the window shows, and it is not saved.
+    m_openedGeometry = geometry();
+}
+
+void frmHistogram::Event_Close()
+{
+    m_closed = true;
+    Timer1->stop();
+    if (compare)
+        return;
+    for (frmHistogram *other : openWindows()) {
+        if (other != this)
+            other->close();
+    }
+}
+
+void frmHistogram::Event_Resized()
+{
+    layOut();
+    if (compare || !m_shownOnce || size() == m_openedGeometry.size())
+        return;
+    m_openedGeometry.setSize(QSize(-1, -1));
+    Preferences::PrefsSaveSingleValue(QStringLiteral("GraphWidth"), width());
+    Preferences::PrefsSaveSingleValue(QStringLiteral("GraphHeight"), height());
+}
+
+void frmHistogram::moveEvent(QMoveEvent *event)
+{
+    FadeWindow::moveEvent(event);
+    if (compare || !m_shownOnce || geometry().topLeft() == m_openedGeometry.topLeft())
+        return;
+    m_openedGeometry.moveTopLeft(QPoint(-100000, -100000));
+    Preferences::PrefsSaveSingleValue(QStringLiteral("GraphTop"), geometry().top());
+    Preferences::PrefsSaveSingleValue(QStringLiteral("GraphLeft"), geometry().left());
+}
+
+void frmHistogram::showEvent(QShowEvent *event)
+{
+    FadeWindow::showEvent(event);
+    // Only a shown window knows its frame: the main window's content goes
+    // back where it was saved (a frame added at showing may have pushed it),
+    // a comparison window's frame goes right below the main window's, and
+    // each is kept inside the screens frame and all. Until then the window
+    // saves no geometry.
+    if (m_shownOnce)
+        return;
+    const frmHistogram *main = compare ? existing() : nullptr;
+    if (main && main != this)
+        move(main->frameGeometry().left(), main->frameGeometry().bottom() + 1 + 4);
+    else if (!compare && geometry() != m_openedGeometry)
+        setGeometry(m_openedGeometry); // where the frame pushed the content
+    clampToScreenBounds(this);
+    m_openedGeometry = geometry();
+    m_shownOnce = true;
+}
+
+void frmHistogram::changeEvent(QEvent *event)
+{
+    FadeWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        UpdateSelf();
+}
+
+// --- Updating --------------------------------------------------------------------
+
+void frmHistogram::UpdateSelf()
+{
+    if (!compare) {
+        for (frmHistogram *other : openWindows()) {
+            if (other != this)
+                other->UpdateSelf();
+        }
+    }
+    if (AppState::ShowingGraph && !isVisible())
+        show();
+    else if (isVisible() && !AppState::ShowingGraph)
+        hide();
+
+    const qint32 count = Voting::CurrentSession(true)->pollCount();
+    clkNext->setVisible(pollIndex < count - 1);
+    clkPrev->setVisible(pollIndex > 0);
+    clkCompare1->setVisible(!compare && count > 1);
+    cvsHist->update();
+}
+
+void frmHistogram::scheduleUpdate()
+{
+    m_updatePending = true;
+    requestUIUpdates();
+}
+
+bool frmHistogram::Event_UIUpdate()
+{
+    if (m_updatePending) {
+        m_updatePending = false;
+        UpdateSelf();
+    }
+    return false;
+}
+
+// --- Drawing a poll ----------------------------------------------------------------
+
+void frmHistogram::chartCounts(QPainter &g)
+{
+    const auto poll = Voting::CurrentSession(true)->poll(pollIndex);
+    if (!poll)
+        return;
+    double total = 0;
+    for (int answer = 1; answer <= 5; ++answer)
+        total += poll->Counts.at(size_t(answer));
+
+    const int w = g.device()->width();
+    const int h = g.device()->height();
+    if (!cp || cp->width() != w || cp->height() != h)
+        cp = std::make_unique<chartingPicture>(w, h, 32);
+    else
+        cp->clearValues();
+
+    if (total == 0) {
+        // On a clean ground: the target may still hold another poll's chart.
+        g.fillRect(QRect(0, 0, w, h), Qt::white);
+        g.setFont(ResultsFonts::font(QStringLiteral("Trebuchet MS"), 14));
+        g.setPen(QColor(102, 102, 102));
+        GraphicsExtensions::DrawCentredString(g, QStringLiteral("No Data to chart"), whole(w / 2.0), whole(h / 2.0));
+        return;
+    }
+
+    const qint32 chartType = Preferences::PrefsInt(QStringLiteral("ChartType"), 1);
+    cp->chartType = chartType == 0 ? 2 : 1;
+    cp->yFormat = QStringLiteral("#\\%");
+    cp->showValues = true;
+    cp->blackTheme = chartType == 2;
+    cp->titleColor = Resources::ThemeColour(QString(), QStringLiteral("WindowBorder"));
+    if (poll->showAnswer)
+        cp->correctAnswer = poll->correctAnswer();
+    for (int answer = 1; answer <= 5; ++answer) {
+        const qint32 count = poll->Counts.at(size_t(answer));
+        const double value = count / total * 100;
+        QString caption = chartingPicture::formatValue(value, QStringLiteral("0")) + QLatin1Char('%');
+        if (count != 0)
+            caption += QStringLiteral("\n(%1)").arg(count);
+        cp->addColoredValue(value, caption, QColor(), MoreStringStuff::VoteLabel(answer));
+    }
+    cp->title = poll->Name;
+    cp->drawChart();
+    g.drawImage(0, 0, cp->picture());
+    ++m_chartsDrawn;
+}
+
+QImage frmHistogram::currentChart()
+{
+    if (tmpPic.isNull())
+        tmpPic = QImage(400, 300, QImage::Format_ARGB32_Premultiplied);
+    // Cleared first, so nothing of the poll drawn before shows through.
+    tmpPic.fill(Qt::white);
+    {
+        QPainter g(&tmpPic);
+        chartCounts(g);
+    }
+    // Shared until the next drawing, which then draws into a picture of its
+    // own: every caller keeps the chart as it was drawn for it.
+    return tmpPic;
+}
+
+// --- Paging and comparing --------------------------------------------------------
+
+void frmHistogram::clkPrev_Action()
+{
+    --pollIndex;
+    UpdateSelf();
+}
+
+void frmHistogram::clkNext_Action()
+{
+    ++pollIndex;
+    UpdateSelf();
+}
+
+void frmHistogram::clkCompare1_Action()
+{
+    if (clkCompare1->value) {
+        auto *comparison = new frmHistogram(true);
+        comparison->open();
+        return;
+    }
+    for (frmHistogram *other : openWindows()) {
+        if (other != this)
+            other->close();
+    }
+}
+
+// --- Pointer over the chart ----------------------------------------------------------
+
+void frmHistogram::cvsHist_MouseEnter()
+{
+    setButtonWeight(3.0);
+}
+
+void frmHistogram::cvsHist_MouseMove(int, int)
+{
+    setButtonWeight(3.0);
+}
+
+void frmHistogram::cvsHist_MouseExit()
+{
+    setButtonWeight(0.0);
+}

@@ -1,0 +1,115 @@
+// The results chart window: one poll of the current session as a bar or pie
+// chart in percent, paging between polls, a comparison copy of itself below
+// it, the correct-answer strip (correctanswerstrip.cpp) and the 400 x 300
+// picture of a poll that is stored with the poll when it stops. The main
+// window is shared (instance()); comparison windows are made only by its
+// compare button.
+#pragma once
+
+#include "uikit/fadewindow.h"
+
+#include <QImage>
+#include <QList>
+#include <QPointer>
+
+#include <memory>
+
+class ClickCanvas;
+class EventCanvas;
+class QTimer;
+class chartingPicture;
+
+class frmHistogram : public FadeWindow
+{
+    Q_OBJECT
+
+public:
+    // The main window, made (visible) on first use and again after it closed.
+    static frmHistogram *instance();
+    // The main window if it is open, without making it.
+    static frmHistogram *existing();
+    // The main window's pollIndex: the poll whose answer the charts' labels
+    // follow. 0 while there is no main window, which is what a new one shows,
+    // so rendering off-screen never has to open the window.
+    static qint32 shownPollIndex();
+
+    // A main window (false) or a comparison window (true); the caller opens
+    // it with open().
+    explicit frmHistogram(bool compare = false);
+    ~frmHistogram() override;
+
+    // --- Properties ----------------------------------------------------------
+    // The chart picture chartCounts filled last.
+    std::unique_ptr<chartingPicture> cp;
+    qint32 mode = 1;
+    // The shown poll's index in the current session.
+    qint32 pollIndex = 0;
+    // The 400 x 300 picture of currentChart.
+    QImage tmpPic;
+    const bool compare;
+    double mButtonweight = 0.0;
+    // The correct-answer strip's face, kept between its paints.
+    QImage backBuffer;
+    // The strip's weight: above 0 it shows (at full opacity from 1.0 up).
+    double buttonWeight() const { return mButtonweight; }
+    void setButtonWeight(double value);
+
+    // --- Controls ------------------------------------------------------------
+    EventCanvas *cvsHist = nullptr;
+    ClickCanvas *clkPrev = nullptr;
+    ClickCanvas *clkNext = nullptr;
+    ClickCanvas *clkCompare1 = nullptr;
+    EventCanvas *cvsSelectCorrect = nullptr;
+    QTimer *Timer1 = nullptr;
+
+    // --- Methods -------------------------------------------------------------
+    // Draws the shown poll onto g at g's size: its chart, "No Data to chart"
+    // for a poll without votes, nothing without a poll.
+    void chartCounts(QPainter &g);
+    // Follows AppState::ShowingGraph, sets the buttons for the shown poll and
+    // asks for a repaint; the main window updates its comparison window first.
+    void UpdateSelf();
+    // The shown poll drawn at 400 x 300 on white. The picture is the
+    // caller's own copy: later drawings never change it.
+    QImage currentChart();
+    // UpdateSelf once, at the next tick of the heartbeat, however often it is
+    // asked for before then: votes that arrive in batches (the browser's)
+    // redraw the chart at most once a tick.
+    void scheduleUpdate();
+    // Charts drawn by chartCounts so far (tests and benchmarks).
+    int chartsDrawn() const { return m_chartsDrawn; }
+
+    // --- Handlers (public so code can press what the user presses) -----------
+    void clkPrev_Action();
+    void clkNext_Action();
+    void clkCompare1_Action();
+    void cvsHist_MouseEnter();
+    void cvsHist_MouseMove(int x, int y);
+    void cvsHist_MouseExit();
+    void cvsSelectCorrect_Paint(QPainter &g);
+    // The pointer's place is read from the window; x and y are not used.
+    bool cvsSelectCorrect_MouseDown(int x, int y);
+    void Timer1_Action();
+
+protected:
+    void Event_Open() override;
+    void Event_Close() override;
+    void Event_Resized() override;
+    bool Event_UIUpdate() override;
+    void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildControls();
+    void layOut();
+    // Every window of this class still open, this one included.
+    static QList<frmHistogram *> openWindows();
+
+    // Where opening placed the window (nothing to save until it changes).
+    QRect m_openedGeometry{0, 0, -1, -1};
+    bool m_closed = false;
+    bool m_shownOnce = false;
+    bool m_updatePending = false;
+    int m_chartsDrawn = 0;
+};

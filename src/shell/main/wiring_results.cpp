@@ -1,0 +1,79 @@
+#include "shell/main/wiring.h"
+
+#include "basestation/gridvotes.h"
+#include "basestation/resultschart.h"
+#include "commandbar/resultswindows.h"
+#include "results/frmgrid.h"
+#include "results/frmhistogram.h"
+
+#include <QBuffer>
+#include <QImage>
+
+namespace Wiring {
+namespace {
+
+// The base link stores the chart of a stopped poll as JPEG; the dispatcher
+// refreshes the chart after the instructor's remote changed the answer.
+class ChartForBase final : public ResultsChart
+{
+public:
+    QByteArray chartPicture(int pollIndex) override
+    {
+        frmHistogram *chart = frmHistogram::instance();
+        chart->pollIndex = pollIndex;
+        const QImage picture = chart->currentChart();
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        if (!picture.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPG"))
+            return {};
+        return jpeg;
+    }
+    void update() override { frmHistogram::instance()->UpdateSelf(); }
+};
+
+class GridForDispatcher final : public GridVotes
+{
+public:
+    void recordVote(const QString &letter, const QString &remoteId) override
+    {
+        frmGrid::instance()->recordVote(letter, remoteId);
+    }
+};
+
+class ResultsForBar final : public ResultsWindows
+{
+public:
+    void showPoll(qint32 pollIndex) override
+    {
+        frmHistogram *chart = frmHistogram::instance();
+        chart->pollIndex = pollIndex;
+        chart->update();
+    }
+    void updateChart() override { frmHistogram::instance()->UpdateSelf(); }
+    void clearGrid() override { frmGrid::instance()->clearVotes(); }
+    void closeGrid() override
+    {
+        if (frmGrid *grid = frmGrid::existing())
+            grid->close();
+    }
+    void closeChart() override
+    {
+        if (frmHistogram *chart = frmHistogram::existing())
+            chart->close();
+    }
+};
+
+} // namespace
+
+void installResults()
+{
+    static ChartForBase chart;
+    static GridForDispatcher grid;
+    static ResultsForBar windows;
+    bind<ResultsChart>(&chart);
+    bind<GridVotes>(&grid);
+    bind<ResultsWindows>(&windows);
+}
+
+} // namespace Wiring

@@ -1,0 +1,293 @@
+// The correct-answer strip of the results chart window: when it shows and
+// fades, what it paints for the shown poll, and what a click on it does.
+// The timer is ticked by hand; the pointer is placed with QCursor.
+#include "resultstest.h"
+
+#include "results/eventcanvas.h"
+#include "results/frmhistogram.h"
+#include "session/appstate.h"
+#include "session/modgeneralfunctions.h"
+#include "session/sessionfolder.h"
+#include "support/gui/resources.h"
+#include "uikit/clickcanvas.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QPainter>
+#include <QTimer>
+
+namespace {
+
+const QColor kCorrect(7, 224, 23);
+const QColor kWrong(135, 14, 5);
+
+class StripTest : public ResultsTest
+{
+protected:
+    void SetUp() override
+    {
+        ResultsTest::SetUp();
+        AppState::ShowingGraph = true;
+        // A strip of 288 x 30: slots of 48, starting at 2, 50, 98 ...
+        w = frmHistogram::instance();
+        w->resize(303, 300);
+        QCursor::setPos(0, 0);
+    }
+
+    // The chart drawn once, so the window has its chart picture.
+    void drawChart()
+    {
+        QImage image(w->cvsHist->size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter g(&image);
+        w->chartCounts(g);
+    }
+    void pointAt(int x, int y) { QCursor::setPos(w->cvsSelectCorrect->mapToGlobal(QPoint(x, y))); }
+    void clickAt(int x, int y)
+    {
+        pointAt(x, y);
+        w->cvsSelectCorrect_MouseDown(-1, -1);
+    }
+    QImage stripFace(double weight = 3.0)
+    {
+        w->mButtonweight = weight;
+        QImage image(w->cvsSelectCorrect->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter g(&image);
+        w->cvsSelectCorrect_Paint(g);
+        return image;
+    }
+    bool saved() const { return QDir(SessionFolder::path()).entryList({QStringLiteral("*.csv")}).size() == 1; }
+
+    frmHistogram *w = nullptr;
+};
+
+TEST_F(StripTest, ThePointerOverTheChartShowsTheStripWhichFadesAfterThreeSeconds)
+{
+    addPoll(QStringLiteral("Q"), {1});
+    drawChart();
+    w->cvsHist_MouseMove(10, 10);
+    EXPECT_EQ(w->buttonWeight(), 3.0);
+    EXPECT_TRUE(w->cvsSelectCorrect->isVisible());
+    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_FALSE(w->Timer1->isSingleShot());
+    EXPECT_EQ(w->Timer1->interval(), 100);
+    for (int tick = 1; tick <= 20; ++tick)
+        w->Timer1_Action();
+    EXPECT_GE(w->buttonWeight(), 1.0 - 1e-9); // still fully opaque after 2 s
+    for (int tick = 21; tick <= 29; ++tick)
+        w->Timer1_Action();
+    EXPECT_TRUE(w->cvsSelectCorrect->isVisible());
+    EXPECT_GT(w->buttonWeight(), 0.0);
+    w->Timer1_Action(); // the 30th tick
+    EXPECT_EQ(w->buttonWeight(), 0.0);
+    EXPECT_FALSE(w->cvsSelectCorrect->isVisible());
+    EXPECT_FALSE(w->Timer1->isActive());
+}
+
+TEST_F(StripTest, LeavingTheChartHidesTheStripAtOnce)
+{
+    addPoll(QStringLiteral("Q"), {1});
+    drawChart();
+    w->cvsHist_MouseEnter();
+    ASSERT_TRUE(w->cvsSelectCorrect->isVisible());
+    w->cvsHist_MouseExit();
+    EXPECT_FALSE(w->cvsSelectCorrect->isVisible());
+    EXPECT_TRUE(w->Timer1->isSingleShot());
+    w->Timer1_Action();
+    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_EQ(w->buttonWeight(), 0.0);
+}
+
+TEST_F(StripTest, TheWeightIsNeverNegativeAndAnUnchangedWeightChangesNothing)
+{
+    w->setButtonWeight(-2);
+    EXPECT_EQ(w->buttonWeight(), 0.0);
+    EXPECT_FALSE(w->Timer1->isActive()); // nothing changed, nothing armed
+    addPoll(QStringLiteral("Q"), {1});
+    drawChart();
+    w->setButtonWeight(3.0);
+    w->Timer1->stop();
+    w->setButtonWeight(3.0);
+    EXPECT_FALSE(w->Timer1->isActive());
+}
+
+TEST_F(StripTest, TheStripStaysHiddenDuringAQuestionInAComparisonOrBeforeAChart)
+{
+    addPoll(QStringLiteral("Q1"), {1});
+    // No chart picture yet.
+    w->cvsHist_MouseMove(1, 1);
+    EXPECT_FALSE(w->cvsSelectCorrect->isVisible());
+    EXPECT_TRUE(w->Timer1->isSingleShot());
+    w->setButtonWeight(0);
+
+    // A question runs: the weight still falls tick by tick, the strip hidden;
+    // once the question stops, the next tick shows it.
+    drawChart();
+    auto running = session()->newPoll(QStringLiteral("Q2"), QString());
+    running->start();
+    w->cvsHist_MouseMove(1, 1);
+    EXPECT_FALSE(w->cvsSelectCorrect->isVisible());
+    w->Timer1_Action();
+    EXPECT_NEAR(w->buttonWeight(), 2.9, 1e-9);
+    EXPECT_TRUE(w->Timer1->isActive());
+    running->stop();
+    w->Timer1_Action();
+    EXPECT_TRUE(w->cvsSelectCorrect->isVisible());
+
+    // A comparison window never shows it.
+    addPoll(QStringLiteral("Q3"), {1});
+    w->clkCompare1->push();
+    frmHistogram *other = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *h = qobject_cast<frmHistogram *>(top); h && h->compare)
+            other = h;
+    }
+    ASSERT_TRUE(other);
+    QImage image(other->cvsHist->size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter g(&image);
+    other->chartCounts(g);
+    other->cvsHist_MouseMove(1, 1);
+    EXPECT_EQ(other->buttonWeight(), 3.0);
+    EXPECT_FALSE(other->cvsSelectCorrect->isVisible());
+}
+
+TEST_F(StripTest, SlotsShowTheAnswerColoursAndTheHoveredSlotLightens)
+{
+    addPoll(QStringLiteral("Q"), {1});
+    ASSERT_EQ(w->cvsSelectCorrect->size(), QSize(288, 30));
+    pointAt(26, 15); // over slot 0
+    QImage face = stripFace();
+    const QList<QColor> colours{Qt::white, QColor(36, 152, 218), QColor(195, 56, 105), QColor(238, 236, 43),
+                                QColor(131, 77, 211), QColor(231, 140, 22)};
+    // Slot i spans 48 i + 2 to 48 i + 45; sample beside its label.
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(pixel(face, 48 * i + 8, 15), colours.at(i)) << i;
+    const QColor button = Resources::ThemeColour(QString(), QStringLiteral("Button.1"));
+    EXPECT_TRUE(hasColour(face, QRect(48 + 2, 1, 44, 1), button, 30)); // outlines in "Button.1"
+    // Between slots: white.
+    EXPECT_EQ(pixel(face, 48, 15), QColor(Qt::white));
+
+    pointAt(48 + 20, 15); // over slot A
+    face = stripFace();
+    EXPECT_EQ(pixel(face, 48 + 8, 15), QColor(145, 203, 236)); // halfway to white
+
+    setSetting(QStringLiteral("ChartType"), 2);
+    pointAt(0, 0);
+    face = stripFace();
+    for (int i = 1; i < 6; ++i)
+        EXPECT_EQ(pixel(face, 48 * i + 8, 15), QColor(36, 152, 218)) << i;
+}
+
+TEST_F(StripTest, ARevealedAnswerPaintsItsSlotGreenAndTheOthersDarkRed)
+{
+    auto poll = addPoll(QStringLiteral("Q"), {1});
+    poll->setCorrectAnswer(3);
+    poll->showAnswer = true;
+    pointAt(48 * 3 + 20, 15); // hovering changes nothing once an answer is set
+    const QImage face = stripFace();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(pixel(face, 48 * i + 8, 15), i == 3 ? kCorrect : kWrong) << i;
+    EXPECT_TRUE(hasColour(face, QRect(48 * 3 + 2, 1, 44, 1), Qt::white)); // white outline
+}
+
+TEST_F(StripTest, AnAnswerNotYetRevealedShowsTheRevealButton)
+{
+    auto poll = addPoll(QStringLiteral("Q"), {1});
+    poll->setCorrectAnswer(2);
+    const QImage face = stripFace();
+    EXPECT_EQ(pixel(face, 10, 15), QColor(Qt::white));
+    EXPECT_FALSE(hasColour(face, face.rect(), kCorrect));
+    const QColor button = Resources::ThemeColour(QString(), QStringLiteral("Button.1"));
+    EXPECT_TRUE(hasColour(face, QRect(120, 5, 50, 20), button, 40)); // "Show Answer"
+}
+
+TEST_F(StripTest, TheStripFadesThroughItsWeight)
+{
+    addPoll(QStringLiteral("Q"), {1});
+    // Drawn over black: half the weight, half the white.
+    const QImage half = stripFace(0.5);
+    EXPECT_NEAR(pixel(half, 8, 15).red(), 128, 3);
+    const QImage full = stripFace(2.0);
+    EXPECT_EQ(pixel(full, 8, 15), QColor(Qt::white));
+}
+
+TEST_F(StripTest, NothingIsPaintedForAnAnonymousPollOrNone)
+{
+    const QImage none = stripFace();
+    EXPECT_EQ(pixel(none, 10, 15), QColor(Qt::black));
+    auto poll = addPoll(QStringLiteral("Q"), {1});
+    poll->AnonymousPolling = true;
+    EXPECT_EQ(pixel(stripFace(), 10, 15), QColor(Qt::black));
+    poll->AnonymousPolling = false;
+    modGeneralFunctions::arrAnonymousPolling().set(0, true);
+    EXPECT_EQ(pixel(stripFace(), 10, 15), QColor(Qt::black));
+}
+
+TEST_F(StripTest, ClickingASlotSetsTheAnswerRevealsItAndSaves)
+{
+    auto poll = addPoll(QStringLiteral("Q"), {1});
+    drawChart();
+    w->cvsHist_MouseMove(1, 1);
+    ASSERT_TRUE(w->cvsSelectCorrect->isVisible());
+    clickAt(146 + 20, 15); // slot C
+    EXPECT_EQ(poll->correctAnswer(), 3);
+    EXPECT_TRUE(poll->showAnswer);
+    EXPECT_TRUE(saved());
+    EXPECT_FALSE(w->cvsSelectCorrect->isVisible());
+    // The next tick shows it again, now marked.
+    w->Timer1_Action();
+    EXPECT_TRUE(w->cvsSelectCorrect->isVisible());
+
+    clickAt(194 + 20, 15); // slot D moves it
+    EXPECT_EQ(poll->correctAnswer(), 4);
+    clickAt(2 + 20, 15); // "?" takes it away
+    EXPECT_EQ(poll->correctAnswer(), 0);
+    EXPECT_TRUE(poll->showAnswer);
+}
+
+TEST_F(StripTest, ClicksBesideTheSlotsChangeAndSaveNothing)
+{
+    auto poll = addPoll(QStringLiteral("Q"), {1});
+    const QList<QPoint> outside{{46, 15}, {49, 15}, {0, 15}, {1, 15}, {286, 15}, {287, 15}, {60, 0}, {60, 29}};
+    for (const QPoint &p : outside) {
+        SCOPED_TRACE(testing::Message() << p.x() << "," << p.y());
+        clickAt(p.x(), p.y());
+        EXPECT_EQ(poll->correctAnswer(), 0);
+        EXPECT_FALSE(poll->showAnswer);
+    }
+    EXPECT_FALSE(saved());
+}
+
+TEST_F(StripTest, AClickOnTheRevealButtonRevealsWithoutSaving)
+{
+    auto poll = addPoll(QStringLiteral("Q"), {1});
+    poll->setCorrectAnswer(2);
+    clickAt(5, 5);
+    EXPECT_TRUE(poll->showAnswer);
+    EXPECT_EQ(poll->correctAnswer(), 2);
+    EXPECT_FALSE(saved());
+}
+
+TEST_F(StripTest, ClicksAreIgnoredWhileTheModuleMarksThePollAnonymous)
+{
+    auto poll = addPoll(QStringLiteral("Q"), {1});
+    modGeneralFunctions::arrAnonymousPolling().set(0, true);
+    clickAt(146 + 20, 15);
+    EXPECT_EQ(poll->correctAnswer(), 0);
+    // The poll's own mark alone hides the face but still takes the click.
+    modGeneralFunctions::arrAnonymousPolling().set(0, false);
+    poll->AnonymousPolling = true;
+    clickAt(146 + 20, 15);
+    EXPECT_EQ(poll->correctAnswer(), 3);
+}
+
+TEST_F(StripTest, ClicksWithoutAPollAreTakenAndIgnored)
+{
+    w->pollIndex = 4;
+    pointAt(146 + 20, 15);
+    EXPECT_TRUE(w->cvsSelectCorrect_MouseDown(0, 0));
+    EXPECT_FALSE(saved());
+}
+
+} // namespace

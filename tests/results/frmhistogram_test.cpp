@@ -1,0 +1,415 @@
+// The results chart window: its place, the chart it draws for the shown
+// poll, paging and comparing, the settings it keeps, the picture stored with
+// a poll, and its redraws.
+#include "resultstest.h"
+
+#include "results/chartingpicture.h"
+#include "results/eventcanvas.h"
+#include "results/frmhistogram.h"
+#include "session/appstate.h"
+#include "support/preferences.h"
+#include "uikit/clickcanvas.h"
+#include "uikit/fadetimer.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+
+namespace {
+
+class HistogramTest : public ResultsTest
+{
+protected:
+    static QRect available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    static QList<frmHistogram *> windows()
+    {
+        QList<frmHistogram *> open;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *h = qobject_cast<frmHistogram *>(w);
+            if (h && h->isVisible())
+                open.append(h);
+        }
+        return open;
+    }
+    static frmHistogram *comparison()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *h = qobject_cast<frmHistogram *>(w);
+            if (h && h->compare && !h->testAttribute(Qt::WA_WState_Hidden))
+                return h;
+        }
+        return nullptr;
+    }
+    // The chart canvas drawn into a picture of its size.
+    static QImage drawn(frmHistogram *w, QSize size)
+    {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter g(&image);
+        w->chartCounts(g);
+        return image;
+    }
+};
+
+TEST_F(HistogramTest, OpensAtTheRightEdgeOfTheScreenWithTheDefaultSize)
+{
+    frmHistogram *w = frmHistogram::instance();
+    EXPECT_TRUE(w->isVisible());
+    AppState::ShowingGraph = true; // its first UpdateSelf keeps it shown
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Results Chart"));
+    EXPECT_EQ(w->size(), QSize(517, 431));
+    EXPECT_EQ(w->frameGeometry().right(), available().right());
+    EXPECT_EQ(w->frameGeometry().top(), available().top());
+    EXPECT_EQ(w->closeBoxType, -1);
+    EXPECT_EQ(w->pollIndex, 0);
+    EXPECT_FALSE(w->compare);
+    // Opening leaves the buttons as designed, all shown.
+    EXPECT_TRUE(w->clkPrev->isVisible() && w->clkNext->isVisible() && w->clkCompare1->isVisible());
+    // Opening saves nothing, and a saved place reopens where it was, time
+    // after time (a frame added at showing never makes it creep).
+    QApplication::processEvents();
+    EXPECT_FALSE(Preferences::PrefsDictionary().hasKey(QStringLiteral("GraphWidth")));
+    EXPECT_FALSE(Preferences::PrefsDictionary().hasKey(QStringLiteral("GraphLeft")));
+    w->setGeometry(100, 120, 400, 300);
+    for (int reopen = 0; reopen < 3; ++reopen) {
+        dropWindows();
+        w = frmHistogram::instance();
+        QApplication::processEvents();
+        EXPECT_EQ(w->size(), QSize(400, 300));
+        EXPECT_LE((w->geometry().topLeft() - QPoint(100, 120)).manhattanLength(), 4);
+        EXPECT_EQ(Preferences::PrefsInt(QStringLiteral("GraphLeft"), 0), 100);
+        EXPECT_EQ(Preferences::PrefsInt(QStringLiteral("GraphTop"), 0), 120);
+    }
+}
+
+TEST_F(HistogramTest, OpensWithTheSavedGeometryPulledBackInsideTheScreen)
+{
+    setSetting(QStringLiteral("GraphWidth"), 400);
+    setSetting(QStringLiteral("GraphHeight"), 300);
+    setSetting(QStringLiteral("GraphLeft"), 20000);
+    setSetting(QStringLiteral("GraphTop"), 30);
+    frmHistogram *w = frmHistogram::instance();
+    EXPECT_EQ(w->size(), QSize(400, 300));
+    EXPECT_EQ(w->frameGeometry().right(), available().right());
+    EXPECT_EQ(w->geometry().top(), 30);
+}
+
+TEST_F(HistogramTest, ResizingAndMovingTheMainWindowSaveItsGeometry)
+{
+    frmHistogram *w = frmHistogram::instance();
+    w->resize(400, 300);
+    EXPECT_EQ(Preferences::PrefsInt(QStringLiteral("GraphWidth"), 0), 400);
+    EXPECT_EQ(Preferences::PrefsInt(QStringLiteral("GraphHeight"), 0), 300);
+    // The strip keeps its top 30 pixels below the middle: 150 - 15 + 30.
+    EXPECT_EQ(w->cvsSelectCorrect->mapTo(w, QPoint(0, 0)).y(), 165);
+    EXPECT_EQ(w->cvsSelectCorrect->width(), 400 - 15);
+    w->move(40, 50);
+    EXPECT_EQ(Preferences::PrefsInt(QStringLiteral("GraphLeft"), 0), w->geometry().left());
+    EXPECT_EQ(Preferences::PrefsInt(QStringLiteral("GraphTop"), 0), w->geometry().top());
+}
+
+TEST_F(HistogramTest, DrawsThePollsAnswersInPercentWithTheirCounts)
+{
+    struct Case
+    {
+        std::initializer_list<int> counts;
+        QList<double> values;
+        QStringList captions;
+    };
+    const Case cases[] = {
+        {{3, 1, 0, 0, 0},
+         {75, 25, 0, 0, 0},
+         {QStringLiteral("75%\n(3)"), QStringLiteral("25%\n(1)"), QStringLiteral("0%"), QStringLiteral("0%"),
+          QStringLiteral("0%")}},
+        {{1, 2, 0, 0, 0},
+         {100.0 / 3, 200.0 / 3, 0, 0, 0},
+         {QStringLiteral("33%\n(1)"), QStringLiteral("67%\n(2)"), QStringLiteral("0%"), QStringLiteral("0%"),
+          QStringLiteral("0%")}},
+    };
+    frmHistogram *w = frmHistogram::instance();
+    for (const Case &c : cases) {
+        addPoll(QStringLiteral("Which?"), c.counts);
+        w->pollIndex = session()->pollCount() - 1;
+        drawn(w, {400, 300});
+        ASSERT_TRUE(w->cp);
+        EXPECT_EQ(w->cp->values.size(), 5);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_DOUBLE_EQ(w->cp->values.at(i), c.values.at(i)) << i;
+        EXPECT_EQ(w->cp->captions, c.captions);
+        EXPECT_EQ(w->cp->yTag, (QStringList{"A", "B", "C", "D", "E"}));
+        EXPECT_EQ(w->cp->title, QStringLiteral("Which?"));
+        EXPECT_EQ(w->cp->yFormat, QStringLiteral("#\\%"));
+        EXPECT_TRUE(w->cp->showValues);
+    }
+}
+
+TEST_F(HistogramTest, ChartTypeSettingChoosesPieBarsOrMonochromeBars)
+{
+    struct Case
+    {
+        QVariant setting;
+        int chartType;
+        bool black;
+    };
+    const Case cases[] = {{QVariant(), 1, false}, {0, 2, false}, {1, 1, false}, {2, 1, true}, {7, 1, false}};
+    addPoll(QStringLiteral("Q"), {1});
+    frmHistogram *w = frmHistogram::instance();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setting.toString().toStdString());
+        if (c.setting.isValid())
+            setSetting(QStringLiteral("ChartType"), c.setting);
+        drawn(w, {400, 300});
+        EXPECT_EQ(w->cp->chartType, c.chartType);
+        EXPECT_EQ(w->cp->blackTheme, c.black);
+    }
+}
+
+TEST_F(HistogramTest, MarksTheCorrectAnswerOnlyOnceItIsRevealed)
+{
+    auto first = addPoll(QStringLiteral("Q1"), {1, 1});
+    auto second = addPoll(QStringLiteral("Q2"), {1, 1});
+    first->setCorrectAnswer(2);
+    first->showAnswer = true;
+    second->setCorrectAnswer(1);
+    frmHistogram *w = frmHistogram::instance();
+    drawn(w, {400, 300});
+    EXPECT_EQ(w->cp->correctAnswer, 2);
+    w->pollIndex = 1;
+    drawn(w, {400, 300});
+    EXPECT_EQ(w->cp->correctAnswer, 0);
+}
+
+TEST_F(HistogramTest, APollWithoutVotesShowsNoDataOnACleanGround)
+{
+    addPoll(QStringLiteral("Q"), {});
+    frmHistogram *w = frmHistogram::instance();
+    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black); // whatever the target held before
+    {
+        QPainter g(&image);
+        w->chartCounts(g);
+    }
+    EXPECT_TRUE(w->cp); // prepared all the same
+    EXPECT_EQ(w->chartsDrawn(), 0);
+    EXPECT_EQ(pixel(image, 5, 5), QColor(Qt::white));
+    // The grey message around the middle, its baseline at 150.
+    EXPECT_TRUE(hasColour(image, QRect(100, 130, 200, 21), QColor(102, 102, 102), 20));
+    EXPECT_EQ(inkCount(image, QRect(0, 0, 400, 120)), 0);
+}
+
+TEST_F(HistogramTest, WithoutAPollAtTheIndexNothingIsDrawn)
+{
+    frmHistogram *w = frmHistogram::instance();
+    w->pollIndex = 3;
+    const QImage image = drawn(w, {400, 300});
+    EXPECT_EQ(inkCount(image, image.rect()), 0);
+    EXPECT_FALSE(w->cp);
+}
+
+TEST_F(HistogramTest, PagingButtonsFollowTheShownPollAndTheSession)
+{
+    struct Case
+    {
+        int polls;
+        int index;
+        bool previous;
+        bool next;
+        bool compare;
+    };
+    const Case cases[] = {{0, 0, false, false, false}, {1, 0, false, false, false}, {3, 0, false, true, true},
+                          {3, 1, true, true, true},    {3, 2, true, false, true},   {3, 5, true, false, true}};
+    AppState::ShowingGraph = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.polls << " polls, index " << c.index);
+        Voting::SetCurrentSession(std::make_shared<Lecture>(QString()));
+        for (int p = 0; p < c.polls; ++p)
+            addPoll(QStringLiteral("Q"), {1});
+        frmHistogram *w = frmHistogram::instance();
+        w->pollIndex = c.index;
+        w->UpdateSelf();
+        EXPECT_EQ(w->clkPrev->isVisible(), c.previous);
+        EXPECT_EQ(w->clkNext->isVisible(), c.next);
+        EXPECT_EQ(w->clkCompare1->isVisible(), c.compare);
+    }
+}
+
+TEST_F(HistogramTest, PagingButtonsMoveTheShownPoll)
+{
+    for (int p = 0; p < 3; ++p)
+        addPoll(QStringLiteral("Q"), {1});
+    AppState::ShowingGraph = true;
+    frmHistogram *w = frmHistogram::instance();
+    w->UpdateSelf();
+    w->clkNext->push();
+    w->clkNext->push();
+    EXPECT_EQ(w->pollIndex, 2);
+    EXPECT_FALSE(w->clkNext->isVisible());
+    w->clkPrev->push();
+    EXPECT_EQ(w->pollIndex, 1);
+}
+
+TEST_F(HistogramTest, UpdateSelfShowsAndHidesTheWindowsWithTheFlag)
+{
+    addPoll(QStringLiteral("Q1"), {1});
+    addPoll(QStringLiteral("Q2"), {1});
+    frmHistogram *w = frmHistogram::instance();
+    w->clkCompare1->push();
+    frmHistogram *other = comparison();
+    ASSERT_TRUE(other);
+    AppState::ShowingGraph = false;
+    w->UpdateSelf();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(other->isVisible());
+    AppState::ShowingGraph = true;
+    w->UpdateSelf();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(other->isVisible());
+}
+
+TEST_F(HistogramTest, CompareOpensTheEarlierPollBelowTheMainWindow)
+{
+    for (int p = 0; p < 5; ++p)
+        addPoll(QStringLiteral("Q"), {1});
+    struct Case
+    {
+        int mainIndex;
+        int shown;
+    };
+    for (const Case &c : {Case{0, 0}, Case{4, 3}}) {
+        SCOPED_TRACE(c.mainIndex);
+        frmHistogram *w = frmHistogram::instance();
+        w->setGeometry(100, 40, 300, 200);
+        w->pollIndex = c.mainIndex;
+        w->clkCompare1->push();
+        frmHistogram *other = comparison();
+        ASSERT_TRUE(other);
+        EXPECT_TRUE(other->compare);
+        EXPECT_EQ(other->pollIndex, c.shown);
+        EXPECT_EQ(other->size(), w->size());
+        EXPECT_EQ(other->frameGeometry().topLeft(), QPoint(w->frameGeometry().left(), w->frameGeometry().bottom() + 1 + 4));
+        EXPECT_FALSE(other->clkCompare1->isVisible());
+        EXPECT_NE(frmHistogram::instance(), other);
+        QTest::mouseClick(w->clkCompare1, Qt::LeftButton); // released: the comparison window closes
+        EXPECT_FALSE(w->clkCompare1->value);
+        EXPECT_FALSE(comparison());
+        dropWindows();
+    }
+}
+
+TEST_F(HistogramTest, AComparisonWindowWithoutRoomBelowIsPulledBackOnTheScreen)
+{
+    addPoll(QStringLiteral("Q"), {1});
+    frmHistogram *w = frmHistogram::instance();
+    w->move(w->x(), available().bottom() - w->height());
+    w->clkCompare1->push();
+    frmHistogram *other = comparison();
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->frameGeometry().bottom(), available().bottom());
+}
+
+TEST_F(HistogramTest, AComparisonWindowSavesNoGeometry)
+{
+    addPoll(QStringLiteral("Q"), {1});
+    frmHistogram::instance()->clkCompare1->push();
+    frmHistogram *other = comparison();
+    ASSERT_TRUE(other);
+    Preferences::PrefsDictionary().clear();
+    other->resize(350, 280);
+    other->move(10, 10);
+    EXPECT_TRUE(Preferences::PrefsDictionary().isEmpty());
+}
+
+TEST_F(HistogramTest, ClosingTheMainWindowClosesTheComparisonAndTheNextUseMakesANewOne)
+{
+    addPoll(QStringLiteral("Q1"), {1});
+    addPoll(QStringLiteral("Q2"), {1});
+    frmHistogram *w = frmHistogram::instance();
+    w->pollIndex = 1;
+    w->clkCompare1->push();
+    ASSERT_TRUE(comparison());
+    w->close();
+    EXPECT_FALSE(comparison());
+    frmHistogram *fresh = frmHistogram::instance();
+    EXPECT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->pollIndex, 0);
+    EXPECT_FALSE(fresh->clkCompare1->value);
+    EXPECT_TRUE(fresh->isVisible());
+}
+
+TEST_F(HistogramTest, AComparisonClosedByItselfNeedsTwoPressesForANewOne)
+{
+    addPoll(QStringLiteral("Q1"), {1});
+    addPoll(QStringLiteral("Q2"), {1});
+    frmHistogram *w = frmHistogram::instance();
+    w->clkCompare1->push();
+    comparison()->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(comparison());
+    EXPECT_TRUE(w->clkCompare1->value);
+    QTest::mouseClick(w->clkCompare1, Qt::LeftButton); // releases, closing nothing
+    EXPECT_FALSE(comparison());
+    QTest::mouseClick(w->clkCompare1, Qt::LeftButton);
+    EXPECT_TRUE(comparison());
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(HistogramTest, CurrentChartIsA400By300PictureWhateverTheWindowsSize)
+{
+    addPoll(QStringLiteral("Q"), {2, 1});
+    frmHistogram *w = frmHistogram::instance();
+    const QImage chart = w->currentChart();
+    EXPECT_EQ(chart.size(), QSize(400, 300));
+    EXPECT_EQ(w->cp->width(), 400);
+    // The next paint of the canvas remakes the chart picture at its size.
+    w->cvsHist->grab();
+    EXPECT_EQ(QSize(w->cp->width(), w->cp->height()), w->cvsHist->size());
+    EXPECT_TRUE(hasColour(chart, chart.rect(), QColor(36, 152, 218)));
+}
+
+TEST_F(HistogramTest, EachPollKeepsItsOwnPictureAndNoDataCoversNoEarlierChart)
+{
+    addPoll(QStringLiteral("Voted"), {3, 1});
+    addPoll(QStringLiteral("Silent"), {});
+    frmHistogram *w = frmHistogram::instance();
+    const QImage voted = w->currentChart();
+    const QImage votedCopy = voted.copy();
+    w->pollIndex = 1;
+    const QImage silent = w->currentChart();
+    // The first picture is still the first poll's chart.
+    EXPECT_EQ(voted, votedCopy);
+    EXPECT_NE(voted, silent);
+    // The second holds the message alone: no bar of the first shows through.
+    EXPECT_FALSE(hasColour(silent, silent.rect(), QColor(36, 152, 218), 10));
+    EXPECT_FALSE(hasColour(silent, silent.rect(), QColor(195, 56, 105), 10));
+    EXPECT_TRUE(hasColour(silent, silent.rect(), QColor(102, 102, 102), 20));
+}
+
+TEST_F(HistogramTest, RedrawsAreCoalescedIntoOnePerPaintAndOnePerTick)
+{
+    addPoll(QStringLiteral("Q"), {1});
+    AppState::ShowingGraph = true;
+    frmHistogram *w = frmHistogram::instance();
+    QApplication::processEvents();
+    const int before = w->chartsDrawn();
+    for (int k = 0; k < 50; ++k)
+        w->UpdateSelf();
+    QApplication::processEvents();
+    EXPECT_EQ(w->chartsDrawn(), before + 1);
+
+    // Browser votes: many requests before the heartbeat's next tick give one
+    // UpdateSelf at that tick, hence one chart.
+    for (int k = 0; k < 50; ++k)
+        w->scheduleUpdate();
+    QApplication::processEvents();
+    EXPECT_EQ(w->chartsDrawn(), before + 1);
+    FadeWindow::uiTimer()->fire();
+    QApplication::processEvents();
+    EXPECT_EQ(w->chartsDrawn(), before + 2);
+    FadeWindow::uiTimer()->fire();
+    QApplication::processEvents();
+    EXPECT_EQ(w->chartsDrawn(), before + 2);
+}
+
+} // namespace

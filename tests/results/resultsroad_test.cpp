@@ -1,0 +1,161 @@
+// The results windows on the program's own roads, through its wiring and a
+// simulated base: students' presses during a question reach the grid, and a
+// stopped question's chart is stored with its poll, one picture per poll.
+#include "resultstest.h"
+
+#include "basestation/baseclock.h"
+#include "basestation/gridvotes.h"
+#include "basestation/resultschart.h"
+#include "basestation/sim/simulatedbase.h"
+#include "basestation/transport.h"
+#include "basestation/zizozevextensions.h"
+#include "commandbar/resultswindows.h"
+#include "results/frmgrid.h"
+#include "results/frmhistogram.h"
+#include "session/appstate.h"
+#include "shell/main/wiring.h"
+#include "support/zizozevchecksum.h"
+#include "uikit/clickcanvas.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+
+namespace {
+
+class ResultsRoadTest : public ResultsTest
+{
+protected:
+    void SetUp() override
+    {
+        ResultsTest::SetUp();
+        m_sim.install();
+        Wiring::install();
+        setSetting(QStringLiteral("ShowGrid"), QStringLiteral("True"));
+        setSetting(QStringLiteral("ShowGridVotes"), true);
+        m_base = ZizozevExtensions::ZizozevBase(true);
+    }
+    void TearDown() override
+    {
+        m_base.reset();
+        dropWindows();
+        Wiring::uninstall();
+        ZizozevExtensions::resetLink();
+        BaseStation::installBackend(nullptr);
+        ResultsTest::TearDown();
+    }
+
+    // A question as the command bar runs it: the chart and the grid pointed
+    // at the new poll, the poll started, the base accepting; the presses
+    // read out; then stopped.
+    std::shared_ptr<PollData> question(const QString &title, const QList<QPair<qint32, int>> &presses)
+    {
+        auto poll = session()->newPoll(title, QString());
+        Seam<ResultsWindows>::get().showPoll(session()->pollIndex());
+        Seam<ResultsWindows>::get().clearGrid();
+        poll->start();
+        EXPECT_TRUE(ZizozevExtensions::startedAcceptingVotes(m_base));
+        for (const auto &[remote, answer] : presses)
+            m_sim.press(remote, answer);
+        for (int k = 0; k < 3; ++k) {
+            ZizozevExtensions::RequestVotes(m_base, 5);
+            ZizozevExtensions::ReadVotes(m_base);
+        }
+        EXPECT_TRUE(ZizozevExtensions::stoppedAcceptingVotes(m_base));
+        return poll;
+    }
+
+    BaseStation::VirtualClock m_clock;
+    BaseSim::SimulatedBase m_sim;
+    TdxPtr m_base;
+};
+
+TEST_F(ResultsRoadTest, PressesDuringAQuestionFillTheGrid)
+{
+    ASSERT_TRUE(m_base);
+    question(QStringLiteral("Q1"), {{0x12ABCD, 1}, {0x3F0011, 3}, {0x12ABCD, 2}});
+    frmGrid *grid = frmGrid::existing();
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->ids.mid(1), (QStringList{ZizozevChecksum::normalisedRemoteID(0x12ABCD),
+                                             ZizozevChecksum::normalisedRemoteID(0x3F0011)}));
+    EXPECT_EQ(grid->votes.mid(1), (QStringList{"B", "C"}));
+    EXPECT_EQ(grid->counts.mid(1), (QList<qint32>{2, 1}));
+
+    // The next question's clearing keeps the cells and drops their votes.
+    question(QStringLiteral("Q2"), {});
+    EXPECT_EQ(grid->voteCount(), 2);
+    EXPECT_EQ(grid->votes.mid(1), (QStringList{"", ""}));
+}
+
+TEST_F(ResultsRoadTest, EveryStoppedPollKeepsItsOwnChartOnDisk)
+{
+    question(QStringLiteral("Colours"), {{0x000101, 1}, {0x000202, 1}, {0x000303, 2}});
+    question(QStringLiteral("Shapes"), {{0x000101, 5}, {0x000202, 4}});
+    question(QStringLiteral("Nobody"), {});
+    const auto s = session();
+    ASSERT_EQ(s->pollCount(), 3);
+    QList<QByteArray> files;
+    QList<QImage> pictures;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(s->hasChart(i));
+        QFile f(s->pollPicFile(QStringLiteral("C"), i));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        files << f.readAll();
+        QImage picture;
+        ASSERT_TRUE(picture.loadFromData(files.last(), "JPG"));
+        EXPECT_EQ(picture.size(), QSize(400, 300));
+        pictures << picture;
+    }
+    EXPECT_NE(files.at(0), files.at(1));
+    EXPECT_NE(files.at(1), files.at(2));
+    // The first shows A and B's bars, the second D and E's; the third only
+    // the message, nothing of the second's chart.
+    EXPECT_TRUE(hasColour(pictures.at(0), pictures.at(0).rect(), QColor(36, 152, 218), 12));
+    EXPECT_TRUE(hasColour(pictures.at(1), pictures.at(1).rect(), QColor(231, 140, 22), 12));
+    EXPECT_FALSE(hasColour(pictures.at(1), pictures.at(1).rect(), QColor(36, 152, 218), 12));
+    EXPECT_FALSE(hasColour(pictures.at(2), pictures.at(2).rect(), QColor(231, 140, 22), 25));
+    EXPECT_FALSE(hasColour(pictures.at(2), pictures.at(2).rect(), QColor(131, 77, 211), 25));
+    // The chart window shows the poll that stopped last.
+    EXPECT_EQ(frmHistogram::existing()->pollIndex, 2);
+}
+
+TEST_F(ResultsRoadTest, TheBarsSeamShowsHidesAndClosesTheWindows)
+{
+    question(QStringLiteral("Q1"), {{0x000101, 1}});
+    question(QStringLiteral("Q2"), {{0x000101, 2}});
+    ResultsWindows &windows = Seam<ResultsWindows>::get();
+    windows.showPoll(0);
+    frmHistogram *chart = frmHistogram::existing();
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->pollIndex, 0);
+    AppState::ShowingGraph = false;
+    windows.updateChart();
+    EXPECT_FALSE(chart->isVisible());
+    AppState::ShowingGraph = true;
+    windows.updateChart();
+    EXPECT_TRUE(chart->isVisible());
+    EXPECT_TRUE(chart->clkNext->isVisible());
+
+    windows.closeGrid();
+    windows.closeChart();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frmGrid::existing());
+    EXPECT_FALSE(frmHistogram::existing());
+    // Closing what is not open does nothing.
+    windows.closeGrid();
+    windows.closeChart();
+    EXPECT_FALSE(frmHistogram::existing());
+}
+
+TEST_F(ResultsRoadTest, TheInstructorsAnswerButtonRefreshesTheChart)
+{
+    question(QStringLiteral("Q1"), {{0x000101, 1}});
+    frmHistogram *chart = frmHistogram::existing();
+    ASSERT_TRUE(chart);
+    AppState::ShowingGraph = true;
+    Seam<ResultsChart>::get().update();
+    EXPECT_TRUE(chart->isVisible());
+}
+
+} // namespace
