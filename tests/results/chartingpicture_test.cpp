@@ -280,9 +280,10 @@ TEST_F(ChartTest, ACaptionAboveItsBarIsReadableWhateverThePollsAnswer)
     for (int i : {0, 1, 3, 4}) {
         SCOPED_TRACE(i);
         const Bar b = barAt(*chart, i);
-        // Too low for its caption: the caption stands above, on white.
-        const QRect above(b.x - 10, chart->topOfChart, b.w + 20, b.top - chart->topOfChart - 1);
-        EXPECT_TRUE(hasColour(plot, above, Qt::black, 90));
+        // Too low for its caption: the caption stands above, on white, below
+        // the last grid line over it (at 185).
+        const QRect above(b.x - 10, 187, b.w + 20, b.top - 187);
+        EXPECT_TRUE(hasColour(plot, above, Qt::black, 40));
     }
     // Inside the tall bar C, the correct one, the caption is black in the
     // colour mode.
