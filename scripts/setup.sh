@@ -9,6 +9,9 @@ packages=(
     libhidapi-dev libxtst-dev libx11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils fonts-dejavu-core
+    # Stand-ins for the faces the results windows name: a humanist sans and
+    # a rounded sans.
+    fonts-open-sans fonts-quicksand
 )
 
 missing=()

@@ -455,9 +455,15 @@ void chartingPicture::pieChart()
         const double v = values.at(i);
         QPolygon slice;
         slice.append(QPoint(cx, cy));
-        // One vertex per 1/d of a unit of value; neighbours that land on the
-        // same pixel add nothing to the outline and are left out.
-        for (double j = start * d; j <= (start + v) * d; j += 1) {
+        // The rim has a vertex every 1/d of a unit of value, j = start * d up
+        // to (start + v) * d: 26,000 round a pie of 260 pixels, some 30 per
+        // pixel of rim. Every `stride`-th of them (a quarter of a pixel
+        // apart) and the last trace the same outline; neighbours that land
+        // on the same pixel add nothing and are left out.
+        const double firstJ = start * d;
+        const double lastJ = std::floor((start + v) * d);
+        const double stride = qMax(1.0, std::floor(total / (4 * kPi)));
+        for (double j = firstJ; j <= lastJ; j = (j < lastJ && j + stride > lastJ) ? lastJ : j + stride) {
             const QPoint p = at(2 * kPi * (j / d) / total);
             if (slice.last() != p)
                 slice.append(p);

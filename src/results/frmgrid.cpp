@@ -309,7 +309,7 @@ void frmGrid::cvsVotes_Paint(QPainter &g)
     const int h = g.device()->height();
     const QColor backdrop = theme("WindowBackdrop");
     const QColor border = theme("ControlBorder");
-    const QColor label = theme("LabelText");
+    const QColor labelColour = theme("LabelText");
     g.fillRect(QRect(0, 0, w, h), backdrop);
     g.setPen(border);
     g.drawRect(0, 0, w - 1, h - 1);
@@ -329,6 +329,18 @@ void frmGrid::cvsVotes_Paint(QPainter &g)
         cellColours[k] = colorForVote(QString(QLatin1Char(char('A' + k))));
     cellColours[5] = backdrop;
 
+    if (g.font() != m_labelFont) {
+        m_labels.clear();
+        m_labelFont = g.font();
+    }
+    QColor pen = border;
+    const auto setPen = [&](const QColor &c) {
+        if (pen != c) {
+            g.setPen(c);
+            pen = c;
+        }
+    };
+
     qint64 n = qint64(page) * rows * cols + 1;
     double y = 0;
     for (int r = 0; r < rows; ++r) {
@@ -342,21 +354,29 @@ void frmGrid::cvsVotes_Paint(QPainter &g)
                 const qsizetype code = vote.size() == 1 ? QStringLiteral("ABCDE").indexOf(vote.toUpper()) : -1;
                 g.fillRect(QRect(whole(x + 1), whole(y + 1), whole(cw - 1), whole(ch - 1)),
                            cellColours[code >= 0 ? code : 5]);
-                g.setPen(label);
-                g.drawText(QPointF(GraphicsExtensions::centredLeft(fm.horizontalAdvance(id), whole(x + cw / 2)),
-                                   whole(y + textOffset)),
-                           id);
+                auto label = m_labels.find(id);
+                if (label == m_labels.end()) {
+                    QStaticText text(id);
+                    text.setTextFormat(Qt::PlainText);
+                    text.prepare(QTransform(), g.font());
+                    label = m_labels.insert(id, {text, fm.horizontalAdvance(id)});
+                }
+                setPen(labelColour);
+                // The text's box stands an ascent above its baseline.
+                g.drawStaticText(QPointF(GraphicsExtensions::centredLeft(label->width, whole(x + cw / 2)),
+                                         whole(y + textOffset) - fm.ascent()),
+                                 label->text);
             }
             // The column lines run the canvas's full height: the first row
             // draws them for all.
             if (r == 0) {
-                g.setPen(border);
+                setPen(border);
                 g.drawLine(whole(x), 0, whole(x), h);
             }
             x += cw;
             ++n;
         }
-        g.setPen(border);
+        setPen(border);
         g.drawLine(0, whole(y), w, whole(y));
         y += ch;
     }

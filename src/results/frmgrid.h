@@ -7,7 +7,9 @@
 
 #include "uikit/fadewindow.h"
 
+#include <QHash>
 #include <QList>
+#include <QStaticText>
 #include <QString>
 #include <QStringList>
 
@@ -84,4 +86,13 @@ private:
 
     bool m_closed = false;
     bool m_shownOnce = false;
+    // Each ID laid out once for the grid's face: a page of a thousand cells
+    // is repainted with every vote of a busy question.
+    struct Label
+    {
+        QStaticText text;
+        double width = 0;
+    };
+    QHash<QString, Label> m_labels;
+    QFont m_labelFont;
 };
