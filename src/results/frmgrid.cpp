@@ -16,6 +16,7 @@
 #include "support/variantconv.h"
 #include "uikit/clickcanvas.h"
 #include "uikit/sharedwindow.h"
+#include "uikit/stencil.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -98,6 +99,18 @@ void frmGrid::buildControls()
     clkHEad->setGeometry(20, 14, 124, 16);
     clkColors = picture("clkColors", "GridColors", "Label", ClickCanvas::InertMode);
     clkColors->setGeometry(20, kLegendTop, 487, 15);
+    // The legend's picture is a stencil of one colour: its five swatches
+    // take the cells' colours on top of it.
+    connect(clkColors, &ClickCanvas::Paint, this, [this](QPainter *g) {
+        const QRect place = Stencil::centredPlace(clkColors->icon().deviceIndependentSize().toSize(), clkColors->size());
+        const double unit = place.width() / 300.0; // the picture's own swatch spacing
+        for (int k = 0; k < 5; ++k) {
+            const QRectF swatch(place.left() + 60 * k * unit, place.top() + unit, 11 * unit, 11 * unit);
+            g->fillRect(swatch, colorForVote(QString(QLatin1Char(char('A' + k)))));
+            g->setPen(theme("LabelText"));
+            g->drawRect(swatch.adjusted(0, 0, -1, -1));
+        }
+    });
 
     cvsVotes = new EventCanvas(this);
     cvsVotes->setObjectName(QStringLiteral("cvsVotes"));
@@ -285,10 +298,15 @@ QColor frmGrid::colorForVote(const QString &vote) const
 
 void frmGrid::refreshUI()
 {
+    showPageButtons();
+    cvsVotes->update();
+}
+
+void frmGrid::showPageButtons()
+{
     const qint64 perPage = qint64(rows) * cols;
     clkPrevious->setVisible(page * perPage > 0);
     clkNext->setVisible((page + 1) * perPage < voteCount());
-    cvsVotes->update();
 }
 
 void frmGrid::clkNext_Action()
@@ -315,8 +333,15 @@ void frmGrid::cvsVotes_Paint(QPainter &g)
     g.drawRect(0, 0, w - 1, h - 1);
     g.setFont(ResultsFonts::font(QStringLiteral("Tebuchet MS"), 12, true));
 
+    const qint32 rowsBefore = rows;
+    const qint32 colsBefore = cols;
     rows = h / kCellHeight;
     cols = w / kCellWidth;
+    if (rows != rowsBefore || cols != colsBefore) {
+        // The page buttons go by the page's size: a page that grew or shrank
+        // with the canvas sets them anew, once this paint is done.
+        QMetaObject::invokeMethod(this, &frmGrid::showPageButtons, Qt::QueuedConnection);
+    }
     if (rows <= 0 || cols <= 0)
         return;
     const double cw = double(w) / cols;

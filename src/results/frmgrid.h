@@ -80,6 +80,8 @@ private:
     // True when it moved the canvas.
     bool placeLegend();
     void followShowGrid();
+    // The page buttons for the page as the last paint laid it out.
+    void showPageButtons();
     // The ID the cell shows for a remote: the remote itself, or in the
     // school edition its student ("" when the vote is to be dropped).
     QString shownID(const QString &id) const;

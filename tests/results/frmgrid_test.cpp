@@ -179,6 +179,19 @@ TEST_F(GridTest, ALargerWindowGrowsTheCanvasOnlyWhileTheLegendIsHidden)
     EXPECT_EQ(grid->cols, 687 / 97);
 }
 
+TEST_F(GridTest, APageThatGrowsWithTheWindowSetsThePageButtonsAfterItsPaint)
+{
+    votes(80);
+    EXPECT_TRUE(grid->clkNext->isVisible()); // 50 cells a page
+    setSetting(QStringLiteral("ShowGridVotes"), false);
+    grid->resize(1060, 400);
+    grid->refreshUI();
+    settle();
+    settle();
+    EXPECT_GE(grid->rows * grid->cols, 80);
+    EXPECT_FALSE(grid->clkNext->isVisible());
+}
+
 TEST_F(GridTest, APageLeftBeyondTheLastIdShowsEmptyCells)
 {
     votes(3);
