@@ -2,12 +2,12 @@
 
 #include "results/answercolours.h"
 #include "results/frmhistogram.h"
+#include "results/resultslayout.h"
 #include "session/currentsession.h"
 #include "support/gui/graphicsextensions.h"
 #include "support/gui/resources.h"
 #include "support/morestringstuff.h"
 #include "support/preferences.h"
-#include "support/variantconv.h"
 
 #include <QClipboard>
 #include <QFontMetricsF>
@@ -21,11 +21,7 @@
 
 namespace {
 
-// The one conversion of a real to a pixel, size or count.
-int whole(double v)
-{
-    return VariantConv::realToInt32(v);
-}
+using ResultsLayout::whole;
 
 // Exactly this value: the slices' angles are laid out with it.
 constexpr double kPi = 3.1415926;

@@ -8,13 +8,13 @@
 #include "results/answercolours.h"
 #include "results/eventcanvas.h"
 #include "results/resultsfonts.h"
+#include "results/resultslayout.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"
 #include "session/modgeneralfunctions.h"
 #include "support/gui/graphicsextensions.h"
 #include "support/gui/resources.h"
 #include "support/morestringstuff.h"
-#include "support/variantconv.h"
 
 #include <QCursor>
 #include <QFontMetricsF>
@@ -23,10 +23,7 @@
 
 namespace {
 
-int whole(double v)
-{
-    return VariantConv::realToInt32(v);
-}
+using ResultsLayout::whole;
 
 QRect slotRect(int slot, int stripWidth, int stripHeight)
 {

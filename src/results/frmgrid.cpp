@@ -3,6 +3,7 @@
 #include "basestation/votedispatcher.h"
 #include "results/eventcanvas.h"
 #include "results/resultsfonts.h"
+#include "results/resultslayout.h"
 #include "session/currentsession.h"
 #include "session/modgeneralfunctions.h"
 #include "session/remotetranslation.h"
@@ -26,10 +27,7 @@
 
 namespace {
 
-int whole(double v)
-{
-    return VariantConv::realToInt32(v);
-}
+using ResultsLayout::whole;
 
 QColor theme(const char *name)
 {
@@ -76,13 +74,7 @@ frmGrid *frmGrid::existing()
 frmGrid::frmGrid()
 {
     setObjectName(QStringLiteral("frmGrid"));
-    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
-                   | Qt::CustomizeWindowHint);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Results Grid"));
-    setMinimumSize(537, 50);
-    setMaximumSize(32000, 32000);
-    resize(537, 250);
+    ResultsLayout::setUpWindow(this, QStringLiteral("Results Grid"), {537, 50}, {537, 250});
     buildControls();
 }
 

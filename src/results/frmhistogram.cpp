@@ -3,13 +3,13 @@
 #include "results/chartingpicture.h"
 #include "results/eventcanvas.h"
 #include "results/resultsfonts.h"
+#include "results/resultslayout.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"
 #include "support/gui/graphicsextensions.h"
 #include "support/gui/resources.h"
 #include "support/morestringstuff.h"
 #include "support/preferences.h"
-#include "support/variantconv.h"
 #include "uikit/clickcanvas.h"
 #include "uikit/sharedwindow.h"
 
@@ -21,10 +21,7 @@
 
 namespace {
 
-int whole(double v)
-{
-    return VariantConv::realToInt32(v);
-}
+using ResultsLayout::whole;
 
 // The design's margins: the chart canvas and the strip leave 6 pixels on
 // the left and 9 on the right; the strip is 30 high, 30 below the middle.
@@ -80,15 +77,8 @@ frmHistogram::frmHistogram(bool isComparison)
     : compare(isComparison)
 {
     setObjectName(isComparison ? QStringLiteral("frmHistogramCompare") : QStringLiteral("frmHistogram"));
-    // A titled floating window whose system close button is its only close
-    // control; closing it ends the instance.
-    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
-                   | Qt::CustomizeWindowHint);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Results Chart"));
-    setMinimumSize(100, 100);
-    setMaximumSize(32000, 32000);
-    resize(300, 250);
+    // Its system close button is its only close control (Event_Open).
+    ResultsLayout::setUpWindow(this, QStringLiteral("Results Chart"), {100, 100}, {300, 250});
     buildControls();
     layOut();
     registry().removeAll(nullptr);
