@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -83,6 +84,22 @@ TEST_F(StripTest, ThePointerOverTheChartShowsTheStripWhichFadesAfterThreeSeconds
     EXPECT_EQ(w->buttonWeight(), 0.0);
     EXPECT_FALSE(w->cvsSelectCorrect->isVisible());
     EXPECT_FALSE(w->Timer1->isActive());
+}
+
+TEST_F(StripTest, MovingOverTheStripKeepsItUpAndIsNoLeavingOfTheChart)
+{
+    addPoll(QStringLiteral("Q"), {1});
+    drawChart();
+    w->cvsHist_MouseMove(1, 1);
+    for (int tick = 0; tick < 25; ++tick)
+        w->Timer1_Action();
+    ASSERT_LT(w->buttonWeight(), 1.0);
+    // A move over the strip reaches the chart beneath it.
+    QMouseEvent move(QEvent::MouseMove, QPointF(60, 15), w->cvsSelectCorrect->mapToGlobal(QPointF(60, 15)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w->cvsSelectCorrect, &move);
+    EXPECT_EQ(w->buttonWeight(), 3.0);
+    EXPECT_TRUE(w->cvsSelectCorrect->isVisible());
 }
 
 TEST_F(StripTest, LeavingTheChartHidesTheStripAtOnce)
