@@ -9,17 +9,22 @@
 #include "basestation/sim/simulatedbase.h"
 #include "basestation/transport.h"
 #include "basestation/zizozevextensions.h"
+#include "commandbar/frmcommand.h"
 #include "commandbar/resultswindows.h"
 #include "results/frmgrid.h"
+#include "results/eventcanvas.h"
 #include "results/frmhistogram.h"
 #include "session/appstate.h"
 #include "shell/main/wiring.h"
+#include "support/gui/resources.h"
+#include "support/preferences.h"
 #include "support/zizozevchecksum.h"
 #include "uikit/clickcanvas.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 
 namespace {
 
@@ -156,6 +161,39 @@ TEST_F(ResultsRoadTest, TheInstructorsAnswerButtonRefreshesTheChart)
     AppState::ShowingGraph = true;
     Seam<ResultsChart>::get().update();
     EXPECT_TRUE(chart->isVisible());
+}
+
+TEST_F(ResultsRoadTest, TheBarsAnonymousQuestionKeepsWhoVotedWhatOutOfTheGrid)
+{
+    // The command bar itself runs the question: it switches the votes off
+    // while the anonymous question runs and back on when it stops.
+    frmCommand *bar = frmCommand::instance();
+    const auto play = [bar] { bar->clkPlay[size_t(bar->visiblePage())]->push(); };
+    bar->cmmFuncAction(QStringLiteral("Anonymous"));
+    play();
+    ASSERT_TRUE(AppState::InQuestion());
+    m_sim.press(0x000101, 3);
+    m_sim.press(0x000202, 4);
+    m_sim.press(0x000202, 5);
+    for (int k = 0; k < 6; ++k)
+        bar->pumpOnce();
+    play();
+    ASSERT_FALSE(AppState::InQuestion());
+    ASSERT_TRUE(Preferences::PrefsBool(QStringLiteral("ShowGridVotes"), false));
+
+    frmGrid *grid = frmGrid::existing();
+    ASSERT_TRUE(grid);
+    ASSERT_EQ(grid->voteCount(), 2);
+    EXPECT_EQ(grid->votes.mid(1), (QStringList{QString(), QString()}));
+    QImage page(grid->cvsVotes->size(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter g(&page);
+        grid->cvsVotes_Paint(g);
+    }
+    // Receipts only: one vote, two votes.
+    EXPECT_EQ(pixel(page, 3, 3), Resources::ThemeColour(QString(), QStringLiteral("Grid.1")));
+    EXPECT_EQ(pixel(page, 3 + page.width() / grid->cols, 3), Resources::ThemeColour(QString(), QStringLiteral("Grid.2")));
+    delete bar;
 }
 
 } // namespace
