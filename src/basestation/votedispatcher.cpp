@@ -5,6 +5,7 @@
 #include "basestation/barremote.h"
 #include "basestation/gridvotes.h"
 #include "basestation/resultschart.h"
+#include "basestation/rollcallvotes.h"
 #include "basestation/zizozevextensions.h"
 
 #include "session/appstate.h"
@@ -123,6 +124,9 @@ void ProcessVote(qint32 remote, qint32 answer, bool fromScript)
             CurrentSession(true)->recordVote(answer, id, -1, -1);
             Seam<GridVotes>::get().recordVote(MoreStringStuff::VoteLabel(answer), id);
         }
+        // Roll call binds remotes to students from these presses.
+        if (AppState::Registering && answer >= 1 && answer <= 5)
+            Seam<RollCallVotes>::get().processVote(answer, id);
         if (AppState::AssigningRemote && !Seam<AssignWindow>::get().assignTimerEnabled())
             showOnAssignWindow(id, answer);
     }

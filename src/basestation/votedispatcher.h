@@ -1,7 +1,8 @@
 // Where every vote goes: the instructor's remote works the command bar, the
-// chart and the slides; other remotes are recorded during a question and shown
-// in the Retrieve Remote ID window while it waits for a press. Also the test
-// whether the frequency-code reminder is due.
+// chart and the slides; other remotes are recorded during a question, go to
+// roll call while it runs and are shown in the Retrieve Remote ID window while
+// it waits for a press. Also the test whether the frequency-code reminder is
+// due.
 #pragma once
 
 #include <QString>

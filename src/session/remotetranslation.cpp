@@ -10,6 +10,7 @@
 #include "support/modulestate.h"
 
 #include <QFile>
+#include <QHash>
 #include <optional>
 
 namespace RemoteTranslation {
@@ -20,6 +21,17 @@ std::optional<Dictionary> &table()
     static std::optional<Dictionary> t;
     static const ModuleState::Reset reset([] { t.reset(); });
     return t;
+}
+
+// Student (case-folded) -> the first remote in the table that stands for
+// them. Roll call asks it for every student of the roster on every lane
+// advance, so it is kept rather than found by walking the table; any change
+// of the table drops it.
+std::optional<QHash<QString, QString>> &byStudent()
+{
+    static std::optional<QHash<QString, QString>> index;
+    static const ModuleState::Reset reset([] { index.reset(); });
+    return index;
 }
 
 void fill(Dictionary &d)
@@ -37,9 +49,7 @@ void fill(Dictionary &d)
     }
 }
 
-} // namespace
-
-Dictionary &remotes()
+Dictionary &loaded()
 {
     auto &t = table();
     if (!t) {
@@ -47,6 +57,15 @@ Dictionary &remotes()
         fill(*t);
     }
     return *t;
+}
+
+} // namespace
+
+Dictionary &remotes()
+{
+    // The caller may change the table through the reference.
+    byStudent().reset();
+    return loaded();
 }
 
 QString remotesFile()
@@ -58,7 +77,7 @@ QString studentForRemote(const QString &remote)
 {
     // Asked for every row of a session read back; most courses lend no
     // remotes, and then there is nothing to normalise the ID for.
-    const Dictionary &table = remotes();
+    const Dictionary &table = loaded();
     if (table.isEmpty())
         return {};
     return table.value(ZizozevChecksum::normalisedRemoteID(remote)).toString();
@@ -66,22 +85,30 @@ QString studentForRemote(const QString &remote)
 
 QString remoteForStudent(const QString &student)
 {
-    for (const Dictionary::Entry &e : remotes().entries()) {
-        if (e.value.toString().compare(student, Qt::CaseInsensitive) == 0)
-            return e.key;
+    auto &index = byStudent();
+    if (!index) {
+        index.emplace();
+        for (const Dictionary::Entry &e : loaded().entries()) {
+            const QString key = e.value.toString().toCaseFolded();
+            if (!index->contains(key))
+                index->insert(key, e.key);
+        }
     }
-    return {};
+    return index->value(student.toCaseFolded());
 }
 
 void updateRemote(const QString &remote, const QString &student)
 {
-    remotes().setValue(ZizozevChecksum::normalisedRemoteID(remote), student);
+    byStudent().reset();
+    loaded().setValue(ZizozevChecksum::normalisedRemoteID(remote), student);
 }
 
 void freeRemote(const QString &remote)
 {
-    if (table())
+    if (table()) {
+        byStudent().reset();
         table()->remove(ZizozevChecksum::normalisedRemoteID(remote));
+    }
 }
 
 bool saveRemotes()
@@ -110,6 +137,7 @@ bool saveRemotes()
 void resetForTests()
 {
     table().reset();
+    byStudent().reset();
 }
 
 } // namespace RemoteTranslation

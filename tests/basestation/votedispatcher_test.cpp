@@ -1,6 +1,7 @@
 // The vote dispatcher: the instructor's remote, the Retrieve Remote ID
 // display, student votes during a question, and the frequency reminder.
 #include "basestation/protocol.h"
+#include "basestation/rollcallvotes.h"
 #include "basestation/votedispatcher.h"
 #include "linkfixture.h"
 
@@ -221,6 +222,31 @@ TEST_F(DispatcherTest, ANewInstructorSettingCountsFromTheNextPress)
     Preferences::PrefsSetValue(QStringLiteral("InstructorRemote"), QStringLiteral("#0F0F0F0F"));
     ProcessVote(kStudent, 3, false);
     EXPECT_EQ(m_ui.calls.size(), 2);
+}
+
+TEST_F(DispatcherTest, StudentPressesAToEGoToRollCallWhileItRuns)
+{
+    struct RollCallPresses final : RollCallVotes
+    {
+        void processVote(qint32 answer, const QString &remoteID) override
+        {
+            presses << QStringLiteral("%1 %2").arg(answer).arg(remoteID);
+        }
+        QStringList presses;
+        Seam<RollCallVotes>::Scoped installed{this};
+    } rollCall;
+
+    ProcessVote(kStudent, 2, false);
+    EXPECT_TRUE(rollCall.presses.isEmpty()) << "no roll call";
+
+    AppState::Registering = true;
+    for (qint32 answer : {1, 5, 0, 6, 7})
+        ProcessVote(kStudent, answer, false);
+    ProcessVote(kInstructor, 3, false);
+    ProcessVote(0x010203, 4, true); // a script's vote counts as a press
+    EXPECT_EQ(rollCall.presses,
+              (QStringList{QStringLiteral("1 #0F0F0F0F"), QStringLiteral("5 #0F0F0F0F"), QStringLiteral("4 #01020300")}));
+    EXPECT_EQ(m_ui.calls, (QStringList{QStringLiteral("key 0 124 down"), QStringLiteral("key 0 124 up")}));
 }
 
 class AssignDisplayTest : public DispatcherTest

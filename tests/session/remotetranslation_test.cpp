@@ -59,3 +59,22 @@ TEST_F(RemoteTranslationTest, AnUnusedTableWritesNothing)
     EXPECT_TRUE(RemoteTranslation::saveRemotes());
     EXPECT_EQ(readSessionFile(QStringLiteral("RemoteTranslation.csv")), QByteArray("12ABCD,s100\n"));
 }
+
+TEST_F(RemoteTranslationTest, AStudentsRemoteFollowsEveryChangeOfTheTable)
+{
+    RemoteTranslation::updateRemote(QStringLiteral("#00000101"), QStringLiteral("s1"));
+    RemoteTranslation::updateRemote(QStringLiteral("#00000202"), QStringLiteral("S1"));
+    RemoteTranslation::updateRemote(QStringLiteral("#00000303"), QStringLiteral("s3"));
+    // The first remote in the table that stands for the student.
+    EXPECT_EQ(RemoteTranslation::remoteForStudent(QStringLiteral("s1")), QStringLiteral("#00000101"));
+    RemoteTranslation::freeRemote(QStringLiteral("#00000101"));
+    EXPECT_EQ(RemoteTranslation::remoteForStudent(QStringLiteral("s1")), QStringLiteral("#00000202"));
+    RemoteTranslation::updateRemote(QStringLiteral("#00000202"), QStringLiteral("s2"));
+    EXPECT_EQ(RemoteTranslation::remoteForStudent(QStringLiteral("s1")), QString());
+    EXPECT_EQ(RemoteTranslation::remoteForStudent(QStringLiteral("S2")), QStringLiteral("#00000202"));
+    // A change made through the table itself counts too.
+    RemoteTranslation::remotes().setValue(QStringLiteral("#00000404"), QStringLiteral("s4"));
+    EXPECT_EQ(RemoteTranslation::remoteForStudent(QStringLiteral("s4")), QStringLiteral("#00000404"));
+    RemoteTranslation::remotes().remove(QStringLiteral("#00000303"));
+    EXPECT_EQ(RemoteTranslation::remoteForStudent(QStringLiteral("s3")), QString());
+}

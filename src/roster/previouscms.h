@@ -1,0 +1,19 @@
+// The course management system the roster check last warned about, kept in
+// "SystemSettings.txt" in the course folder as one line "PrevCMS = <name>".
+#pragma once
+
+#include <QString>
+
+namespace modGeneralFunctions {
+
+// The stored system, trimmed; the empty text when the file is missing, empty
+// or its first line holds no "=".
+QString GetPreviousCMS();
+// Replaces the file with the one line for `name` (written whole, never half).
+// False when it could not be written.
+bool SavePreviousCMS(const QString &name);
+
+// The file itself; empty while no course folder is known.
+QString systemSettingsFile();
+
+} // namespace modGeneralFunctions

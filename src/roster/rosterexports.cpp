@@ -1,0 +1,424 @@
+#include "roster/rosterexports.h"
+
+#include "roster/studentroster.h"
+#include "support/appinfo.h"
+#include "support/csv.h"
+#include "support/folderitemextensions.h"
+#include "support/stringstuff.h"
+#include "support/unicodestuff.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace {
+
+// Exports from older systems are not always UTF-8; such a file is taken one
+// character per byte rather than losing its accented names.
+QString decoded(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return QString::fromLatin1(bytes);
+    return text;
+}
+
+} // namespace
+
+namespace RosterExports {
+namespace {
+
+bool equalsIgnoringCase(const QString &text, QLatin1StringView other)
+{
+    return text.compare(other, Qt::CaseInsensitive) == 0;
+}
+
+bool containsIgnoringCase(const QString &text, QLatin1StringView part)
+{
+    return text.contains(part, Qt::CaseInsensitive);
+}
+
+// The cell at `column`, or the empty text for a column the line does not
+// have (or that the header never named).
+QString cell(const QStringList &fields, qsizetype column)
+{
+    return column >= 0 && column < fields.size() ? fields.at(column) : QString();
+}
+
+QString nameFrom(const QStringList &fields, qsizetype family, qsizetype given)
+{
+    return (namePart(cell(fields, family)) + QLatin1Char(' ') + namePart(cell(fields, given))).trimmed();
+}
+
+// Column positions read from the header of the formats that scan it; -1
+// until a heading names them.
+struct Columns
+{
+    qsizetype given = -1;
+    qsizetype family = -1;
+    qsizetype id = -1;
+    qsizetype user = -1; // Blackboard 8 and above: the user name, which is the ID
+};
+
+Columns scanHeader(qint32 type, const QString &header)
+{
+    Columns c;
+    switch (type) {
+    case StudentRoster::TypeAngel: {
+        // Split as it stands, quotes kept: a quoted heading names nothing.
+        const QStringList headings = header.split(QLatin1Char(','));
+        for (qsizetype i = 0; i < headings.size(); ++i) {
+            const QString h = headings.at(i).trimmed();
+            if (equalsIgnoringCase(h, QLatin1StringView("NAME"))) {
+                c.family = i;
+                c.given = i + 1;
+            } else if (equalsIgnoringCase(h, QLatin1StringView("USER ID"))
+                       || equalsIgnoringCase(h, QLatin1StringView("LOGIN NAME"))) {
+                // The name cell before it is two fields once its quotes go.
+                c.id = i + 1;
+            } else if (equalsIgnoringCase(h, QLatin1StringView("OVERALL"))) {
+                break; // the grade columns follow; their headings mean nothing here
+            }
+        }
+        break;
+    }
+    case StudentRoster::TypeMoodle: {
+        const QStringList headings = header.split(QLatin1Char('\t'));
+        for (qsizetype i = 0; i < headings.size(); ++i) {
+            const QString h = headings.at(i).trimmed();
+            if (containsIgnoringCase(h, QLatin1StringView("FIRST")))
+                c.given = i;
+            else if (containsIgnoringCase(h, QLatin1StringView("SURNAME")))
+                c.family = i;
+            else if (containsIgnoringCase(h, QLatin1StringView("EMAIL")))
+                c.id = i;
+        }
+        break;
+    }
+    case StudentRoster::TypeBlackboard8: {
+        const QStringList headings = header.split(QLatin1Char(','));
+        for (qsizetype i = 0; i < headings.size(); ++i) {
+            const QString h = headings.at(i).trimmed();
+            if (containsIgnoringCase(h, QLatin1StringView("FIRST NAME")))
+                c.given = i;
+            else if (containsIgnoringCase(h, QLatin1StringView("LAST NAME")))
+                c.family = i;
+            else if (containsIgnoringCase(h, QLatin1StringView("STUDENT ID")))
+                continue; // the student number; the ID is the user name
+            else if (containsIgnoringCase(h, QLatin1StringView("USERNAME")))
+                c.user = i;
+        }
+        break;
+    }
+    case StudentRoster::TypeSakai: {
+        const QStringList headings = QString(header).remove(QLatin1Char('"')).split(QLatin1Char(','));
+        for (qsizetype i = 0; i < headings.size(); ++i) {
+            const QString h = headings.at(i).trimmed();
+            if (containsIgnoringCase(h, QLatin1StringView("STUDENT ID"))) {
+                c.id = i;
+            } else if (containsIgnoringCase(h, QLatin1StringView("STUDENT NAME"))) {
+                // "family, given" in one cell: two fields once its quotes go.
+                c.family = i;
+                c.given = i + 1;
+            }
+        }
+        break;
+    }
+    case StudentRoster::TypeD2L: {
+        const QStringList headings = header.split(QLatin1Char(','));
+        for (qsizetype i = 0; i < headings.size(); ++i) {
+            const QString h = headings.at(i).trimmed();
+            if (containsIgnoringCase(h, QLatin1StringView("FIRST NAME")))
+                c.given = i;
+            else if (containsIgnoringCase(h, QLatin1StringView("LAST NAME")))
+                c.family = i;
+            else if (containsIgnoringCase(h, QLatin1StringView("USERNAME")))
+                c.id = i;
+        }
+        if (c.id < 0)
+            c.id = 0;
+        break;
+    }
+    default:
+        break;
+    }
+    return c;
+}
+
+qsizetype fewestFields(qint32 type)
+{
+    switch (type) {
+    case StudentRoster::TypeWebCTVista:
+    case StudentRoster::TypeWebCT4:
+    case StudentRoster::TypeWebCT6:
+    case StudentRoster::TypeMoodle:
+    case StudentRoster::TypeSakai:
+    case StudentRoster::TypeD2L:
+        return 4;
+    case StudentRoster::TypeBlackboard8:
+        return 3;
+    case StudentRoster::TypeAngel:
+    case StudentRoster::TypeBlackboard6:
+    case StudentRoster::TypeBlackboard73:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+bool isWebCT(qint32 type)
+{
+    return type == StudentRoster::TypeWebCTVista || type == StudentRoster::TypeWebCT4
+           || type == StudentRoster::TypeWebCT6;
+}
+
+} // namespace
+
+QString namePart(const QString &cell)
+{
+    return cell.trimmed().replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
+QList<Student> parse(qint32 type, const QString &text)
+{
+    if (type < StudentRoster::TypeGeneral || type > StudentRoster::TypeD2L)
+        type = StudentRoster::TypeGeneral;
+    const QStringList lines = StringStuff::lines(text);
+    QList<Student> students;
+    if (lines.isEmpty())
+        return students;
+
+    qsizetype first = 0;
+    Columns columns;
+    Dictionary map;
+    qsizetype mapFirst = -1, mapLast = -1, mapUser = -1, mapEmail = -1;
+    if (type != StudentRoster::TypeGeneral) {
+        first = 1;
+        if (isWebCT(type)) {
+            map = StudentRoster::fieldPositions(lines.first());
+            mapFirst = map.value(QStringLiteral("First")).toInt();
+            mapLast = map.value(QStringLiteral("Last")).toInt();
+            mapUser = map.value(QStringLiteral("User")).toInt();
+            if (map.hasKey(QStringLiteral("Email")))
+                mapEmail = map.value(QStringLiteral("Email")).toInt();
+        } else {
+            columns = scanHeader(type, lines.first());
+        }
+    }
+    const qsizetype fewest = fewestFields(type);
+    students.reserve(lines.size() - first);
+
+    for (qsizetype n = first; n < lines.size(); ++n) {
+        QString line = lines.at(n);
+        line.removeIf([](QChar c) { return c == u'\n' || c == u'\r' || c == u'"'; });
+        if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('!')))
+            continue;
+        // With its quotes gone the line splits at every comma, as the CSV
+        // splitter would split it.
+        QStringList fields = line.split(QLatin1Char(','));
+        if (type == StudentRoster::TypeMoodle) {
+            QStringList tabbed = line.split(QLatin1Char('\t'));
+            if (fields.size() <= tabbed.size() + 1)
+                fields = std::move(tabbed);
+        }
+        if (fields.size() < fewest)
+            continue;
+
+        QString id;
+        QString name;
+        QString email;
+        switch (type) {
+        case StudentRoster::TypeGeneral:
+            if (fields.size() == 1) {
+                id = namePart(fields.at(0));
+            } else if (fields.size() == 2) {
+                id = namePart(fields.at(0));
+                name = namePart(fields.at(1));
+            } else {
+                id = namePart(fields.at(2));
+                name = namePart(fields.at(0)) + QLatin1Char(' ') + namePart(fields.at(1));
+            }
+            break;
+        case StudentRoster::TypeWebCTVista:
+        case StudentRoster::TypeWebCT4:
+        case StudentRoster::TypeWebCT6:
+            id = cell(fields, mapUser);
+            name = nameFrom(fields, mapLast, mapFirst);
+            email = cell(fields, mapEmail);
+            break;
+        case StudentRoster::TypeAngel:
+            id = cell(fields, columns.id).trimmed();
+            name = nameFrom(fields, columns.family, columns.given);
+            break;
+        case StudentRoster::TypeMoodle:
+        case StudentRoster::TypeSakai:
+        case StudentRoster::TypeD2L:
+            if (columns.id >= 0) {
+                id = cell(fields, columns.id).trimmed();
+                name = nameFrom(fields, columns.family, columns.given);
+            }
+            break;
+        case StudentRoster::TypeBlackboard8:
+            if (columns.user >= 0) {
+                id = cell(fields, columns.user).trimmed();
+                name = nameFrom(fields, columns.family, columns.given);
+            }
+            break;
+        case StudentRoster::TypeBlackboard6:
+        case StudentRoster::TypeBlackboard73:
+            // The name cell "family, given (user)" is the first two fields.
+            id = BlackBoard::UserName(fields.at(1));
+            name = BlackBoard::FullName(fields.at(0).trimmed() + QLatin1Char(',') + fields.at(1).trimmed());
+            break;
+        default:
+            break;
+        }
+
+        name = name.trimmed();
+        if (name.isEmpty())
+            name = id;
+        if (id.isEmpty())
+            id = email;
+        if (id.isEmpty())
+            id = QString(name).remove(QLatin1Char(' '));
+        students.append({id, name});
+    }
+    return students;
+}
+
+QString readExport(qint32 type, const QString &path)
+{
+    if (type == StudentRoster::TypeD2L)
+        return StudentRoster::ReadD2LRoster(path);
+    return decoded(UnicodeStuff::unicodeStringData(path));
+}
+
+} // namespace RosterExports
+
+namespace StudentRoster {
+
+Dictionary fieldPositions(const QString &header)
+{
+    const QString first = QStringLiteral("First");
+    const QString last = QStringLiteral("Last");
+    const QString user = QStringLiteral("User");
+    const QString email = QStringLiteral("Email");
+    Dictionary map;
+    const QStringList headings = CSV::CSVFields(header);
+    for (qsizetype c = 0; c < headings.size(); ++c) {
+        const QString h = headings.at(c).trimmed();
+        const auto is = [&h](const char *text) { return h.compare(QLatin1StringView(text), Qt::CaseInsensitive) == 0; };
+        const auto has = [&h](const char *text) { return h.contains(QLatin1StringView(text), Qt::CaseInsensitive); };
+        // An exact heading takes its key over an earlier one; a heading that
+        // only contains a word takes a key no earlier heading took.
+        if (is("First Name")) {
+            map.setValue(first, qint32(c));
+        } else if (is("Last Name") || is("Surname")) {
+            map.setValue(last, qint32(c));
+        } else if (is("User ID") || is("ID Number")) {
+            map.setValue(user, qint32(c));
+        } else if (is("Email Address")) {
+            map.setValue(email, qint32(c));
+        } else if (has("Name")) {
+            if (has("last") && !map.hasKey(last))
+                map.setValue(last, qint32(c));
+            if (has("surname") && !map.hasKey(last))
+                map.setValue(last, qint32(c));
+            if (has("first") && !map.hasKey(first))
+                map.setValue(first, qint32(c));
+        } else if (has("Email")) {
+            if (!map.hasKey(email))
+                map.setValue(email, qint32(c));
+        }
+    }
+    if (!map.hasKey(user) && map.hasKey(email))
+        map.setValue(user, map.value(email));
+    if (!map.hasKey(last))
+        map.setValue(last, 0);
+    if (!map.hasKey(first))
+        map.setValue(first, 1);
+    if (!map.hasKey(user))
+        map.setValue(user, 2);
+    return map;
+}
+
+QString ReadD2LRoster(const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return {};
+    return decoded(FolderItemExtensions::stringData(path)).trimmed();
+}
+
+} // namespace StudentRoster
+
+namespace {
+
+QString inCourseFolder(const char *name)
+{
+    const QString root = AppInfo::rootFolder();
+    if (root.isEmpty())
+        return {};
+    return QDir(root).filePath(QLatin1StringView(name));
+}
+
+} // namespace
+
+QString Angel::RosterFile()
+{
+    return inCourseFolder("gradebook.csv");
+}
+
+QString Moodle::RosterFile()
+{
+    return inCourseFolder("MoodleRoster.txt");
+}
+
+QString Sakai::RosterFile()
+{
+    return inCourseFolder("sakaigradebook.csv");
+}
+
+QString D2L::RosterFile()
+{
+    return inCourseFolder("gradesexport.csv");
+}
+
+QString WebCT_V::RosterFile()
+{
+    return inCourseFolder("class.txt");
+}
+
+QString WebCT_4::RosterFile()
+{
+    return inCourseFolder("class.txt");
+}
+
+QString WebCT_6::RosterFile()
+{
+    return inCourseFolder("class.txt");
+}
+
+QString BlackBoard::RosterFile()
+{
+    return inCourseFolder("gb_export.csv");
+}
+
+QString BlackBoard::UserName(const QString &cell)
+{
+    const qsizetype open = cell.indexOf(QLatin1Char('('));
+    const qsizetype close = cell.indexOf(QLatin1Char(')'));
+    if (open < 0 || close <= open + 1)
+        return {};
+    return cell.mid(open + 1, close - open - 1).trimmed();
+}
+
+QString BlackBoard::FullName(const QString &cell)
+{
+    const qsizetype open = cell.indexOf(QLatin1Char('('));
+    const QString name = (open < 0 ? cell : cell.left(open)).trimmed();
+    const QStringList parts = name.split(QLatin1Char(','));
+    const QString family = parts.at(0);
+    const QString given = parts.size() > 1 ? parts.at(1) : QString();
+    return (RosterExports::namePart(family) + QLatin1Char(' ') + RosterExports::namePart(given)).trimmed();
+}

@@ -1,0 +1,52 @@
+// Scaffolding of the roster tests: a course folder of its own, the course
+// system chosen by the setting "CMS", and exports copied from the fixtures.
+#pragma once
+
+#include "support/appinfo.h"
+#include "support/preferences.h"
+#include "testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QStringList &list, std::ostream *os)
+{
+    *os << '[';
+    for (qsizetype i = 0; i < list.size(); ++i)
+        *os << (i ? ", \"" : "\"") << list.at(i).toStdString() << '"';
+    *os << ']';
+}
+
+class CourseTest : public TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        AppInfo::setRootFolder(dirPath());
+    }
+
+    static void setCMS(const QString &value) { Preferences::PrefsSetValue(QStringLiteral("CMS"), value); }
+
+    // The fixture `name` (a path below the test data folder) copied into the
+    // course folder as `exportName`.
+    QString copyFixture(const QString &name, const QString &exportName) const
+    {
+        QFile in(QStringLiteral(TALLIX_TEST_DATA_DIR "/") + name);
+        if (!in.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "missing fixture " << name.toStdString();
+            return {};
+        }
+        return writeFile(exportName, in.readAll());
+    }
+};

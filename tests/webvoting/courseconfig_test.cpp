@@ -1,0 +1,96 @@
+// The course's browser-voting switch in "config.csv": reading it, writing it
+// back whole, and lines that lack a value.
+#include "webvoting/courseconfig.h"
+
+#include "session/atomicwrite.h"
+#include "testenv.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+class CourseConfigTest : public TempDirTest
+{
+protected:
+    QString config(const QByteArray &bytes) { return writeFile(QStringLiteral("config.csv"), bytes); }
+};
+
+TEST_F(CourseConfigTest, ReadsTheSwitch)
+{
+    const struct
+    {
+        const char *content;
+        bool on;
+    } cases[] = {
+        {"\"EnableWebVoting\",\"True\"\r\n", true},
+        {"enablewebvoting,true", true},
+        {"\" EnableWebVoting \",\" TRUE \"", true},
+        {"\"EnableWebVoting\",\"False\"\r\n\"EnableWebVoting\",\"True\"", true}, // a later line switches on
+        {"\"EnableWebVoting\",\"False\"", false},
+        {"\"EnableWebVoting\",\"yes\"", false},
+        {"\"EnableWebVoting\"", false}, // no value: off, not a failure
+        {"EnableWebVoting\r\n", false},
+        {"\"Other\",\"True\"", false},
+        {"", false},
+        {"\xFF\xFE" "E\0n\0a\0b\0l\0e\0W\0e\0b\0V\0o\0t\0i\0n\0g\0,\0T\0r\0u\0e\0", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.content);
+        // Sized from the array so that the UTF-16 case keeps its NULs.
+        const QByteArray bytes(c.content, qsizetype(c.content[0] == '\xFF' ? 48 : qstrlen(c.content)));
+        EXPECT_EQ(modGeneralFunctions::CheckConfigFile(config(bytes)), c.on);
+    }
+    EXPECT_FALSE(modGeneralFunctions::CheckConfigFile(QString()));
+    EXPECT_FALSE(modGeneralFunctions::CheckConfigFile(path(s("missing.csv"))));
+}
+
+TEST_F(CourseConfigTest, WritesTheSwitchKeepingEveryOtherLine)
+{
+    const struct
+    {
+        const char *before;
+        bool on;
+        const char *after;
+    } cases[] = {
+        {"\"CourseName\",\"Physics\"\n\"EnableWebVoting\",\"False\"\n\"Other\",1", true,
+         "\"CourseName\",\"Physics\"\r\n\"EnableWebVoting\",\"True\"\r\n\"Other\",1\r\n"},
+        {"\"CourseName\",\"Physics\"", true, "\"CourseName\",\"Physics\"\r\n\"EnableWebVoting\",\"True\"\r\n"},
+        // Only the first switch line is replaced.
+        {"EnableWebVoting,True\rEnableWebVoting,True\r", false,
+         "\"EnableWebVoting\",\"False\"\r\nEnableWebVoting,True\r\n"},
+        // A switch line without a value is still the switch line.
+        {"\"EnableWebVoting\"\n", true, "\"EnableWebVoting\",\"True\"\r\n"},
+        // Blank lines at the start and end go; an empty file gets the line.
+        {"\n\n\"A\",1\n\n", false, "\"A\",1\r\n\"EnableWebVoting\",\"False\"\r\n"},
+        {"", true, "\"EnableWebVoting\",\"True\"\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.before);
+        const QString file = config(c.before);
+        ASSERT_TRUE(modGeneralFunctions::SetWebVoting(file, c.on));
+        EXPECT_EQ(readFile(QStringLiteral("config.csv")), QByteArray(c.after));
+    }
+}
+
+TEST_F(CourseConfigTest, AMissingFileIsNotCreatedAndAFailedWriteKeepsTheOld)
+{
+    EXPECT_FALSE(modGeneralFunctions::SetWebVoting(path(s("config.csv")), true));
+    EXPECT_FALSE(QFileInfo::exists(path(s("config.csv"))));
+
+    const QString file = config("\"EnableWebVoting\",\"True\"\r\n\"CourseName\",\"Physics\"\r\n");
+    {
+        AtomicWrite::FailAfter fail(10);
+        EXPECT_FALSE(modGeneralFunctions::SetWebVoting(file, false));
+    }
+    EXPECT_EQ(readFile(QStringLiteral("config.csv")), QByteArray("\"EnableWebVoting\",\"True\"\r\n\"CourseName\",\"Physics\"\r\n"));
+    EXPECT_EQ(QDir(dirPath()).entryList(QDir::Files | QDir::Hidden), QStringList{s("config.csv")});
+}
