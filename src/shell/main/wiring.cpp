@@ -26,6 +26,7 @@ void install()
     installSettings();
     installScripting();
     installResults();
+    installRoster();
 }
 
 void uninstall()

@@ -33,5 +33,6 @@ void installCommandBar(); // the command bar
 void installSettings();   // the settings window
 void installScripting();  // the event scripts
 void installResults();    // the results chart and the response grid
+void installRoster();     // the roster and roll call
 
 } // namespace Wiring

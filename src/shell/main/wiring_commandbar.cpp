@@ -2,6 +2,7 @@
 
 #include "basestation/barremote.h"
 #include "commandbar/frmcommand.h"
+#include "roster/gui/rollcallbar.h"
 #include "session/totalsposter.h"
 #include "shell/commandbarlink.h"
 #include "uikit/clickcanvas.h"
@@ -72,6 +73,18 @@ public:
     }
 };
 
+class BarForRollCall final : public RollCallBar
+{
+public:
+    void setRegisterPressed(bool pressed) override { frmCommand::instance()->setRegButtonValue(pressed); }
+    void refresh() override
+    {
+        if (frmCommand *bar = frmCommand::existing())
+            bar->update();
+    }
+    void startVotePump() override { frmCommand::instance()->requestUIUpdates(); }
+};
+
 } // namespace
 
 void installCommandBar()
@@ -79,9 +92,11 @@ void installCommandBar()
     static BarForRemote barRemote;
     static BarTotals totals;
     static BarForStartWindows barForStart;
+    static BarForRollCall barForRollCall;
     bind<BarRemote>(&barRemote);
     bind<TotalsPoster>(&totals);
     bind<CommandBarLink>(&barForStart);
+    bind<RollCallBar>(&barForRollCall);
 }
 
 } // namespace Wiring

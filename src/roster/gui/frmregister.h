@@ -1,0 +1,91 @@
+// The roll-call window: roster students without a remote scroll down its
+// three lanes, and each binds a remote by pressing the letter beside their
+// name in the middle lane and then the second letter in the bottom lane; two
+// presses of D free a bound remote. The lanes and the rules of the presses
+// are RollCall's; the window draws them, scrolls them on its timer, starts
+// and stops the base's acceptance of votes and shows what a press changed.
+// One shared window; while it is open AppState::Registering is set.
+#pragma once
+
+#include "roster/rollcall.h"
+#include "uikit/fadewindow.h"
+
+#include <QList>
+#include <QString>
+
+class ClickCanvas;
+class QLabel;
+class QRadioButton;
+class QTimer;
+
+class frmRegister : public FadeWindow
+{
+    Q_OBJECT
+
+public:
+    // The shared window, created and shown (its opening run) on first use.
+    static frmRegister *instance();
+    static frmRegister *existing();
+
+    static constexpr int kWidth = 780;
+    static constexpr int kHeight = 620;
+
+    // --- Controls -------------------------------------------------------------
+    QWidget *Canvas1 = nullptr; // the backdrop picture; holds the lanes, speeds, look-for text
+    ClickCanvas *clkClose = nullptr;
+    QTimer *Timer1 = nullptr; // the scrolling timer
+    QLabel *lblClear = nullptr;
+    QWidget *Canvas2 = nullptr;
+    QWidget *cvsReg = nullptr; // the lanes
+    QList<QRadioButton *> optSpeed;
+    QLabel *txtLookFor = nullptr;
+
+    // --- State ------------------------------------------------------------------
+    bool flipflop = false;
+    // When false only every second tick scrolls; the opening sets it.
+    bool fast = false;
+    // Roll call has started: the timer scrolls.
+    bool running = false;
+    // Scrolling ticks since the window was made; the lanes' offset.
+    qint32 iter = 0;
+    // The lanes, the pre-registrations, the D confirmation.
+    RollCall rollCall;
+
+    // --- Roll call ----------------------------------------------------------------
+    // Goes on with roll call (at once, or when the frequency-code warning
+    // closes): marks the colliding names, makes the base accept votes,
+    // scrolls, and shows the bar's register buttons pressed.
+    void finishStartingRegistration();
+    // One press of a student's remote (button 1..5).
+    void processVote(qint32 button, const QString &remoteID);
+    // Draws the lanes on `g` (the lane canvas's size), advancing them first
+    // when the offset has come round to a whole row.
+    void drawLists(QPainter &g);
+    // "Look for your " and what the setting "CLASSREGISTRATION" shows.
+    static QString lookForText();
+
+    // --- Handlers (public so tests and the composition root press them) ----------
+    void clkClose_Action();
+    void Timer1_Action();
+    void optSpeed_Action(int index);
+    void bringWarnToFront();
+
+    // The window's own close button counts as the close box too.
+    bool triggersCloseBox(int x, int y) const override;
+
+protected:
+    frmRegister();
+
+    void Event_Open() override;
+    void Event_Close() override;
+    void Event_Resized() override;
+    void Event_Paint(QPainter &g) override;
+
+private:
+    void buildControls();
+    void lblClear_Open();
+    void txtLookFor_Open();
+    void clkClose_MouseEnter();
+    void clkClose_MouseExit();
+    void updateCloseBox();
+};

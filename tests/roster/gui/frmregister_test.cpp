@@ -1,0 +1,410 @@
+// The roll-call window: opening and closing, the frequency-code warning, the
+// scrolling timer and its speeds, the look-for text, the close button, what
+// a press shows, and the drawing of the lanes.
+#include "registerfixture.h"
+
+#include "basestation/votedispatcher.h"
+#include "roster/studentroster.h"
+#include "session/appstate.h"
+#include "session/remotetranslation.h"
+#include "support/logfileutils.h"
+#include "support/preferences.h"
+#include "support/zizozevchecksum.h"
+#include "uikit/clickcanvas.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+const QString kCouldNotStart = QStringLiteral(
+    "Couldn't start registration\n\nThere was an error comunicating with the Tallix base.");
+const QString kCouldNotStop = QStringLiteral(
+    "Couldn't stop registration\n\nThere was an error comunicating with the Tallix base.");
+
+} // namespace
+
+TEST_F(RegisterTest, OpeningStartsRollCall)
+{
+    RecordingBar bar;
+    connectBase();
+    const qint32 logged = LogFileUtils::actionCount();
+    frmRegister *w = frmRegister::instance();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(frmRegister::instance(), w); // one shared window
+
+    EXPECT_TRUE(AppState::Registering);
+    EXPECT_TRUE(w->running);
+    EXPECT_TRUE(w->fast);
+    EXPECT_EQ(w->closeBoxType, 2);
+    EXPECT_FALSE(w->sideBar);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->size(), QSize(780, 620));
+    EXPECT_TRUE(m_sim->acceptingVotes());
+    EXPECT_EQ(bar.calls, (QStringList{s("pressed 1"), s("pump")}));
+    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_EQ(w->Timer1->interval(), 35);
+    EXPECT_TRUE(w->optSpeed.at(1)->isChecked());
+    EXPECT_TRUE(w->lblClear->text().isEmpty());
+    EXPECT_EQ(w->txtLookFor->text(), s("Look for your Last Name, First Initial & Student ID"));
+    EXPECT_EQ(LogFileUtils::actionCount(), logged + 1);
+    EXPECT_TRUE(LogFileUtils::RecentActions(s("\n")).endsWith(s("frmRegister.open")));
+    EXPECT_TRUE(shownMessages().isEmpty());
+}
+
+TEST_F(RegisterTest, TheFrequencyWarningHoldsTheStartBack)
+{
+    RecordingBar bar;
+    RecordingWarning warning;
+    connectBase();
+    Preferences::PrefsSetValue(QStringLiteral("Frequency1"), QStringLiteral("B"));
+    bool runningWhileShown = true;
+    warning.whileShown = [&runningWhileShown] { runningWhileShown = frmRegister::existing()->running; };
+
+    frmRegister *w = frmRegister::instance();
+    EXPECT_EQ(warning.shown, 1);
+    EXPECT_FALSE(runningWhileShown);
+    // Closed other than by its Close button: roll call has not started, and
+    // its timer moves nothing.
+    EXPECT_FALSE(w->running);
+    EXPECT_TRUE(AppState::Registering);
+    EXPECT_FALSE(m_sim->acceptingVotes());
+    w->Timer1_Action();
+    EXPECT_EQ(w->iter, 0);
+    EXPECT_EQ(warning.broughtToFront, 0);
+    EXPECT_TRUE(bar.calls.isEmpty());
+
+    // The warning's Close button goes on with the start.
+    w->finishStartingRegistration();
+    EXPECT_TRUE(w->running);
+    EXPECT_TRUE(m_sim->acceptingVotes());
+    w->Timer1_Action();
+    EXPECT_EQ(w->iter, 1);
+    EXPECT_EQ(warning.broughtToFront, 1);
+}
+
+TEST_F(RegisterTest, NoWarningDueOrNoWarningWindowStartsAtOnce)
+{
+    RecordingWarning warning;
+    connectBase();
+    frmRegister *w = frmRegister::instance(); // code "AA": no warning due
+    EXPECT_EQ(warning.shown, 0);
+    EXPECT_TRUE(w->running);
+    closeWindow();
+
+    // The warning is due but nothing can show it.
+    Voting::ShouldWarn = true;
+    Preferences::PrefsSetValue(QStringLiteral("Frequency2"), QStringLiteral("C"));
+    {
+        Seam<RollCallWarning>::Scoped none(nullptr);
+        EXPECT_TRUE(frmRegister::instance()->running);
+    }
+}
+
+TEST_F(RegisterTest, ABaseThatWillNotAcceptVotesIsReportedAndRollCallRunsAnyway)
+{
+    RecordingBar bar;
+    connectBase();
+    m_sim->faults().refusedSends = 1000;
+    m_presenter->expectMessage();
+    frmRegister *w = frmRegister::instance();
+    EXPECT_EQ(shownMessages(), QStringList{kCouldNotStart});
+    EXPECT_TRUE(w->running);
+    EXPECT_EQ(bar.calls, (QStringList{s("pressed 1"), s("pump")}));
+}
+
+TEST_F(RegisterTest, WithoutABaseRollCallStillRuns)
+{
+    m_sim->unplug();
+    m_presenter->expectMessage();
+    frmRegister *w = frmRegister::instance();
+    EXPECT_EQ(shownMessages(), QStringList{kCouldNotStart});
+    EXPECT_TRUE(w->running);
+    // Closing without a base skips the base and closes.
+    closeWindow();
+    EXPECT_EQ(frmRegister::existing(), nullptr);
+    EXPECT_FALSE(AppState::Registering);
+    EXPECT_EQ(shownMessages().size(), 1);
+}
+
+TEST_F(RegisterTest, ClosingStopsTheBaseAndSavesTheRegisteredRemotes)
+{
+    RecordingBar bar;
+    connectBase();
+    frmRegister::instance();
+    bar.calls.clear();
+    RemoteTranslation::updateRemote(ZizozevChecksum::normalisedRemoteID(0x123456), s("S1"));
+
+    closeWindow();
+    EXPECT_EQ(frmRegister::existing(), nullptr);
+    EXPECT_FALSE(AppState::Registering);
+    EXPECT_FALSE(m_sim->acceptingVotes());
+    EXPECT_EQ(bar.calls, QStringList{s("pressed 0")});
+    EXPECT_TRUE(shownMessages().isEmpty());
+    RemoteTranslation::resetForTests();
+    EXPECT_EQ(RemoteTranslation::studentForRemote(ZizozevChecksum::normalisedRemoteID(0x123456)), s("S1"));
+
+    // The next roll call is a new window with blank lanes.
+    frmRegister *again = frmRegister::instance();
+    EXPECT_EQ(again->iter, 0);
+    EXPECT_EQ(again->rollCall.studentIndex, -1);
+}
+
+TEST_F(RegisterTest, ABaseThatWillNotStopIsReportedAndTheWindowClosesAnyway)
+{
+    RecordingBar bar;
+    connectBase();
+    frmRegister::instance();
+    bar.calls.clear();
+    m_sim->faults().refusedSends = 1000;
+    m_presenter->expectMessage();
+    closeWindow();
+    EXPECT_EQ(shownMessages(), QStringList{kCouldNotStop});
+    EXPECT_EQ(frmRegister::existing(), nullptr);
+    EXPECT_FALSE(AppState::Registering);
+    EXPECT_EQ(bar.calls, QStringList{s("pressed 0")});
+}
+
+TEST_F(RegisterTest, TheCloseButtonClosesAndReleasesTheBarsButtons)
+{
+    RecordingBar bar;
+    connectBase();
+    frmRegister *w = frmRegister::instance();
+    bar.calls.clear();
+    w->clkClose->push();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frmRegister::existing(), nullptr);
+    EXPECT_FALSE(AppState::Registering);
+    EXPECT_EQ(bar.calls, (QStringList{s("pressed 0"), s("pressed 0"), s("refresh")}));
+}
+
+TEST_F(RegisterTest, TheCloseButtonAndTheKitsBoxBothClose)
+{
+    connectBase();
+    frmRegister *w = frmRegister::instance();
+    const QRect button = w->clkClose->geometry();
+    EXPECT_EQ(button, QRect(727, 603, 34, 12));
+    EXPECT_TRUE(w->triggersCloseBox(727, 603));
+    EXPECT_TRUE(w->triggersCloseBox(760, 614));
+    EXPECT_FALSE(w->triggersCloseBox(761, 614));
+    EXPECT_FALSE(w->triggersCloseBox(726, 603));
+    // The kit's box at the bottom of the strip.
+    EXPECT_TRUE(w->triggersCloseBox(780 - 15 + 4, 620 - 12));
+    EXPECT_FALSE(w->triggersCloseBox(100, 100));
+}
+
+TEST_F(RegisterTest, SpeedButtonsSetTheTimersPeriod)
+{
+    connectBase();
+    frmRegister *w = frmRegister::instance();
+    const int periods[] = {55, 35, 15};
+    for (int i : {2, 0, 1, 2}) {
+        w->optSpeed.at(i)->click();
+        EXPECT_EQ(w->Timer1->interval(), periods[i]);
+        EXPECT_TRUE(w->Timer1->isActive());
+    }
+}
+
+TEST_F(RegisterTest, TheTimerScrollsAndEmptiesTheClearLabelInDueTime)
+{
+    RecordingWarning warning;
+    connectBase();
+    frmRegister *w = frmRegister::instance();
+    w->lblClear->setText(s("S1"));
+    w->rollCall.clearTimeout = 1300;
+    for (int i = 0; i < 5; ++i)
+        w->Timer1_Action();
+    EXPECT_EQ(w->iter, 5);
+    EXPECT_EQ(warning.broughtToFront, 1); // only the very first tick
+    EXPECT_EQ(w->lblClear->text(), s("S1"));
+    m_ticks->set(1301);
+    w->Timer1_Action();
+    EXPECT_TRUE(w->lblClear->text().isEmpty());
+
+    // Slow: every second tick only.
+    w->fast = false;
+    w->flipflop = false;
+    w->Timer1_Action();
+    w->Timer1_Action();
+    EXPECT_EQ(w->iter, 7);
+}
+
+TEST_F(RegisterTest, LookForTextFollowsTheSetting)
+{
+    const struct
+    {
+        int setting; // -1: absent
+        const char *text;
+    } cases[] = {
+        {-1, "Look for your Last Name, First Initial & Student ID"},
+        {0, "Look for your Last Name, First Name"},
+        {1, "Look for your Student ID"},
+        {2, "Look for your Last Name, First Initial & Student ID"},
+        {5, "Look for your Student ID"},
+    };
+    for (const auto &c : cases) {
+        Preferences::PrefsDictionary().clear();
+        if (c.setting >= 0)
+            Preferences::PrefsSetValue(QStringLiteral("CLASSREGISTRATION"), c.setting);
+        EXPECT_EQ(frmRegister::lookForText(), s(c.text)) << c.setting;
+    }
+}
+
+TEST_F(RegisterTest, APressShowsWhatItChangedInTheClearLabel)
+{
+    roster("Smith,Anne,S1\nJones,Bob,S2\nAdams,Carl,S3\n");
+    connectBase();
+    frmRegister *w = frmRegister::instance();
+    const QString r1 = ZizozevChecksum::normalisedRemoteID(0x111111);
+    RemoteTranslation::updateRemote(r1, s("S1"));
+    w->processVote(4, r1);
+    EXPECT_EQ(w->lblClear->text(), s("S1"));
+    m_ticks->advance(31);
+    w->processVote(4, r1);
+    EXPECT_EQ(w->lblClear->text(), s("S1 cleared!"));
+    EXPECT_EQ(RemoteTranslation::studentForRemote(r1), QString());
+    // Presses that change nothing leave the label alone.
+    w->processVote(2, r1);
+    EXPECT_EQ(w->lblClear->text(), s("S1 cleared!"));
+    // A long text is fitted into the label.
+    w->lblClear->setText(QString(60, QLatin1Char('W')));
+    RemoteTranslation::updateRemote(r1, QString(60, QLatin1Char('W')));
+    m_ticks->advance(400);
+    w->processVote(4, r1);
+    EXPECT_LT(w->lblClear->font().pixelSize(), 31);
+    EXPECT_GE(w->lblClear->font().pixelSize(), 10);
+}
+
+class LaneDrawingTest : public RegisterTest
+{
+protected:
+    void SetUp() override
+    {
+        RegisterTest::SetUp();
+        roster("Smith,Anne,S1\nJones,Bob,S2\nAdams,Carl,S3\nLee,Dan,S4\n"
+               "Wolfeschlegelsteinhausenbergerdorff,Hubert Blaine Wolfeschlegel,S9\n");
+        connectBase();
+        m_window = frmRegister::instance();
+        QFont f(QStringLiteral("Trebuchet MS"));
+        f.setPixelSize(23);
+        QImage probe(1, 1, QImage::Format_RGB32);
+        const QFontMetrics metrics(f, &probe);
+        m_th = metrics.height();
+        m_ascent = metrics.ascent();
+    }
+    // The centre of the box `right` pixels from the canvas's right edge in
+    // row `k` (0 the bottom row of lane three) at scroll offset 1, away from
+    // its letter.
+    QPoint boxPoint(int right, int k) const
+    {
+        const int y = 456 + 1 - k * m_th;
+        return {415 - right + 3, y - m_ascent + m_th / 2};
+    }
+    // Paints once at the given tick count; a count that is a whole row
+    // advances the lanes first.
+    QImage paintAt(qint32 iter)
+    {
+        m_window->iter = iter;
+        return paintLanes(m_window);
+    }
+    static bool green(QRgb c) { return qGreen(c) > 200 && qRed(c) < 80 && qBlue(c) < 80; }
+    // The gray outline of a box on its left edge, half way down.
+    bool outlined(const QImage &image, int right, int k) const
+    {
+        const QPoint inside = boxPoint(right, k);
+        for (int x = inside.x() - 5; x <= inside.x() - 1; ++x)
+            if (qGray(image.pixel(x, inside.y())) < 200 && !green(image.pixel(x, inside.y())))
+                return true;
+        return false;
+    }
+
+    frmRegister *m_window = nullptr;
+    int m_th = 0;
+    int m_ascent = 0;
+};
+
+TEST_F(LaneDrawingTest, BoxesShowHowFarEachStudentGot)
+{
+    // After 16 advances the roster order S3, S2, S4, S1 stands at rows 3, 4
+    // (lane three) and 5, 6 (lane two), counted from the bottom row 0.
+    for (int i = 0; i < 15; ++i)
+        m_window->rollCall.moveDownOne();
+    const QString r1 = ZizozevChecksum::normalisedRemoteID(0x111111);
+    const QString r2 = ZizozevChecksum::normalisedRemoteID(0x222222);
+    const QString r3 = ZizozevChecksum::normalisedRemoteID(0x333333);
+    m_window->rollCall.preregister.setValue(r1, s("S3")); // first letter taken, now in lane three
+    RemoteTranslation::updateRemote(r2, s("S2"));         // bound
+    m_window->rollCall.preregister.setValue(r3, s("S1")); // first letter taken, in lane two
+    paintAt(0);                                           // the 16th advance
+    ASSERT_EQ(RollCall::rowField(m_window->rollCall.listThree.at(4), 1), s("S3"));
+    ASSERT_EQ(RollCall::rowField(m_window->rollCall.listTwo.at(2), 1), s("S1"));
+    const QImage drawn = paintAt(1);
+
+    // S3: a green first box and an open second box.
+    EXPECT_TRUE(green(drawn.pixel(boxPoint(65, 3))));
+    EXPECT_TRUE(outlined(drawn, 30, 3));
+    EXPECT_FALSE(green(drawn.pixel(boxPoint(30, 3))));
+    // S2, bound: no first box, a green second box.
+    EXPECT_FALSE(outlined(drawn, 65, 4));
+    EXPECT_TRUE(green(drawn.pixel(boxPoint(30, 4))));
+    // Lane two: S4 still open, S1 green; neither has a second box.
+    EXPECT_TRUE(outlined(drawn, 65, 5));
+    EXPECT_FALSE(green(drawn.pixel(boxPoint(65, 5))));
+    EXPECT_TRUE(green(drawn.pixel(boxPoint(65, 6))));
+    EXPECT_FALSE(outlined(drawn, 30, 5));
+    EXPECT_FALSE(outlined(drawn, 30, 6));
+    // Lane one: no boxes.
+    for (int k = 10; k < 16; ++k)
+        EXPECT_FALSE(outlined(drawn, 65, k)) << k;
+}
+
+TEST_F(LaneDrawingTest, APaintAtAWholeRowAdvancesTheLanesOnce)
+{
+    const qint32 before = m_window->rollCall.studentIndex;
+    paintAt(m_th);
+    EXPECT_EQ(m_window->rollCall.studentIndex, before + 1);
+    paintAt(m_th + 1);
+    paintAt(2 * m_th - 1);
+    EXPECT_EQ(m_window->rollCall.studentIndex, before + 1);
+    paintAt(2 * m_th);
+    EXPECT_EQ(m_window->rollCall.studentIndex, before + 2);
+}
+
+TEST_F(LaneDrawingTest, TextsEndBeforeTheBoxesAndTooLongOnesStartAtTheLeft)
+{
+    Preferences::PrefsSetValue(QStringLiteral("CLASSREGISTRATION"), 1); // the ID alone
+    for (int i = 0; i < 4; ++i)
+        m_window->rollCall.moveDownOne();
+    const QImage image = paintAt(1);
+    const auto inkIn = [](const QImage &picture, int left, int right, int top, int bottom) {
+        int n = 0;
+        for (int y = std::max(0, top); y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if (qGray(picture.pixel(x, y)) < 200)
+                    ++n;
+        return n;
+    };
+    // The first student, S3, is at row 15: its short ID ends at x = 345.
+    const int rowTop = 456 + 1 - 15 * m_th - m_ascent;
+    ASSERT_GE(rowTop, 0);
+    EXPECT_GT(inkIn(image, 290, 345, rowTop, rowTop + m_th), 0);
+    EXPECT_EQ(inkIn(image, 345, 415, rowTop, rowTop + m_th), 0);
+    EXPECT_EQ(inkIn(image, 0, 200, rowTop, rowTop + m_th), 0);
+
+    // A name far wider than the room starts at the left edge.
+    Preferences::PrefsSetValue(QStringLiteral("CLASSREGISTRATION"), 0);
+    m_window->rollCall.listOne[5] = s("S9") + QChar(0) + StudentRoster::studentName(s("S9"));
+    const QImage wide = paintAt(1);
+    const int wideTop = 456 + 1 - 14 * m_th - m_ascent; // listOne[5] is row 14
+    EXPECT_GT(inkIn(wide, 0, 12, wideTop, wideTop + m_th), 0);
+    EXPECT_EQ(inkIn(wide, 346, 415, wideTop, wideTop + m_th), 0);
+}

@@ -1,0 +1,64 @@
+#include "registerfixture.h"
+
+#include "basestation/transport.h"
+#include "basestation/zizozevextensions.h"
+#include "support/appinfo.h"
+
+#include <QApplication>
+#include <QPainter>
+
+void RegisterTest::SetUp()
+{
+    TempDirTest::SetUp();
+    AppInfo::setRootFolder(dirPath());
+    m_sim = std::make_unique<BaseSim::SimulatedBase>();
+    m_sim->install();
+    m_presenter = std::make_unique<DialogUtils::ScriptedPresenter>();
+    m_ticks = std::make_unique<Ticks::FakeTicks>(1000);
+}
+
+void RegisterTest::TearDown()
+{
+    delete frmRegister::existing();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ZizozevExtensions::resetLink();
+    BaseStation::installBackend(nullptr);
+    m_ticks.reset();
+    m_presenter.reset();
+    m_sim.reset();
+}
+
+void RegisterTest::roster(const QByteArray &lines)
+{
+    writeFile(QStringLiteral("Roster.txt"), lines);
+}
+
+void RegisterTest::connectBase()
+{
+    ASSERT_TRUE(ZizozevExtensions::ZizozevBase(true));
+    m_sim->clearReceived();
+}
+
+void RegisterTest::closeWindow()
+{
+    if (frmRegister *w = frmRegister::existing())
+        w->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QImage RegisterTest::paintLanes(frmRegister *window)
+{
+    QImage image(window->cvsReg->size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter g(&image);
+    window->drawLists(g);
+    return image;
+}
+
+QStringList RegisterTest::shownMessages() const
+{
+    QStringList out;
+    for (const auto &s : m_presenter->shown())
+        out << s.alert.message;
+    return out;
+}

@@ -1,0 +1,190 @@
+// Roll call through the program's own wiring: the simulated base's remotes
+// press what their students see in the lanes, the command bar's heartbeat
+// reads the presses, the dispatcher hands them to the roll-call window, the
+// remotes are bound, and the table of remotes is saved and read back.
+#include "registerfixture.h"
+
+#include "basestation/votedispatcher.h"
+#include "commandbar/frmcommand.h"
+#include "roster/studentroster.h"
+#include "session/appstate.h"
+#include "session/remotetranslation.h"
+#include "session/sessionfolder.h"
+#include "shell/main/wiring.h"
+#include "shell/rosterlink.h"
+#include "support/preferences.h"
+#include "support/zizozevchecksum.h"
+#include "uikit/fadetimer.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// A student in the room with a remote, who watches the lanes for their row.
+struct Student
+{
+    QString id;
+    qint32 remote = 0;
+    bool watching = true;
+};
+
+int letterCode(const QString &letter)
+{
+    return letter.isEmpty() ? 0 : letter.at(0).unicode() - 64;
+}
+
+} // namespace
+
+class RollCallRoadTest : public RegisterTest
+{
+protected:
+    void SetUp() override
+    {
+        RegisterTest::SetUp();
+        roster("Smith,Anne,S1\nJones,Bob,S2\nAdams,Carl,S3\nLee,Dan,S4\nBrown,Eve,S5\n"
+               "Garcia,Fay,S6\nKim,Gus,S7\n");
+        Wiring::install();
+    }
+    void TearDown() override
+    {
+        closeWindow();
+        delete frmCommand::existing();
+        FadeWindow::uiTimer()->setMode(FadeTimer::ModeOff);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Wiring::uninstall();
+        RegisterTest::TearDown();
+    }
+
+    // One scrolling tick of the window and the paint it asks for.
+    void scroll(frmRegister *w)
+    {
+        w->Timer1_Action();
+        paintLanes(w);
+    }
+    // Two heartbeat steps: the bar asks the base for votes, then reads them.
+    static void heartbeat()
+    {
+        FadeWindow::uiTimer()->fire();
+        FadeWindow::uiTimer()->fire();
+    }
+    // What each watching student presses now: the first letter beside their
+    // name in lane two, the second in lane three once the first was taken.
+    void pressWhatTheySee(frmRegister *w, QList<Student> &room)
+    {
+        for (Student &st : room) {
+            if (!st.watching)
+                continue;
+            const QString remote = ZizozevChecksum::normalisedRemoteID(st.remote);
+            if (!RemoteTranslation::studentForRemote(remote).isEmpty())
+                continue;
+            const RollCall &call = w->rollCall;
+            if (call.needsSecondVote(st.id) && call.preregister.value(remote) == st.id) {
+                m_sim->press(st.remote, letterCode(call.secondVoteForStudentID(st.id)));
+                continue;
+            }
+            for (qsizetype i = 1; i < call.listTwo.size(); ++i) {
+                if (RollCall::rowField(call.listTwo.at(i), 1) == st.id
+                    && call.preregister.value(remote) != st.id)
+                    m_sim->press(st.remote, letterCode(RollCall::rowField(call.listTwo.at(i), 3)));
+            }
+        }
+    }
+};
+
+TEST_F(RollCallRoadTest, StudentsBindTheirRemotesAndTheTableIsKept)
+{
+    QList<Student> room{{s("S1"), 0x100001}, {s("S2"), 0x100002}, {s("S3"), 0x100003}, {s("S4"), 0x100004},
+                        {s("S5"), 0x100005}, {s("S6"), 0x100006, false}, {s("S7"), 0x100007}};
+    frmRegister *w = frmRegister::instance();
+    ASSERT_TRUE(w->running);
+    EXPECT_TRUE(frmCommand::existing()->regButtonValue()); // the bar shows roll call on
+    EXPECT_TRUE(FadeWindow::uiTimer()->isRegistered(frmCommand::existing())); // and pumps
+    EXPECT_TRUE(m_sim->acceptingVotes());
+
+    // Someone else's remote pressing at random binds nobody.
+    m_sim->press(0x200000, 2);
+    int lettersSeen = 0;
+    for (int tick = 0; tick < 2000; ++tick) {
+        scroll(w);
+        for (qsizetype i = 1; i < w->rollCall.listTwo.size(); ++i)
+            lettersSeen += RollCall::rowField(w->rollCall.listTwo.at(i), 3).isEmpty() ? 0 : 1;
+        pressWhatTheySee(w, room);
+        heartbeat();
+        m_clock.advance(35'000);
+    }
+    EXPECT_GT(lettersSeen, 0);
+
+    for (const Student &st : room) {
+        SCOPED_TRACE(st.id.toStdString());
+        const QString remote = ZizozevChecksum::normalisedRemoteID(st.remote);
+        EXPECT_EQ(RemoteTranslation::studentForRemote(remote), st.watching ? st.id : QString());
+    }
+    EXPECT_EQ(RemoteTranslation::studentForRemote(ZizozevChecksum::normalisedRemoteID(0x200000)), QString());
+    // Once the rows of the bound students have left, only S6 scrolls past.
+    for (int tick = 0; tick < 600; ++tick)
+        scroll(w);
+    QStringList inLanes;
+    for (int tick = 0; tick < 800; ++tick) {
+        scroll(w);
+        for (const QStringList *lane : {&w->rollCall.listOne, &w->rollCall.listTwo, &w->rollCall.listThree})
+            for (const QString &row : *lane)
+                if (!row.isEmpty())
+                    inLanes << RollCall::rowField(row, 1);
+    }
+    inLanes.removeDuplicates();
+    EXPECT_EQ(inLanes, QStringList{s("S6")});
+
+    // The register button released closes roll call; the base stops, the
+    // table is on disk and reads back.
+    closeWindow();
+    EXPECT_FALSE(AppState::Registering);
+    EXPECT_FALSE(frmCommand::existing()->regButtonValue());
+    EXPECT_FALSE(m_sim->acceptingVotes());
+    EXPECT_TRUE(QFileInfo::exists(SessionFolder::filePath(s("RemoteTranslation.csv"))));
+    RemoteTranslation::resetForTests();
+    for (const Student &st : room) {
+        if (st.watching)
+            EXPECT_EQ(RemoteTranslation::studentForRemote(ZizozevChecksum::normalisedRemoteID(st.remote)), st.id);
+    }
+}
+
+TEST_F(RollCallRoadTest, PressesBeforeRollCallStartsAreNotItsOwn)
+{
+    Preferences::PrefsSetValue(QStringLiteral("Frequency1"), QStringLiteral("B"));
+    struct HeldWarning final : RollCallWarning
+    {
+        bool showForRollCall() override { return true; } // closed by its close box
+    } warning;
+    Seam<RollCallWarning>::Scoped installed(&warning);
+    frmRegister *w = frmRegister::instance();
+    ASSERT_FALSE(w->running);
+    Voting::ProcessVote(0x100001, 1, false);
+    EXPECT_EQ(w->rollCall.preregister.count(), 0);
+    w->finishStartingRegistration();
+    // Now the same press is roll call's.
+    w->rollCall.listTwo[1] = s("S1") + QChar(0) + s("Smith Anne") + QChar(0) + s("A");
+    Voting::ProcessVote(0x100001, 1, false);
+    EXPECT_EQ(w->rollCall.preregister.value(ZizozevChecksum::normalisedRemoteID(0x100001)), s("S1"));
+}
+
+TEST_F(RollCallRoadTest, TheStartWindowsGetTheRosterThroughTheirLink)
+{
+    const QList<RosterLink::Student> students = Seam<RosterLink>::get().students();
+    ASSERT_EQ(students.size(), 7);
+    EXPECT_EQ(students.first().id, s("S3")); // Adams first
+    EXPECT_EQ(students.first().firstName, s("Adams"));
+    EXPECT_EQ(students.first().lastName, s("Carl"));
+
+    Preferences::PrefsSetValue(QStringLiteral("CMS"), QStringLiteral("D2L"));
+    m_presenter->expectMessage();
+    Seam<RosterLink>::get().checkCMSRoster();
+    ASSERT_EQ(shownMessages().size(), 1);
+    EXPECT_TRUE(shownMessages().first().contains(s("\"gradesexport.csv\"")));
+}
