@@ -6,11 +6,13 @@
 
 #include "basestation/votedispatcher.h"
 #include "commandbar/frmcommand.h"
+#include "commandbar/rollcalllink.h"
 #include "roster/studentroster.h"
 #include "session/appstate.h"
 #include "session/remotetranslation.h"
 #include "session/sessionfolder.h"
 #include "shell/main/wiring.h"
+#include "shell/rollcallstart.h"
 #include "shell/rosterlink.h"
 #include "support/preferences.h"
 #include "support/zizozevchecksum.h"
@@ -102,8 +104,12 @@ TEST_F(RollCallRoadTest, StudentsBindTheirRemotesAndTheTableIsKept)
 {
     QList<Student> room{{s("S1"), 0x100001}, {s("S2"), 0x100002}, {s("S3"), 0x100003}, {s("S4"), 0x100004},
                         {s("S5"), 0x100005}, {s("S6"), 0x100006, false}, {s("S7"), 0x100007}};
-    frmRegister *w = frmRegister::instance();
+    // The command bar's register button opens roll call.
+    Seam<RollCallLink>::get().openRollCall();
+    frmRegister *w = frmRegister::existing();
+    ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->running);
+    EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(frmCommand::existing()->regButtonValue()); // the bar shows roll call on
     EXPECT_TRUE(FadeWindow::uiTimer()->isRegistered(frmCommand::existing())); // and pumps
     EXPECT_TRUE(m_sim->acceptingVotes());
@@ -143,7 +149,9 @@ TEST_F(RollCallRoadTest, StudentsBindTheirRemotesAndTheTableIsKept)
 
     // The register button released closes roll call; the base stops, the
     // table is on disk and reads back.
-    closeWindow();
+    Seam<RollCallLink>::get().closeRollCall();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frmRegister::existing(), nullptr);
     EXPECT_FALSE(AppState::Registering);
     EXPECT_FALSE(frmCommand::existing()->regButtonValue());
     EXPECT_FALSE(m_sim->acceptingVotes());
@@ -153,6 +161,26 @@ TEST_F(RollCallRoadTest, StudentsBindTheirRemotesAndTheTableIsKept)
         if (st.watching)
             EXPECT_EQ(RemoteTranslation::studentForRemote(ZizozevChecksum::normalisedRemoteID(st.remote)), st.id);
     }
+}
+
+TEST_F(RollCallRoadTest, TheWarningsCloseButtonGoesOnWithRollCall)
+{
+    Preferences::PrefsSetValue(QStringLiteral("Frequency1"), QStringLiteral("B"));
+    struct ClosedByItsButton final : RollCallWarning
+    {
+        bool showForRollCall() override
+        {
+            runningBefore = frmRegister::existing()->running;
+            Seam<RollCallStart>::get().finishStartingRegistration();
+            return true;
+        }
+        bool runningBefore = true;
+    } warning;
+    Seam<RollCallWarning>::Scoped installed(&warning);
+    frmRegister *w = frmRegister::instance();
+    EXPECT_FALSE(warning.runningBefore);
+    EXPECT_TRUE(w->running);
+    EXPECT_TRUE(m_sim->acceptingVotes());
 }
 
 TEST_F(RollCallRoadTest, PressesBeforeRollCallStartsAreNotItsOwn)
@@ -167,6 +195,11 @@ TEST_F(RollCallRoadTest, PressesBeforeRollCallStartsAreNotItsOwn)
     ASSERT_FALSE(w->running);
     Voting::ProcessVote(0x100001, 1, false);
     EXPECT_EQ(w->rollCall.preregister.count(), 0);
+    // A warning left over from a roll call that has ended starts nothing.
+    closeWindow();
+    Seam<RollCallStart>::get().finishStartingRegistration();
+    EXPECT_EQ(frmRegister::existing(), nullptr);
+    w = frmRegister::instance();
     w->finishStartingRegistration();
     // Now the same press is roll call's.
     w->rollCall.listTwo[1] = s("S1") + QChar(0) + s("Smith Anne") + QChar(0) + s("A");
