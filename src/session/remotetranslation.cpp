@@ -1,6 +1,7 @@
 #include "session/remotetranslation.h"
 
 #include "session/atomicwrite.h"
+#include "session/foldedkey.h"
 #include "session/sessioncells.h"
 #include "session/sessionfolder.h"
 #include "support/logfileutils.h"
@@ -10,7 +11,6 @@
 #include "support/modulestate.h"
 
 #include <QFile>
-#include <QHash>
 #include <optional>
 
 namespace RemoteTranslation {
@@ -27,9 +27,15 @@ std::optional<Dictionary> &table()
 // them. Roll call asks it for every student of the roster on every lane
 // advance, so it is kept rather than found by walking the table; any change
 // of the table drops it.
-std::optional<QHash<QString, QString>> &byStudent()
+struct StudentIndex
 {
-    static std::optional<QHash<QString, QString>> index;
+    QList<std::pair<QString, QString>> entries; // student, remote
+    FoldedKey::Index index;                     // over the students
+};
+
+std::optional<StudentIndex> &byStudent()
+{
+    static std::optional<StudentIndex> index;
     static const ModuleState::Reset reset([] { index.reset(); });
     return index;
 }
@@ -85,16 +91,20 @@ QString studentForRemote(const QString &remote)
 
 QString remoteForStudent(const QString &student)
 {
-    auto &index = byStudent();
-    if (!index) {
-        index.emplace();
+    auto &cache = byStudent();
+    const auto studentAt = [&cache](qsizetype at) { return QStringView(cache->entries.at(at).first); };
+    if (!cache) {
+        cache.emplace();
         for (const Dictionary::Entry &e : loaded().entries()) {
-            const QString key = e.value.toString().toCaseFolded();
-            if (!index->contains(key))
-                index->insert(key, e.key);
+            const QString s = e.value.toString();
+            if (cache->index.find(s, studentAt) < 0) {
+                cache->index.insert(s, cache->entries.size());
+                cache->entries.append({s, e.key});
+            }
         }
     }
-    return index->value(student.toCaseFolded());
+    const qsizetype at = cache->index.find(student, studentAt);
+    return at < 0 ? QString() : cache->entries.at(at).second;
 }
 
 void updateRemote(const QString &remote, const QString &student)

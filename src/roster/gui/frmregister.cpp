@@ -35,6 +35,7 @@ constexpr int kFirstBoxRight = 65;  // from the canvas's right edge
 constexpr int kSecondBoxRight = 30;
 constexpr int kTextRight = 70;
 constexpr int kSpeedPeriodMs[] = {55, 35, 15};
+const QPoint kLanesOnBackdrop(325, 87);
 
 const QString kCouldNotCommunicate = QStringLiteral("There was an error comunicating with the Tallix base.");
 
@@ -158,9 +159,12 @@ void frmRegister::buildControls()
     Canvas2->setObjectName(QStringLiteral("Canvas2"));
     Canvas2->setGeometry(789, 164, 16, 347);
 
-    cvsReg = new LaneCanvas(this, Canvas1);
+    // Placed on the backdrop but a child of the window: its right edge
+    // reaches past the backdrop's, and a child of the backdrop would lose its
+    // second boxes there.
+    cvsReg = new LaneCanvas(this, this);
     cvsReg->setObjectName(QStringLiteral("cvsReg"));
-    cvsReg->setGeometry(325, 87, 415, 456);
+    cvsReg->setGeometry(QRect(Canvas1->pos() + kLanesOnBackdrop, QSize(415, 456)));
 
     const int speedLeft[] = {463, 553, 666};
     for (int i = 0; i < 3; ++i) {
@@ -296,6 +300,7 @@ void frmRegister::updateCloseBox()
 void frmRegister::Event_Resized()
 {
     Canvas1->move((width() - Canvas1->width()) / 2, (height() - Canvas1->height()) / 2);
+    cvsReg->move(Canvas1->pos() + kLanesOnBackdrop);
 }
 
 void frmRegister::Event_Paint(QPainter &g)

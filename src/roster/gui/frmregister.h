@@ -31,12 +31,12 @@ public:
     static constexpr int kHeight = 620;
 
     // --- Controls -------------------------------------------------------------
-    QWidget *Canvas1 = nullptr; // the backdrop picture; holds the lanes, speeds, look-for text
+    QWidget *Canvas1 = nullptr; // the backdrop picture; holds the speeds and the look-for text
     ClickCanvas *clkClose = nullptr;
     QTimer *Timer1 = nullptr; // the scrolling timer
     QLabel *lblClear = nullptr;
     QWidget *Canvas2 = nullptr;
-    QWidget *cvsReg = nullptr; // the lanes
+    QWidget *cvsReg = nullptr; // the lanes, on the backdrop at 325, 87
     QList<QRadioButton *> optSpeed;
     QLabel *txtLookFor = nullptr;
 

@@ -49,6 +49,8 @@ TEST_F(RegisterTest, OpeningStartsRollCall)
     EXPECT_FALSE(w->sideBar);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->size(), QSize(780, 620));
+    EXPECT_EQ(w->Canvas1->geometry(), QRect(25, 15, 729, 590)); // centred
+    EXPECT_EQ(w->cvsReg->geometry(), QRect(25 + 325, 15 + 87, 415, 456));
     EXPECT_TRUE(m_sim->acceptingVotes());
     EXPECT_EQ(bar.calls, (QStringList{s("pressed 1"), s("pump")}));
     EXPECT_TRUE(w->Timer1->isActive());

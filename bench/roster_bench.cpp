@@ -1,0 +1,240 @@
+// The roster and roll call's rules at class sizes beyond any real course:
+// reading a 5,000-line export of each course system (goal: under 50 ms),
+// finding colliding display names among 5,000 students (goal: under
+// 100 ms), and one advance of the lanes when most of 2,000 students already
+// have a remote (goal: under 5 ms).
+#include "roster/rollcall.h"
+#include "roster/studentroster.h"
+#include "session/remotetranslation.h"
+#include "support/appinfo.h"
+#include "support/modulestate.h"
+#include "support/preferences.h"
+#include "support/zizozevchecksum.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// Invented names, many sharing a family name, so sorting and collisions work
+// as in a large class.
+struct Person
+{
+    QString family;
+    QString given;
+    QString id;
+};
+
+QList<Person> people(int count)
+{
+    static const char *const families[] = {"Abara", "Brandt", "Castell", "Dorn", "Ekwueme", "Falk", "Gravina",
+                                           "Holm", "Ishikawa", "Jessup", "Kovacs", "Lindqvist", "Marais", "Nowak",
+                                           "Okafor", "Pereira", "Quist", "Roux", "Sandoval", "Tanaka"};
+    static const char *const given[] = {"Ada", "Bram", "Cleo", "Dev", "Elin", "Femi", "Gio", "Hana", "Ivo",
+                                        "Juno", "Kai", "Lena", "Milo", "Nia", "Omar", "Pia", "Quinn", "Rosa"};
+    QRandomGenerator random(17);
+    QList<Person> list;
+    for (int i = 0; i < count; ++i) {
+        const QString family = QString::fromLatin1(families[random.bounded(20)]) + QString::number(random.bounded(300));
+        list.append({family, QString::fromLatin1(given[random.bounded(18)]) + QStringLiteral(" Marie"),
+                     QStringLiteral("u%1").arg(100000 + i)});
+    }
+    return list;
+}
+
+struct Format
+{
+    const char *cms;
+    const char *file;
+};
+
+const Format kFormats[] = {
+    {"General", "Roster.txt"},  {"Web CT V", "class.txt"},         {"BB", "gb_export.csv"},
+    {"BB80", "gb_export.csv"},  {"Angel", "gradebook.csv"},        {"Moodle", "MoodleRoster.txt"},
+    {"SAKAI", "sakaigradebook.csv"}, {"D2L", "gradesexport.csv"},
+};
+
+QByteArray exportOf(int format, const QList<Person> &list)
+{
+    QString text;
+    const QChar tab(u'\t');
+    switch (format) {
+    case 1:
+        text = QStringLiteral("\"Last Name\",\"First Name\",\"User ID\",\"Email Address\",\"Role\"\r\n");
+        break;
+    case 2:
+        text = QStringLiteral("\"Name\",\"Total\",\"Quiz 1\"\r\n");
+        break;
+    case 3:
+        text = QStringLiteral("\"Last Name\",\"First Name\",\"Username\",\"Student ID\",\"Total\"\r\n");
+        break;
+    case 4:
+        text = QStringLiteral("Name,User ID,Overall,Quiz 1\r\n");
+        break;
+    case 5:
+        text = QStringLiteral("First name\tSurname\tID number\tEmail address\n");
+        break;
+    case 6:
+        text = QStringLiteral("\"Student ID\",\"Student Name\",\"Quiz 1\",\"Course Grade\"\n");
+        break;
+    case 7:
+        text = QStringLiteral("OrgDefinedId,Username,Last Name,First Name,Email,End-of-Line Indicator\r\n");
+        break;
+    default:
+        break;
+    }
+    for (const Person &p : list) {
+        switch (format) {
+        case 0:
+            text += p.family + u',' + p.given + u',' + p.id + QStringLiteral("\r");
+            break;
+        case 1:
+            text += QStringLiteral("\"%1\",\"%2\",\"%3\",\"%3@example.edu\",\"Student\"\r\n").arg(p.family, p.given, p.id);
+            break;
+        case 2:
+            text += QStringLiteral("\"%1, %2 (%3)\",\"95\",\"10\"\r\n").arg(p.family, p.given, p.id);
+            break;
+        case 3:
+            text += QStringLiteral("\"%1\",\"%2\",\"%3\",\"1%3\",\"95\"\r\n").arg(p.family, p.given, p.id);
+            break;
+        case 4:
+            text += QStringLiteral("\"%1, %2\",%3,95,10\r\n").arg(p.family, p.given, p.id);
+            break;
+        case 5:
+            text += p.given + tab + p.family + tab + QStringLiteral("77") + tab + p.id + QStringLiteral("@x.edu\n");
+            break;
+        case 6:
+            text += QStringLiteral("\"%1\",\"%2, %3\",\"9\",\"A\"\n").arg(p.id, p.family, p.given);
+            break;
+        case 7:
+            text += QStringLiteral("1%1,%1,%2,%3,%1@example.edu,#\r\n").arg(p.id, p.family, p.given);
+            break;
+        default:
+            break;
+        }
+    }
+    if (format == 3) { // Blackboard 8's download: UTF-16LE with its mark
+        QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+        return utf16.encode(text);
+    }
+    if (format == 5) // Moodle: UTF-8 with its mark
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    return text.toUtf8();
+}
+
+void useCourse(const char *cms)
+{
+    ModuleState::resetAll();
+    AppInfo::setRootFolder(folder().path());
+    Preferences::PrefsSetValue(QStringLiteral("CMS"), QString::fromLatin1(cms));
+}
+
+void BM_LoadExport(benchmark::State &state)
+{
+    const int format = int(state.range(0));
+    const QList<Person> list = people(5000);
+    const QString path = QDir(folder().path()).filePath(QString::fromLatin1(kFormats[format].file));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot write the export");
+            return;
+        }
+        f.write(exportOf(format, list));
+    }
+    qint32 count = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        useCourse(kFormats[format].cms);
+        state.ResumeTiming();
+        count = StudentRoster::studentCount();
+        benchmark::DoNotOptimize(count);
+    }
+    QFile::remove(path);
+    state.SetLabel(kFormats[format].cms);
+    state.counters["students"] = count;
+}
+BENCHMARK(BM_LoadExport)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+
+void writeGeneralRoster(const QList<Person> &list)
+{
+    QFile f(QDir(folder().path()).filePath(QStringLiteral("Roster.txt")));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(exportOf(0, list));
+}
+
+void BM_FindDuplicateDisplayNames(benchmark::State &state)
+{
+    writeGeneralRoster(people(5000));
+    useCourse("General");
+    Preferences::PrefsSetValue(QStringLiteral("CLASSREGISTRATION"), 0);
+    RollCall call;
+    call.findDuplicateDisplayNames(); // the roster read before timing
+    for (auto _ : state) {
+        call.findDuplicateDisplayNames();
+        benchmark::DoNotOptimize(call.dupeList.size());
+    }
+    state.counters["students"] = StudentRoster::studentCount();
+    state.counters["colliding"] = double(call.dupeList.size());
+}
+BENCHMARK(BM_FindDuplicateDisplayNames)->Unit(benchmark::kMillisecond);
+
+// state.range(0): students of 2,000 without a remote; every other one has one.
+void BM_LaneAdvance(benchmark::State &state)
+{
+    const int unbound = int(state.range(0));
+    writeGeneralRoster(people(2000));
+    useCourse("General");
+    const qint32 count = StudentRoster::studentCount();
+    const int every = std::max(1, count / std::max(1, unbound));
+    for (qint32 i = 0; i < count; ++i) {
+        if (i % every != 0)
+            RemoteTranslation::updateRemote(ZizozevChecksum::normalisedRemoteID(0x100000 + i), StudentRoster::studentID(i));
+    }
+    RollCall call;
+    for (auto _ : state)
+        call.moveDownOne();
+    state.counters["bound"] = double(RemoteTranslation::remotes().count());
+}
+BENCHMARK(BM_LaneAdvance)->Arg(100)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The slowest advance there is: the next student without a remote is past
+// 1,999 bound ones.
+void BM_LaneAdvanceOverTheWholeRoster(benchmark::State &state)
+{
+    writeGeneralRoster(people(2000));
+    useCourse("General");
+    const qint32 count = StudentRoster::studentCount();
+    for (qint32 i = 0; i < count - 1; ++i)
+        RemoteTranslation::updateRemote(ZizozevChecksum::normalisedRemoteID(0x100000 + i), StudentRoster::studentID(i));
+    RollCall call;
+    for (auto _ : state) {
+        call.studentIndex = -1;
+        call.moveDownOne();
+    }
+    state.counters["passed over"] = double(call.studentIndex);
+}
+BENCHMARK(BM_LaneAdvanceOverTheWholeRoster)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Preferences::setStoreFile(QDir(folder().path()).filePath(QStringLiteral("settings.json")));
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}

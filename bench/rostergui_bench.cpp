@@ -1,0 +1,98 @@
+// One paint of the roll-call lanes for a class of 2,000 students with 2,000
+// remotes bound and a pre-registration for every row (goal: under 2 ms a
+// paint), with and without the lane advance that a paint at a whole row
+// makes; that advance passes over every bound student of the roster.
+#include "roster/gui/frmregister.h"
+#include "roster/studentroster.h"
+#include "session/remotetranslation.h"
+#include "support/appinfo.h"
+#include "support/preferences.h"
+#include "support/zizozevchecksum.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+frmRegister *rollCallOfTwoThousand()
+{
+    static frmRegister *window = nullptr;
+    if (window)
+        return window;
+    AppInfo::setRootFolder(folder().path());
+    QByteArray roster;
+    for (int i = 0; i < 2000; ++i)
+        roster += "Family" + QByteArray::number(i % 700) + ",Given" + QByteArray::number(i) + " Marie,s"
+                  + QByteArray::number(10000 + i) + "\r\n";
+    QFile f(QDir(folder().path()).filePath(QStringLiteral("Roster.txt")));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(roster);
+    f.close();
+    Preferences::PrefsSetValue(QStringLiteral("CLASSREGISTRATION"), 0);
+
+    window = frmRegister::instance(); // no base: roll call runs without one
+    RollCall &call = window->rollCall;
+    // Fill the lanes while nobody has a remote, then bind every student and
+    // pre-register a second remote for each, so every row draws its boxes
+    // and prefixes and every look-up finds something.
+    for (int i = 0; i < 19; ++i)
+        call.moveDownOne();
+    const qint32 count = StudentRoster::studentCount();
+    for (qint32 i = 0; i < count; ++i) {
+        const QString id = StudentRoster::studentID(i);
+        RemoteTranslation::updateRemote(ZizozevChecksum::normalisedRemoteID(0x100000 + i), id);
+        call.preregister.setValue(ZizozevChecksum::normalisedRemoteID(0x400000 + i), id);
+    }
+    call.findDuplicateDisplayNames();
+    return window;
+}
+
+void BM_DrawLanes(benchmark::State &state)
+{
+    frmRegister *window = rollCallOfTwoThousand();
+    QImage canvas(window->cvsReg->size(), QImage::Format_ARGB32_Premultiplied);
+    const bool advancing = state.range(0) != 0;
+    const RollCall full = window->rollCall;
+    for (auto _ : state) {
+        if (advancing) {
+            // Every advance would feed blank rows (everyone is bound), so
+            // each paint starts again from the full lanes.
+            state.PauseTiming();
+            window->rollCall = full;
+            state.ResumeTiming();
+        }
+        // Offset 0 advances the lanes before drawing; any other does not.
+        window->iter = advancing ? 0 : 7;
+        canvas.fill(Qt::white);
+        QPainter g(&canvas);
+        window->drawLists(g);
+    }
+    window->rollCall = full;
+    state.SetLabel(advancing ? "advance and draw" : "draw");
+    state.counters["bound"] = double(RemoteTranslation::remotes().count());
+}
+BENCHMARK(BM_DrawLanes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    Preferences::setStoreFile(QDir(folder().path()).filePath(QStringLiteral("settings.json")));
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    delete frmRegister::existing();
+    return 0;
+}
