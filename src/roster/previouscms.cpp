@@ -7,7 +7,6 @@
 #include "support/unicodestuff.h"
 
 #include <QDir>
-#include <QStringDecoder>
 
 namespace modGeneralFunctions {
 
@@ -19,11 +18,7 @@ QString systemSettingsFile()
 
 QString GetPreviousCMS()
 {
-    const QByteArray bytes = UnicodeStuff::unicodeStringData(systemSettingsFile());
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
+    const QString text = QString::fromUtf8(UnicodeStuff::unicodeStringData(systemSettingsFile()));
     const QString line = StringStuff::splitAtLineEnds(text).constFirst();
     if (line.trimmed().isEmpty())
         return {};

@@ -9,22 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStringDecoder>
-
-namespace {
-
-// Exports from older systems are not always UTF-8; such a file is taken one
-// character per byte rather than losing its accented names.
-QString decoded(const QByteArray &bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        return QString::fromLatin1(bytes);
-    return text;
-}
-
-} // namespace
 
 namespace RosterExports {
 namespace {
@@ -291,7 +275,7 @@ QString readExport(qint32 type, const QString &path)
 {
     if (type == StudentRoster::TypeD2L)
         return StudentRoster::ReadD2LRoster(path);
-    return decoded(UnicodeStuff::unicodeStringData(path));
+    return QString::fromUtf8(UnicodeStuff::unicodeStringData(path));
 }
 
 } // namespace RosterExports
@@ -347,7 +331,7 @@ QString ReadD2LRoster(const QString &path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return {};
-    return decoded(FolderItemExtensions::stringData(path)).trimmed();
+    return UnicodeStuff::decodeText(FolderItemExtensions::stringData(path)).trimmed();
 }
 
 } // namespace StudentRoster

@@ -24,9 +24,10 @@ struct Student
 // (StudentRoster::SystemType) writes them.
 QList<Student> parse(qint32 type, const QString &text);
 
-// The text of an export file: byte-order mark detected, and bytes that are
-// not UTF-8 taken one character per byte. The Desire2Learn export is taken
-// as its bytes stand (see ReadD2LRoster).
+// The text of an export file: byte-order mark detected, and a file that is
+// not UTF-8 taken one character per byte (Windows-1252), as older systems
+// wrote them. The Desire2Learn export is taken as its bytes stand, without
+// looking for a mark (see ReadD2LRoster).
 QString readExport(qint32 type, const QString &path);
 
 // A cell trimmed, with every blank inside it written "_".

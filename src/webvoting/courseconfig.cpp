@@ -7,7 +7,6 @@
 #include "support/unicodestuff.h"
 
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace modGeneralFunctions {
 namespace {
@@ -31,12 +30,7 @@ bool readable(const QString &path)
 
 QStringList fileLines(const QString &path)
 {
-    const QByteArray bytes = UnicodeStuff::unicodeStringData(path);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
-    return StringStuff::lines(text);
+    return StringStuff::lines(QString::fromUtf8(UnicodeStuff::unicodeStringData(path)));
 }
 
 } // namespace

@@ -76,12 +76,15 @@ TEST_F(ExportFixtureTest, EachSystemsExportReadsToItsStudents)
         {"Web CT CE 6.1", "webct/class.txt", "class.txt",
          expected({"jdoe@example.edu|Doe John", " bnguyen|Nguyen Bao", "soneil|O'Neil Siobhán",
                    "asmith|Smith Anne_Marie"})},
-        // Latin-1 names from an older system; no user name in parentheses
-        // makes the ID from the name; one field is too few.
+        // An older system's names, one byte a character (Windows-1252, so
+        // its curly apostrophe too); no user name in parentheses makes the ID
+        // from the name; one field is too few.
         {"BB", "blackboard6/gb_export.csv", "gb_export.csv",
-         expected({"GarçonRené|Garçon René", "jmuller|Müller Jürgen", "asmith|Smith Anne"})},
+         expected({"GarçonRené|Garçon René", "jmuller|Müller Jürgen", "sobrien|O’Brien Seán",
+                   "asmith|Smith Anne"})},
         {"BB73", "blackboard6/gb_export.csv", "gb_export.csv",
-         expected({"GarçonRené|Garçon René", "jmuller|Müller Jürgen", "asmith|Smith Anne"})},
+         expected({"GarçonRené|Garçon René", "jmuller|Müller Jürgen", "sobrien|O’Brien Seán",
+                   "asmith|Smith Anne"})},
         // UTF-16LE with a byte-order mark; the ID is the user name, not the
         // student number; two fields are too few.
         {"BB80", "blackboard8/gb_export.csv", "gb_export.csv",
@@ -278,7 +281,7 @@ TEST_F(ExportFileTest, DesireToLearnTextIsTakenAsItsBytesStand)
     EXPECT_EQ(StudentRoster::ReadD2LRoster(path(s("missing.csv"))), QString());
     EXPECT_EQ(StudentRoster::ReadD2LRoster(writeFile(s("blank.csv"), " \r\n \n")), QString());
     EXPECT_EQ(StudentRoster::ReadD2LRoster(writeFile(s("mark.csv"), "\xEF\xBB\xBF" "a,b\r\n")), QString::fromUtf16(u"\uFEFFa,b"));
-    // Not UTF-8: one character per byte.
+    // Not UTF-8: one character per byte, as Windows-1252.
     EXPECT_EQ(StudentRoster::ReadD2LRoster(writeFile(s("latin.csv"), "M\xFCller\n")), s("Müller"));
 }
 

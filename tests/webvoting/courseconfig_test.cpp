@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,14 +42,13 @@ TEST_F(CourseConfigTest, ReadsTheSwitch)
         {"EnableWebVoting\r\n", false},
         {"\"Other\",\"True\"", false},
         {"", false},
-        {"\xFF\xFE" "E\0n\0a\0b\0l\0e\0W\0e\0b\0V\0o\0t\0i\0n\0g\0,\0T\0r\0u\0e\0", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.content);
-        // Sized from the array so that the UTF-16 case keeps its NULs.
-        const QByteArray bytes(c.content, qsizetype(c.content[0] == '\xFF' ? 48 : qstrlen(c.content)));
-        EXPECT_EQ(modGeneralFunctions::CheckConfigFile(config(bytes)), c.on);
+        EXPECT_EQ(modGeneralFunctions::CheckConfigFile(config(c.content)), c.on);
     }
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    EXPECT_TRUE(modGeneralFunctions::CheckConfigFile(config(utf16.encode(QStringLiteral("\"EnableWebVoting\",\"True\"")))));
     EXPECT_FALSE(modGeneralFunctions::CheckConfigFile(QString()));
     EXPECT_FALSE(modGeneralFunctions::CheckConfigFile(path(s("missing.csv"))));
 }
