@@ -10,16 +10,6 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-
-namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-} // namespace
-
 class RosterCheckTest : public CourseTest
 {
 protected:

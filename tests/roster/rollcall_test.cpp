@@ -13,11 +13,6 @@
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 const QString kR1 = ZizozevChecksum::normalisedRemoteID(0x010101);
 const QString kR2 = ZizozevChecksum::normalisedRemoteID(0x020202);
 const QString kR3 = ZizozevChecksum::normalisedRemoteID(0x030303);

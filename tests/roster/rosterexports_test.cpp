@@ -15,11 +15,6 @@ using RosterExports::Student;
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 // Expected students as "id|name".
 QStringList rows(const QStringList &ids, const QStringList &names)
 {

@@ -14,6 +14,12 @@
 
 #include <ostream>
 
+// Test texts are written in UTF-8.
+inline QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
 inline void PrintTo(const QString &text, std::ostream *os)
 {
     *os << '"' << text.toStdString() << '"';

@@ -6,15 +6,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-} // namespace
-
 TEST(StudentRosterText, StartsEndsAndContainsIgnoreCase)
 {
     const struct

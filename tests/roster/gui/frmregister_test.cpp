@@ -21,11 +21,6 @@
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 const QString kCouldNotStart = QStringLiteral(
     "Couldn't start registration\n\nThere was an error comunicating with the Tallix base.");
 const QString kCouldNotStop = QStringLiteral(

@@ -24,11 +24,6 @@
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 // A student in the room with a remote, who watches the lanes for their row.
 struct Student
 {
