@@ -2,12 +2,14 @@
 
 #include "basestation/assignwindow.h"
 #include "commandbar/startwindowlink.h"
+#include "roster/gui/rollcallwarning.h"
 #include "settings/frmprefs.h"
 #include "shell/frmassign.h"
 #include "shell/frmwarnbasecode.h"
 #include "shell/frmwelcome.h"
 #include "shell/winonthefly.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -103,6 +105,28 @@ public:
     void showWelcomeWindow() override { frmWelcome::instance()->show(); }
 };
 
+// Roll call's frequency-code warning: a new window without a poll, shown
+// modally; its Close button goes on with roll call.
+class WarningForRollCall final : public RollCallWarning
+{
+public:
+    bool showForRollCall() override
+    {
+        auto *warning = new frmWarnBasecode();
+        warning->poll = nullptr;
+        warning->runModal();
+        return true;
+    }
+    void bringToFront() override
+    {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *warning = qobject_cast<frmWarnBasecode *>(window);
+            if (warning && warning->isVisible())
+                warning->switchToRollCall();
+        }
+    }
+};
+
 } // namespace
 
 void installShell()
@@ -110,9 +134,11 @@ void installShell()
     static AssignWindowFields assign;
     static StartWindowsForBar startForBar;
     static WelcomeForSettings welcomeForSettings;
+    static WarningForRollCall warningForRollCall;
     bind<AssignWindow>(&assign);
     bind<StartWindowLink>(&startForBar);
     bind<SettingsWindowLinks>(&welcomeForSettings);
+    bind<RollCallWarning>(&warningForRollCall);
 }
 
 } // namespace Wiring

@@ -6,11 +6,12 @@
 
 #include "basestation/votedispatcher.h"
 #include "commandbar/frmcommand.h"
-#include "commandbar/rollcalllink.h"
+#include "uikit/clickcanvas.h"
 #include "roster/studentroster.h"
 #include "session/appstate.h"
 #include "session/remotetranslation.h"
 #include "session/sessionfolder.h"
+#include "shell/frmwarnbasecode.h"
 #include "shell/main/wiring.h"
 #include "shell/rollcallstart.h"
 #include "shell/rosterlink.h"
@@ -20,6 +21,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -100,12 +103,14 @@ TEST_F(RollCallRoadTest, StudentsBindTheirRemotesAndTheTableIsKept)
     QList<Student> room{{s("S1"), 0x100001}, {s("S2"), 0x100002}, {s("S3"), 0x100003}, {s("S4"), 0x100004},
                         {s("S5"), 0x100005}, {s("S6"), 0x100006, false}, {s("S7"), 0x100007}};
     // The command bar's register button opens roll call.
-    Seam<RollCallLink>::get().openRollCall();
+    frmCommand *bar = frmCommand::instance();
+    bar->clkRegister[0]->push();
     frmRegister *w = frmRegister::existing();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->running);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_TRUE(frmCommand::existing()->regButtonValue()); // the bar shows roll call on
+    EXPECT_TRUE(bar->clkRegister[0]->value); // the bar shows roll call on
+    EXPECT_TRUE(bar->clkRegister[1]->value);
     EXPECT_TRUE(FadeWindow::uiTimer()->isRegistered(frmCommand::existing())); // and pumps
     EXPECT_TRUE(m_sim->acceptingVotes());
 
@@ -144,11 +149,12 @@ TEST_F(RollCallRoadTest, StudentsBindTheirRemotesAndTheTableIsKept)
 
     // The register button released closes roll call; the base stops, the
     // table is on disk and reads back.
-    Seam<RollCallLink>::get().closeRollCall();
+    QTest::mouseClick(bar->clkRegister[0], Qt::LeftButton);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(frmRegister::existing(), nullptr);
     EXPECT_FALSE(AppState::Registering);
-    EXPECT_FALSE(frmCommand::existing()->regButtonValue());
+    EXPECT_FALSE(bar->clkRegister[0]->value);
+    EXPECT_FALSE(bar->clkRegister[1]->value);
     EXPECT_FALSE(m_sim->acceptingVotes());
     EXPECT_TRUE(QFileInfo::exists(SessionFolder::filePath(s("RemoteTranslation.csv"))));
     RemoteTranslation::resetForTests();
@@ -161,21 +167,27 @@ TEST_F(RollCallRoadTest, StudentsBindTheirRemotesAndTheTableIsKept)
 TEST_F(RollCallRoadTest, TheWarningsCloseButtonGoesOnWithRollCall)
 {
     Preferences::PrefsSetValue(QStringLiteral("Frequency1"), QStringLiteral("B"));
-    struct ClosedByItsButton final : RollCallWarning
-    {
-        bool showForRollCall() override
-        {
-            runningBefore = frmRegister::existing()->running;
-            Seam<RollCallStart>::get().finishStartingRegistration();
-            return true;
+    // The warning is modal: while it waits, roll call has not started; its
+    // Close button, pressed from within its wait, starts it.
+    bool runningWhileWarned = true;
+    bool warned = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *warning = qobject_cast<frmWarnBasecode *>(window); warning && warning->isVisible()) {
+                warned = true;
+                runningWhileWarned = frmRegister::existing()->running;
+                warning->clkClose->push();
+            }
         }
-        bool runningBefore = true;
-    } warning;
-    Seam<RollCallWarning>::Scoped installed(&warning);
+    });
     frmRegister *w = frmRegister::instance();
-    EXPECT_FALSE(warning.runningBefore);
+    EXPECT_TRUE(warned);
+    EXPECT_FALSE(runningWhileWarned);
     EXPECT_TRUE(w->running);
     EXPECT_TRUE(m_sim->acceptingVotes());
+    // The first scrolling tick finds no warning left to bring forward.
+    w->Timer1_Action();
+    EXPECT_EQ(w->iter, 1);
 }
 
 TEST_F(RollCallRoadTest, PressesBeforeRollCallStartsAreNotItsOwn)
