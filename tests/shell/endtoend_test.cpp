@@ -388,3 +388,111 @@ TEST(EndToEndTest, AQuestionFromTheBarTakesTheCrowdsVotesIntoTheSessionFile)
     if (!during.isNull())
         during.save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tallix-endtoend-bar.png")));
 }
+
+TEST(EndToEndTest, RollCallBindsTheCrowdsRemotesAndTheTableIsSaved)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    QProcess xvfb;
+    const QString display = startXvfb(xvfb);
+    if (display.isEmpty())
+        GTEST_SKIP() << "Xvfb did not start";
+
+    QTemporaryDir course;
+    ASSERT_TRUE(course.isValid());
+    QSet<QString> students;
+    {
+        QFile roster(course.filePath(QStringLiteral("Roster.txt")));
+        ASSERT_TRUE(roster.open(QIODevice::WriteOnly));
+        const char *const families[] = {"Abara", "Brandt", "Castell", "Dorn", "Ekwueme", "Falk",
+                                        "Gravina", "Holm", "Ishikawa", "Jessup", "Kovacs", "Lindqvist"};
+        for (int i = 0; i < 12; ++i) {
+            const QString id = QStringLiteral("S%1").arg(2001 + i);
+            students.insert(id);
+            roster.write(QByteArray(families[i]) + ",Kim," + id.toLatin1() + "\r\n");
+        }
+    }
+
+    QProcess tallix;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    tallix.setProcessEnvironment(env);
+    tallix.setProcessChannelMode(QProcess::ForwardedChannels);
+    tallix.start(QStringLiteral(TALLIX_EXECUTABLE),
+                 {QStringLiteral("--simulate"), QStringLiteral("--crowd"), QStringLiteral("40"),
+                  QStringLiteral("--crowd-seconds"), QStringLiteral("2"), QStringLiteral("--course"), course.path(),
+                  QStringLiteral("--settings"), course.filePath(QStringLiteral("settings.json"))});
+    ASSERT_TRUE(tallix.waitForStarted(10000));
+
+    const QPoint start((kScreenWidth - 297) / 2, (kScreenHeight - 195) / 2);
+    const QPoint welcome((kScreenWidth - 500) / 2, (kScreenHeight - 500) / 2);
+    const QRect barStrip(0, 0, 185, 36);
+    const QPoint funcMenu(158 + 11, 7 + 11);
+    // The roll-call window centred; its lanes at 350, 102 inside it.
+    const QPoint rollCall((kScreenWidth - 780) / 2, (kScreenHeight - 620) / 2);
+    const QRect lanes(rollCall + QPoint(350, 102), QSize(415, 456));
+
+    EXPECT_TRUE(waitFor(display, tallix, 60, [&](const QImage &i) { return windowShown(i, QRect(start, QSize(297, 195))); }));
+    click(display, start + QPoint(17 + 62, 153 + 11)); // "Start Session..."
+    EXPECT_TRUE(waitFor(display, tallix, 30, [&](const QImage &i) { return windowShown(i, QRect(welcome + QPoint(180, 180), QSize(141, 141))) || !windowShown(i, QRect(start, QSize(297, 195))); }));
+    QThread::msleep(500);
+    click(display, welcome + QPoint(250, 250)); // Start
+    ASSERT_TRUE(waitFor(display, tallix, 30, [&](const QImage &i) { return windowShown(i, barStrip); }))
+        << "the bar did not show";
+
+    // The function menu's first entry, "Loan/Register Zizozevs", presses the
+    // register button, which opens roll call.
+    QThread::msleep(500);
+    click(display, funcMenu);
+    QThread::msleep(1000);
+    click(display, funcMenu + QPoint(40, 12));
+    ASSERT_TRUE(waitFor(display, tallix, 30, [&](const QImage &i) { return windowShown(i, lanes); }))
+        << "roll call did not open";
+
+    // The crowd presses letters: first letters taken show as green boxes.
+    const auto greenPixels = [&lanes](const QImage &image) {
+        int n = 0;
+        for (int y = lanes.top(); y <= lanes.bottom(); ++y)
+            for (int x = lanes.left(); x <= lanes.right(); ++x) {
+                const QRgb c = image.pixel(x, y);
+                if (qGreen(c) > 200 && qRed(c) < 60 && qBlue(c) < 60)
+                    ++n;
+            }
+        return n;
+    };
+    QImage during;
+    EXPECT_TRUE(waitFor(display, tallix, 40, [&](const QImage &i) {
+        during = i;
+        return greenPixels(i) > 200;
+    })) << "no letter was taken";
+    // Long enough for rows to reach the bottom lane and second letters to
+    // bind remotes.
+    QThread::msleep(20000);
+    const QImage later = grab(display);
+
+    // The end of the program (here its terminate signal) saves the table.
+    const bool stillRunning = tallix.state() == QProcess::Running;
+    stopProcess(tallix);
+    stopProcess(xvfb);
+    EXPECT_TRUE(stillRunning) << "the program ended early";
+    if (!later.isNull())
+        later.copy(QRect(rollCall, QSize(780, 620)))
+            .save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tallix-endtoend-rollcall.png")));
+
+    QFile table(QDir(course.path()).filePath(QStringLiteral("SessionData/RemoteTranslation.csv")));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly)) << "no remote was bound";
+    const QStringList lines = QString::fromUtf8(table.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_GT(lines.size(), 0);
+    QSet<QString> bound;
+    for (const QString &line : lines) {
+        const QStringList cells = line.split(QLatin1Char(','));
+        ASSERT_EQ(cells.size(), 2) << line.toStdString();
+        const QString student = QString(cells.at(1)).remove(QLatin1Char('"'));
+        EXPECT_TRUE(students.contains(student)) << line.toStdString();
+        // A student has one remote at the most.
+        EXPECT_FALSE(bound.contains(student)) << line.toStdString();
+        bound.insert(student);
+    }
+}
