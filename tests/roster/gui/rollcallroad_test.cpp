@@ -185,9 +185,8 @@ TEST_F(RollCallRoadTest, TheWarningsCloseButtonGoesOnWithRollCall)
     EXPECT_FALSE(runningWhileWarned);
     EXPECT_TRUE(w->running);
     EXPECT_TRUE(m_sim->acceptingVotes());
-    // The first scrolling tick finds no warning left to bring forward.
-    w->Timer1_Action();
-    EXPECT_EQ(w->iter, 1);
+    for (QWidget *window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<frmWarnBasecode *>(window) && window->isVisible());
 }
 
 TEST_F(RollCallRoadTest, PressesBeforeRollCallStartsAreNotItsOwn)
