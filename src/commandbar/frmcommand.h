@@ -188,6 +188,9 @@ private:
     void buildInternalCommands();
     void setPlayIcons(bool stop);
     void showWheels(bool shown);
+    // A question starts (or none is starting): the browser-vote timer and
+    // the hidden announcement buttons follow.
+    void handOverToBrowserVoting(bool starting);
     void savePosition();
     // The automatic stop of a counted-down question that has run out.
     bool autoStopDue();

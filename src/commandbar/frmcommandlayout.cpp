@@ -6,6 +6,7 @@
 #include "session/currentsession.h"
 #include "session/modgeneralfunctions.h"
 #include "session/questions.h"
+#include "support/gui/graphicsextensions.h"
 #include "support/gui/picmover.h"
 #include "support/gui/resources.h"
 #include "support/gui/uideclares.h"
@@ -28,14 +29,6 @@ namespace {
 // clock page's controls are laid out in window coordinates of that size.
 constexpr int kPanelTop = 36;
 
-QFont fontOf(const char *family, int pixelSize, bool bold = false)
-{
-    QFont f(QString::fromLatin1(family));
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
-}
-
 template <class W>
 W *named(W *widget, const char *name, const QRect &geometry)
 {
@@ -56,7 +49,7 @@ ClickCanvas *button(const char *icon, QWidget *parent, const char *name, const Q
 QLabel *caption(const QString &text, QWidget *parent, const char *name, const QRect &geometry)
 {
     auto *label = named(new QLabel(text, parent), name, geometry);
-    label->setFont(fontOf("Trebuchet MS", 11, true));
+    label->setFont(GraphicsExtensions::pixelFont(QStringLiteral("Trebuchet MS"), 11, true));
     // Where the design's face is missing, a wider one must still fit.
     PicMover::AdjustFontForText(label, 11, 8);
     QPalette p = label->palette();
@@ -70,7 +63,7 @@ QLineEdit *boxField(QWidget *parent, const char *name, const QRect &geometry, in
     auto *field = named(new QLineEdit(parent), name, geometry);
     field->setFrame(false);
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    field->setFont(fontOf("Arial Rounded MT Bold", 11));
+    field->setFont(GraphicsExtensions::pixelFont(QStringLiteral("Arial Rounded MT Bold"), 11));
     AnswerKeyFilter::limitTyping(field, maxLength);
     QPalette p = field->palette();
     p.setColor(QPalette::Text, Qt::black);
@@ -196,7 +189,7 @@ void frmCommand::buildInternalCommands()
     lblQuestion[2] = caption(QStringLiteral("Capture Screen"), this, "lblQuestion2", {265, 73, 87, 18});
     lblQuestion[2]->hide();
     cmdGrab = named(new QPushButton(this), "cmdGrab", {336, 73, 16, 16});
-    cmdGrab->setFont(fontOf("Sans", 12));
+    cmdGrab->setFont(GraphicsExtensions::pixelFont(QStringLiteral("Sans"), 12));
     cmdGrab->setCheckable(true);
     // cmdGrab_Open: the caption and the pressed look follow the switch.
     cmdGrab->setText(captureScreen ? QStringLiteral("X") : QString());
@@ -231,7 +224,7 @@ void frmCommand::buildInternalCommands()
     CmdStopPolling = command(QStringLiteral("Stop Polling"), "CmdStopPolling", {525, 452, 126, 20});
 
     lblMsg = named(new QLabel(QStringLiteral("(*)"), this), "lblMsg", {44, 187, 26, 20});
-    lblMsg->setFont(fontOf("Sans", 10, true));
+    lblMsg->setFont(GraphicsExtensions::pixelFont(QStringLiteral("Sans"), 10, true));
     QPalette marker = lblMsg->palette();
     marker.setColor(QPalette::WindowText, QColor::fromRgb(0xC62422));
     lblMsg->setPalette(marker);

@@ -65,22 +65,15 @@ void frmCommand::popupQuestionMenu()
     if (texts.isEmpty())
         texts << QStringLiteral("Q") + QString::number(Voting::CurrentSession(true)->pollCount() + 1)
                      + QStringLiteral(". ") + txtQuestion->text();
-    QList<MenuEntry> entries;
-    for (const QString &text : std::as_const(texts))
-        entries.append({text, QString(), false});
-    const int chosen = PopupMenu::choose(entries);
-    if (chosen >= 0 && chosen < texts.size())
-        cmmQuestionAction(texts.at(chosen));
+    const QString chosen = PopupMenu::chooseText(texts);
+    if (!chosen.isNull())
+        cmmQuestionAction(chosen);
 }
 
 void frmCommand::cmmQuestionAction(const QString &text)
 {
-    const Questions::MenuChoice choice = Questions::menuChoice(text);
-    Questions::questionIndex = choice.index;
-    if (const Dictionary *current = Questions::currentQuestion())
-        txtAnswer->setText(current->value(QStringLiteral("Answer"), QString()).toString().trimmed());
-    else
-        txtAnswer->clear();
+    const Questions::MenuChoice choice = Questions::chooseMenuEntry(text);
+    txtAnswer->setText(choice.answer);
     txtQuestion->setText(choice.title);
     txtQuestion->setCursorPosition(0);
 }

@@ -156,18 +156,10 @@ void frmCommand::TogglePolling()
     }
 
     showWheels(false);
-    if (!showQuestionBox()) {
-        if (pollStart) {
-            tmrExecuteThread->start();
-            cmdStartPolling->click();
-        } else {
-            lblMsg->hide();
-            tmrExecuteThread->stop();
-            CmdStopPolling->click();
-        }
-    } else if (!pollStart) {
+    if (!showQuestionBox())
+        handOverToBrowserVoting(pollStart);
+    else if (!pollStart)
         lblMsg->hide();
-    }
     blnCancelClicked = false;
 
     // Back to idle: the Retrieve Remote ID window shows presses again.
@@ -234,18 +226,22 @@ void frmCommand::clkOK_Action()
     if (!warning)
         finishStartingQuestion(poll);
 
-    if (showQuestionBox()) {
-        if (modGeneralFunctions::blnPollStart()) {
-            tmrExecuteThread->start();
-            cmdStartPolling->click();
-        } else {
-            lblMsg->hide();
-            tmrExecuteThread->stop();
-            CmdStopPolling->click();
-        }
-    }
+    if (showQuestionBox())
+        handOverToBrowserVoting(modGeneralFunctions::blnPollStart());
     ++modGeneralFunctions::QuestionIDX();
     modGeneralFunctions::blnAnonymousPolling() = false;
+}
+
+void frmCommand::handOverToBrowserVoting(bool starting)
+{
+    if (starting) {
+        tmrExecuteThread->start();
+        cmdStartPolling->click();
+    } else {
+        lblMsg->hide();
+        tmrExecuteThread->stop();
+        CmdStopPolling->click();
+    }
 }
 
 void frmCommand::clkCancel_Action()

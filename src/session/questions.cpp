@@ -101,6 +101,15 @@ MenuChoice menuChoice(const QString &entry)
     return choice;
 }
 
+MenuChoice chooseMenuEntry(const QString &entry)
+{
+    MenuChoice choice = menuChoice(entry);
+    questionIndex = choice.index;
+    if (const Dictionary *current = currentQuestion())
+        choice.answer = current->value(QStringLiteral("Answer"), QString()).toString().trimmed();
+    return choice;
+}
+
 void resetForTests()
 {
     state() = State();

@@ -35,8 +35,13 @@ struct MenuChoice
 {
     qint32 index = -1;
     QString title;
+    QString answer; // filled by chooseMenuEntry
 };
 MenuChoice menuChoice(const QString &entry);
+// Choosing the entry: questionIndex moves to its place (so the question
+// after it comes next), and the choice carries that question's "Answer",
+// trimmed (empty when the list has no question there).
+MenuChoice chooseMenuEntry(const QString &entry);
 
 // Index of the current question; -1 before the first.
 extern qint32 questionIndex;

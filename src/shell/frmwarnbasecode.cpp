@@ -3,6 +3,7 @@
 #include "shell/commandbarlink.h"
 #include "shell/rollcallstart.h"
 #include "basestation/votedispatcher.h"
+#include "support/gui/graphicsextensions.h"
 #include "support/gui/modgraphics.h"
 #include "support/gui/picmover.h"
 #include "support/gui/resources.h"
@@ -21,15 +22,6 @@
 #include <cmath>
 
 namespace {
-
-QFont trebuchet(int pixelSize, bool bold = false, bool italic = false)
-{
-    QFont f(QStringLiteral("Trebuchet MS"));
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    f.setItalic(italic);
-    return f;
-}
 
 QString frequencyCode(int which)
 {
@@ -68,7 +60,7 @@ void frmWarnBasecode::buildControls()
     StaticText1 = new QLabel(this);
     StaticText1->setObjectName(QStringLiteral("StaticText1"));
     StaticText1->setGeometry(25, 14, 350, 29);
-    StaticText1->setFont(trebuchet(24, true));
+    StaticText1->setFont(GraphicsExtensions::pixelFont(QStringLiteral("Trebuchet MS"), 24, true));
     StaticText1->setAlignment(Qt::AlignCenter);
     QPalette heading = StaticText1->palette();
     heading.setColor(QPalette::WindowText, Resources::ThemeColour(QString(), QStringLiteral("H1Button.1")));
@@ -78,7 +70,7 @@ void frmWarnBasecode::buildControls()
     StaticText2 = new QLabel(this);
     StaticText2->setObjectName(QStringLiteral("StaticText2"));
     StaticText2->setGeometry(40, 89, 321, 203);
-    StaticText2->setFont(trebuchet(16));
+    StaticText2->setFont(GraphicsExtensions::pixelFont(QStringLiteral("Trebuchet MS"), 16));
     StaticText2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     StaticText2->setTextFormat(Qt::PlainText);
     QPalette black = StaticText2->palette();
@@ -100,7 +92,7 @@ void frmWarnBasecode::buildControls()
     chkWarn = new QCheckBox(QStringLiteral("Warn again on next question"), this);
     chkWarn->setObjectName(QStringLiteral("chkWarn"));
     chkWarn->setGeometry(20, 339, 163, 16);
-    chkWarn->setFont(trebuchet(10));
+    chkWarn->setFont(GraphicsExtensions::pixelFont(QStringLiteral("Trebuchet MS"), 10));
     chkWarn->setPalette(black);
     chkWarn->setChecked(Voting::WarnBaseCode());
 
@@ -114,7 +106,7 @@ void frmWarnBasecode::buildControls()
     lblCloseTime = new QLabel(this);
     lblCloseTime->setObjectName(QStringLiteral("lblCloseTime"));
     lblCloseTime->setGeometry(0, 367, 400, 13);
-    lblCloseTime->setFont(trebuchet(10, false, true));
+    lblCloseTime->setFont(GraphicsExtensions::pixelFont(QStringLiteral("Trebuchet MS"), 10, false, true));
     lblCloseTime->setAlignment(Qt::AlignCenter);
     QPalette grey = lblCloseTime->palette();
     grey.setColor(QPalette::WindowText, QColor::fromRgb(0x808080));

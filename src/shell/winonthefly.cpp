@@ -3,6 +3,7 @@
 #include "shell/commandbarlink.h"
 #include "session/currentsession.h"
 #include "session/questions.h"
+#include "support/gui/graphicsextensions.h"
 #include "support/gui/picmover.h"
 #include "support/gui/resources.h"
 #include "uikit/answerkeyfilter.h"
@@ -18,19 +19,11 @@ namespace {
 constexpr int kDesignWidth = 681;
 constexpr int kDesignHeight = 484;
 
-QFont fontOf(const char *family, int pixelSize, bool bold = false)
-{
-    QFont f(QString::fromLatin1(family));
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
-}
-
 QLabel *heading(const QString &text, QWidget *parent, const QRect &geometry)
 {
     auto *label = new QLabel(text, parent);
     label->setGeometry(geometry);
-    label->setFont(fontOf("Trebuchet MS", 16, true));
+    label->setFont(GraphicsExtensions::pixelFont(QStringLiteral("Trebuchet MS"), 16, true));
     // Where the design's face is missing, a wider one must still fit.
     PicMover::AdjustFontForText(label, 16, 10);
     QPalette p = label->palette();
@@ -80,7 +73,7 @@ void winOnTheFly::buildControls()
 
     txtTitle = plainField(this);
     AnswerKeyFilter::limitTyping(txtTitle, 30);
-    txtTitle->setFont(fontOf("Arial Rounded MT Bold", 16));
+    txtTitle->setFont(GraphicsExtensions::pixelFont(QStringLiteral("Arial Rounded MT Bold"), 16));
     place(txtTitle, "txtTitle", {169, 18, 470, 17}, Left | Top | Right);
 
     // Hidden in the design, which leaves the question menu out of reach: it
@@ -94,14 +87,14 @@ void winOnTheFly::buildControls()
     place(StaticText3, "StaticText3", {28, 48, 121, 18}, Left | Top);
 
     TxtQuestionBody = new QTextEdit(this);
-    TxtQuestionBody->setFont(fontOf("Arial", 28));
+    TxtQuestionBody->setFont(GraphicsExtensions::pixelFont(QStringLiteral("Arial"), 28));
     TxtQuestionBody->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     TxtQuestionBody->setAcceptRichText(true);
     place(TxtQuestionBody, "TxtQuestionBody", {160, 48, 501, 385}, Left | Top | Right | Bottom);
 
     txtQuestion = new QTextEdit(this);
     txtQuestion->setFrameShape(QFrame::NoFrame);
-    txtQuestion->setFont(fontOf("Arial Rounded MT Bold", 48));
+    txtQuestion->setFont(GraphicsExtensions::pixelFont(QStringLiteral("Arial Rounded MT Bold"), 48));
     txtQuestion->hide();
     place(txtQuestion, "txtQuestion", {167, 52, 488, 380}, Left | Top | Right | Bottom);
 
@@ -120,7 +113,7 @@ void winOnTheFly::buildControls()
     txtAnswer = plainField(this);
     txtAnswer->setEchoMode(QLineEdit::Password);
     AnswerKeyFilter::limitTyping(txtAnswer, 1);
-    txtAnswer->setFont(fontOf("Arial Rounded MT Bold", 11));
+    txtAnswer->setFont(GraphicsExtensions::pixelFont(QStringLiteral("Arial Rounded MT Bold"), 11));
     // Kept inside its frame: stretched with the window it would run out of it.
     place(txtAnswer, "txtAnswer", {168, 446, 18, 16}, Left | Bottom);
     AnswerKeyFilter::install(txtAnswer);
@@ -182,22 +175,15 @@ void winOnTheFly::popupQuestionMenu()
     QStringList texts = Questions::menuEntries();
     if (texts.isEmpty())
         texts << QStringLiteral("Q1. ") + txtQuestion->toPlainText();
-    QList<MenuEntry> entries;
-    for (const QString &text : std::as_const(texts))
-        entries.append({text, QString(), false});
-    const int chosen = PopupMenu::choose(entries);
-    if (chosen >= 0 && chosen < texts.size())
-        cmmQuestionAction(texts.at(chosen));
+    const QString chosen = PopupMenu::chooseText(texts);
+    if (!chosen.isNull())
+        cmmQuestionAction(chosen);
 }
 
 void winOnTheFly::cmmQuestionAction(const QString &text)
 {
-    const Questions::MenuChoice choice = Questions::menuChoice(text);
-    Questions::questionIndex = choice.index;
-    if (const Dictionary *current = Questions::currentQuestion())
-        txtAnswer->setText(current->value(QStringLiteral("Answer"), QString()).toString().trimmed());
-    else
-        txtAnswer->clear();
+    const Questions::MenuChoice choice = Questions::chooseMenuEntry(text);
+    txtAnswer->setText(choice.answer);
     txtTitle->setText(choice.title);
     txtTitle->setCursorPosition(0);
     txtQuestion->setPlainText(choice.title);

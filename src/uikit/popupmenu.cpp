@@ -25,4 +25,13 @@ int choose(const QList<MenuEntry> &entries)
     return Seam<MenuChooser>::get().choose(entries);
 }
 
+QString chooseText(const QStringList &texts)
+{
+    QList<MenuEntry> entries;
+    for (const QString &text : texts)
+        entries.append({text, QString(), false});
+    const int chosen = choose(entries);
+    return chosen >= 0 && chosen < texts.size() ? texts.at(chosen) : QString();
+}
+
 } // namespace PopupMenu

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 struct MenuEntry
 {
@@ -29,5 +30,7 @@ namespace PopupMenu {
 
 // The chosen entry's index, or -1.
 int choose(const QList<MenuEntry> &entries);
+// A menu of plain texts: the chosen text, or a null text when dismissed.
+QString chooseText(const QStringList &texts);
 
 } // namespace PopupMenu

@@ -14,7 +14,6 @@
 #include "shell/frmwarnbasecode.h"
 #include "shell/winonthefly.h"
 #include "support/preferences.h"
-#include "support/systembeep.h"
 #include "support/zizozevchecksum.h"
 #include "uikit/clickcanvas.h"
 #include "uikit/countdownclock.h"
@@ -29,14 +28,6 @@
 #include <QTimer>
 
 namespace {
-
-class CountingBeep final : public SystemBeep
-{
-public:
-    void beep() override { ++beeps; }
-    int beeps = 0;
-    Seam<SystemBeep>::Scoped installed{this};
-};
 
 frmWarnBasecode *openWarning()
 {

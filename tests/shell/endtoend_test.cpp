@@ -172,6 +172,22 @@ StoredSession readSession(const QString &course)
     return out;
 }
 
+// Starts the program on the X server with the simulated base and a crowd of
+// 40 remotes pressing every two seconds, on the given course and settings.
+void startProgram(QProcess &tallix, const QString &display, const QString &course, const QString &settings)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    tallix.setProcessEnvironment(env);
+    tallix.setProcessChannelMode(QProcess::ForwardedChannels);
+    tallix.start(QStringLiteral(TALLIX_EXECUTABLE),
+                 {QStringLiteral("--simulate"), QStringLiteral("--crowd"), QStringLiteral("40"),
+                  QStringLiteral("--crowd-seconds"), QStringLiteral("2"), QStringLiteral("--course"), course,
+                  QStringLiteral("--settings"), settings});
+}
+
 } // namespace
 
 TEST(EndToEndTest, SimulatedPressesShowInTheStartWindow)
@@ -187,16 +203,7 @@ TEST(EndToEndTest, SimulatedPressesShowInTheStartWindow)
     QTemporaryDir course;
     ASSERT_TRUE(course.isValid());
     QProcess tallix;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    tallix.setProcessEnvironment(env);
-    tallix.setProcessChannelMode(QProcess::ForwardedChannels);
-    tallix.start(QStringLiteral(TALLIX_EXECUTABLE),
-                 {QStringLiteral("--simulate"), QStringLiteral("--crowd"), QStringLiteral("40"),
-                  QStringLiteral("--crowd-seconds"), QStringLiteral("2"), QStringLiteral("--course"), course.path(),
-                  QStringLiteral("--settings"), course.filePath(QStringLiteral("settings.json"))});
+    startProgram(tallix, display, course.path(), course.filePath(QStringLiteral("settings.json")));
     ASSERT_TRUE(tallix.waitForStarted(10000));
 
     // Without a window manager the window's client area sits centred on the
@@ -313,16 +320,7 @@ TEST(EndToEndTest, AQuestionFromTheBarTakesTheCrowdsVotesIntoTheSessionFile)
     settings.close();
 
     QProcess tallix;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    tallix.setProcessEnvironment(env);
-    tallix.setProcessChannelMode(QProcess::ForwardedChannels);
-    tallix.start(QStringLiteral(TALLIX_EXECUTABLE),
-                 {QStringLiteral("--simulate"), QStringLiteral("--crowd"), QStringLiteral("40"),
-                  QStringLiteral("--crowd-seconds"), QStringLiteral("2"), QStringLiteral("--course"), course.path(),
-                  QStringLiteral("--settings"), settings.fileName()});
+    startProgram(tallix, display, course.path(), settings.fileName());
     ASSERT_TRUE(tallix.waitForStarted(10000));
 
     // Without a window manager each window sits where the program put it:

@@ -7,7 +7,6 @@
 #include "session/questions.h"
 #include "shell/winonthefly.h"
 #include "support/gui/resources.h"
-#include "support/systembeep.h"
 #include "uikit/clickcanvas.h"
 #include "uikit/popupmenu.h"
 
@@ -18,14 +17,6 @@
 #include <QTextEdit>
 
 namespace {
-
-class CountingBeep final : public SystemBeep
-{
-public:
-    void beep() override { ++beeps; }
-    int beeps = 0;
-    Seam<SystemBeep>::Scoped installed{this};
-};
 
 class PickingMenu final : public MenuChooser
 {

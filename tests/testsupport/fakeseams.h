@@ -3,6 +3,7 @@
 #pragma once
 
 #include "support/eventscripts.h"
+#include "support/systembeep.h"
 
 #include <functional>
 
@@ -26,4 +27,15 @@ public:
 private:
     Handler m_handler;
     Seam<ScriptEventRunner>::Scoped m_installed{this};
+};
+
+// Counts the system beeps (a refused key, a refused vote).
+class CountingBeep final : public SystemBeep
+{
+public:
+    void beep() override { ++beeps; }
+    int beeps = 0;
+
+private:
+    Seam<SystemBeep>::Scoped m_installed{this};
 };

@@ -82,4 +82,13 @@ int stringHeight(QPainter &g, const QString &text, int wrapWidth)
     return qCeil(layOut(layout, wrapWidth) - 0.001);
 }
 
+QFont pixelFont(const QString &family, int pixelSize, bool bold, bool italic)
+{
+    QFont f(family);
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    f.setItalic(italic);
+    return f;
+}
+
 } // namespace GraphicsExtensions

@@ -3,6 +3,7 @@
 // the window layouts are measured in pixels.
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 class QPainter;
@@ -23,5 +24,9 @@ int RealStringHeight(QPainter &g, const QString &text, int wrapWidth);
 void drawString(QPainter &g, const QString &text, int x, int y, int wrapWidth = 0, bool condense = false);
 // The height of the text wrapped at the width (0: not wrapped).
 int stringHeight(QPainter &g, const QString &text, int wrapWidth);
+
+// A window's font as its layout names it: a face, a pixel size, bold and
+// italic; a face the system lacks falls back to the default one.
+QFont pixelFont(const QString &family, int pixelSize, bool bold = false, bool italic = false);
 
 } // namespace GraphicsExtensions
