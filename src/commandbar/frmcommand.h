@@ -201,6 +201,8 @@ private:
     std::shared_ptr<PollData> m_waitingPoll;
     QPointer<QWidget> m_warning;
     bool m_inPump = false;
+    // The vote count last drawn.
+    qint32 m_countShown = -1;
     bool m_mouseDown = false;
     bool m_positionUnsaved = false;
     // Spacing of automatic stops the base refuses.

@@ -366,7 +366,8 @@ void frmCommand::cvsCount_Paint(QPainter &g)
     const auto poll = currentPoll();
     if (!poll)
         return;
-    const QString text = QString::number(poll->uniqueVoteCount());
+    m_countShown = poll->uniqueVoteCount();
+    const QString text = QString::number(m_countShown);
     const CountFace face = countFace(text, cvsCount->font(), cvsCount->size());
     QFont f = cvsCount->font();
     f.setPixelSize(face.pixelSize);

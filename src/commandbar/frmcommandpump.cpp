@@ -10,6 +10,7 @@
 #include "support/eventscripts.h"
 #include "support/logfileutils.h"
 #include "support/ticks.h"
+#include "commandbar/barwidgets.h"
 #include "uikit/clickcanvas.h"
 #include "uikit/countdownclock.h"
 
@@ -53,6 +54,10 @@ bool frmCommand::Event_UIUpdate()
     const auto session = Voting::CurrentSession(true);
     if ((session->runningPoll() && cvsClock->countUp) || cvsClock->remaining() > 0 || AppState::AssigningRemote) {
         cvsClock->update();
+        // The base's votes reach the poll through the dispatcher: the count
+        // on show follows them as they come.
+        if (const auto poll = session->poll(-1); poll && poll->uniqueVoteCount() != m_countShown)
+            cvsCount->update();
         EventScripts::TriggeredEvent(QStringLiteral("PollProgress"), {}, 60);
     } else {
         EventScripts::TriggeredEvent(QStringLiteral("Idle"), {}, 60);

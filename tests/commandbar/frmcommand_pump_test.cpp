@@ -2,6 +2,7 @@
 #include "barfixture.h"
 
 #include "basestation/protocol.h"
+#include "commandbar/barwidgets.h"
 #include "commandbar/frmcommand.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"
@@ -9,6 +10,7 @@
 #include "uikit/clickcanvas.h"
 #include "uikit/countdownclock.h"
 
+#include <QApplication>
 #include <QTimer>
 
 namespace {
@@ -242,4 +244,40 @@ TEST_F(FrmCommandPumpTest, AStepInsideAStepIsSkipped)
     bar->pumpOnce();
     EXPECT_EQ(m_events.count(QStringLiteral("SessionProgress")), 1);
     EXPECT_EQ(bar->iter, 1);
+}
+
+TEST_F(FrmCommandPumpTest, TheVoteCountIsRedrawnWhenAVoteComesIn)
+{
+    frmCommand *bar = openBar();
+    bar->show();
+    play();
+    bar->cvsCount->repaint();
+    int paints = 0;
+    struct Counter : QObject
+    {
+        int *paints = nullptr;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++*paints;
+            return false;
+        }
+    } counter;
+    counter.paints = &paints;
+    bar->cvsCount->installEventFilter(&counter);
+    // The heartbeat runs the pump meanwhile; without a new vote the count
+    // is left alone (the window's first exposure may paint it once).
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    paints = 0;
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(paints, 0);
+    m_sim->press(0x12ABCD, 2);
+    pump();
+    // The window's repaint comes with its next update request.
+    for (int i = 0; i < 50 && paints == 0; ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_GE(paints, 1);
+    bar->cvsCount->removeEventFilter(&counter);
 }
