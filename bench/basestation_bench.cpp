@@ -64,7 +64,6 @@ struct Scene
     ~Scene()
     {
         ZizozevExtensions::resetLink();
-        BaseStation::installBackend(nullptr);
         Voting::SetCurrentSession(nullptr);
     }
 

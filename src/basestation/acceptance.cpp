@@ -1,54 +1,15 @@
-// Starting and stopping the base's acceptance of votes for a poll.
+// The command sequences that start and stop the base's acceptance of votes.
+// The stop's middle step (the running poll) and the acceptance marks belong
+// to the window side of the link (baselink.cpp).
 #include "basestation/linkstate.h"
 #include "basestation/protocol.h"
-#include "basestation/sessionaccess.h"
-#include "basestation/voteread.h"
 #include "basestation/zizozevextensions.h"
 
 #include "support/logfileutils.h"
 
-#include <QScopedValueRollback>
+namespace ZizozevExtensions::Internal {
 
-namespace ZizozevExtensions {
-
-using Internal::state;
-
-bool acceptingVotes(const TdxPtr &base)
-{
-    const auto &s = state();
-    return s.pollingBases && s.pollingBases->contains(base);
-}
-
-bool startedAcceptingVotes(const TdxPtr &base)
-{
-    if (acceptingVotes(base))
-        return true;
-    if (!EnabledVoting(base))
-        return false;
-    ClearUSB(base);
-    auto &s = state();
-    if (!s.pollingBases)
-        s.pollingBases.emplace();
-    s.pollingBases->insert(base);
-    return true;
-}
-
-bool stoppedAcceptingVotes(const TdxPtr &base)
-{
-    auto &s = state();
-    if (s.pollingBases && !s.pollingBases->contains(base)) {
-        LogFileUtils::LogAction(QStringLiteral("Fail on 00"));
-        return false;
-    }
-    if (!DisabledVoting(base))
-        return false;
-    ClearUSB(base);
-    if (s.pollingBases)
-        s.pollingBases->remove(base);
-    return true;
-}
-
-bool EnabledVoting(const TdxPtr &base)
+bool enableVotingNow(const TdxPtr &base)
 {
     ClearVotes(base);
     if (!SentMessage(base, BaseProtocol::enableVotingCommand(), true))
@@ -61,33 +22,30 @@ bool EnabledVoting(const TdxPtr &base)
     return true;
 }
 
-bool DisabledVoting(const TdxPtr &base)
+bool disableUpToSessionNow(const TdxPtr &base)
 {
-    // The stop sequence owns the link while it runs: a pump tick from a
-    // nested event loop must not drain the last votes from under it.
-    const QScopedValueRollback owned(state().stopSequenceRunning, true);
-
     LogFileUtils::LogAction(QStringLiteral("Enter DisabledVoting"));
-    if (hasRequestPending(base))
-        Internal::readVotesNow(base);
+    if (state().requestingBases.contains(base))
+        readVotesNow(base);
     if (!SentPollStop(base, true)) {
         LogFileUtils::LogAction(QStringLiteral("Fail on 02"));
         return false;
     }
-    if (!Internal::requestVotesNow(base)) {
+    if (!requestVotesNow(base)) {
         LogFileUtils::LogAction(QStringLiteral("Fail on 03"));
         return false;
     }
-    Internal::readVotesNow(base);
-    if (!Internal::requestVotesNow(base)) {
+    readVotesNow(base);
+    if (!requestVotesNow(base)) {
         LogFileUtils::LogAction(QStringLiteral("Fail on 05"));
         return false;
     }
-    Internal::readVotesNow(base);
+    readVotesNow(base);
+    return true;
+}
 
-    if (SessionAccess::inQuestion())
-        SessionAccess::finishRunningPoll();
-
+void disableAfterSessionNow(const TdxPtr &base)
+{
     ClearVotes(base);
     QString stats;
     // The query logs the text itself; the poll's end logs it once more.
@@ -96,7 +54,6 @@ bool DisabledVoting(const TdxPtr &base)
     else
         LogFileUtils::LogAction(QStringLiteral("Failed To Get Statistics"));
     ClearUSB(base);
-    return true;
 }
 
-} // namespace ZizozevExtensions
+} // namespace ZizozevExtensions::Internal

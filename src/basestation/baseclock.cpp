@@ -1,62 +1,20 @@
 #include "basestation/baseclock.h"
 
-#include <QElapsedTimer>
-#include <QThread>
+#include <chrono>
+#include <thread>
 
 namespace BaseStation {
-namespace {
 
-class RealClock : public Clock
+qint64 Clock::microseconds() const
 {
-public:
-    RealClock() { m_timer.start(); }
-    qint64 microseconds() const override { return m_timer.nsecsElapsed() / 1000; }
-    void sleepMicroseconds(qint64 us) override
-    {
-        if (us > 0)
-            QThread::usleep(static_cast<unsigned long>(us));
-    }
-
-private:
-    QElapsedTimer m_timer;
-};
-
-RealClock &realClock()
-{
-    static RealClock c;
-    return c;
+    const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::microseconds>(sinceStart).count();
 }
 
-Clock *&current()
+void Clock::sleepMicroseconds(qint64 us)
 {
-    static Clock *c = nullptr;
-    return c;
-}
-
-} // namespace
-
-Clock &clock()
-{
-    Clock *c = current();
-    return c ? *c : realClock();
-}
-
-void setClock(Clock *c)
-{
-    current() = c;
-}
-
-VirtualClock::VirtualClock(qint64 start)
-    : m_previous(current())
-    , m_now(start)
-{
-    setClock(this);
-}
-
-VirtualClock::~VirtualClock()
-{
-    if (current() == this)
-        setClock(m_previous);
+    if (us > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
 }
 
 void VirtualClock::sleepMicroseconds(qint64 us)

@@ -1,5 +1,6 @@
 #include "basestation/baseconnection.h"
 
+#include "basestation/baselink.h"
 #include "basestation/zizozevextensions.h"
 
 namespace BaseConnection {
@@ -7,6 +8,11 @@ namespace BaseConnection {
 bool connected()
 {
     return ZizozevExtensions::ZizozevBase(true) != nullptr;
+}
+
+void lookUpInBackground(QObject *context, std::function<void(bool)> done)
+{
+    BaseStation::Link::instance().lookUpInBackground(context, std::move(done));
 }
 
 QString notConnectedMessage()

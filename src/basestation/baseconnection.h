@@ -5,10 +5,18 @@
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 namespace BaseConnection {
 
 // A base station is connected (the look-up, with its lost-base handling).
 bool connected();
+// Looks for the base without waiting for it (the start window opens while
+// the base is being found and set up): `done` runs on the window thread
+// with the answer, unless `context` is gone by then.
+void lookUpInBackground(QObject *context, std::function<void(bool connected)> done);
 // What a window says when a step needs the base and there is none.
 QString notConnectedMessage();
 

@@ -5,7 +5,6 @@
 #include "basestation/zizozevextensions.h"
 
 #include "support/logfileutils.h"
-#include "support/preferences.h"
 #include "support/zizozevchecksum.h"
 
 namespace ZizozevExtensions {
@@ -14,8 +13,8 @@ using Internal::state;
 
 bool SetBaseFrequency(const TdxPtr &base)
 {
-    return SetBaseFrequency(base, Preferences::PrefsText(QStringLiteral("Frequency1"), QStringLiteral("A")),
-                            Preferences::PrefsText(QStringLiteral("Frequency2"), QStringLiteral("A")));
+    const Internal::LinkSettings now = Internal::settings();
+    return SetBaseFrequency(base, now.frequency1, now.frequency2);
 }
 
 bool SetBaseFrequency(const TdxPtr &base, const QString &first, const QString &second)
@@ -42,10 +41,14 @@ bool SetInstructorRemote(const TdxPtr &base, const QString &remoteId)
     return SentMessage(base, BaseProtocol::instructorRemoteCommand(number), true);
 }
 
-bool LCDWrite(const TdxPtr &base, const QString &text, qint32 line)
+namespace Internal {
+
+bool displayWriteNow(const TdxPtr &base, const QString &text, qint32 line)
 {
     return SentMessage(base, BaseProtocol::displayCommand(text, line), state().lcdAck);
 }
+
+} // namespace Internal
 
 bool SentPollStop(const TdxPtr &base, bool ending)
 {
@@ -63,7 +66,7 @@ bool GotStatus(const TdxPtr &base, qint32 &firstIndex, qint32 &secondIndex, QStr
     firstIndex = status.firstIndex;
     secondIndex = status.secondIndex;
     firmware = status.firmware;
-    Preferences::PrefsSetValue(QStringLiteral("BaseFirmwareVersion"), firmware);
+    Internal::storeFirmware(firmware);
     return true;
 }
 

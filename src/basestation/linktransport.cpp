@@ -1,12 +1,16 @@
-// Sending with pacing and confirmation, receiving and draining.
+// Sending with pacing and confirmation, receiving and draining; the link's
+// state and what a job carries between the link's thread and the windows.
 #include "basestation/baseclock.h"
+#include "basestation/baselink.h"
 #include "basestation/linkstate.h"
 #include "basestation/protocol.h"
+#include "basestation/votedispatcher.h"
 #include "basestation/zizozevextensions.h"
 
 #include "support/logfileutils.h"
-#include "support/modulestate.h"
-#include "basestation/transport.h"
+#include "support/preferences.h"
+
+#include <atomic>
 
 namespace ZizozevExtensions {
 namespace Internal {
@@ -14,11 +18,42 @@ namespace Internal {
 LinkState &state()
 {
     static LinkState s;
-    static const ModuleState::Reset reset([] {
-        s = LinkState{};
-        BaseStation::installBackend(nullptr);
-    });
+    // The link puts this state back at every module reset (after ending its
+    // thread), so it must exist whenever the state does.
+    static const bool resettable = (BaseStation::Link::instance(), true);
+    Q_UNUSED(resettable);
     return s;
+}
+
+LinkSettings LinkSettings::fromPreferences()
+{
+    return LinkSettings{Preferences::PrefsText(QStringLiteral("Frequency1"), QStringLiteral("A")),
+                        Preferences::PrefsText(QStringLiteral("Frequency2"), QStringLiteral("A")),
+                        Preferences::PrefsText(QStringLiteral("InstructorRemote"), QString())};
+}
+
+LinkSettings settings()
+{
+    const JobContext *job = state().job;
+    return job ? job->settings : LinkSettings::fromPreferences();
+}
+
+void handOn(qint32 remote, qint32 answer)
+{
+    auto &s = state();
+    ++s.nVotesRecorded;
+    if (s.job)
+        s.job->handOn(VoteRecord{remote, answer});
+    else
+        Voting::ProcessVote(remote, answer, false);
+}
+
+void storeFirmware(const QString &firmware)
+{
+    if (JobContext *job = state().job)
+        job->firmware = firmware;
+    else
+        Preferences::PrefsSetValue(QStringLiteral("BaseFirmwareVersion"), firmware);
 }
 
 } // namespace Internal
@@ -27,9 +62,9 @@ using Internal::state;
 
 namespace {
 
-bool &commsTrace()
+std::atomic<bool> &commsTrace()
 {
-    static bool on = false;
+    static std::atomic<bool> on{false};
     return on;
 }
 
@@ -47,11 +82,6 @@ void logComms(const char *direction, const Block &block)
 void setCommsTrace(bool on)
 {
     commsTrace() = on;
-}
-
-void resetLink()
-{
-    state() = Internal::LinkState{};
 }
 
 TdxMgrWrapper &DeviceManager()

@@ -1,5 +1,5 @@
-// The base station's 64-byte protocol as pure functions: command blocks are
-// built here and replies are taken apart here, field by field, so the link,
+// The base station's 64-byte protocol as pure functions: command blocks and
+// replies are built here and taken apart here, field by field, so the link,
 // the simulated base and the tests share one reading of the wire format.
 #pragma once
 
@@ -35,6 +35,7 @@ enum ExtendedCommand : quint8 {
 };
 
 constexpr int MaxVotesPerBlock = 14;
+constexpr int VoteCountByte = 6;
 constexpr int FirstVoteByte = 7;
 constexpr int ChecksumByte = 63;
 constexpr int DisplayWidth = 16;
@@ -56,6 +57,21 @@ Block instructorRemoteCommand(qint32 remote);
 
 // A reply confirms a command when its first two bytes equal the command's.
 bool isEchoOf(const Block &command, const Block &reply);
+
+// What the base reads from the commands (the simulated base's side).
+bool isCommand(const Block &block);
+quint8 commandCode(const Block &command);
+// The sub-command of the 0x17 family (VoteRequest ... InstructorRemote).
+quint8 extendedCommandOf(const Block &command);
+// The frequency code's two letter indexes (0 for "A") of a set-frequency command.
+int frequencyFirstIndexOf(const Block &command);
+int frequencySecondIndexOf(const Block &command);
+// Display line (1 or 2) and its 16 characters, each the byte's Latin-1 character.
+int displayLineOf(const Block &command);
+QString displayTextOf(const Block &command);
+// The block number a vote request asks for.
+int requestedBlockOf(const Block &command);
+qint32 instructorRemoteOf(const Block &command);
 
 // Replies 02 18: vote blocks and the statistics reply.
 bool isVoteData(const Block &reply);
@@ -82,6 +98,13 @@ struct VoteBlock
 };
 
 VoteBlock parseVoteBlock(const Block &reply);
+// The reply 02 18 of a vote block: `more`, `number`, `next` and the first
+// `count` votes (at most 14), with the checksum over bytes 7 to 62.
+Block voteBlockReply(const VoteBlock &block);
+// Marks a vote block as followed by more (or as the last of an answer).
+void setMoreFollows(Block &voteBlock, bool more);
+// The base's answer with nothing to hand out (02 17).
+Block nothingReply();
 
 struct StatusReply
 {
@@ -91,6 +114,7 @@ struct StatusReply
 };
 
 StatusReply parseStatus(const Block &reply);
+Block statusReply(int firmwareMajor, int firmwareMinor, int firstIndex, int secondIndex);
 
 struct StatisticsReply
 {
@@ -102,6 +126,7 @@ struct StatisticsReply
 };
 
 StatisticsReply parseStatistics(const Block &reply);
+Block statisticsReply(const StatisticsReply &stats);
 QString statisticsText(const StatisticsReply &stats, qint32 recorded);
 
 } // namespace BaseProtocol

@@ -1,16 +1,5 @@
 #include "basestation/tdxwrapper.h"
 
-namespace {
-
-class NoDevices : public BaseStation::DeviceManager
-{
-public:
-    int deviceCount() override { return 0; }
-    std::shared_ptr<BaseStation::Transport> device(int) override { return nullptr; }
-};
-
-} // namespace
-
 TdxWrapper::TdxWrapper(std::shared_ptr<BaseStation::Transport> obj)
     : m_obj(std::move(obj))
 {
@@ -32,12 +21,12 @@ bool TdxWrapper::sendMessage(const BaseStation::Block &block)
 }
 
 TdxMgrWrapper::TdxMgrWrapper()
-    : TdxMgrWrapper(BaseStation::installedBackend())
+    : TdxMgrWrapper(Seam<BaseStation::DeviceManager>::get())
 {
 }
 
-TdxMgrWrapper::TdxMgrWrapper(std::shared_ptr<BaseStation::DeviceManager> obj)
-    : m_obj(obj ? std::move(obj) : std::make_shared<NoDevices>())
+TdxMgrWrapper::TdxMgrWrapper(BaseStation::DeviceManager &obj)
+    : m_obj(&obj)
 {
 }
 

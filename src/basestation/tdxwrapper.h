@@ -30,9 +30,10 @@ using TdxPtr = std::shared_ptr<TdxWrapper>;
 class TdxMgrWrapper
 {
 public:
-    // Takes the installed backend (none installed: a manager that finds none).
+    // Takes the registered backend (Seam<DeviceManager>; none registered: a
+    // manager that finds none), which must outlive the wrapper.
     TdxMgrWrapper();
-    explicit TdxMgrWrapper(std::shared_ptr<BaseStation::DeviceManager> obj);
+    explicit TdxMgrWrapper(BaseStation::DeviceManager &obj);
 
     qint32 deviceCount();
     // nullptr when the manager has no device at that index.
@@ -40,5 +41,5 @@ public:
 
 private:
     TdxPtr m_wrapper;
-    std::shared_ptr<BaseStation::DeviceManager> m_obj;
+    BaseStation::DeviceManager *m_obj;
 };

@@ -1,10 +1,12 @@
 // The device layer under the base-station link: a transport moves 64-byte
 // blocks to and from one base station, and a device manager finds the
 // connected bases. The hidapi backend (hid/) and the simulated base (sim/)
-// implement both; the program installs one of them before the first access.
+// implement both; the program registers one of them (Seam<DeviceManager>)
+// before the first access. Only the link's own thread calls them.
 #pragma once
 
 #include "basestation/block.h"
+#include "support/seam.h"
 
 #include <QString>
 
@@ -32,19 +34,19 @@ public:
 // Finds the connected bases. device(index) returns the same object for as
 // long as the same base stays connected; a base that is unplugged and plugged
 // in again is a new object, and object identity is how the link tells a new
-// base from the known one.
+// base from the known one. The link takes the one registered when it first
+// needs a device manager; with none registered this default finds no base.
 class DeviceManager
 {
 public:
     virtual ~DeviceManager() = default;
-    virtual int deviceCount() = 0;
+    virtual int deviceCount() { return 0; }
     // nullptr when there is no device at that index.
-    virtual std::shared_ptr<Transport> device(int index) = 0;
+    virtual std::shared_ptr<Transport> device(int index)
+    {
+        Q_UNUSED(index);
+        return nullptr;
+    }
 };
-
-// The backend used when the link first needs a device manager; without one
-// installed the link sees no base at all.
-void installBackend(std::shared_ptr<DeviceManager> manager);
-std::shared_ptr<DeviceManager> installedBackend();
 
 } // namespace BaseStation

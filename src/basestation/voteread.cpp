@@ -1,13 +1,9 @@
 // The vote request and the read-out of the vote blocks.
 #include "basestation/linkstate.h"
 #include "basestation/protocol.h"
-#include "basestation/votedispatcher.h"
-#include "basestation/voteread.h"
 #include "basestation/zizozevextensions.h"
 
 #include "support/logfileutils.h"
-
-#include <QScopedValueRollback>
 
 namespace ZizozevExtensions {
 
@@ -15,33 +11,24 @@ using Internal::state;
 
 namespace Internal {
 
-bool linkBusy()
-{
-    const auto &s = state();
-    return s.readOutDepth > 0 || s.stopSequenceRunning;
-}
-
 bool requestVotesNow(const TdxPtr &base)
 {
     auto &s = state();
     ClearUSB(base);
     const bool sent = SentMessage(base, BaseProtocol::voteRequestCommand(s.NextVoteID), true);
-    if (sent) {
-        if (!s.requestingBases)
-            s.requestingBases.emplace();
-        s.requestingBases->insert(base);
-    }
+    if (sent)
+        s.requestingBases.insert(base);
     return sent;
 }
 
-void handOn(const BaseProtocol::VoteBlock &block)
+namespace {
+
+void handOnBlock(const BaseProtocol::VoteBlock &block)
 {
-    auto &s = state();
     for (int k = 0; k < block.count; ++k) {
         const auto &vote = block.votes[size_t(k)];
         if (vote.answer >= 1 && vote.answer <= 6 && vote.remote > 0) {
-            ++s.nVotesRecorded;
-            Voting::ProcessVote(vote.remote, vote.answer, false);
+            handOn(vote.remote, vote.answer);
         } else {
             LogFileUtils::LogAction(QStringLiteral("Got vote ") + QString::number(vote.answer) + QStringLiteral(" and ID ")
                                     + QString::number(vote.remote));
@@ -49,10 +36,11 @@ void handOn(const BaseProtocol::VoteBlock &block)
     }
 }
 
+} // namespace
+
 bool readVotesNow(const TdxPtr &base)
 {
     auto &s = state();
-    const QScopedValueRollback depth(s.readOutDepth, s.readOutDepth + 1);
     if (!base)
         return true;
 
@@ -79,7 +67,7 @@ bool readVotesNow(const TdxPtr &base)
                                                     .arg(block.declaredCount)
                                                     .arg(block.number)
                                                     .arg(BaseProtocol::MaxVotesPerBlock));
-                    handOn(block);
+                    handOnBlock(block);
                 } else {
                     LogFileUtils::LogAction(QStringLiteral("Got vote ID ") + QString::number(block.number)
                                             + QStringLiteral(" expected ") + QString::number(s.NextVoteID));
@@ -93,37 +81,11 @@ bool readVotesNow(const TdxPtr &base)
         ++passes;
     }
     LogFileUtils::LogAction(QStringLiteral("Ending on try ") + QString::number(passes));
-    if (s.requestingBases)
-        s.requestingBases->remove(base);
+    s.requestingBases.remove(base);
     return true;
 }
 
 } // namespace Internal
-
-// While a read-out or the stop sequence holds the link, a request or read-out
-// arriving from a nested event loop (the pump's timer firing under a modal
-// alert) is skipped: its drain would throw away blocks that the read-out in
-// progress has not read yet, and its votes could open further alerts. The
-// read-out in progress fetches the votes all the same.
-bool RequestVotes(const TdxPtr &base, qint32)
-{
-    if (Internal::linkBusy())
-        return true;
-    return Internal::requestVotesNow(base);
-}
-
-bool ReadVotes(const TdxPtr &base)
-{
-    if (Internal::linkBusy())
-        return true;
-    return Internal::readVotesNow(base);
-}
-
-bool hasRequestPending(const TdxPtr &base)
-{
-    const auto &s = state();
-    return s.requestingBases && s.requestingBases->contains(base);
-}
 
 qint32 NextVoteID()
 {

@@ -1,7 +1,17 @@
-// The base-station link: transport with pacing and echoes, the command set,
-// the vote request and read-out, the look-up of the base with the lost-base
-// loop, and the start and stop of vote acceptance. Free functions on the base
-// handle; the link's state lives for the whole run (resetLink starts afresh).
+// The base-station link as the rest of the program sees it: free functions
+// on the base handle, in two groups.
+//
+// The windows' operations (look-up, vote request and read-out, acceptance,
+// display) go through the link (baselink.h), which runs their sequences on
+// its own thread in the program: the vote request and read-out return at
+// once and the votes reach Voting::ProcessVote in order at the next pump
+// step; start and stop wait for their sequence, bounded (docs/architecture.md
+// gives the bounds). Without the link's thread (the protocol's tests) every
+// operation runs to its end on the caller's thread.
+//
+// The protocol's own operations (transport with pacing and echoes, the
+// command set) block while they talk to the base: only the link's thread
+// calls them, or a test with no link thread running.
 #pragma once
 
 #include "basestation/tdxwrapper.h"
@@ -12,6 +22,41 @@ namespace ZizozevExtensions {
 
 using BaseStation::Block;
 using BaseStation::OptionalBlock;
+
+// ---- The windows' operations (any caller on the window thread) ----
+
+// The connected base; nullptr when none. Every caller passes True; the
+// lost-base alert ("Retry"/"Quit") runs inside, with the running poll
+// stopped and the session saved first.
+TdxPtr ZizozevBase(bool retry);
+// Forgets the base so that the next look-up initialises it again.
+void ResetBase();
+bool quiting();
+
+// The pump's vote exchange. RequestVotes is False when the base refused a
+// request (with the thread: one refused since the previous call); ReadVotes
+// hands the votes read so far to the dispatcher and is always True.
+bool RequestVotes(const TdxPtr &base, qint32 count);
+bool ReadVotes(const TdxPtr &base);
+bool hasRequestPending(const TdxPtr &base);
+
+bool acceptingVotes(const TdxPtr &base);
+bool startedAcceptingVotes(const TdxPtr &base);
+bool stoppedAcceptingVotes(const TdxPtr &base);
+bool EnabledVoting(const TdxPtr &base);
+bool DisabledVoting(const TdxPtr &base);
+
+// One display line. With the link's thread the write is queued behind the
+// link's current work and the result says whether it was queued for a base
+// (no caller looks at the base's own answer, which is logged when missing).
+bool LCDWrite(const TdxPtr &base, const QString &text, qint32 line);
+
+// Ends the link's thread and forgets the device manager, every handle and
+// every counter, as at start of run. The next access takes the backend
+// registered at that moment.
+void resetLink();
+
+// ---- The protocol (the link's thread) ----
 
 // Transport (pacing: 80 ms after a 0x17 command, 10 ms after any other).
 TdxMgrWrapper &DeviceManager();
@@ -27,39 +72,17 @@ bool SetBaseFrequency(const TdxPtr &base);
 bool SetBaseFrequency(const TdxPtr &base, const QString &first, const QString &second);
 bool SetBaseFrequency(const TdxPtr &base, qint32 firstIndex, qint32 secondIndex, const QString &unused);
 bool SetInstructorRemote(const TdxPtr &base, const QString &remoteId);
-bool LCDWrite(const TdxPtr &base, const QString &text, qint32 line);
 bool SentPollStop(const TdxPtr &base, bool ending);
 bool GotStatus(const TdxPtr &base, qint32 &firstIndex, qint32 &secondIndex, QString &firmware);
 bool GotStatistics(const TdxPtr &base, QString &text);
 void ClearVotes(const TdxPtr &base);
 
-// Votes.
-bool RequestVotes(const TdxPtr &base, qint32 count);
-bool ReadVotes(const TdxPtr &base);
-bool hasRequestPending(const TdxPtr &base);
 qint32 NextVoteID();
 qint32 nVotesRecorded();
-
-// Look-up. Every caller passes True; only the lost-base loop passes False.
-TdxPtr ZizozevBase(bool retry);
-void ResetBase();
 bool lcdAck();
-bool quiting();
-
-// Acceptance.
-bool acceptingVotes(const TdxPtr &base);
-bool startedAcceptingVotes(const TdxPtr &base);
-bool stoppedAcceptingVotes(const TdxPtr &base);
-bool EnabledVoting(const TdxPtr &base);
-bool DisabledVoting(const TdxPtr &base);
 
 // Hands every block sent and received to LogFileUtils::LogComms as "TX : " or
 // "RX : " and its decimal dump. Off by default: that category writes nothing.
 void setCommsTrace(bool on);
-
-// Forgets the device manager, every handle and every counter, as at start of
-// run. Tests call it between cases; the next access takes the backend
-// installed at that moment.
-void resetLink();
 
 } // namespace ZizozevExtensions

@@ -67,8 +67,7 @@ void frmAssign::buildControls()
         w->setGeometry(left, top, width, height);
     };
 
-    textInstruction = new QLabel(
-        QStringLiteral("Vote with your Tallix.  Your Tallix ID and vote will display below"), this);
+    textInstruction = new QLabel(instructionText(), this);
     textInstruction->setWordWrap(true);
     textInstruction->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     place(textInstruction, "textInstruction", 17, 14, 269, 42);
@@ -149,18 +148,37 @@ void frmAssign::Event_Open()
     btnClear->setFocus();
     modGraphics::MoveToCenter(this);
 
-    if (BaseConnection::connected()) {
+    // Finding and setting up the base takes a good part of a second: the
+    // window is on screen and says so meanwhile.
+    textInstruction->setText(lookingText());
+    BaseConnection::lookUpInBackground(this, [this](bool connected) { baseLookedUp(connected); });
+    tmr10->stop();
+}
+
+QString frmAssign::instructionText()
+{
+    return QStringLiteral("Vote with your Tallix.  Your Tallix ID and vote will display below");
+}
+
+QString frmAssign::lookingText()
+{
+    return QStringLiteral("Looking for your Tallix base (receiver)\u2026");
+}
+
+void frmAssign::baseLookedUp(bool connected)
+{
+    if (connected) {
+        textInstruction->setText(instructionText());
         writePrompt();
         // Nothing else reads votes while only this window is open: the bar's
         // pump is started here, without a poll, so that presses show.
-        bar.startRemoteLookup();
+        Seam<CommandBarLink>::get().startRemoteLookup();
     } else {
         LogFileUtils::LogAction(QStringLiteral("No base station at start-up"));
         DialogUtils::PlainMessage(noBaseMessage());
         if (App *app = App::instance())
             app->quit();
     }
-    tmr10->stop();
 }
 
 void frmAssign::writePrompt()

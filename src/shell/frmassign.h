@@ -29,6 +29,9 @@ public:
     static QString promptLine1() { return QStringLiteral("Vote w/ Zizozev"); }
     static QString promptLine2() { return QStringLiteral("to show ID"); }
     static QString noBaseMessage();
+    // The instruction line, and what it says while the base is looked for.
+    static QString instructionText();
+    static QString lookingText();
 
     // Controls, under their own names (the dispatcher reaches them by name).
     QLabel *textInstruction = nullptr;
@@ -73,6 +76,8 @@ private:
     void label_Open(QLabel *label);
     void Event_Open();
     void writePrompt();
+    // The look-up at opening has answered.
+    void baseLookedUp(bool connected);
     // Back to the prompt: on the base, and no remote shown in the window.
     void showPrompt();
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <mutex>
 
 namespace LogFileUtils {
 namespace {
@@ -17,10 +18,20 @@ struct Ring
     qint32 curInd = 0;
 };
 
+// The base-station link logs from its own thread, so the ring is shared.
+std::mutex &ringMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
 Ring &ring()
 {
     static Ring r;
-    static const ModuleState::Reset reset([] { r = Ring{}; });
+    static const ModuleState::Reset reset([] {
+        const std::lock_guard lock(ringMutex());
+        r = Ring{};
+    });
     return r;
 }
 
@@ -55,6 +66,7 @@ QString escapedText(const QString &text)
 void LogAction(const QString &text)
 {
     Ring &r = ring();
+    const std::lock_guard lock(ringMutex());
     // Past the Int32 range the numbering wraps to 0 rather than overflowing.
     r.curInd = r.curInd == std::numeric_limits<qint32>::max() ? 0 : r.curInd + 1;
     r.recent[size_t(r.curInd % kSlots)] = QStringLiteral("%1 ").arg(r.curInd, 5, 10, QLatin1Char('0')) + escapedText(text);
@@ -65,6 +77,7 @@ QString RecentActions(const QString &separator)
 {
     const QString sep = separator.isEmpty() ? QStringLiteral("\n") : separator;
     const Ring &r = ring();
+    const std::lock_guard lock(ringMutex());
     QString joined;
     for (int i = 0; i < kSlots; ++i) {
         if (i > 0)
@@ -90,12 +103,16 @@ void LogToFile(const QString &, const QString &, bool)
 
 qint32 actionCount()
 {
-    return ring().curInd;
+    Ring &r = ring();
+    const std::lock_guard lock(ringMutex());
+    return r.curInd;
 }
 
 void resetForTesting()
 {
-    ring() = Ring{};
+    Ring &r = ring();
+    const std::lock_guard lock(ringMutex());
+    r = Ring{};
 }
 
 } // namespace LogFileUtils

@@ -1,6 +1,7 @@
 // The ring of the program's 101 most recent notable actions, which error
 // reports include. The logging categories write nothing: the program keeps no
-// log file.
+// log file. Every function may be called from any thread (the base-station
+// link logs from its own).
 #pragma once
 
 #include <QString>

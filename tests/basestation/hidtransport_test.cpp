@@ -162,7 +162,7 @@ TEST_F(HidTransportTest, VanishedDeviceIsNoticedFromFailedIoAndFoundAgainAsANewD
 {
     auto dev = m_api->plug("/dev/hidraw0");
     auto manager = std::make_shared<HidDeviceManager>(m_api, kIds);
-    BaseStation::installBackend(manager);
+    const Seam<BaseStation::DeviceManager>::Scoped installed(manager.get());
     ZizozevExtensions::resetLink();
     TdxMgrWrapper &link = ZizozevExtensions::DeviceManager();
     ASSERT_EQ(link.deviceCount(), 1);
@@ -234,7 +234,8 @@ TEST_F(HidTransportTest, TheLinkRunsOverHid)
 {
     auto dev = m_api->plug("/dev/hidraw0");
     dev->echo = true;
-    BaseStation::installBackend(std::make_shared<HidDeviceManager>(m_api, kIds));
+    HidDeviceManager manager(m_api, kIds);
+    const Seam<BaseStation::DeviceManager>::Scoped installed(&manager);
     ZizozevExtensions::resetLink();
     const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
     ASSERT_NE(base, nullptr);

@@ -25,7 +25,6 @@ void LinkTest::SetUp()
 void LinkTest::TearDown()
 {
     ZizozevExtensions::resetLink();
-    BaseStation::installBackend(nullptr);
     m_presenter.reset();
     m_sim.reset();
 }
@@ -87,15 +86,11 @@ BaseStation::Block blockOf(std::initializer_list<int> bytes)
 
 BaseStation::Block voteBlock(int more, int number, int next, std::initializer_list<std::array<int, 2>> votes)
 {
-    BaseStation::Block b = blockOf({0x02, 0x18, more, 0x00, number, next, int(votes.size())});
-    size_t at = 7;
-    for (const auto &[answer, remote] : votes) {
-        b[at] = quint8(0x60 + answer);
-        b[at + 1] = quint8((remote >> 16) & 0xFF);
-        b[at + 2] = quint8((remote >> 8) & 0xFF);
-        b[at + 3] = quint8(remote & 0xFF);
-        at += 4;
-    }
-    b[63] = BaseProtocol::voteChecksum(b);
-    return b;
+    BaseProtocol::VoteBlock block;
+    block.more = more == 1;
+    block.number = number;
+    block.next = next;
+    for (const auto &[answer, remote] : votes)
+        block.votes[size_t(block.count++)] = BaseProtocol::Vote{answer, remote};
+    return BaseProtocol::voteBlockReply(block);
 }

@@ -104,7 +104,7 @@ TEST_F(LinkTransportTest, DeviceHandleFollowsTheDeviceObject)
 TEST_F(LinkTransportTest, NoBackendMeansNoBase)
 {
     resetLink();
-    BaseStation::installBackend(nullptr);
+    const Seam<BaseStation::DeviceManager>::Scoped none(nullptr);
     EXPECT_EQ(DeviceManager().deviceCount(), 0);
     EXPECT_EQ(ZizozevBase(true), nullptr);
     EXPECT_TRUE(m_presenter->shown().isEmpty());

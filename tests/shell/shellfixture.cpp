@@ -48,7 +48,6 @@ void ShellTest::TearDown()
     QApplication::processEvents(); // deferred deletes
     Wiring::uninstall();
     ZizozevExtensions::resetLink();
-    BaseStation::installBackend(nullptr);
     m_app.reset();
     m_presenter.reset();
     m_sim.reset();

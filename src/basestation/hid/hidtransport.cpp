@@ -24,8 +24,17 @@ QList<UsbId> parseUsbIds(const QString &text)
         bool okProduct = false;
         const uint vendor = parts[0].trimmed().toUInt(&okVendor, 16);
         const uint product = parts[1].trimmed().toUInt(&okProduct, 16);
-        if (okVendor && okProduct && vendor <= 0xFFFF && product <= 0xFFFF && vendor != 0)
-            ids.append(UsbId{quint16(vendor), quint16(product)});
+        if (!okVendor || !okProduct || vendor > 0xFFFF || product > 0xFFFF || vendor == 0)
+            continue;
+        // hidapi reads product 0 as "any product": every device of that maker
+        // would be sent base commands.
+        if (product == 0) {
+            LogFileUtils::LogAction(QStringLiteral("USB ID %1 left out: product 0 would match every device of vendor %2; "
+                                                   "give the base station's own product ID")
+                                        .arg(entry.trimmed(), QStringLiteral("%1").arg(vendor, 4, 16, QLatin1Char('0'))));
+            continue;
+        }
+        ids.append(UsbId{quint16(vendor), quint16(product)});
     }
     return ids;
 }

@@ -2,6 +2,9 @@
 // product IDs come from the setting "BaseUSBID" or the environment variable
 // TALLIX_BASE_USB_ID ("vvvv:pppp", hexadecimal, several separated by commas).
 // The few hidapi calls used sit behind HidApi so tests can replace them.
+// Only the link's thread calls into this backend: a read waits at most the
+// time it is given (10 or 1000 ms; 0 for "messages waiting"), a write at most
+// the kernel's USB timeout, and the window thread never waits on either.
 #pragma once
 
 #include "basestation/transport.h"
@@ -22,7 +25,8 @@ struct UsbId
     bool operator==(const UsbId &) const = default;
 };
 
-// "vvvv:pppp[,vvvv:pppp ...]"; entries that do not parse are left out.
+// "vvvv:pppp[,vvvv:pppp ...]"; entries that do not parse are left out, and
+// so (with a log line) is product 0, which hidapi would take for any product.
 QList<UsbId> parseUsbIds(const QString &text);
 // The environment variable when set, otherwise the setting.
 QList<UsbId> configuredUsbIds();

@@ -14,15 +14,23 @@ void Core::powerUp()
 {
     accepting = false;
     enabled = false;
-    frequency1 = 0x21;
-    frequency2 = 0x41;
+    frequency1 = 0;
+    frequency2 = 0;
     instructor = 0;
     display[0] = display[1] = QString(P::DisplayWidth, QLatin1Char(' '));
     stored.clear();
     nextBlock = 0;
     retained.clear();
     outgoing.clear();
+    silentUntil = 0;
     counters = Counters{};
+}
+
+void Core::unplug()
+{
+    catchUp();
+    plugged = false;
+    outgoing.clear();
 }
 
 void Core::schedule(const Press &press)
@@ -59,16 +67,21 @@ void Core::hear(qint32 remote, int answer)
         ++counters.fullBuffer;
         return;
     }
-    stored.push_back(StoredVote{quint8(0x60 + answer), remote & 0xFFFFFF});
+    stored.push_back(StoredVote{answer, remote & 0xFFFFFF});
     ++counters.acknowledgements;
 }
 
 void Core::reply(const Block &block, qint64 extraDelayUs)
 {
-    qint64 at = BaseStation::nowMicroseconds() + options.replyLatencyUs + extraDelayUs;
-    // The USB pipe keeps its order: nothing overtakes a delayed echo.
+    const qint64 now = BaseStation::nowMicroseconds();
+    // A silent base answers nothing: what it would have sent is gone.
+    if (now < silentUntil)
+        return;
+    qint64 at = now + options.replyLatencyUs + extraDelayUs;
+    // The USB pipe keeps its order and carries one report per interval:
+    // nothing overtakes a delayed echo.
     if (!outgoing.empty())
-        at = std::max(at, outgoing.back().at);
+        at = std::max(at, outgoing.back().at + options.reportIntervalUs);
     outgoing.push_back(Outgoing{at, block});
 }
 
@@ -90,16 +103,26 @@ int Core::available() const
     return int(end - outgoing.begin());
 }
 
+void Core::replyTaken()
+{
+    if (faults.repliesBeforeSilence >= 0 && faults.repliesBeforeSilence-- == 0) {
+        silentUntil = BaseStation::nowMicroseconds() + faults.silenceUs;
+        outgoing.clear();
+    }
+    if (faults.repliesBeforeUnplug >= 0 && faults.repliesBeforeUnplug-- == 0)
+        unplug();
+}
+
 void Core::receive(const Block &command)
 {
     received.append(ReceivedCommand{BaseStation::nowMicroseconds(), command});
-    if (command[0] != P::CommandLead)
+    if (!P::isCommand(command))
         return; // not a command: the base ignores it
 
-    switch (command[1]) {
+    switch (P::commandCode(command)) {
     case P::SetFrequency:
-        frequency1 = command[2];
-        frequency2 = command[3];
+        frequency1 = P::frequencyFirstIndexOf(command);
+        frequency2 = P::frequencySecondIndexOf(command);
         // A new channel starts a new chain of blocks, as the host expects.
         nextBlock = 0;
         retained.clear();
@@ -115,33 +138,21 @@ void Core::receive(const Block &command)
         echo(command);
         break;
     case P::DisplayLine1:
-    case P::DisplayLine2: {
-        QString text;
-        for (int i = 2; i < 2 + P::DisplayWidth; ++i)
-            text += QChar(command[size_t(i)]);
-        display[command[1] - P::DisplayLine1] = text;
+    case P::DisplayLine2:
+        display[P::displayLineOf(command) - 1] = P::displayTextOf(command);
         // Only this firmware confirms display writes.
         if (options.firmwareMajor == 1 && options.firmwareMinor == 7)
             echo(command);
         break;
-    }
-    case P::Status: {
+    case P::Status:
         echo(command);
-        Block status{};
-        status[0] = P::ReplyLead;
-        status[1] = P::Status;
-        status[2] = quint8(options.firmwareMajor);
-        status[3] = quint8(options.firmwareMinor);
-        status[4] = frequency1;
-        status[5] = frequency2;
-        reply(status);
+        reply(P::statusReply(options.firmwareMajor, options.firmwareMinor, frequency1, frequency2));
         break;
-    }
     case P::Extended:
         echo(command);
-        switch (command[2]) {
+        switch (P::extendedCommandOf(command)) {
         case P::VoteRequest:
-            answerVoteRequest(command[3]);
+            answerVoteRequest(P::requestedBlockOf(command));
             break;
         case P::ClearVotes:
             stored.clear();
@@ -149,27 +160,20 @@ void Core::receive(const Block &command)
             nextBlock = 0;
             break;
         case P::Statistics: {
-            Block stats{};
-            stats[0] = P::ReplyLead;
-            stats[1] = P::VoteData;
-            stats[2] = P::Statistics;
-            const auto put = [&stats](int at, int value) {
-                stats[size_t(at)] = quint8((value >> 8) & 0xFF);
-                stats[size_t(at + 1)] = quint8(value & 0xFF);
-            };
-            put(4, counters.messages);
-            put(6, counters.checksumErrors);
-            put(8, counters.fullBuffer);
-            put(12, counters.acknowledgements);
-            put(18, counters.toCpu);
-            reply(stats);
+            P::StatisticsReply stats;
+            stats.messages = counters.messages;
+            stats.checksumErrors = counters.checksumErrors;
+            stats.fullBufferErrors = counters.fullBuffer;
+            stats.acknowledgements = counters.acknowledgements;
+            stats.toCpu = counters.toCpu;
+            reply(P::statisticsReply(stats));
             break;
         }
         case P::EnableVoting:
             enabled = true;
             break;
         case P::InstructorRemote:
-            instructor = (qint32(command[3]) << 16) | (qint32(command[4]) << 8) | qint32(command[5]);
+            instructor = P::instructorRemoteOf(command);
             break;
         default:
             break;
@@ -183,28 +187,19 @@ void Core::receive(const Block &command)
 
 Block Core::newVoteBlock()
 {
-    Block b{};
-    b[0] = P::ReplyLead;
-    b[1] = P::VoteData;
-    b[4] = quint8(nextBlock);
+    P::VoteBlock v;
+    v.number = nextBlock;
     nextBlock = (nextBlock + 1) & 0xFF;
-    b[5] = quint8(nextBlock);
+    v.next = nextBlock;
     const int perBlock = std::clamp(options.votesPerBlock, 1, P::MaxVotesPerBlock);
-    int count = 0;
-    while (count < perBlock && !stored.empty()) {
-        const StoredVote v = stored.front();
+    while (v.count < perBlock && !stored.empty()) {
+        const StoredVote s = stored.front();
         stored.pop_front();
-        const size_t at = size_t(P::FirstVoteByte + 4 * count);
-        b[at] = v.answerByte;
-        b[at + 1] = quint8((v.remote >> 16) & 0xFF);
-        b[at + 2] = quint8((v.remote >> 8) & 0xFF);
-        b[at + 3] = quint8(v.remote & 0xFF);
-        ++count;
+        v.votes[size_t(v.count)] = P::Vote{s.answer, s.remote};
+        ++v.count;
     }
-    b[6] = quint8(count);
-    b[P::ChecksumByte] = P::voteChecksum(b);
-    counters.toCpu += count;
-    return b;
+    counters.toCpu += v.count;
+    return P::voteBlockReply(v);
 }
 
 void Core::answerVoteRequest(int wanted)
@@ -212,7 +207,8 @@ void Core::answerVoteRequest(int wanted)
     std::vector<Block> out;
     // The host asks for the block it expects next: every block before it in
     // the retained chain has arrived, the rest are sent again.
-    const auto from = std::find_if(retained.begin(), retained.end(), [wanted](const Block &b) { return b[4] == wanted; });
+    const auto from = std::find_if(retained.begin(), retained.end(),
+                                   [wanted](const Block &b) { return P::parseVoteBlock(b).number == wanted; });
     if (from != retained.end()) {
         retained.erase(retained.begin(), from);
         out.assign(retained.begin(), retained.end());
@@ -223,45 +219,47 @@ void Core::answerVoteRequest(int wanted)
     while (!stored.empty()) {
         Block clean = newVoteBlock();
         retained.push_back(clean);
-        Block sent = clean;
-        if (faults.badChecksums > 0) {
-            --faults.badChecksums;
-            sent[P::ChecksumByte] ^= 0x5A;
-        }
+        P::VoteBlock sent = P::parseVoteBlock(clean);
+        const bool badChecksum = faults.badChecksums > 0;
         if (faults.wrongBlockNumbers > 0) {
             --faults.wrongBlockNumbers;
-            sent[4] = quint8(sent[4] + 1);
+            sent.number = (sent.number + 1) & 0xFF;
+        }
+        Block block = P::voteBlockReply(sent);
+        if (badChecksum) {
+            --faults.badChecksums;
+            block[P::ChecksumByte] ^= 0x5A;
         }
         if (faults.overCounts > 0) {
             --faults.overCounts;
-            sent[6] = quint8(faults.overCountValue);
+            // A count byte the block cannot hold: only a raw byte says it.
+            block[P::VoteCountByte] = quint8(faults.overCountValue);
         }
-        out.push_back(sent);
+        out.push_back(block);
     }
     while (int(retained.size()) > std::max(1, options.retainedBlocks))
         retained.pop_front();
 
     if (out.empty()) {
-        Block empty{};
-        empty[0] = P::ReplyLead;
         switch (options.emptyReply) {
         case EmptyReply::NothingStored:
-            empty[1] = P::Extended;
-            reply(empty);
+            reply(P::nothingReply());
             break;
-        case EmptyReply::EmptyVoteBlock:
-            empty[1] = P::VoteData;
-            empty[4] = quint8(nextBlock);
-            empty[5] = quint8(nextBlock);
-            reply(empty);
+        case EmptyReply::EmptyVoteBlock: {
+            P::VoteBlock empty;
+            empty.number = nextBlock;
+            empty.next = nextBlock;
+            reply(P::voteBlockReply(empty));
             break;
+        }
         case EmptyReply::Silence:
             break;
         }
         return;
     }
     for (size_t i = 0; i < out.size(); ++i) {
-        out[i][2] = i + 1 < out.size() ? 0x01 : 0x00;
+        // "More follows" on every block but the last of this answer.
+        P::setMoreFollows(out[i], i + 1 < out.size());
         reply(out[i]);
     }
 }

@@ -1,10 +1,13 @@
 // The simulated base's state and protocol handling, shared by the facade,
-// its transport and its device manager. Not part of the public interface.
+// its transport and its device manager. The link's thread reaches it through
+// the transport and the window side through the facade, so every entry point
+// takes `mutex` first. Not part of the public interface.
 #pragma once
 
 #include "basestation/sim/simulatedbase.h"
 
 #include <deque>
+#include <mutex>
 #include <vector>
 
 namespace BaseSim {
@@ -22,7 +25,7 @@ struct SimulatedBase::Core
     };
     struct StoredVote
     {
-        quint8 answerByte = 0;
+        int answer = 0; // answer code as pressed (0x60 + answer goes on the wire)
         qint32 remote = 0;
     };
     struct Outgoing
@@ -31,6 +34,8 @@ struct SimulatedBase::Core
         Block block{};
     };
 
+    std::mutex mutex;
+
     SimOptions options;
     Faults faults;
     Counters counters;
@@ -38,12 +43,13 @@ struct SimulatedBase::Core
     bool plugged = true;
     int generation = 0;
     std::shared_ptr<SimTransport> transport;
+    qint64 silentUntil = 0;
 
     // The base's own state; a power-up resets it.
     bool accepting = false;
     bool enabled = false;
-    quint8 frequency1 = 0x21;
-    quint8 frequency2 = 0x41;
+    int frequency1 = 0; // letter indexes, 0 for "A"
+    int frequency2 = 0;
     qint32 instructor = 0;
     QString display[2];
     std::deque<StoredVote> stored;
@@ -57,6 +63,7 @@ struct SimulatedBase::Core
     QList<ReceivedCommand> received;
 
     void powerUp();
+    void unplug();
     void catchUp();
     void schedule(const Press &press);
     void hear(qint32 remote, int answer);
@@ -66,6 +73,9 @@ struct SimulatedBase::Core
     void answerVoteRequest(int wanted);
     Block newVoteBlock();
     int available() const;
+    // A reply has been taken by the host: counts down the faults that strike
+    // after a number of replies.
+    void replyTaken();
 };
 
 } // namespace BaseSim

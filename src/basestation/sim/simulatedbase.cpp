@@ -12,6 +12,15 @@
 namespace BaseSim {
 
 using Core = SimulatedBase::Core;
+using Lock = std::unique_lock<std::mutex>;
+
+SimOptions SimOptions::realistic()
+{
+    SimOptions o;
+    o.replyLatencyUs = 3000;
+    o.reportIntervalUs = 1000;
+    return o;
+}
 
 // The device as the link sees it. It stays tied to one power-up of the base:
 // after an unplug it refuses everything, and a re-plug makes a new one.
@@ -26,8 +35,11 @@ public:
 
     bool sendReport(const Block &block) override
     {
-        Core *c = live();
+        const auto c = m_core.lock();
         if (!c)
+            return false;
+        const Lock lock(c->mutex);
+        if (!live(*c))
             return false;
         c->catchUp();
         if (c->faults.refusedSends > 0) {
@@ -44,28 +56,41 @@ public:
 
     BaseStation::OptionalBlock waitForReport(int timeoutMs) override
     {
-        Core *c = live();
+        const auto c = m_core.lock();
         if (!c)
             return std::nullopt;
+        Lock lock(c->mutex);
+        if (!live(*c))
+            return std::nullopt;
         c->catchUp();
-        const qint64 now = BaseStation::nowMicroseconds();
-        const qint64 deadline = now + qint64(std::max(0, timeoutMs)) * 1000;
-        if (!c->outgoing.empty() && c->outgoing.front().at <= deadline) {
-            BaseStation::clock().sleepMicroseconds(c->outgoing.front().at - now);
-            c->catchUp();
-            const Block b = c->outgoing.front().block;
-            c->outgoing.pop_front();
-            return b;
-        }
-        BaseStation::clock().sleepMicroseconds(deadline - now);
+        const qint64 start = BaseStation::nowMicroseconds();
+        const qint64 deadline = start + qint64(std::max(0, timeoutMs)) * 1000;
+        // Nothing but the host's own commands puts replies into the pipe, and
+        // the host is waiting here: what is queued now is all that can come.
+        const bool comes = !c->outgoing.empty() && c->outgoing.front().at <= deadline;
+        const qint64 wakeAt = comes ? c->outgoing.front().at : deadline;
+        // The window side may press remotes meanwhile: sleep unlocked.
+        lock.unlock();
+        BaseStation::clock().sleepMicroseconds(wakeAt - start);
+        lock.lock();
+        if (!live(*c))
+            return std::nullopt;
         c->catchUp();
-        return std::nullopt;
+        if (!comes || c->outgoing.empty())
+            return std::nullopt;
+        const Block b = c->outgoing.front().block;
+        c->outgoing.pop_front();
+        c->replyTaken();
+        return b;
     }
 
     int reportsWaiting() override
     {
-        Core *c = live();
+        const auto c = m_core.lock();
         if (!c)
+            return 0;
+        const Lock lock(c->mutex);
+        if (!live(*c))
             return 0;
         c->catchUp();
         return c->available();
@@ -74,11 +99,7 @@ public:
     QString name() const override { return QStringLiteral("Simulated base station"); }
 
 private:
-    Core *live() const
-    {
-        auto c = m_core.lock();
-        return c && c->plugged && c->generation == m_generation ? c.get() : nullptr;
-    }
+    bool live(const Core &c) const { return c.plugged && c.generation == m_generation; }
 
     std::weak_ptr<Core> m_core;
     int m_generation;
@@ -95,13 +116,19 @@ public:
     }
     int deviceCount() override
     {
-        auto c = m_core.lock();
-        return c && c->plugged ? 1 : 0;
+        const auto c = m_core.lock();
+        if (!c)
+            return 0;
+        const Lock lock(c->mutex);
+        return c->plugged ? 1 : 0;
     }
     std::shared_ptr<BaseStation::Transport> device(int index) override
     {
-        auto c = m_core.lock();
-        if (!c || !c->plugged || index != 0)
+        const auto c = m_core.lock();
+        if (!c)
+            return nullptr;
+        const Lock lock(c->mutex);
+        if (!c->plugged || index != 0)
             return nullptr;
         return c->transport;
     }
@@ -133,11 +160,13 @@ std::shared_ptr<BaseStation::DeviceManager> SimulatedBase::deviceManager() const
 
 void SimulatedBase::install()
 {
-    BaseStation::installBackend(m_manager);
+    m_installed.reset();
+    m_installed.emplace(m_manager.get());
 }
 
 void SimulatedBase::press(qint32 remote, int answer)
 {
+    const Lock lock(m_core->mutex);
     m_core->catchUp();
     if (m_core->plugged)
         m_core->hear(remote, answer);
@@ -150,11 +179,13 @@ void SimulatedBase::press(const QString &remoteId, const QString &letter)
 
 void SimulatedBase::pressAfter(int milliseconds, qint32 remote, int answer)
 {
+    const Lock lock(m_core->mutex);
     m_core->schedule(Core::Press{BaseStation::nowMicroseconds() + qint64(milliseconds) * 1000, remote, answer, false});
 }
 
 void SimulatedBase::startCrowd(int remotes, int seconds, quint32 seed)
 {
+    const Lock lock(m_core->mutex);
     // The class is the same for every crowd of the same size, so a demo that
     // runs one question after another sees the same students answer; the
     // seed only decides when they press and what.
@@ -189,24 +220,32 @@ void SimulatedBase::startCrowd(int remotes, int seconds, quint32 seed)
 void SimulatedBase::stopCrowd()
 {
     m_crowdTimer.stop();
+    const Lock lock(m_core->mutex);
     std::erase_if(m_core->scheduled, [](const Core::Press &p) { return p.crowd; });
     m_core->crowdPending = 0;
 }
 
 bool SimulatedBase::crowdRunning() const
 {
+    const Lock lock(m_core->mutex);
     return m_core->crowdPending > 0;
 }
 
 QList<qint32> SimulatedBase::crowdRemotes() const
 {
+    const Lock lock(m_core->mutex);
     return m_core->crowdRemotes;
 }
 
 void SimulatedBase::crowdTick()
 {
-    m_core->catchUp();
-    if (m_core->crowdPending <= 0) {
+    bool finished = false;
+    {
+        const Lock lock(m_core->mutex);
+        m_core->catchUp();
+        finished = m_core->crowdPending <= 0;
+    }
+    if (finished) {
         m_crowdTimer.stop();
         emit crowdFinished();
     }
@@ -214,41 +253,49 @@ void SimulatedBase::crowdTick()
 
 void SimulatedBase::catchUp()
 {
+    const Lock lock(m_core->mutex);
     m_core->catchUp();
 }
 
 QString SimulatedBase::displayLine(int line) const
 {
+    const Lock lock(m_core->mutex);
     return line == 1 || line == 2 ? m_core->display[line - 1] : QString();
 }
 
 bool SimulatedBase::acceptingVotes() const
 {
+    const Lock lock(m_core->mutex);
     return m_core->accepting;
 }
 
 bool SimulatedBase::votingEnabled() const
 {
+    const Lock lock(m_core->mutex);
     return m_core->enabled;
 }
 
 QString SimulatedBase::frequencyCode() const
 {
-    return QString(QChar(u'A' + (m_core->frequency1 - 0x21))) + QChar(u'A' + (m_core->frequency2 - 0x41));
+    const Lock lock(m_core->mutex);
+    return QString(QChar(u'A' + m_core->frequency1)) + QChar(u'A' + m_core->frequency2);
 }
 
 qint32 SimulatedBase::instructorRemote() const
 {
+    const Lock lock(m_core->mutex);
     return m_core->instructor;
 }
 
 int SimulatedBase::storedPresses() const
 {
+    const Lock lock(m_core->mutex);
     return int(m_core->stored.size());
 }
 
 int SimulatedBase::nextBlockNumber() const
 {
+    const Lock lock(m_core->mutex);
     return m_core->nextBlock;
 }
 
@@ -264,6 +311,7 @@ const QList<ReceivedCommand> &SimulatedBase::received() const
 
 QList<Block> SimulatedBase::commands() const
 {
+    const Lock lock(m_core->mutex);
     QList<Block> out;
     out.reserve(m_core->received.size());
     for (const auto &r : m_core->received)
@@ -273,11 +321,13 @@ QList<Block> SimulatedBase::commands() const
 
 void SimulatedBase::clearReceived()
 {
+    const Lock lock(m_core->mutex);
     m_core->received.clear();
 }
 
 void SimulatedBase::queueReply(const Block &reply)
 {
+    const Lock lock(m_core->mutex);
     m_core->reply(reply);
 }
 
@@ -293,15 +343,15 @@ Faults &SimulatedBase::faults()
 
 void SimulatedBase::unplug()
 {
-    m_core->catchUp();
-    m_core->plugged = false;
-    m_core->outgoing.clear();
+    const Lock lock(m_core->mutex);
+    m_core->unplug();
 }
 
 void SimulatedBase::replug()
 {
+    const Lock lock(m_core->mutex);
     if (m_core->plugged)
-        unplug();
+        m_core->unplug();
     ++m_core->generation;
     m_core->plugged = true;
     m_core->powerUp();
@@ -310,7 +360,22 @@ void SimulatedBase::replug()
 
 bool SimulatedBase::pluggedIn() const
 {
+    const Lock lock(m_core->mutex);
     return m_core->plugged;
+}
+
+void SimulatedBase::goSilent(qint64 microseconds)
+{
+    const Lock lock(m_core->mutex);
+    m_core->catchUp();
+    m_core->silentUntil = BaseStation::nowMicroseconds() + microseconds;
+    m_core->outgoing.clear();
+}
+
+bool SimulatedBase::silent() const
+{
+    const Lock lock(m_core->mutex);
+    return BaseStation::nowMicroseconds() < m_core->silentUntil;
 }
 
 } // namespace BaseSim

@@ -2,7 +2,11 @@
 // status, statistics, the two display lines, stored presses handed out in
 // numbered, checksummed vote blocks), virtual remotes that press buttons, a
 // crowd mode for demonstrations, and injected faults. It runs on the link's
-// clock, so under a virtual clock no test waits in real time.
+// clock, so under a virtual clock no test waits in real time. The link's
+// thread uses its device while the window side presses its remotes: every
+// call below is safe from any thread, but options(), faults(), counters()
+// and received() hand out the state itself, to be changed or read only
+// while the link is idle.
 #pragma once
 
 #include "basestation/transport.h"
@@ -13,6 +17,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace BaseSim {
 
@@ -32,7 +37,10 @@ struct SimOptions
     int firmwareMajor = 1;
     int firmwareMinor = 7;
     EmptyReply emptyReply = EmptyReply::NothingStored;
+    // An ideal base answers at once. A real one answers a few milliseconds
+    // after the command and sends at most one report per USB interval.
     qint64 replyLatencyUs = 0;   // every reply arrives this long after its command
+    qint64 reportIntervalUs = 0; // replies in a row arrive at least this far apart
     int storeCapacity = 4096;    // presses the base holds; more count as full-buffer errors
     int votesPerBlock = 14;      // 1..14
     int retainedBlocks = 64;     // sent blocks kept for a request that asks for them again
@@ -41,6 +49,10 @@ struct SimOptions
     // start a question; students' presses while idle only when asked to.
     bool storeInstructorWhileIdle = true;
     bool storeStudentsWhileIdle = false;
+
+    // A base as it behaves on a full-speed USB port: the first reply 3 ms
+    // after its command, then one report a millisecond.
+    static SimOptions realistic();
 };
 
 // One-shot faults: each counter says how many of the next events it spoils.
@@ -54,6 +66,11 @@ struct Faults
     int refusedSends = 0;       // sends the device refuses (the command never arrives)
     int sendsBeforeRefusal = 0; // sends that still go through before the refusals start
     qint64 echoDelayUs = 0;     // echoes arrive this much later than other replies
+    // After this many more replies taken by the host (-1: never) the base is
+    // unplugged, or falls silent for `silenceUs`: mid-read-out on demand.
+    int repliesBeforeUnplug = -1;
+    int repliesBeforeSilence = -1;
+    qint64 silenceUs = 0;
 };
 
 struct Counters
@@ -79,8 +96,9 @@ public:
     explicit SimulatedBase(SimOptions options = {}, QObject *parent = nullptr);
     ~SimulatedBase() override;
 
-    // The device manager to hand to BaseStation::installBackend; install()
-    // does exactly that.
+    // The device manager of this base. install() registers it as the link's
+    // backend (Seam<DeviceManager>) until the simulated base is destroyed,
+    // then whatever was registered before is back.
     std::shared_ptr<BaseStation::DeviceManager> deviceManager() const;
     void install();
 
@@ -123,6 +141,10 @@ public:
     void unplug();
     void replug();
     bool pluggedIn() const;
+    // The base stays connected and keeps hearing remotes and commands but
+    // sends nothing (echoes and replies are lost) for this long.
+    void goSilent(qint64 microseconds);
+    bool silent() const;
 
     // Delivers the presses whose moment has come; every device access does
     // this too.
@@ -139,6 +161,7 @@ private:
     std::shared_ptr<Core> m_core;
     std::shared_ptr<BaseStation::DeviceManager> m_manager;
     QTimer m_crowdTimer;
+    std::optional<Seam<BaseStation::DeviceManager>::Scoped> m_installed;
 };
 
 } // namespace BaseSim

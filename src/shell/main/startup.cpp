@@ -9,6 +9,7 @@
 #include "shell/guard.h"
 #include "shell/signalquit.h"
 #include "shell/shelloptions.h"
+#include "basestation/baselink.h"
 #include "basestation/hid/hidtransport.h"
 #include "basestation/sim/simulatedbase.h"
 #include "basestation/transport.h"
@@ -122,14 +123,19 @@ int run(int argc, char **argv)
     AppInfo::setExecutableFile(QCoreApplication::applicationFilePath());
 
     std::unique_ptr<BaseSim::SimulatedBase> sim;
+    std::unique_ptr<HidBase::HidDeviceManager> usb;
+    std::optional<Seam<BaseStation::DeviceManager>::Scoped> usbInstalled;
     if (options.simulate) {
-        sim = std::make_unique<BaseSim::SimulatedBase>();
+        sim = std::make_unique<BaseSim::SimulatedBase>(BaseSim::SimOptions::realistic());
         sim->install();
         keepCrowdGoing(sim.get(), options);
         LogFileUtils::LogAction(QStringLiteral("Simulated base station with %1 virtual remotes").arg(options.crowdSize));
     } else {
-        BaseStation::installBackend(std::make_shared<HidBase::HidDeviceManager>());
+        usb = std::make_unique<HidBase::HidDeviceManager>();
+        usbInstalled.emplace(usb.get());
     }
+    // From here on the base is talked to on the link's own thread only.
+    BaseStation::Link::instance().startThread();
 
     int exitCode = 0;
     {
@@ -154,8 +160,9 @@ int run(int argc, char **argv)
     }
     if (sim)
         sim->stopCrowd();
+    // The stop's last steps still waiting run before the thread ends.
+    BaseStation::Link::instance().stopThread();
     ZizozevExtensions::resetLink();
-    BaseStation::installBackend(nullptr);
     Seam<DialogUtils::Presenter>::set(nullptr);
     return exitCode;
 }

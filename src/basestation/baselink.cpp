@@ -1,0 +1,494 @@
+#include "basestation/baselink.h"
+
+#include "basestation/sessionaccess.h"
+#include "basestation/votedispatcher.h"
+#include "basestation/zizozevextensions.h"
+
+#include "support/appquit.h"
+#include "support/dialogutils.h"
+#include "support/logfileutils.h"
+#include "support/modulestate.h"
+#include "support/preferences.h"
+
+#include <QScopedValueRollback>
+#include <QTimer>
+
+#include <chrono>
+
+namespace BaseStation {
+
+namespace Internal = ZizozevExtensions::Internal;
+using Lock = std::unique_lock<std::mutex>;
+
+namespace {
+
+QString lostBaseMessage()
+{
+    return QStringLiteral("Lost connection to base!\n\n"
+                          "Please check your connection and click 'Retry', or click 'Quit' to end your Tallix session.\n"
+                          "Any current session data has already been saved.");
+}
+
+// How long a caller waits for a job at most. Every wait of the protocol is
+// bounded (the worst sequence, a stop against a base that answers nothing,
+// takes about 7 s), so this only catches a link that has stopped working.
+constexpr int kGuardMs = 60000;
+
+} // namespace
+
+Link &Link::instance()
+{
+    static Link link;
+    static const ModuleState::Reset reset([] { link.reset(); });
+    return link;
+}
+
+Link::Link() = default;
+
+Link::~Link()
+{
+    // The program ends the thread itself; this only keeps a forgotten one
+    // from outliving the objects it uses.
+    if (m_thread.joinable())
+        endThread(false);
+}
+
+void Link::startThread()
+{
+    if (m_threaded)
+        return;
+    {
+        const Lock lock(m_mutex);
+        m_endThread = false;
+        m_dropPumpJobs = false;
+    }
+    m_threaded = true;
+    m_thread = std::thread([this] { workerLoop(); });
+}
+
+void Link::stopThread()
+{
+    endThread(true);
+    absorb();
+}
+
+void Link::endThread(bool runCommands)
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        const Lock lock(m_mutex);
+        m_endThread = true;
+        m_dropPumpJobs = true;
+        if (!runCommands) {
+            for (Job &job : m_queue)
+                job.ticket->done = true;
+            m_queue.clear();
+        }
+    }
+    m_work.notify_all();
+    m_thread.join();
+    m_threaded = false;
+}
+
+bool Link::waitIdle(int guardMs)
+{
+    Lock lock(m_mutex);
+    const bool idle = m_finished.wait_for(lock, std::chrono::milliseconds(guardMs),
+                                          [this] { return m_queue.empty() && !m_jobRunning; });
+    lock.unlock();
+    absorb();
+    return idle;
+}
+
+Link::TicketPtr Link::submit(Kind kind, std::function<void()> run)
+{
+    Job job{kind, Internal::LinkSettings::fromPreferences(), std::move(run), std::make_shared<Ticket>()};
+    const TicketPtr ticket = job.ticket;
+    if (!m_threaded) {
+        runJob(job);
+        absorb();
+        return ticket;
+    }
+    {
+        const Lock lock(m_mutex);
+        if (kind != Kind::Command) {
+            // The pump asks every 20 ms whatever the base answers; one of
+            // each waiting is enough, and requests never come twice in a row
+            // (a second would drain the first one's blocks unread).
+            for (const Job &waiting : m_queue)
+                if (waiting.kind == kind)
+                    return waiting.ticket;
+            if (kind == Kind::Request && m_lastPump == Kind::Request)
+                return std::make_shared<Ticket>(Ticket{true});
+            if (kind == Kind::Request || kind == Kind::ReadOut)
+                m_lastPump = kind;
+        }
+        m_queue.push_back(std::move(job));
+    }
+    m_work.notify_one();
+    return ticket;
+}
+
+bool Link::finished(const TicketPtr &ticket)
+{
+    const Lock lock(m_mutex);
+    return ticket->done;
+}
+
+bool Link::wait(const TicketPtr &ticket)
+{
+    Lock lock(m_mutex);
+    const bool done = m_finished.wait_for(lock, std::chrono::milliseconds(kGuardMs), [&] { return ticket->done; });
+    lock.unlock();
+    if (!done)
+        LogFileUtils::LogAction(QStringLiteral("The base station link has not answered for %1 s").arg(kGuardMs / 1000));
+    absorb();
+    return done;
+}
+
+void Link::runJob(Job &job)
+{
+    auto &s = Internal::state();
+    Internal::JobContext context;
+    context.settings = job.settings;
+    context.handOn = [this](const Internal::VoteRecord &vote) {
+        const Lock lock(m_mutex);
+        m_votes.push_back(vote);
+    };
+    s.job = &context;
+    job.run();
+    s.job = nullptr;
+
+    const Lock lock(m_mutex);
+    m_published.present = s.present;
+    m_published.known = s.lastBase != nullptr;
+    m_published.requesting = s.requestingBases.items();
+    if (context.firmware)
+        m_published.firmware = context.firmware;
+    job.ticket->done = true;
+}
+
+void Link::workerLoop()
+{
+    Lock lock(m_mutex);
+    for (;;) {
+        m_work.wait(lock, [this] { return !m_queue.empty() || m_endThread; });
+        if (m_dropPumpJobs) {
+            for (auto it = m_queue.begin(); it != m_queue.end();) {
+                if (it->kind == Kind::Command) {
+                    ++it;
+                } else {
+                    it->ticket->done = true;
+                    it = m_queue.erase(it);
+                }
+            }
+        }
+        if (m_queue.empty()) {
+            m_finished.notify_all();
+            if (m_endThread)
+                return;
+            continue;
+        }
+        // Jobs run in the order asked, but a read-out waiting behind other
+        // jobs goes first while a request is outstanding: nothing may read
+        // the base's replies between a request and its read-out, or an echo
+        // wait would swallow a vote block.
+        auto next = m_queue.begin();
+        if (!Internal::state().requestingBases.empty()) {
+            for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+                if (it->kind == Kind::ReadOut) {
+                    next = it;
+                    break;
+                }
+            }
+        }
+        Job job = std::move(*next);
+        m_queue.erase(next);
+        m_jobRunning = true;
+        lock.unlock();
+        runJob(job);
+        lock.lock();
+        m_jobRunning = false;
+        m_finished.notify_all();
+    }
+}
+
+void Link::absorb()
+{
+    std::optional<QString> firmware;
+    {
+        const Lock lock(m_mutex);
+        m_present = m_published.present;
+        m_known = m_published.known;
+        m_requesting = m_published.requesting;
+        firmware.swap(m_published.firmware);
+    }
+    if (firmware)
+        Preferences::PrefsSetValue(QStringLiteral("BaseFirmwareVersion"), *firmware);
+}
+
+TdxPtr Link::base(bool retry)
+{
+    // The lost-base alert runs a nested event loop in which the pump's timer
+    // still asks for the base: those asks get no base instead of a second
+    // alert stacked on the first.
+    if (m_quitting || m_inLostBaseLoop)
+        return nullptr;
+    const TicketPtr lookUp = submit(Kind::LookUp, [] { Internal::lookUpNow(); });
+    // Until a look-up has answered (at the first access, and after a reset)
+    // there is nothing to go by: wait for it. Later ones only refresh.
+    if (m_threaded && !m_lookedUp)
+        wait(lookUp);
+    m_lookedUp = true;
+    absorb();
+    if (m_present)
+        return m_present;
+    if (!m_known || !retry)
+        return nullptr;
+    return lostBase();
+}
+
+TdxPtr Link::lostBase()
+{
+    const QScopedValueRollback inLoop(m_inLostBaseLoop, true);
+    // Votes read before the base went belong to the poll that is stopped now.
+    deliverVotes();
+    SessionAccess::stopRunningPollAndSave();
+    for (;;) {
+        const int answer = DialogUtils::RunAlertPanel(QString(), lostBaseMessage(), QStringLiteral("Retry"),
+                                                      QStringLiteral("Quit"));
+        if (answer != 1) {
+            // "Quit", and also an alert closed without a press or shown by
+            // no one (no presenter): looping on those would hang.
+            m_quitting = true;
+            Seam<AppQuit>::get().quit();
+            return nullptr;
+        }
+        // A complete look-up, which also initialises a base that came back.
+        wait(submit(Kind::LookUp, [] { Internal::lookUpNow(); }));
+        if (m_quitting)
+            return nullptr;
+        if (m_present)
+            return m_present;
+    }
+}
+
+void Link::lookUpInBackground(QObject *context, std::function<void(bool)> done)
+{
+    const TicketPtr lookUp = submit(Kind::LookUp, [] { Internal::lookUpNow(); });
+    auto finish = [this, done = std::move(done)] {
+        m_lookedUp = true;
+        absorb();
+        done(m_present != nullptr && !m_quitting);
+    };
+    if (!m_threaded) {
+        finish();
+        return;
+    }
+    m_continuations.push_back(Continuation{lookUp, context, std::move(finish)});
+    if (!m_continuationTimer) {
+        // The link's thread never calls into the window side; the window side
+        // looks for finished jobs instead, while it has any to look for.
+        m_continuationTimer = new QTimer();
+        m_continuationTimer->setInterval(5);
+        QObject::connect(m_continuationTimer, &QTimer::timeout, m_continuationTimer, [this] { runContinuations(); });
+    }
+    m_continuationTimer->start();
+}
+
+void Link::runContinuations()
+{
+    std::vector<Continuation> due;
+    for (auto it = m_continuations.begin(); it != m_continuations.end();) {
+        if (finished(it->ticket)) {
+            due.push_back(std::move(*it));
+            it = m_continuations.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (m_continuations.empty() && m_continuationTimer)
+        m_continuationTimer->stop();
+    for (Continuation &c : due)
+        if (c.context)
+            c.run();
+}
+
+void Link::resetBase()
+{
+    submit(Kind::Command, [] { Internal::resetBaseNow(); });
+    m_lookedUp = false;
+}
+
+bool Link::requestVotes(const TdxPtr &base)
+{
+    // A nested event loop (a modal box opened by a vote, or by the stop's
+    // save) runs the pump's timer: those steps are skipped, the exchange in
+    // progress fetches the votes all the same.
+    if (m_delivering > 0 || m_stopping)
+        return true;
+    deliverVotes();
+    auto sent = std::make_shared<bool>(true);
+    submit(Kind::Request, [this, base, sent] {
+        *sent = Internal::requestVotesNow(base);
+        if (!*sent) {
+            const Lock lock(m_mutex);
+            m_published.requestRefused = true;
+        }
+    });
+    const Lock lock(m_mutex);
+    return !std::exchange(m_published.requestRefused, false);
+}
+
+bool Link::readVotes(const TdxPtr &base)
+{
+    if (m_delivering > 0 || m_stopping)
+        return true;
+    submit(Kind::ReadOut, [base] { Internal::readVotesNow(base); });
+    deliverVotes();
+    return true;
+}
+
+bool Link::requestPending(const TdxPtr &base)
+{
+    absorb();
+    return std::find(m_requesting.begin(), m_requesting.end(), base) != m_requesting.end();
+}
+
+int Link::deliverVotes()
+{
+    const QScopedValueRollback delivering(m_delivering, m_delivering + 1);
+    bool refilled = false;
+    int handed = 0;
+    for (;;) {
+        if (m_batch.empty()) {
+            // Once per call: votes that keep coming wait for the next step.
+            if (refilled)
+                break;
+            refilled = true;
+            const Lock lock(m_mutex);
+            if (m_votes.empty())
+                break;
+            m_batch.insert(m_batch.end(), m_votes.begin(), m_votes.end());
+            m_votes.clear();
+        }
+        // Taken off before it is handled: a nested delivery goes on with the
+        // next one, and a vote whose handling fails is not handed on twice.
+        const Internal::VoteRecord vote = m_batch.front();
+        m_batch.pop_front();
+        Voting::ProcessVote(vote.remote, vote.answer, false);
+        ++handed;
+    }
+    return handed;
+}
+
+bool Link::accepting(const TdxPtr &base) const
+{
+    return m_pollingBases && m_pollingBases->contains(base);
+}
+
+bool Link::enableVoting(const TdxPtr &base)
+{
+    auto ok = std::make_shared<bool>(false);
+    if (!wait(submit(Kind::Command, [base, ok] { *ok = Internal::enableVotingNow(base); })))
+        return false;
+    return *ok;
+}
+
+bool Link::startAccepting(const TdxPtr &base)
+{
+    if (accepting(base))
+        return true;
+    auto ok = std::make_shared<bool>(false);
+    const bool done = wait(submit(Kind::Command, [base, ok] {
+        *ok = Internal::enableVotingNow(base);
+        if (*ok)
+            ZizozevExtensions::ClearUSB(base);
+    }));
+    if (!done || !*ok)
+        return false;
+    if (!m_pollingBases)
+        m_pollingBases.emplace();
+    m_pollingBases->insert(base);
+    return true;
+}
+
+bool Link::disable(const TdxPtr &base, bool drainAfter)
+{
+    // The stop owns the link while it runs: a pump step from a nested event
+    // loop must not ask or read under it.
+    const QScopedValueRollback stopping(m_stopping, true);
+    auto ok = std::make_shared<bool>(false);
+    const bool done = wait(submit(Kind::Command, [base, ok] { *ok = Internal::disableUpToSessionNow(base); }));
+    // Every vote read so far, the last ones included, reaches the poll
+    // before it stops.
+    deliverVotes();
+    if (!done || !*ok)
+        return false;
+    if (SessionAccess::inQuestion())
+        SessionAccess::finishRunningPoll();
+    // What follows cannot fail: nobody waits for it.
+    submit(Kind::Command, [base, drainAfter] {
+        Internal::disableAfterSessionNow(base);
+        if (drainAfter)
+            ZizozevExtensions::ClearUSB(base);
+    });
+    return true;
+}
+
+bool Link::disableVoting(const TdxPtr &base)
+{
+    return disable(base, false);
+}
+
+bool Link::stopAccepting(const TdxPtr &base)
+{
+    if (m_pollingBases && !m_pollingBases->contains(base)) {
+        LogFileUtils::LogAction(QStringLiteral("Fail on 00"));
+        return false;
+    }
+    if (!disable(base, true))
+        return false;
+    if (m_pollingBases)
+        m_pollingBases->remove(base);
+    return true;
+}
+
+bool Link::writeDisplay(const TdxPtr &base, const QString &text, int line)
+{
+    if (!base)
+        return false;
+    auto ok = std::make_shared<bool>(false);
+    submit(Kind::Command, [base, text, line, ok] { *ok = Internal::displayWriteNow(base, text, line); });
+    return m_threaded ? true : *ok;
+}
+
+void Link::reset()
+{
+    endThread(false);
+    Internal::state() = Internal::LinkState{};
+    {
+        const Lock lock(m_mutex);
+        m_queue.clear();
+        m_votes.clear();
+        m_published = Published{};
+        m_lastPump = Kind::ReadOut;
+        m_jobRunning = false;
+    }
+    m_batch.clear();
+    m_present = nullptr;
+    m_known = false;
+    m_requesting.clear();
+    m_lookedUp = false;
+    m_quitting = false;
+    m_inLostBaseLoop = false;
+    m_stopping = false;
+    m_delivering = 0;
+    m_pollingBases.reset();
+    m_continuations.clear();
+    delete m_continuationTimer;
+    m_continuationTimer = nullptr;
+}
+
+} // namespace BaseStation

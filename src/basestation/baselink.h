@@ -1,0 +1,153 @@
+// The base-station link: the one owner of the device manager and of the
+// base's transport. It runs the protocol's sequences (look-up with
+// initialisation, vote request, read-out, start and stop of acceptance,
+// display writes) one job at a time, in the order they were asked for, on a
+// thread of its own once startThread() has run (the program), else on the
+// caller's thread (the protocol's tests). The window side never waits for a
+// vote request, a read-out or a display write: the pump collects the votes
+// read so far at each step and hands them to Voting::ProcessVote in the order
+// read. Starting and stopping acceptance, the first look-up and a look-up
+// after "Retry" wait for their job, bounded by the protocol's own waits.
+// The ZizozevExtensions operations are the way in; docs/architecture.md has
+// the design and its bounds.
+#pragma once
+
+#include "basestation/linkstate.h"
+
+#include <QPointer>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+class QObject;
+class QTimer;
+
+namespace BaseStation {
+
+class Link
+{
+public:
+    static Link &instance();
+    Link(const Link &) = delete;
+    Link &operator=(const Link &) = delete;
+    ~Link();
+
+    // From now on the jobs run on the link's own thread. Call on the window
+    // thread, after the backend and the clock are registered.
+    void startThread();
+    // Runs the commands still waiting (a stop's last steps, display writes;
+    // not the pump's requests and read-outs, whose votes nobody would take)
+    // and ends the thread.
+    void stopThread();
+    bool threaded() const { return m_threaded; }
+    // Blocks until no job waits or runs (tests; the end of the run). False
+    // when `guardMs` of real time passed first.
+    bool waitIdle(int guardMs = 60000);
+
+    // The window side's operations (see zizozevextensions.h).
+    TdxPtr base(bool retry);
+    // The first look-up without waiting for it: `done` runs on the window
+    // thread once it has finished (at once without the link's thread), and
+    // not at all when `context` is gone by then.
+    void lookUpInBackground(QObject *context, std::function<void(bool found)> done);
+    void resetBase();
+    bool quitting() const { return m_quitting; }
+
+    bool requestVotes(const TdxPtr &base);
+    bool readVotes(const TdxPtr &base);
+    bool requestPending(const TdxPtr &base);
+    // Hands the votes read so far to the dispatcher, oldest first; returns
+    // how many. A vote's handling may start or stop a question, which
+    // delivers again: each vote is still handed on once, in order.
+    int deliverVotes();
+
+    bool accepting(const TdxPtr &base) const;
+    bool startAccepting(const TdxPtr &base);
+    bool stopAccepting(const TdxPtr &base);
+    bool enableVoting(const TdxPtr &base);
+    bool disableVoting(const TdxPtr &base);
+    bool writeDisplay(const TdxPtr &base, const QString &text, int line);
+
+    // Everything back to the start of the run; the thread is ended and what
+    // it had waiting is dropped.
+    void reset();
+
+private:
+    Link();
+
+    enum class Kind { Command, LookUp, Request, ReadOut };
+    struct Ticket
+    {
+        bool done = false;
+    };
+    using TicketPtr = std::shared_ptr<Ticket>;
+    struct Job
+    {
+        Kind kind = Kind::Command;
+        ZizozevExtensions::Internal::LinkSettings settings;
+        std::function<void()> run;
+        TicketPtr ticket;
+    };
+    struct Published
+    {
+        TdxPtr present;
+        bool known = false;
+        std::vector<TdxPtr> requesting;
+        std::optional<QString> firmware;
+        bool requestRefused = false;
+    };
+    struct Continuation
+    {
+        TicketPtr ticket;
+        QPointer<QObject> context;
+        std::function<void()> run;
+    };
+
+    TicketPtr submit(Kind kind, std::function<void()> run);
+    bool wait(const TicketPtr &ticket);
+    bool finished(const TicketPtr &ticket);
+    void runJob(Job &job);
+    void workerLoop();
+    void endThread(bool runCommands);
+    void absorb();
+    TdxPtr lostBase();
+    bool disable(const TdxPtr &base, bool drainAfter);
+    void runContinuations();
+
+    // Shared with the link's thread, under m_mutex.
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::condition_variable m_finished;
+    std::deque<Job> m_queue;
+    bool m_jobRunning = false;
+    bool m_endThread = false;
+    bool m_dropPumpJobs = false;
+    std::vector<ZizozevExtensions::Internal::VoteRecord> m_votes;
+    Published m_published;
+    Kind m_lastPump = Kind::ReadOut;
+
+    std::thread m_thread;
+    bool m_threaded = false;
+
+    // The window thread's own.
+    std::deque<ZizozevExtensions::Internal::VoteRecord> m_batch;
+    TdxPtr m_present;
+    bool m_known = false;
+    std::vector<TdxPtr> m_requesting;
+    bool m_lookedUp = false;
+    bool m_quitting = false;
+    bool m_inLostBaseLoop = false;
+    bool m_stopping = false;
+    int m_delivering = 0;
+    std::optional<ZizozevExtensions::Internal::HandleSet> m_pollingBases;
+    std::vector<Continuation> m_continuations;
+    QTimer *m_continuationTimer = nullptr;
+};
+
+} // namespace BaseStation

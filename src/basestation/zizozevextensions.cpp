@@ -1,0 +1,81 @@
+// The windows' operations: each goes through the link, which runs its
+// sequence on the link's thread (or at once, without one).
+#include "basestation/zizozevextensions.h"
+
+#include "basestation/baselink.h"
+
+namespace ZizozevExtensions {
+
+namespace {
+BaseStation::Link &link()
+{
+    return BaseStation::Link::instance();
+}
+} // namespace
+
+TdxPtr ZizozevBase(bool retry)
+{
+    return link().base(retry);
+}
+
+void ResetBase()
+{
+    link().resetBase();
+}
+
+bool quiting()
+{
+    return link().quitting();
+}
+
+bool RequestVotes(const TdxPtr &base, qint32)
+{
+    return link().requestVotes(base);
+}
+
+bool ReadVotes(const TdxPtr &base)
+{
+    return link().readVotes(base);
+}
+
+bool hasRequestPending(const TdxPtr &base)
+{
+    return link().requestPending(base);
+}
+
+bool acceptingVotes(const TdxPtr &base)
+{
+    return link().accepting(base);
+}
+
+bool startedAcceptingVotes(const TdxPtr &base)
+{
+    return link().startAccepting(base);
+}
+
+bool stoppedAcceptingVotes(const TdxPtr &base)
+{
+    return link().stopAccepting(base);
+}
+
+bool EnabledVoting(const TdxPtr &base)
+{
+    return link().enableVoting(base);
+}
+
+bool DisabledVoting(const TdxPtr &base)
+{
+    return link().disableVoting(base);
+}
+
+bool LCDWrite(const TdxPtr &base, const QString &text, qint32 line)
+{
+    return link().writeDisplay(base, text, line);
+}
+
+void resetLink()
+{
+    link().reset();
+}
+
+} // namespace ZizozevExtensions
