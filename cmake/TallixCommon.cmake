@@ -15,7 +15,11 @@ target_compile_definitions(tallix_options INTERFACE
     TALLIX_VERSION_BUGFIX=${PROJECT_VERSION_PATCH}
     TALLIX_VERSION_NONRELEASE=0)
 
-if(TALLIX_SANITIZE)
+if(TALLIX_TSAN)
+    set(_tallix_tsan -fsanitize=thread -fno-omit-frame-pointer)
+    target_compile_options(tallix_options INTERFACE ${_tallix_tsan})
+    target_link_options(tallix_options INTERFACE ${_tallix_tsan})
+elseif(TALLIX_SANITIZE)
     set(_tallix_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     target_compile_options(tallix_options INTERFACE ${_tallix_san})
     target_link_options(tallix_options INTERFACE ${_tallix_san})

@@ -257,11 +257,21 @@ TEST(HidUsbIds, ParsedFromTheSettingOrTheEnvironment)
         {"1234", {}},
         {"xyz:0001,12345:1", {}},
         {"", {}},
+        // Product 0 is "any product" to hidapi: left out, the others kept.
+        {"1234:0000", {}},
+        {"1234:0, 1234:abcd", {UsbId{0x1234, 0xABCD}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(parseUsbIds(QString::fromLatin1(c.text)), c.ids);
     }
+
+    const QStringList refused = LogFileUtils::RecentActions(QStringLiteral("\n")).split(QLatin1Char('\n')).filter(
+        QStringLiteral("product 0"));
+    ASSERT_EQ(refused.size(), 2);
+    EXPECT_TRUE(refused.first().endsWith(
+        QStringLiteral("USB ID 1234:0000 left out: product 0 would match every device of vendor 1234; give the base "
+                       "station's own product ID")));
 
     TestEnv::resetSettings();
     Preferences::PrefsSetValue(QStringLiteral("BaseUSBID"), QStringLiteral("1111:2222"));

@@ -106,3 +106,54 @@ TEST(BaseProtocol, StatusAndStatisticsReplies)
     EXPECT_EQ(P::statisticsText(stats, 9),
               QStringLiteral("Question Statistics: Messages=258: Xsum Err=3 : FullBuff Err=4: Ack=5 : ToCPU=256 Recorded= 9"));
 }
+
+// The base's side of the wire, as the simulated base builds and reads it:
+// each reply as bytes, and read back by the host's own parsers.
+TEST(BaseProtocol, RepliesAsTheBaseBuildsThem)
+{
+    P::VoteBlock votes;
+    votes.more = true;
+    votes.number = 9;
+    votes.next = 10;
+    votes.count = 2;
+    votes.votes[0] = P::Vote{1, 0x12ABCD};
+    votes.votes[1] = P::Vote{5, 7};
+    const BaseStation::Block block = P::voteBlockReply(votes);
+    EXPECT_EQ(hexOf(block).substr(0, 44), "02 18 01 00 09 0A 02 61 12 AB CD 65 00 00 07");
+    const P::VoteBlock read = P::parseVoteBlock(block);
+    EXPECT_TRUE(read.more && read.checksumOk);
+    EXPECT_EQ(read.number, 9);
+    EXPECT_EQ(read.next, 10);
+    ASSERT_EQ(read.count, 2);
+    EXPECT_EQ(read.votes[1].remote, 7);
+    BaseStation::Block last = block;
+    P::setMoreFollows(last, false);
+    EXPECT_FALSE(P::parseVoteBlock(last).more);
+
+    EXPECT_EQ(hexOf(P::nothingReply()), "02 17");
+    EXPECT_EQ(hexOf(P::statusReply(1, 7, 1, 3)), "02 15 01 07 22 44");
+    const P::StatusReply status = P::parseStatus(P::statusReply(1, 10, 0, 0));
+    EXPECT_EQ(status.firmware, QStringLiteral("1.10"));
+
+    const P::StatisticsReply stats{258, 1, 2, 3, 65535};
+    const P::StatisticsReply back = P::parseStatistics(P::statisticsReply(stats));
+    EXPECT_EQ(back.messages, 258);
+    EXPECT_EQ(back.checksumErrors, 1);
+    EXPECT_EQ(back.fullBufferErrors, 2);
+    EXPECT_EQ(back.acknowledgements, 3);
+    EXPECT_EQ(back.toCpu, 65535);
+}
+
+TEST(BaseProtocol, WhatTheBaseReadsFromTheCommands)
+{
+    EXPECT_TRUE(P::isCommand(P::statusCommand()));
+    EXPECT_FALSE(P::isCommand(P::nothingReply()));
+    EXPECT_EQ(P::frequencyFirstIndexOf(P::frequencyCommand(1, 3)), 1);
+    EXPECT_EQ(P::frequencySecondIndexOf(P::frequencyCommand(1, 3)), 3);
+    const BaseStation::Block line2 = P::displayCommand(QStringLiteral("to show ID"), 2);
+    EXPECT_EQ(P::displayLineOf(line2), 2);
+    EXPECT_EQ(P::displayTextOf(line2), QStringLiteral("to show ID      "));
+    EXPECT_EQ(P::requestedBlockOf(P::voteRequestCommand(200)), 200);
+    EXPECT_EQ(P::extendedCommandOf(P::voteRequestCommand(0)), P::VoteRequest);
+    EXPECT_EQ(P::instructorRemoteOf(P::instructorRemoteCommand(0x12ABCD)), 0x12ABCD);
+}

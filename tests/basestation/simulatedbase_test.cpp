@@ -1,6 +1,7 @@
 // The simulated base's own behaviour: what it stores and when, its block
 // numbering, its replies, faults that delay or drop, crowd mode, and a whole
 // question run against it.
+#include "basestation/protocol.h"
 #include "linkfixture.h"
 
 #include "session/currentsession.h"
@@ -220,4 +221,55 @@ TEST_F(SimulatedBaseTest, AQuestionFromStartToStop)
     EXPECT_EQ(session->chart(-1), QByteArray("chart of poll 0"));
     EXPECT_FALSE(actions().join(QLatin1Char('\n')).contains(QStringLiteral("expected")));
     EXPECT_FALSE(actions().contains(QStringLiteral("Cksum doesn't match")));
+}
+
+TEST_F(SimulatedBaseTest, ARealisticBaseAnswersAfterItsLatencyOneReportAMillisecond)
+{
+    m_sim->options() = BaseSim::SimOptions::realistic();
+    ASSERT_TRUE(startedAcceptingVotes(m_base));
+    for (int i = 0; i < 30; ++i)
+        m_sim->press(0x100001 + i, 1 + i % 5);
+    m_clock.advance(1'000'000);
+    const qint64 before = now();
+    ASSERT_TRUE(RequestVotes(m_base, 5));
+    // The drain's empty 10 ms read, then the echo 3 ms after the send.
+    EXPECT_EQ(now() - before, 10'000 + 3'000);
+    const qint64 sentAt = m_sim->received().last().at;
+    ReadVotes(m_base);
+    // Three blocks right behind the echo, a millisecond apart; the last one
+    // says nothing more follows, which ends the read-out at once.
+    EXPECT_EQ(now() - sentAt, 3'000 + 3 * 1'000);
+    EXPECT_EQ(m_ui.gridVotes().size(), 0) << "no question runs";
+    EXPECT_EQ(NextVoteID(), 3);
+    EXPECT_EQ(actions().last(), QStringLiteral("Ending on try 3"));
+}
+
+TEST_F(SimulatedBaseTest, OneAnswerHandsOutAtMostWhatOneReadOutTakes)
+{
+    m_sim->options().storeCapacity = 2000;
+    ASSERT_TRUE(startedAcceptingVotes(m_base));
+    for (int i = 0; i < 60 * 14; ++i)
+        m_sim->press(0x100001 + i, 1);
+    pump();
+    EXPECT_EQ(NextVoteID(), 55);
+    EXPECT_EQ(m_sim->storedPresses(), 5 * 14);
+    pump();
+    EXPECT_EQ(NextVoteID(), 60);
+    EXPECT_EQ(m_sim->storedPresses(), 0);
+}
+
+TEST_F(SimulatedBaseTest, ASilentBaseHearsButSaysNothing)
+{
+    ASSERT_TRUE(startedAcceptingVotes(m_base));
+    m_sim->goSilent(2'000'000);
+    EXPECT_TRUE(m_sim->silent());
+    m_sim->press(0x100001, 2);
+    m_clock.advance(1'000'000);
+    const qint64 before = now();
+    EXPECT_TRUE(SentMessage(m_base, BaseProtocol::statusCommand(), true));
+    EXPECT_EQ(now() - before, 1'000'000) << "no echo";
+    EXPECT_EQ(m_sim->storedPresses(), 1);
+    EXPECT_FALSE(m_sim->silent());
+    pump();
+    EXPECT_EQ(NextVoteID(), 1) << "the press made during the silence comes through";
 }

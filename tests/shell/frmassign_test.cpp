@@ -2,6 +2,7 @@
 
 #include "shell/frmassign.h"
 #include "commandbar/frmcommand.h"
+#include "basestation/baselink.h"
 #include "basestation/zizozevextensions.h"
 #include "session/appstate.h"
 #include "support/dialogutils.h"
@@ -86,6 +87,45 @@ TEST_F(FrmAssignTest, OpensCentredWithThePromptOnTheBase)
     EXPECT_TRUE(FadeWindow::uiTimer()->isRegistered(bar));
     EXPECT_EQ(m_quits, 0);
     EXPECT_TRUE(m_presenter->shown().isEmpty());
+}
+
+// As the program runs it, the base is found on the link's own thread: the
+// window is up at once and says the base is being looked for.
+TEST_F(FrmAssignTest, OpensAtOnceAndSaysTheBaseIsBeingLookedFor)
+{
+    for (const bool plugged : {true, false}) {
+        SCOPED_TRACE(plugged ? "base found" : "no base");
+        ZizozevExtensions::resetLink();
+        delete frmAssign::existing();
+        if (!plugged) {
+            m_sim->unplug();
+            m_presenter->expectMessage();
+        }
+        BaseStation::Link::instance().startThread();
+        m_sim->clearReceived();
+        frmAssign *w = frmAssign::instance();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->textInstruction->text(), frmAssign::lookingText());
+        EXPECT_TRUE(m_presenter->shown().isEmpty());
+
+        ASSERT_TRUE(BaseStation::Link::instance().waitIdle());
+        QElapsedTimer guard;
+        guard.start();
+        while (w->textInstruction->text() == frmAssign::lookingText() && m_presenter->shown().isEmpty()
+               && guard.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(BaseStation::Link::instance().waitIdle());
+        if (plugged) {
+            EXPECT_EQ(w->textInstruction->text(), frmAssign::instructionText());
+            EXPECT_EQ(displayWrites().mid(0, 2), prompt());
+            EXPECT_TRUE(m_sim->acceptingVotes());
+            EXPECT_EQ(m_quits, 0);
+        } else {
+            ASSERT_EQ(m_presenter->shown().size(), 1);
+            EXPECT_EQ(m_presenter->shown().constFirst().alert.message, frmAssign::noBaseMessage());
+            EXPECT_EQ(m_quits, 1);
+        }
+    }
 }
 
 TEST_F(FrmAssignTest, APressShowsItsIdAndLetterUntilTheClearTimer)

@@ -216,7 +216,7 @@ void Core::answerVoteRequest(int wanted)
         retained.clear();
     }
 
-    while (!stored.empty()) {
+    while (!stored.empty() && int(out.size()) < std::max(1, options.blocksPerAnswer)) {
         Block clean = newVoteBlock();
         retained.push_back(clean);
         P::VoteBlock sent = P::parseVoteBlock(clean);

@@ -44,6 +44,7 @@ struct SimOptions
     int storeCapacity = 4096;    // presses the base holds; more count as full-buffer errors
     int votesPerBlock = 14;      // 1..14
     int retainedBlocks = 64;     // sent blocks kept for a request that asks for them again
+    int blocksPerAnswer = 55;    // vote blocks handed out for one request at most (the host reads 55)
     // The base stores presses while it accepts votes (after 01 11, until a
     // poll stop). The instructor's remote is always stored, or it could never
     // start a question; students' presses while idle only when asked to.

@@ -1,0 +1,388 @@
+// The link with its own thread, as the program runs it: the window side
+// never waits for a vote exchange, votes reach the dispatcher once each and
+// in the order read whatever the base does meanwhile, and the operations
+// that wait are bounded. Time is virtual; the tests wait for the link's
+// thread to finish its jobs (waitIdle), never for time to pass.
+#include "basestation/baselink.h"
+#include "basestation/protocol.h"
+#include "linkfixture.h"
+
+#include "session/currentsession.h"
+#include "support/logfileutils.h"
+#include "support/morestringstuff.h"
+#include "support/zizozevchecksum.h"
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+using namespace ZizozevExtensions;
+
+namespace {
+
+// Holds the link's thread at its next wait for a report until the test
+// opens it again, so a test can act while the link is busy.
+class Gate
+{
+public:
+    void shut()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_open = false;
+    }
+    void open()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+    void pass()
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_held;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_open; });
+        --m_held;
+    }
+    // Waits (as a guard, not for time) until the link's thread is held.
+    bool holding()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_held > 0; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = true;
+    int m_held = 0;
+};
+
+class GatedTransport : public BaseStation::Transport
+{
+public:
+    GatedTransport(std::shared_ptr<BaseStation::Transport> inner, Gate &gate)
+        : m_inner(std::move(inner))
+        , m_gate(gate)
+    {
+    }
+    bool sendReport(const BaseStation::Block &block) override { return m_inner->sendReport(block); }
+    BaseStation::OptionalBlock waitForReport(int timeoutMs) override
+    {
+        m_gate.pass();
+        return m_inner->waitForReport(timeoutMs);
+    }
+    int reportsWaiting() override { return m_inner->reportsWaiting(); }
+    QString name() const override { return m_inner->name(); }
+    const std::shared_ptr<BaseStation::Transport> &inner() const { return m_inner; }
+
+private:
+    std::shared_ptr<BaseStation::Transport> m_inner;
+    Gate &m_gate;
+};
+
+// The simulated base's devices behind the gate; a new device of the base is
+// a new gated device, so the link still tells a re-plugged base apart.
+class GatedManager : public BaseStation::DeviceManager
+{
+public:
+    GatedManager(std::shared_ptr<BaseStation::DeviceManager> inner, Gate &gate)
+        : m_inner(std::move(inner))
+        , m_gate(gate)
+    {
+    }
+    int deviceCount() override { return m_inner->deviceCount(); }
+    std::shared_ptr<BaseStation::Transport> device(int index) override
+    {
+        auto dev = m_inner->device(index);
+        if (!dev)
+            return nullptr;
+        if (!m_current || m_current->inner() != dev)
+            m_current = std::make_shared<GatedTransport>(dev, m_gate);
+        return m_current;
+    }
+
+private:
+    std::shared_ptr<BaseStation::DeviceManager> m_inner;
+    Gate &m_gate;
+    std::shared_ptr<GatedTransport> m_current;
+};
+
+QStringList expectedVotes(int n, int firstRemote = 0x100001)
+{
+    QStringList out;
+    for (int i = 0; i < n; ++i)
+        out << MoreStringStuff::VoteLabel(1 + i % 5) + QLatin1Char(' ')
+                   + ZizozevChecksum::normalisedRemoteID(firstRemote + i);
+    return out;
+}
+
+} // namespace
+
+class LinkThreadTest : public LinkTest
+{
+protected:
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        m_sim->options() = BaseSim::SimOptions::realistic();
+        m_gated.emplace(m_sim->deviceManager(), m_gate);
+        m_installed.emplace(&*m_gated);
+        link().startThread();
+    }
+    void TearDown() override
+    {
+        m_gate.open();
+        link().reset();
+        m_installed.reset();
+        LinkTest::TearDown();
+    }
+    static BaseStation::Link &link() { return BaseStation::Link::instance(); }
+    void settle() { ASSERT_TRUE(link().waitIdle(30000)) << "the link's thread did not finish its jobs"; }
+
+    // Connected, accepting and with a question running; traffic forgotten.
+    TdxPtr startQuestion()
+    {
+        const TdxPtr base = ZizozevBase(true);
+        EXPECT_NE(base, nullptr);
+        EXPECT_TRUE(startedAcceptingVotes(base));
+        m_poll = Voting::CurrentSession(true)->newPoll(QStringLiteral("Q1"), QStringLiteral("A"));
+        m_poll->start();
+        settle();
+        m_sim->clearReceived();
+        m_firstAction = LogFileUtils::actionCount();
+        return base;
+    }
+    void pressMany(int n, int firstRemote = 0x100001)
+    {
+        for (int i = 0; i < n; ++i)
+            m_sim->press(firstRemote + i, 1 + i % 5);
+    }
+    // One request and read-out, each finished before the next step.
+    void cycle(const TdxPtr &base)
+    {
+        RequestVotes(base, 5);
+        settle();
+        ReadVotes(base);
+        settle();
+    }
+    int requestsSent() const
+    {
+        int n = 0;
+        for (const auto &r : m_sim->received())
+            n += BaseProtocol::commandCode(r.block) == BaseProtocol::Extended
+                 && BaseProtocol::extendedCommandOf(r.block) == BaseProtocol::VoteRequest;
+        return n;
+    }
+
+    Gate m_gate;
+    std::optional<GatedManager> m_gated;
+    std::optional<Seam<BaseStation::DeviceManager>::Scoped> m_installed;
+    std::shared_ptr<PollData> m_poll;
+};
+
+TEST_F(LinkThreadTest, PumpStepsReturnWhileTheLinkIsBusyAndVotesFollowInOrder)
+{
+    const TdxPtr base = startQuestion();
+    pressMany(20);
+    m_gate.shut();
+    EXPECT_TRUE(RequestVotes(base, 5));
+    ASSERT_TRUE(m_gate.holding()) << "the request is under way on the link's thread";
+
+    // Fifty heartbeat steps go by while the link is held inside the request.
+    for (int step = 0; step < 50; ++step)
+        EXPECT_TRUE(step % 2 ? ReadVotes(base) : RequestVotes(base, 5));
+    EXPECT_TRUE(m_ui.gridVotes().isEmpty()) << "nothing read yet";
+
+    m_gate.open();
+    settle();
+    // One read-out and one further request were kept of the fifty steps.
+    EXPECT_EQ(requestsSent(), 2);
+    EXPECT_EQ(actions().filter(QStringLiteral("Ending on try")).size(), 1);
+    ReadVotes(base); // the next step hands on what was read
+    EXPECT_EQ(m_ui.gridVotes(), expectedVotes(20));
+    EXPECT_EQ(m_poll->uniqueVoteCount(), 20);
+    settle();
+}
+
+TEST_F(LinkThreadTest, VotesReadBeforeTheBaseIsUnpluggedReachThePollBeforeItIsSaved)
+{
+    const TdxPtr base = startQuestion();
+    pressMany(30);
+    // The echo of the request and the first block arrive, then the base goes.
+    m_sim->faults().repliesBeforeUnplug = 1;
+    cycle(base);
+    EXPECT_FALSE(m_sim->pluggedIn());
+
+    int votesAtAlert = -1;
+    bool runningAtAlert = true;
+    m_presenter->onAlert = [&](int n) {
+        if (n == 0) {
+            votesAtAlert = m_poll->rawVoteCount();
+            runningAtAlert = m_poll->running();
+        }
+        if (n == 1)
+            m_sim->replug();
+    };
+    m_presenter->queueAnswer(1);
+    m_presenter->queueAnswer(1);
+    // A look-up on the link's thread finds the base gone; the next base
+    // access of the window side shows the alert, then Retry until it is back.
+    ZizozevBase(false);
+    settle();
+    const TdxPtr back = ZizozevBase(true);
+    ASSERT_NE(back, nullptr);
+    EXPECT_NE(back, base);
+    EXPECT_EQ(votesAtAlert, 14) << "the first block's votes, handed on before the poll stopped";
+    EXPECT_FALSE(runningAtAlert);
+    EXPECT_EQ(m_ui.gridVotes(), expectedVotes(14));
+    ASSERT_EQ(m_presenter->shown().size(), 2);
+    EXPECT_TRUE(m_presenter->shown().first().alert.message.startsWith(QStringLiteral("Lost connection to base!")));
+
+    // The new base is a fresh one: the next presses come through once each.
+    pressMany(3, 0x200001);
+    cycle(back);
+    ReadVotes(back);
+    EXPECT_EQ(m_ui.gridVotes().size(), 14) << "no question runs any more: nothing recorded, nothing twice";
+    EXPECT_EQ(m_poll->rawVoteCount(), 14);
+}
+
+TEST_F(LinkThreadTest, ABaseSilentMidReadOutLosesNothingAndDoublesNothing)
+{
+    const TdxPtr base = startQuestion();
+    pressMany(40);
+    // The request's echo and the first block come; then five seconds of
+    // silence swallow the other blocks and every answer meanwhile.
+    m_sim->faults().repliesBeforeSilence = 1;
+    m_sim->faults().silenceUs = 5'000'000;
+    const qint64 start = now();
+    int cycles = 0;
+    while (m_ui.gridVotes().size() < 40 && cycles < 40) {
+        cycle(base);
+        ReadVotes(base);
+        ++cycles;
+    }
+    EXPECT_EQ(m_ui.gridVotes(), expectedVotes(40));
+    EXPECT_GE(now() - start, 5'000'000) << "the votes came after the silence";
+    EXPECT_EQ(m_poll->rawVoteCount(), 40);
+    EXPECT_TRUE(actions().contains(QStringLiteral("Failed confirmation on 23")));
+}
+
+TEST_F(LinkThreadTest, WaitingOperationsAreBounded)
+{
+    // With a base that answers, a start waits for the job in progress and
+    // its own five commands; a stop for its read-outs.
+    const TdxPtr base = ZizozevBase(true);
+    settle();
+    RequestVotes(base, 5);
+    ReadVotes(base);
+    qint64 before = now();
+    ASSERT_TRUE(startedAcceptingVotes(base));
+    EXPECT_LE(now() - before, 500'000);
+    before = now();
+    ASSERT_TRUE(stoppedAcceptingVotes(base));
+    EXPECT_LE(now() - before, 550'000);
+    settle();
+
+    // A base that answers nothing at all: every command waits out its echo.
+    m_sim->goSilent(3600'000'000LL);
+    RequestVotes(base, 5);
+    ReadVotes(base);
+    before = now();
+    EXPECT_TRUE(startedAcceptingVotes(base)) << "sent is success, echo or not";
+    EXPECT_LE(now() - before, 6'900'000);
+    EXPECT_GE(now() - before, 5'000'000);
+    before = now();
+    EXPECT_TRUE(stoppedAcceptingVotes(base));
+    EXPECT_LE(now() - before, 6'100'000);
+    settle();
+}
+
+TEST_F(LinkThreadTest, StopHandsOnTheLastVotesThenFinishesThePollAndClearsInTheBackground)
+{
+    const TdxPtr base = startQuestion();
+    pressMany(3);
+    RequestVotes(base, 5); // the pump's request, not yet read
+    settle();
+    pressMany(2, 0x300001);
+    int votesAtChart = -1;
+    m_session.onChart = [&] { votesAtChart = m_poll->rawVoteCount(); };
+    ASSERT_TRUE(stoppedAcceptingVotes(base));
+    EXPECT_EQ(votesAtChart, 5);
+    EXPECT_FALSE(m_poll->running());
+    EXPECT_FALSE(acceptingVotes(base));
+    settle();
+    // The pump's request, then the stop: the poll stop and two requests, each
+    // asking for the block after the one just read; last clear and statistics.
+    const std::vector<std::string> expected{"01 17 01 00 04", "01 16",    "01 17 01 01 04",
+                                            "01 17 01 02 04", "01 17 03", "01 17 04"};
+    EXPECT_EQ(sent(), expected);
+    EXPECT_EQ(actions().filter(QStringLiteral("Question Statistics")).size(), 2);
+}
+
+TEST_F(LinkThreadTest, ARefusedRequestIsReportedAtTheNextStep)
+{
+    const TdxPtr base = startQuestion();
+    m_sim->faults().refusedSends = 1;
+    EXPECT_TRUE(RequestVotes(base, 5)) << "its outcome is not known yet";
+    settle();
+    ReadVotes(base);
+    settle();
+    EXPECT_FALSE(RequestVotes(base, 5));
+    settle();
+    ReadVotes(base);
+    EXPECT_TRUE(RequestVotes(base, 5));
+    settle();
+}
+
+TEST_F(LinkThreadTest, DisplayWritesWaitForNothingAndKeepTheirOrder)
+{
+    const TdxPtr base = ZizozevBase(true);
+    settle();
+    m_sim->clearReceived();
+    m_gate.shut();
+    RequestVotes(base, 5);
+    ASSERT_TRUE(m_gate.holding());
+    EXPECT_TRUE(LCDWrite(base, QStringLiteral("first"), 1));
+    EXPECT_TRUE(LCDWrite(base, QStringLiteral("second"), 2));
+    ReadVotes(base);
+    m_gate.open();
+    settle();
+    // The read-out of the request went first: nothing else may read replies
+    // between a request and its read-out.
+    const auto cmds = sent();
+    ASSERT_EQ(cmds.size(), 3u);
+    EXPECT_EQ(cmds[0], "01 17 01 00 04");
+    EXPECT_EQ(m_sim->displayLine(1), QStringLiteral("first           "));
+    EXPECT_EQ(m_sim->displayLine(2), QStringLiteral("second          "));
+    EXPECT_FALSE(actions().join(QLatin1Char('\n')).contains(QStringLiteral("Failed confirmation")));
+}
+
+// Many votes through the link while the window side pumps as fast as it can,
+// with no pause for the link's thread: every vote arrives once, in order.
+// Run under ThreadSanitizer (scripts/tsan.sh) this is the race check.
+TEST_F(LinkThreadTest, StressEveryVoteOnceInOrder)
+{
+    constexpr int kVotes = 3000;
+    m_sim->options().storeCapacity = kVotes;
+    const TdxPtr base = startQuestion();
+    pressMany(kVotes);
+    int steps = 0;
+    while (m_ui.gridVotes().size() < kVotes && steps < 2'000'000) {
+        if (steps % 2)
+            ReadVotes(base);
+        else
+            RequestVotes(base, 5);
+        ++steps;
+    }
+    settle();
+    ReadVotes(base);
+    EXPECT_EQ(m_ui.gridVotes(), expectedVotes(kVotes));
+    EXPECT_EQ(nVotesRecorded(), kVotes);
+    EXPECT_FALSE(actions().join(QLatin1Char('\n')).contains(QStringLiteral("expected")));
+    settle();
+}
