@@ -9,5 +9,10 @@ export QT_QPA_PLATFORM=offscreen
 for b in build/bench/bench/bench_*; do
     [ -x "$b" ] || continue
     echo "== $(basename "$b")"
-    "$b" "$@"
+    if [ "$(basename "$b")" = bench_heartbeat ] && command -v xvfb-run >/dev/null 2>&1; then
+        # The whole program on a real (virtual) display, about 75 s.
+        QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" "$b"
+    else
+        "$b" "$@"
+    fi
 done

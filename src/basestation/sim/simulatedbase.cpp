@@ -336,6 +336,12 @@ SimOptions &SimulatedBase::options()
     return m_core->options;
 }
 
+void SimulatedBase::changeOptions(const std::function<void(SimOptions &)> &change)
+{
+    const Lock lock(m_core->mutex);
+    change(m_core->options);
+}
+
 Faults &SimulatedBase::faults()
 {
     return m_core->faults;

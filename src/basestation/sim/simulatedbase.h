@@ -16,6 +16,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -136,6 +137,8 @@ public:
 
     SimOptions &options();
     Faults &faults();
+    // Changes the options while the link may be using the base.
+    void changeOptions(const std::function<void(SimOptions &)> &change);
 
     // Unplugging makes the device vanish (sends refused, reads empty);
     // plugging in again powers the base up afresh as a new device object.

@@ -33,6 +33,8 @@
 namespace Startup {
 namespace {
 
+BaseSim::SimulatedBase *g_simulated = nullptr;
+
 // Keeps the simulated crowd pressing for as long as the program runs, each
 // round with other answers.
 void keepCrowdGoing(BaseSim::SimulatedBase *sim, const ShellOptions &options)
@@ -65,6 +67,11 @@ void closeWindows()
 }
 
 } // namespace
+
+BaseSim::SimulatedBase *simulatedBase()
+{
+    return g_simulated;
+}
 
 int run(int argc, char **argv)
 {
@@ -128,6 +135,7 @@ int run(int argc, char **argv)
     if (options.simulate) {
         sim = std::make_unique<BaseSim::SimulatedBase>(BaseSim::SimOptions::realistic());
         sim->install();
+        g_simulated = sim.get();
         keepCrowdGoing(sim.get(), options);
         LogFileUtils::LogAction(QStringLiteral("Simulated base station with %1 virtual remotes").arg(options.crowdSize));
     } else {
@@ -160,6 +168,7 @@ int run(int argc, char **argv)
     }
     if (sim)
         sim->stopCrowd();
+    g_simulated = nullptr;
     // The stop's last steps still waiting run before the thread ends.
     BaseStation::Link::instance().stopThread();
     ZizozevExtensions::resetLink();

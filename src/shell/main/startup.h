@@ -4,9 +4,17 @@
 // the close steps once it ends.
 #pragma once
 
+namespace BaseSim {
+class SimulatedBase;
+}
+
 namespace Startup {
 
 // The whole run; returns the process's exit code.
 int run(int argc, char **argv);
+
+// The simulated base of the run in progress (--simulate), else nullptr. The
+// heartbeat benchmark runs the program and makes this base fall silent.
+BaseSim::SimulatedBase *simulatedBase();
 
 } // namespace Startup
