@@ -329,6 +329,13 @@ bool Link::requestVotes(const TdxPtr &base)
     if (m_delivering > 0 || m_stopping)
         return true;
     deliverVotes();
+    // With the thread, a refusal is only known later: it is reported by the
+    // first call after the refused request has run.
+    bool refusedBefore = false;
+    {
+        const Lock lock(m_mutex);
+        refusedBefore = std::exchange(m_published.requestRefused, false);
+    }
     auto sent = std::make_shared<bool>(true);
     submit(Kind::Request, [this, base, sent] {
         *sent = Internal::requestVotesNow(base);
@@ -337,8 +344,12 @@ bool Link::requestVotes(const TdxPtr &base)
             m_published.requestRefused = true;
         }
     });
-    const Lock lock(m_mutex);
-    return !std::exchange(m_published.requestRefused, false);
+    if (!m_threaded) {
+        const Lock lock(m_mutex);
+        m_published.requestRefused = false;
+        return *sent;
+    }
+    return !refusedBefore;
 }
 
 bool Link::readVotes(const TdxPtr &base)

@@ -33,9 +33,10 @@ TdxPtr ZizozevBase(bool retry);
 void ResetBase();
 bool quiting();
 
-// The pump's vote exchange. RequestVotes is False when the base refused a
-// request (with the thread: one refused since the previous call); ReadVotes
-// hands the votes read so far to the dispatcher and is always True.
+// The pump's vote exchange. RequestVotes is False when the base refused the
+// request (with the thread, whose requests finish later: when one asked for
+// earlier was refused, reported once); ReadVotes hands the votes read so far
+// to the dispatcher and is always True.
 bool RequestVotes(const TdxPtr &base, qint32 count);
 bool ReadVotes(const TdxPtr &base);
 bool hasRequestPending(const TdxPtr &base);
