@@ -274,19 +274,34 @@ TEST_F(LinkThreadTest, ABaseSilentMidReadOutLosesNothingAndDoublesNothing)
 
 TEST_F(LinkThreadTest, WaitingOperationsAreBounded)
 {
-    // With a base that answers, a start waits for the job in progress and
-    // its own five commands; a stop for its read-outs.
     const TdxPtr base = ZizozevBase(true);
     settle();
+    // How long a stop keeps the window side: up to the poll's end, where the
+    // link is held so that its clearing afterwards (which nobody waits for)
+    // does not move the clock meanwhile.
+    const auto timedStop = [&] {
+        Voting::CurrentSession(true)->newPoll(QStringLiteral("Q"), QString())->start();
+        qint64 atPollEnd = -1;
+        m_session.onChart = [&] {
+            atPollEnd = now();
+            m_gate.shut();
+        };
+        const qint64 from = now();
+        EXPECT_TRUE(stoppedAcceptingVotes(base));
+        m_session.onChart = nullptr;
+        m_gate.open();
+        settle();
+        return atPollEnd - from;
+    };
+
+    // With a base that answers, a start waits for the pump's exchange in
+    // progress and its own five commands; a stop for its read-outs.
     RequestVotes(base, 5);
     ReadVotes(base);
     qint64 before = now();
     ASSERT_TRUE(startedAcceptingVotes(base));
     EXPECT_LE(now() - before, 500'000);
-    before = now();
-    ASSERT_TRUE(stoppedAcceptingVotes(base));
-    EXPECT_LE(now() - before, 550'000);
-    settle();
+    EXPECT_LE(timedStop(), 550'000);
 
     // A base that answers nothing at all: every command waits out its echo.
     m_sim->goSilent(3600'000'000LL);
@@ -296,10 +311,9 @@ TEST_F(LinkThreadTest, WaitingOperationsAreBounded)
     EXPECT_TRUE(startedAcceptingVotes(base)) << "sent is success, echo or not";
     EXPECT_LE(now() - before, 6'900'000);
     EXPECT_GE(now() - before, 5'000'000);
-    before = now();
-    EXPECT_TRUE(stoppedAcceptingVotes(base));
-    EXPECT_LE(now() - before, 6'100'000);
-    settle();
+    const qint64 stop = timedStop();
+    EXPECT_LE(stop, 6'100'000);
+    EXPECT_GE(stop, 4'000'000);
 }
 
 TEST_F(LinkThreadTest, StopHandsOnTheLastVotesThenFinishesThePollAndClearsInTheBackground)
