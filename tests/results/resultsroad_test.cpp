@@ -46,7 +46,6 @@ protected:
         dropWindows();
         Wiring::uninstall();
         ZizozevExtensions::resetLink();
-        BaseStation::installBackend(nullptr);
         ResultsTest::TearDown();
     }
 
