@@ -3,6 +3,7 @@
 // event loop runs for 30 s. Reported: the intervals between pump steps
 // (p50, p99, max; the heartbeat's period is 20 ms) and how long after the
 // crowd's last press every remote's vote is in the poll.
+#include "basestation/baselink.h"
 #include "basestation/sim/simulatedbase.h"
 #include "basestation/zizozevextensions.h"
 #include "commandbar/frmcommand.h"
@@ -69,8 +70,10 @@ void BM_PumpWithCrowd(benchmark::State &state)
     QTemporaryDir course;
     Preferences::setStoreFile(course.filePath(QStringLiteral("settings.json")));
     AppInfo::setRootFolder(course.path());
-    BaseSim::SimulatedBase sim;
+    BaseSim::SimulatedBase sim(BaseSim::SimOptions::realistic());
     sim.install();
+    // As in the program: the base is talked to on the link's own thread.
+    BaseStation::Link::instance().startThread();
 
     for (auto _ : state) {
         QElapsedTimer clock;

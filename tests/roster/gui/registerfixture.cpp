@@ -22,7 +22,6 @@ void RegisterTest::TearDown()
     delete frmRegister::existing();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ZizozevExtensions::resetLink();
-    BaseStation::installBackend(nullptr);
     m_ticks.reset();
     m_presenter.reset();
     m_sim.reset();

@@ -120,6 +120,5 @@ int main(int argc, char **argv)
     Wiring::uninstall();
     sim.stopCrowd();
     ZizozevExtensions::resetLink();
-    BaseStation::installBackend(nullptr);
     return same == bound.count() && alerts.shown().isEmpty() ? 0 : 1;
 }
