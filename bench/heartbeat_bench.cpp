@@ -25,6 +25,7 @@
 #include "shell/app.h"
 #include "shell/frmassign.h"
 #include "shell/main/startup.h"
+#include "support/logfileutils.h"
 #include "uikit/fadewindow.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -207,8 +209,9 @@ private:
         m_feedTimer->setInterval(5);
         connect(m_feedTimer, &QTimer::timeout, this, [this] {
             const qint64 due = std::min<qint64>(kFeed, (nowNs() - m_feedStart) * kFeedPerSecond / 1'000'000'000);
+            // The class's 300 remotes, each pressing again and again.
             for (; m_fed < due; ++m_fed)
-                m_sim->press(0x200000 + m_fed, 1 + m_fed % 5);
+                m_sim->press(0x200000 + m_fed % 300, 1 + (m_fed / 300) % 5);
             if (m_fed >= kFeed) {
                 m_feedTimer->stop();
                 m_feedEnd = nowNs();
@@ -272,6 +275,11 @@ private:
                    .arg(double(m_lastArrived) / seconds, 0, 'f', 0)
                    .arg(double(m_lastArrival - m_feedEnd) / 1e6, 0, 'f', 0)
                    .arg(kFeed - m_lastArrived);
+        // What the link logged of blocks dropped or drained unread, if anything.
+        const QStringList trouble = LogFileUtils::RecentActions(QStringLiteral("\n"))
+                                        .split(QLatin1Char('\n'))
+                                        .filter(QRegularExpression(QStringLiteral("expected|clearing|Cksum|full")));
+        out << "  link log lines about dropped or drained blocks among the last 101: " << trouble.size() << "\n";
         QFile load(QStringLiteral("/proc/loadavg"));
         if (load.open(QIODevice::ReadOnly))
             out << "Machine load average at the end: " << load.readAll().trimmed() << " (" << QThread::idealThreadCount()
