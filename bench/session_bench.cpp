@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -123,9 +124,12 @@ double peakRss()
     return 0;
 }
 
-// Resets the peak resident memory to the memory in use now.
+// Resets the peak resident memory to the memory in use now. Memory freed
+// earlier goes back to the system first: kept by the allocator, it would be
+// reused without showing in the peak.
 void resetPeakRss()
 {
+    ::malloc_trim(0);
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");

@@ -143,7 +143,7 @@ std::shared_ptr<PollData> Lecture::poll(qint32 index) const
 
 std::shared_ptr<PollData> Lecture::newPoll(const QString &name, const QString &correctLabel)
 {
-    auto p = std::make_shared<PollData>(name, correctLabel);
+    auto p = std::make_shared<PollData>(name, correctLabel, m_names);
     m_polls.append(p);
     m_pollIndex = qint32(m_polls.size() - 1);
     return p;
@@ -198,9 +198,13 @@ void Lecture::setLoanRemote(const QString &remote, const QString &text)
 
 QString Lecture::studentForRemote(const QString &remote) const
 {
-    const QString loan = m_loanRemotes.value(remote).toString();
-    if (!loan.isEmpty())
-        return loan;
+    // Asked for every row of a session read back; most sessions lend no
+    // remote, and then the table has nothing to fold the ID for.
+    if (!m_loanRemotes.isEmpty()) {
+        const QString loan = m_loanRemotes.value(remote).toString();
+        if (!loan.isEmpty())
+            return loan;
+    }
     return RemoteTranslation::studentForRemote(remote);
 }
 
@@ -312,6 +316,7 @@ void Lecture::clearContents()
     m_polls.clear();
     m_participants.clear();
     m_participantKeys.clear();
+    m_names = std::make_shared<RemoteNames>();
     m_pollIndex = 0;
     m_loanRemotes.clear();
 }

@@ -14,11 +14,13 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace SessionCells {
 class Fields;
+class Lines;
 }
 
 class Lecture
@@ -167,9 +169,10 @@ private:
     QString ensureID() const;
 
     // Reader steps, one per line kind.
-    void loadQuestions(const SessionCells::Fields &fields);
-    void loadStartTimes(const SessionCells::Fields &fields);
-    void loadStopTimes(const SessionCells::Fields &fields);
+    // A poll for each title cell (trimmed) of the question line.
+    void loadQuestions(const QStringList &titles);
+    // The start or stop times: times of day on `today`.
+    void loadTimes(const SessionCells::Fields &fields, const QDate &today, QDateTime PollData::*moment);
     void loadCorrects(const SessionCells::Fields &fields);
     void loadCounts(const SessionCells::Fields &fields, qint32 answer);
     void loadScoring(const SessionCells::Fields &fields);
@@ -185,12 +188,63 @@ private:
         std::vector<std::array<qint64, 6>> rows;   // rows per final answer
         std::vector<bool> anonymous;               // a row shows "X"
     };
-    void loadStudent(const SessionCells::Fields &fields, ReadTally &tally);
+    // Rows' stored answers kept poll by poll: a poll's answers of the rows
+    // of a block lie side by side, as the poll takes them in.
+    class AnswerBlock
+    {
+    public:
+        AnswerBlock(size_t polls, size_t rows)
+            : m_answers(polls * rows), m_polls(polls), m_rows(rows)
+        {
+        }
+        // The answers of row `row`, one per poll.
+        struct Row
+        {
+            PollData::StoredVotes *first;
+            size_t stride;
+            size_t polls;
+            size_t size() const { return polls; }
+            PollData::StoredVotes &operator[](size_t poll) const { return first[poll * stride]; }
+        };
+        Row row(size_t row) { return Row{m_answers.data() + row, m_rows, m_polls}; }
+        // The answers to poll `poll` of the block's rows.
+        const PollData::StoredVotes *poll(size_t poll) const { return m_answers.data() + poll * m_rows; }
+
+    private:
+        std::vector<PollData::StoredVotes> m_answers;
+        size_t m_polls;
+        size_t m_rows;
+    };
+    // A row's answers, one per poll, from the cells after its first three
+    // (`rest`, none with a double quote); the result is the number of whole
+    // groups of six cells the row holds. `accepted` tells whether every
+    // answer and time is one a poll takes without refusing a vote.
+    static qsizetype readAnswers(const SessionCells::Fields &fields, QByteArrayView rest, AnswerBlock::Row answers,
+                                 bool &accepted);
+    static void readAnswers(const SessionCells::Fields &fields, AnswerBlock::Row answers, bool &accepted);
+    // A row's remote as the reader enters it.
+    struct ReadRow
+    {
+        QString remote;
+        quint32 hash = 0;
+        const RemoteNames::Entry *name = nullptr; // spelt as the row spells it
+        bool newRemote = false;                   // no row of it came before
+    };
+    // Reads a row's remote and loan; false when the row must be entered at
+    // once rather than in a block (its remote has a row before this one).
+    // `enterWaiting` enters the rows waiting in the block.
+    bool beginRow(const SessionCells::Fields &fields, ReadRow &row, const std::function<void()> &enterWaiting);
+    // Enters one row's answers into the polls.
+    void enterRow(const ReadRow &row, AnswerBlock::Row answers, ReadTally &tally);
+    // Enters rows of remotes new to the session, poll by poll; `answers`
+    // holds the answers of the i-th of `rows` as its row i.
+    void enterRows(const std::vector<ReadRow> &rows, const AnswerBlock &answers, ReadTally &tally);
     // Reads the data file at `path` into the session; false, with the
     // session emptied and `why` telling what was wrong, when it is not a
     // whole session file.
     bool readFile(const QString &path, QString &why);
-    bool readBytes(const QByteArray &bytes, QString &why);
+    // `fileSize`: the size of the file the lines come from, for reserving.
+    bool readLines(SessionCells::Lines &lines, qint64 fileSize, QString &why);
     // Tells the instructor, keeps the damaged file aside and starts from
     // the ".raw" backup when that is whole, else under a new session ID.
     void recoverFromDamage(const QString &path, const QString &why);
@@ -198,6 +252,9 @@ private:
     QStringList m_participants;
     // The same remotes, letter case ignored, for O(1) membership.
     FoldedKey::Index m_participantKeys;
+    // The names of the remotes with a record in any poll, shared by the
+    // polls; a fresh table with every new content.
+    std::shared_ptr<RemoteNames> m_names = std::make_shared<RemoteNames>();
     qint32 m_pollIndex = 0;
     QList<std::shared_ptr<PollData>> m_polls;
     mutable QString m_lectureID;

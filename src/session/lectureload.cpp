@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstdio>
 #include <vector>
 
@@ -44,9 +46,9 @@ bool hasRemoteForm(const QString &id)
     return digits >= 1 && digits <= 8 && MoreStringStuff::isHex(id.mid(start));
 }
 
-// A time of day "HH:MM:SS" (or "HH:MM") on the day the file is read; a null
-// moment when the cell holds no valid time.
-QDateTime momentToday(const QString &cell)
+// A time of day "HH:MM:SS" (or "HH:MM") on `today`, the day the file is
+// read; a null moment when the cell holds no valid time.
+QDateTime momentOn(const QDate &today, const QString &cell)
 {
     const QStringList parts = cell.trimmed().split(u':');
     if (parts.size() < 2 || parts.size() > 3)
@@ -61,10 +63,114 @@ QDateTime momentToday(const QString &cell)
     const QTime time(values[0], values[1], values[2]);
     if (!time.isValid())
         return {};
-    return QDateTime(SessionClock::now().date(), time);
+    return QDateTime(today, time);
+}
+
+// VariantConv::realToInt32, inline: called for every answer of a session.
+inline qint32 wholeNumber(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= double(std::numeric_limits<qint32>::max()))
+        return std::numeric_limits<qint32>::max();
+    if (v <= double(std::numeric_limits<qint32>::min()))
+        return std::numeric_limits<qint32>::min();
+    return qint32(v); // toward zero, as std::trunc
+}
+
+bool acceptedCode(qint32 code)
+{
+    return (code >= 1 && code <= 5) || code == 7;
+}
+
+// A stored group's first answer and times as the writer meant them (a row
+// of one attempt may leave out the first answer and either time), and
+// whether a poll takes its votes without refusing one.
+bool complete(PollData::StoredVotes &v)
+{
+    if (v.attempts == 1) {
+        if (v.first == 0)
+            v.first = v.answer;
+        if (v.firstTime == 0)
+            v.firstTime = v.finalTime;
+        if (v.finalTime == 0)
+            v.finalTime = v.firstTime;
+    }
+    return acceptedCode(v.answer) && acceptedCode(v.first) && v.firstTime >= 0 && v.finalTime >= 0;
+}
+
+// Any "X" in a poll's column makes it anonymous, whatever the order of the
+// rows: written back, its rows show "X" where a letter would otherwise turn
+// into "?" and be read as no answer at all. Only answers that made a record
+// count, as only they are written back.
+void tallyAnswer(qint32 final, bool &anonymous, std::array<qint64, 6> &rows)
+{
+    if (final == 7)
+        anonymous = true;
+    else if (final >= 1 && final <= 5)
+        ++rows[size_t(final)];
 }
 
 } // namespace
+
+qsizetype Lecture::readAnswers(const Fields &fields, QByteArrayView rest, AnswerBlock::Row answers, bool &accepted)
+{
+    // A local reader, so that its place in the line stays in registers.
+    SessionCells::PlainCells cells(fields, rest);
+    // Past the line's last cell every cell reads as nothing; the count of
+    // cells then tells the caller the row is short.
+    const auto answer = [&cells] { return cells.atEnd() ? 0 : cells.answerCode(); };
+    const auto number = [&cells] { return cells.atEnd() ? 0.0 : cells.number(); };
+    accepted = true;
+    for (size_t k = 0; k < answers.size(); ++k) {
+        PollData::StoredVotes &v = answers[k];
+        if (cells.writerAnswer(v.answer, v.score, v.finalTime, v.attempts, v.first, v.firstTime)) {
+            // Both answers are letters and both times whole: of what
+            // complete() looks at, only "L" and a single attempt are left.
+            if (v.attempts == 1) [[unlikely]] {
+                if (v.firstTime == 0)
+                    v.firstTime = v.finalTime;
+                if (v.finalTime == 0)
+                    v.finalTime = v.firstTime;
+            }
+            accepted = accepted && v.answer != 6 && v.first != 6;
+            continue;
+        }
+        v.answer = answer();
+        if (v.answer == 0) {
+            for (int c = 0; c < 5 && !cells.atEnd(); ++c)
+                cells.skip();
+            continue;
+        }
+        v.score = number();
+        v.finalTime = number();
+        v.attempts = wholeNumber(number());
+        v.first = answer();
+        v.firstTime = number();
+        accepted = complete(v) && accepted;
+    }
+    while (!cells.atEnd())
+        cells.skip();
+    return cells.taken() / 6;
+}
+
+void Lecture::readAnswers(const Fields &fields, AnswerBlock::Row answers, bool &accepted)
+{
+    accepted = true;
+    for (size_t k = 0; k < answers.size(); ++k) {
+        const qsizetype i = 3 + 6 * qsizetype(k);
+        PollData::StoredVotes &v = answers[k];
+        v.answer = fields.answerCode(i);
+        if (v.answer == 0)
+            continue;
+        v.score = fields.number(i + 1);
+        v.finalTime = fields.number(i + 2);
+        v.attempts = wholeNumber(fields.number(i + 3));
+        v.first = fields.answerCode(i + 4);
+        v.firstTime = fields.number(i + 5);
+        accepted = complete(v) && accepted;
+    }
+}
 
 void Lecture::load()
 {
@@ -86,27 +192,25 @@ bool Lecture::readFile(const QString &path, QString &why)
 {
     clearContents();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         why = QStringLiteral("it could not be opened (%1)").arg(file.errorString());
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    if (bytes.isEmpty()) {
-        why = QStringLiteral("it is empty");
-        return false;
-    }
-    if (readBytes(bytes, why))
+    // Read as its lines are taken, so that reading a session holds no more
+    // than a piece of its file beside the session it yields.
+    SessionCells::Lines lines(file);
+    if (!lines.atEnd() && readLines(lines, file.size(), why))
         return true;
+    if (lines.failed())
+        why = QStringLiteral("it could not be read (%1)").arg(file.errorString());
+    else if (why.isEmpty())
+        why = QStringLiteral("it is empty");
     clearContents();
     return false;
 }
 
-bool Lecture::readBytes(const QByteArray &bytes, QString &why)
+bool Lecture::readLines(SessionCells::Lines &lines, qint64 fileSize, QString &why)
 {
-    // Split in place: a large session holds hundreds of thousands of cells,
-    // and only its text cells become strings.
-    SessionCells::Lines lines(bytes);
     QByteArray header[10];
     for (QByteArray &line : header) {
         if (lines.atEnd()) {
@@ -134,9 +238,14 @@ bool Lecture::readBytes(const QByteArray &bytes, QString &why)
             return false;
         }
     }
-    loadQuestions(split(header[1]));
-    loadStartTimes(split(header[2]));
-    loadStopTimes(split(header[3]));
+    QStringList titles;
+    const Fields &questions = split(header[1]);
+    for (qsizetype k = 0; k < polls; ++k)
+        titles.append(questions.text(3 + 6 * k).trimmed());
+    loadQuestions(titles);
+    const QDate today = SessionClock::now().date();
+    loadTimes(split(header[2]), today, &PollData::StartDate);
+    loadTimes(split(header[3]), today, &PollData::StopDate);
     loadCorrects(split(header[4]));
     ReadTally tally{size_t(polls)};
     for (qint32 a = 1; a <= 5; ++a) {
@@ -145,19 +254,81 @@ bool Lecture::readBytes(const QByteArray &bytes, QString &why)
         for (qsizetype k = 0; k < polls; ++k)
             tally.stated[size_t(k)][size_t(a)] = line.number(3 + 6 * k);
     }
+    // Rows of remotes new to the session wait in a block and are entered a
+    // block at a time, poll by poll: each poll's records then grow by a run
+    // of rows at once rather than every poll's by one record per row, which
+    // keeps a large session's writes within the cache.
+    constexpr size_t kBlockBytes = 64 * 1024;
+    const size_t rowsPerBlock =
+        polls == 0 ? 1 : std::clamp<size_t>(kBlockBytes / (size_t(polls) * sizeof(PollData::StoredVotes)), 1, 256);
+    AnswerBlock block(size_t(polls), rowsPerBlock);
+    std::vector<ReadRow> waiting;
+    waiting.reserve(rowsPerBlock);
+    const auto enterWaiting = [&] {
+        enterRows(waiting, block, tally);
+        waiting.clear();
+    };
+    bool reserved = false;
     qsizetype lineNumber = 10;
     while (!lines.atEnd()) {
         ++lineNumber;
-        const Fields &row = split(lines.next());
-        if (row.size() < 3)
+        const QByteArrayView line = lines.next();
+        // The remote's cells, then its answers: read one after another where
+        // no double quote makes a cell of several stretches (the writer's own
+        // rows), else from the whole line split into cells.
+        const qsizetype rest = fields.splitFirst(line, 3);
+        if (fields.size() < 3)
             continue;
-        const qsizetype groups = groupCount(row);
+        const size_t slot = waiting.size();
+        const AnswerBlock::Row answers = block.row(slot);
+        qsizetype groups = 0;
+        bool accepted = true;
+        if (rest >= 0 && !line.sliced(rest).contains('"')) {
+            groups = readAnswers(fields, line.sliced(rest), answers, accepted);
+        } else {
+            fields.split(line);
+            groups = groupCount(fields);
+            if (groups == polls)
+                readAnswers(fields, answers, accepted);
+        }
         if (groups != polls) {
             why = QStringLiteral("line %1 holds %2 answer groups for %3 polls").arg(lineNumber).arg(groups).arg(polls);
             return false;
         }
-        loadStudent(row, tally);
+        if (!reserved) {
+            // Rows are much alike in length: the file's size over the first
+            // row's is about the number of rows, so each poll's records are
+            // placed once rather than moved as they grow. A row holds six
+            // cells per poll, so this reserves no more than a few bytes per
+            // byte of the file, whatever the file.
+            reserved = true;
+            const qsizetype rows = fileSize / std::max<qsizetype>(line.size(), 1) + 1;
+            for (const auto &p : std::as_const(m_polls))
+                p->reserve(rows);
+        }
+        ReadRow row;
+        // A refused answer sounds the alert and is logged per vote, in the
+        // order of the rows: such a row is entered at once too.
+        if (beginRow(fields, row, enterWaiting) && accepted) {
+            // Entering the rows before it may have moved its place.
+            if (waiting.size() != slot) {
+                const AnswerBlock::Row place = block.row(waiting.size());
+                for (size_t k = 0; k < size_t(polls); ++k)
+                    place[k] = answers[k];
+            }
+            waiting.push_back(std::move(row));
+            if (waiting.size() == rowsPerBlock)
+                enterWaiting();
+            continue;
+        }
+        // Entered at once, after the rows before it: its remote may have
+        // records already, or its votes sound the alert one by one.
+        enterWaiting();
+        enterRow(row, answers, tally);
     }
+    enterWaiting();
+    if (lines.failed())
+        return false;
     // A poll whose answers are shown states how many remotes gave each
     // answer; rows that say otherwise are not the rows that were written.
     for (qsizetype k = 0; k < polls; ++k) {
@@ -181,10 +352,7 @@ bool Lecture::readBytes(const QByteArray &bytes, QString &why)
         }
     }
     loadScoring(split(header[0]));
-    QStringList responses{QString()};
-    for (int a = 1; a <= 5; ++a)
-        responses.append(QString::fromUtf8(header[4 + a]));
-    modGeneralFunctions::LoadResponses(QString::fromUtf8(header[1]), responses, m_lectureID);
+    modGeneralFunctions::LoadResponses(titles, tally.stated, m_lectureID);
     modGeneralFunctions::QuestionIDX() = pollCount();
     return true;
 }
@@ -227,25 +395,17 @@ void Lecture::recoverFromDamage(const QString &path, const QString &why)
                              .arg(name, why, kept, raw, rawWhy, fresh));
 }
 
-void Lecture::loadQuestions(const Fields &fields)
+void Lecture::loadQuestions(const QStringList &titles)
 {
-    const qsizetype groups = groupCount(fields);
-    for (qsizetype k = 0; k < groups; ++k)
-        m_polls.append(std::make_shared<PollData>(fields.text(3 + 6 * k).trimmed(), QString()));
+    for (const QString &title : titles)
+        m_polls.append(std::make_shared<PollData>(title, QString(), m_names));
 }
 
-void Lecture::loadStartTimes(const Fields &fields)
+void Lecture::loadTimes(const Fields &fields, const QDate &today, QDateTime PollData::*moment)
 {
     const qsizetype groups = std::min<qsizetype>(groupCount(fields), m_polls.size());
     for (qsizetype k = 0; k < groups; ++k)
-        m_polls.at(k)->StartDate = momentToday(fields.text(3 + 6 * k));
-}
-
-void Lecture::loadStopTimes(const Fields &fields)
-{
-    const qsizetype groups = std::min<qsizetype>(groupCount(fields), m_polls.size());
-    for (qsizetype k = 0; k < groups; ++k)
-        m_polls.at(k)->StopDate = momentToday(fields.text(3 + 6 * k));
+        (*m_polls.at(k)).*moment = momentOn(today, fields.text(3 + 6 * k));
 }
 
 void Lecture::loadCorrects(const Fields &fields)
@@ -282,68 +442,81 @@ void Lecture::loadCounts(const Fields &fields, qint32 answer)
         m_polls.at(k)->Points[size_t(answer)] = fields.number(4 + 6 * k);
 }
 
-void Lecture::loadStudent(const Fields &fields, ReadTally &tally)
+bool Lecture::beginRow(const Fields &fields, ReadRow &row, const std::function<void()> &enterWaiting)
 {
-    if (fields.size() < 3)
-        return;
     const QString id = fields.text(0).trimmed();
     const bool normalForm = id.size() == 9 && id.startsWith(u'#');
-    const QString remote = !normalForm && hasRemoteForm(id) ? ZizozevChecksum::normalisedRemoteID(id) : id;
+    row.remote = !normalForm && hasRemoteForm(id) ? ZizozevChecksum::normalisedRemoteID(id) : id;
     const QString loan = fields.text(1).trimmed();
     if (!loan.isEmpty())
-        m_loanRemotes.setValue(remote, loan);
+        m_loanRemotes.setValue(row.remote, loan);
 
-    const QString student = studentForRemote(remote);
-    if (!student.isEmpty() && numAttempts(student) > 0) {
-        DialogUtils::PlainMessage(student + QStringLiteral(" participated in this lecture (") + lectureName()
-                                  + QStringLiteral(") using more than one remote.\n\nThis could lead to scoring inconsistancies."));
+    const QString student = studentForRemote(row.remote);
+    if (!student.isEmpty()) {
+        // Counted over every row before this one.
+        enterWaiting();
+        if (numAttempts(student) > 0) {
+            DialogUtils::PlainMessage(student + QStringLiteral(" participated in this lecture (") + lectureName()
+                                      + QStringLiteral(") using more than one remote.\n\nThis could lead to scoring inconsistancies."));
+        }
     }
 
-    const quint32 remoteHash = FoldedKey::hash(remote);
-    // Every remote with a record in a poll is a participant (the session's
-    // recordVote and this reader both make it one), so a remote new to the
-    // participants has no record in any poll yet and no poll looks for one.
-    const bool newRemote =
-        m_participantKeys.find(remote, remoteHash, [this](qsizetype i) { return QStringView(m_participants.at(i)); }) < 0;
-    const qsizetype groups = std::min<qsizetype>(groupCount(fields), m_polls.size());
+    // Named once for all the polls. A remote first named by this row has no
+    // record in any poll yet, so no poll looks for one.
+    row.hash = FoldedKey::hash(row.remote);
+    const qint32 named = m_names->size();
+    row.name = &m_names->add(row.remote, row.hash);
+    row.newRemote = row.name->index >= named;
+    if (row.name->text != row.remote)
+        row.name = &m_names->spelling(*row.name, row.remote);
+    return row.newRemote;
+}
+
+void Lecture::enterRow(const ReadRow &row, AnswerBlock::Row answers, ReadTally &tally)
+{
     bool recorded = false;
-    for (qsizetype k = 0; k < groups; ++k) {
-        const qsizetype i = 3 + 6 * k;
-        const qint32 answer = fields.answerCode(i);
-        if (answer == 0)
+    for (size_t k = 0; k < answers.size(); ++k) {
+        const PollData::StoredVotes &v = answers[k];
+        if (v.answer == 0)
             continue;
-
-        const double score = fields.number(i + 1);
-        double finalTime = fields.number(i + 2);
-        const qint32 attempts = VariantConv::realToInt32(fields.number(i + 3));
-        qint32 first = fields.answerCode(i + 4);
-        double firstTime = fields.number(i + 5);
-        if (attempts == 1) {
-            if (first == 0)
-                first = answer;
-            if (firstTime == 0)
-                firstTime = finalTime;
-            if (finalTime == 0)
-                finalTime = firstTime;
-        }
-
-        PollData &p = *m_polls.at(k);
+        PollData &p = *m_polls.at(qsizetype(k));
         const qint32 final =
-            p.restoreVotes(remote, remoteHash, newRemote, first, firstTime, answer, finalTime, attempts, score);
-        // Any "X" in a poll's column makes it anonymous, whatever the order
-        // of the rows: written back, its rows show "X" where a letter would
-        // otherwise turn into "?" and be read as no answer at all. Only
-        // answers that made a record count, as only they are written back.
-        if (final == 7)
-            tally.anonymous[size_t(k)] = true;
-        else if (final >= 1 && final <= 5)
-            ++tally.rows[size_t(k)][size_t(final)];
+            p.restoreVotes(*row.name, row.newRemote, v.first, v.firstTime, v.answer, v.finalTime, v.attempts, v.score);
+        bool anonymous = tally.anonymous[k];
+        tallyAnswer(final, anonymous, tally.rows[k]);
+        tally.anonymous[k] = anonymous;
         recorded = recorded || final != 0;
     }
     // Nothing else joins the participants while a row is read, so adding the
     // remote once after its groups keeps the order of adding it at its first.
     if (recorded)
-        addParticipant(remote, remoteHash);
+        addParticipant(row.remote, row.hash);
+}
+
+void Lecture::enterRows(const std::vector<ReadRow> &rows, const AnswerBlock &answers, ReadTally &tally)
+{
+    if (rows.empty())
+        return;
+    std::vector<const RemoteNames::Entry *> names(rows.size());
+    for (size_t r = 0; r < rows.size(); ++r)
+        names[r] = rows[r].name;
+    std::vector<bool> recorded(rows.size(), false);
+    std::vector<qint32> finals(rows.size());
+    for (size_t k = 0; k < size_t(m_polls.size()); ++k) {
+        m_polls.at(qsizetype(k))->restoreNewVotes(names, answers.poll(k), finals.data());
+        bool anonymous = tally.anonymous[k];
+        for (size_t r = 0; r < rows.size(); ++r) {
+            if (finals[r] == 0)
+                continue;
+            tallyAnswer(finals[r], anonymous, tally.rows[k]);
+            recorded[r] = true;
+        }
+        tally.anonymous[k] = anonymous;
+    }
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (recorded[r])
+            addParticipant(rows[r].remote, rows[r].hash);
+    }
 }
 
 void Lecture::loadScoring(const Fields &fields)

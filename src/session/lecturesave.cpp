@@ -16,54 +16,53 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <string>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
 
 constexpr qint32 kAnonymousAnswer = 7;
 
-// Appends the file's cells as UTF-8. A std::string grows with inline appends,
-// which matters for the hundreds of thousands of small cells of a large
-// session.
+// Appends the file's cells as UTF-8 straight into the file's bytes: a large
+// session has hundreds of thousands of small cells, so each is written with
+// one check for room and no call into a growing container.
 class Out
 {
 public:
-    explicit Out(std::string &bytes)
-        : m_bytes(bytes)
+    explicit Out(size_t expected)
+        : m_bytes(qsizetype(std::max<size_t>(expected, 256)), Qt::Uninitialized)
+        , m_at(m_bytes.data())
+        , m_end(m_bytes.data() + m_bytes.size())
     {
     }
-    Out &operator<<(const char *literal)
+    // The bytes written; the writer is done with.
+    QByteArray take()
     {
-        m_bytes.append(literal);
-        return *this;
+        m_bytes.truncate(m_at - m_bytes.constData());
+        return std::move(m_bytes);
     }
-    Out &operator<<(const QByteArray &b)
-    {
-        m_bytes.append(b.constData(), size_t(b.size()));
-        return *this;
-    }
+    Out &operator<<(const char *literal) { return append(literal, std::strlen(literal)); }
+    Out &operator<<(const QByteArray &b) { return append(b.constData(), size_t(b.size())); }
     Out &operator<<(const QString &text) { return *this << text.toUtf8(); }
-    Out &comma()
-    {
-        m_bytes.push_back(',');
-        return *this;
-    }
+    Out &comma() { return put(','); }
     // The letter of an answer code and its comma ("?" for a code without a
     // letter); "X" in place of every answer of an anonymous poll.
     Out &letter(qint32 code, bool anonymous)
     {
-        m_bytes.push_back(anonymous ? 'X' : MoreStringStuff::voteLetterOfCode(code));
-        return comma();
+        room(2);
+        *m_at++ = anonymous ? 'X' : MoreStringStuff::voteLetterOfCode(code);
+        *m_at++ = ',';
+        return *this;
     }
     // Integers in plain decimal.
     Out &integer(qint64 v)
     {
-        char buf[24];
-        const auto r = std::to_chars(buf, buf + sizeof buf, v);
-        m_bytes.append(buf, size_t(r.ptr - buf));
+        room(24);
+        m_at = std::to_chars(m_at, m_end, v).ptr;
         return *this;
     }
     // Reals in their shortest form that reads back to the same value ("2",
@@ -74,9 +73,8 @@ public:
             v = 0;
         if (v == std::trunc(v) && std::abs(v) < 1e15)
             return integer(qint64(v));
-        char buf[32];
-        const auto r = std::to_chars(buf, buf + sizeof buf, v);
-        m_bytes.append(buf, size_t(r.ptr - buf));
+        room(32);
+        m_at = std::to_chars(m_at, m_end, v).ptr;
         return *this;
     }
     // Seconds with exactly three decimals ("7.250", "0.000").
@@ -85,22 +83,59 @@ public:
         if (!std::isfinite(v))
             v = 0;
         if (v >= 0 && v < 1e12) {
-            const qint64 ms = std::llround(v * 1000);
+            // std::llround, without the library call: below 2^53 the
+            // fraction of a product is exact.
+            const double x = v * 1000;
+            qint64 ms = qint64(x);
+            if (x - double(ms) >= 0.5)
+                ++ms;
             integer(ms / 1000);
-            const char frac[] = {'.', char('0' + ms / 100 % 10), char('0' + ms / 10 % 10), char('0' + ms % 10)};
-            m_bytes.append(frac, 4);
+            room(4);
+            m_at[0] = '.';
+            m_at[1] = char('0' + ms / 100 % 10);
+            m_at[2] = char('0' + ms / 10 % 10);
+            m_at[3] = char('0' + ms % 10);
+            m_at += 4;
             return *this;
         }
-        char buf[48];
-        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+        room(48);
+        const auto r = std::to_chars(m_at, m_end, v, std::chars_format::fixed, 3);
         if (r.ec != std::errc())
             return *this << "0.000";
-        m_bytes.append(buf, size_t(r.ptr - buf));
+        m_at = r.ptr;
         return *this;
     }
 
 private:
-    std::string &m_bytes;
+    Out &put(char c)
+    {
+        room(1);
+        *m_at++ = c;
+        return *this;
+    }
+    Out &append(const char *bytes, size_t size)
+    {
+        room(size);
+        std::memcpy(m_at, bytes, size);
+        m_at += size;
+        return *this;
+    }
+    void room(size_t size)
+    {
+        if (size_t(m_end - m_at) < size) [[unlikely]]
+            grow(size);
+    }
+    Q_NEVER_INLINE void grow(size_t size)
+    {
+        const qsizetype used = m_at - m_bytes.constData();
+        m_bytes.resize(std::max(2 * m_bytes.size(), used + qsizetype(size)));
+        m_at = m_bytes.data() + used;
+        m_end = m_bytes.data() + m_bytes.size();
+    }
+
+    QByteArray m_bytes;
+    char *m_at;
+    char *m_end;
 };
 
 QByteArray label(qint32 code)
@@ -135,7 +170,8 @@ PollData::Participant mergedRecord(const PollData::Participant &moved, const Pol
     m.Vote = moved.Vote;
     m.Time = moved.Time;
     m.Score = moved.Score;
-    m.NTries = moved.NTries + kept.NTries;
+    m.NTries = qint32(std::clamp<qint64>(qint64(moved.NTries) + kept.NTries, std::numeric_limits<qint32>::min(),
+                                         std::numeric_limits<qint32>::max()));
     return m;
 }
 
@@ -151,9 +187,7 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
     for (qint32 i = 0; i < n; ++i)
         anonymous[i] = modGeneralFunctions::arrAnonymousPolling().at(i);
 
-    std::string bytes;
-    bytes.reserve(1024 + size_t(m_participants.size()) * (32 + size_t(n) * 24));
-    Out out(bytes);
+    Out out(1024 + size_t(m_participants.size()) * (32 + size_t(n) * 24));
 
     out << "Scoring, Performance = ";
     out.real(maximumPerformancePoints()) << ", Participation = ";
@@ -181,34 +215,48 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
     out << "\r\n";
 
     // Every remote with a record is a participant; a record entered on a poll
-    // directly would otherwise have no row and its answer would be lost.
-    for (qint32 i = 0; i < n; ++i) {
-        for (const PollData::Participant &record : m_polls.at(i)->Participants())
-            addParticipant(record.RemoteID);
+    // directly would otherwise have no row and its answer would be lost. The
+    // records name their remotes by number in the session's table, so each
+    // poll's records are placed in a grid by participant row with one array
+    // look-up per record, and the remotes are looked up by name once each.
+    const auto nameIndex = [this](const QString &remote) {
+        const RemoteNames::Entry *e = m_names->find(remote);
+        return e ? e->index : -1;
+    };
+    std::vector<qint32> rowOfName(size_t(m_names->size()), -1);
+    for (const QString &participant : std::as_const(m_participants)) {
+        if (const qint32 k = nameIndex(participant); k >= 0)
+            rowOfName[size_t(k)] = 0;
     }
-    sortParticipants();
-    // Each poll's records are placed in a grid by participant row first: one
-    // lookup in one small table per record rather than a lookup in every
-    // poll for every participant.
-    const qsizetype rows = m_participants.size();
-    const auto rowText = [this](qsizetype r) { return QStringView(m_participants.at(r)); };
-    FoldedKey::Index rowOf;
-    for (qsizetype r = 0; r < rows; ++r)
-        rowOf.insert(m_participants.at(r), r);
-    std::vector<const PollData::Participant *> grid(size_t(rows) * size_t(n), nullptr);
     for (qint32 i = 0; i < n; ++i) {
         for (const PollData::Participant &record : m_polls.at(i)->Participants()) {
-            const qsizetype row = rowOf.find(record.RemoteID, rowText);
-            if (row >= 0)
-                grid[size_t(row) * size_t(n) + size_t(i)] = &record;
+            qint32 &row = rowOfName[size_t(record.RemoteID.index())];
+            if (row < 0) {
+                addParticipant(record.RemoteID);
+                row = 0;
+            }
         }
     }
+    sortParticipants();
+    const qsizetype rows = m_participants.size();
+    for (qsizetype r = 0; r < rows; ++r) {
+        if (const qint32 k = nameIndex(m_participants.at(r)); k >= 0)
+            rowOfName[size_t(k)] = qint32(r);
+    }
+    std::vector<const PollData::Participant *> grid(size_t(rows) * size_t(n), nullptr);
+    for (qint32 i = 0; i < n; ++i) {
+        for (const PollData::Participant &record : m_polls.at(i)->Participants())
+            grid[size_t(rowOfName[size_t(record.RemoteID.index())]) * size_t(n) + size_t(i)] = &record;
+    }
+    const auto rowOf = [this](const QString &remote) {
+        return m_participantKeys.find(remote, [this](qsizetype i) { return QStringView(m_participants.at(i)); });
+    };
 
     // A row moved onto a remote that has a row of its own becomes one row:
     // two rows of one remote would be replayed into one record on reading,
     // mixing one remote's first answer with the other's attempts.
-    const qsizetype oldRow = oldID.isEmpty() ? -1 : rowOf.find(oldID, rowText);
-    const qsizetype newRow = oldRow < 0 ? -1 : rowOf.find(newID, rowText);
+    const qsizetype oldRow = oldID.isEmpty() ? -1 : rowOf(oldID);
+    const qsizetype newRow = oldRow < 0 ? -1 : rowOf(newID);
     const bool merging = newRow >= 0 && newRow != oldRow;
     std::vector<PollData::Participant> merged;
     if (merging) {
@@ -291,7 +339,7 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
         }
         out << "\r\n";
     }
-    return QByteArray(bytes.data(), qsizetype(bytes.size()));
+    return out.take();
 }
 
 bool Lecture::save(const QString &oldRemote, const QString &newRemote)

@@ -127,22 +127,35 @@ void LoadResponses(const QString &questionLine, const QStringList &responseLines
     QList<QStringList> responses;
     for (int a = 1; a <= 5; ++a)
         responses.append(CSV::CSVFields(responseLines.at(a)));
+    QStringList titles;
+    std::vector<std::array<double, 6>> totals;
+    for (qsizetype c = 3; c + 5 < questions.size(); c += 6) {
+        titles.append(questions.at(c).trimmed());
+        // A response line shorter than the question line (never written by
+        // the session save) gives 0 rather than failing the whole read.
+        std::array<double, 6> &t = totals.emplace_back();
+        for (int a = 1; a <= 5; ++a) {
+            const QStringList &line = responses.at(a - 1);
+            t[size_t(a)] = c < line.size() ? VariantConv::leadingNumber(line.at(c)) : 0;
+        }
+    }
+    LoadResponses(titles, totals, sessionID);
+}
 
+void LoadResponses(const QStringList &titles, const std::vector<std::array<double, 6>> &totals, const QString &sessionID)
+{
     QList<clsResponses> &records = state().recordResponses;
     QHash<QPair<QString, qint32>, qsizetype> &index = responseIndex();
     const QString lecture = sessionID.trimmed();
     const QString key = sessionKey(lecture);
-    qint32 question = 0;
-    for (qsizetype c = 3; c + 5 < questions.size(); c += 6, ++question) {
+    const qsizetype polls = std::min<qsizetype>(titles.size(), qsizetype(totals.size()));
+    for (qint32 question = 0; question < polls; ++question) {
         clsResponses r;
-        r.gQuestionName = questions.at(c).trimmed();
-        // A response line shorter than the question line (never written by
-        // the session save) gives 0 rather than failing the whole read.
-        qint32 *totals[] = {&r.ResponseA, &r.ResponseB, &r.ResponseC, &r.ResponseD, &r.ResponseE};
-        for (int a = 0; a < 5; ++a) {
-            const QStringList &line = responses.at(a);
-            *totals[a] = c < line.size() ? VariantConv::realToInt32(VariantConv::leadingNumber(line.at(c))) : 0;
-        }
+        r.gQuestionName = titles.at(question);
+        const std::array<double, 6> &t = totals[size_t(question)];
+        qint32 *stored[] = {&r.ResponseA, &r.ResponseB, &r.ResponseC, &r.ResponseD, &r.ResponseE};
+        for (int a = 1; a <= 5; ++a)
+            *stored[a - 1] = VariantConv::realToInt32(t[size_t(a)]);
         r.gLectureName = lecture;
         r.gIntQuestionIndex = question;
         // Titles may repeat within a session; the poll's place may not. A

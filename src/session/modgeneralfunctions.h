@@ -11,7 +11,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <atomic>
+#include <vector>
 
 // The browser-voting client's question end, run first by every save.
 class StopPollingHandler
@@ -70,6 +72,9 @@ void ForceResetAnonymousPolling();
 // a poll whose session and place already have an entry updates that entry,
 // any other is appended.
 void LoadResponses(const QString &questionLine, const QStringList &responseLines, const QString &sessionID);
+// The same from the lines' cells: each poll's title cell (trimmed) and its
+// totals, totals[k][a] for the answer code a (1 to 5).
+void LoadResponses(const QStringList &titles, const std::vector<std::array<double, 6>> &totals, const QString &sessionID);
 // The stored totals of the poll at `question` of the session `sessionID`
 // (with or without its deleted mark, letter case ignored), or nullptr. The
 // pointer lives until RecordResponses() next changes.

@@ -8,6 +8,7 @@
 #include "support/ticks.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -37,10 +38,33 @@ bool acceptable(qint32 answer)
 // stored count is then set directly.
 constexpr qint32 kMaxReplayedAttempts = 1000;
 
+// A count of tries grown by `more`; a stored count can be any number, and
+// one more than the largest stays the largest.
+qint32 moreTries(qint32 tries, qint32 more)
+{
+    return qint32(std::clamp<qint64>(qint64(tries) + more, std::numeric_limits<qint32>::min(),
+                                     std::numeric_limits<qint32>::max()));
+}
+
+// The votes of the final answer replayed after the first of `attempts`.
+qint32 replays(qint32 attempts)
+{
+    return qint32(std::clamp<qint64>(qint64(attempts) - 1, 0, kMaxReplayedAttempts));
+}
+
 } // namespace
 
+// A session holds one record per remote and poll.
+static_assert(sizeof(PollData::Participant) <= 40);
+
 PollData::PollData(const QString &name, const QString &correctLabel)
+    : PollData(name, correctLabel, std::make_shared<RemoteNames>())
+{
+}
+
+PollData::PollData(const QString &name, const QString &correctLabel, std::shared_ptr<RemoteNames> names)
     : Name(name)
+    , m_names(std::move(names))
 {
     const double any = anyChoicePoints();
     for (int code = 1; code <= 5; ++code)
@@ -51,8 +75,17 @@ PollData::PollData(const QString &name, const QString &correctLabel)
 void PollData::reserve(qsizetype records)
 {
     m_records.reserve(records);
-    m_hashes.reserve(size_t(records));
-    m_runs.reserve(size_t(records));
+}
+
+qsizetype PollData::recordOf(qint32 nameIndex) const
+{
+    for (; m_indexed < m_records.size(); ++m_indexed) {
+        const size_t n = size_t(m_records.at(m_indexed).RemoteID.index());
+        if (n >= m_recordOf.size())
+            m_recordOf.resize(n + 1, -1);
+        m_recordOf[n] = qint32(m_indexed);
+    }
+    return nameIndex >= 0 && size_t(nameIndex) < m_recordOf.size() ? m_recordOf[size_t(nameIndex)] : -1;
 }
 
 qsizetype PollData::indexOf(QStringView remote) const
@@ -62,24 +95,29 @@ qsizetype PollData::indexOf(QStringView remote) const
 
 qsizetype PollData::indexOf(QStringView remote, quint32 remoteHash) const
 {
-    for (; m_indexed < m_records.size(); ++m_indexed)
-        m_index.insert(m_hashes[size_t(m_indexed)], m_indexed);
-    return m_index.find(remote, remoteHash, [this](qsizetype i) { return QStringView(m_records.at(i).RemoteID); });
+    const RemoteNames::Entry *entry = m_names->find(remote, remoteHash);
+    return entry ? recordOf(entry->index) : -1;
 }
 
-PollData::Participant &PollData::takeRecord(const QString &remote, quint32 remoteHash, bool noRecordYet, qint32 answer,
-                                            double time)
+const RemoteNames::Entry &PollData::nameFor(const QString &remote, quint32 remoteHash)
 {
-    const qsizetype found = noRecordYet ? -1 : indexOf(remote, remoteHash);
+    const RemoteNames::Entry &entry = m_names->add(remote, remoteHash);
+    return entry.text == remote ? entry : m_names->spelling(entry, remote);
+}
+
+PollData::Participant &PollData::takeRecord(qsizetype found, const RemoteNames::Entry &remote, qint32 answer, double time)
+{
     if (found >= 0) {
         Participant &p = m_records[found];
         if (countable(p.Vote))
             --Counts[size_t(p.Vote)];
         return p;
     }
-    m_hashes.push_back(remoteHash);
-    m_records.append(Participant{remote, answer, time, 0, std::nullopt, 0, 0});
-    return m_records.last();
+    Participant &p = m_records.emplaceBack();
+    p.RemoteID = RemoteName(remote);
+    p.FirstVote = qint8(answer);
+    p.FirstTime = time;
+    return p;
 }
 
 PollData::Participant *PollData::find(const QString &remote)
@@ -109,12 +147,15 @@ void PollData::recordVote(qint32 answer, const QString &remote, double time, qin
     if (time < 0)
         time = double(Ticks::now() - StartTicks) / 60.0;
 
-    Participant &p = takeRecord(remote, FoldedKey::hash(remote), false, answer, time);
+    spellOutImpliedVotes();
+    const quint32 hash = FoldedKey::hash(remote);
+    const qsizetype found = indexOf(remote, hash);
+    Participant &p = takeRecord(found, found < 0 ? nameFor(remote, hash) : RemoteNames::none(), answer, time);
     appendVotes(answer, remoteCode(remote, p), time, 1);
-    p.Vote = answer;
+    p.Vote = qint8(answer);
     p.Score = scoreForVote(answer);
     p.Time = time;
-    p.NTries = tries != -1 ? tries : p.NTries + 1;
+    p.NTries = tries != -1 ? tries : moreTries(p.NTries, 1);
     if (countable(answer))
         ++Counts[size_t(answer)];
 }
@@ -122,20 +163,45 @@ void PollData::recordVote(qint32 answer, const QString &remote, double time, qin
 qint32 PollData::restoreVotes(const QString &remote, quint32 remoteHash, bool noRecordYet, qint32 first,
                               double firstTime, qint32 answer, double finalTime, qint32 attempts, double score)
 {
-    const qint32 repeats = std::clamp(attempts - 1, 0, kMaxReplayedAttempts);
+    return restore(remote, remoteHash, nullptr, noRecordYet, first, firstTime, answer, finalTime, attempts, score);
+}
+
+qint32 PollData::restoreVotes(const RemoteNames::Entry &remote, bool noRecordYet, qint32 first, double firstTime,
+                              qint32 answer, double finalTime, qint32 attempts, double score)
+{
+    return restore(remote.text, 0, &remote, noRecordYet, first, firstTime, answer, finalTime, attempts, score);
+}
+
+qint32 PollData::restore(const QString &remote, quint32 remoteHash, const RemoteNames::Entry *named, bool noRecordYet,
+                         qint32 first, double firstTime, qint32 answer, double finalTime, qint32 attempts, double score)
+{
+    const qint32 repeats = replays(attempts);
     Participant *p = nullptr;
     if (acceptable(first) && acceptable(answer) && firstTime >= 0 && finalTime >= 0) {
         // Every vote is taken, so the record ends as the last one leaves it
         // and the counts move from its earlier answer to the final one once.
-        p = &takeRecord(remote, remoteHash, noRecordYet, first, firstTime);
-        const qint32 code = remoteCode(remote, *p);
-        appendVotes(first, code, firstTime, 1);
-        appendVotes(answer, code, finalTime, repeats);
+        const qsizetype found = noRecordYet ? -1 : named ? recordOf(named->index) : indexOf(remote, remoteHash);
         const qint32 final = repeats > 0 ? answer : first;
-        p->Vote = final;
+        const double finalAt = repeats > 0 ? finalTime : firstTime;
+        if (found < 0 && m_runs.empty()) {
+            // A new record after records that only imply their votes: this
+            // one implies its own too.
+            p = &takeRecord(-1, named ? *named : nameFor(remote, remoteHash), first, firstTime);
+            p->m_replayed = quint16(repeats);
+            ++m_implied;
+            m_voteCount += 1 + repeats;
+        } else {
+            spellOutImpliedVotes();
+            p = &takeRecord(found, found < 0 ? (named ? *named : nameFor(remote, remoteHash)) : RemoteNames::none(),
+                            first, firstTime);
+            const qint32 code = remoteCode(remote, *p);
+            appendVotes(first, code, firstTime, 1);
+            appendVotes(answer, code, finalTime, repeats);
+        }
+        p->Vote = qint8(final);
         p->Score = scoreForVote(final);
-        p->Time = repeats > 0 ? finalTime : firstTime;
-        p->NTries += 1 + repeats;
+        p->Time = finalAt;
+        p->NTries = moreTries(p->NTries, 1 + repeats);
         if (countable(final))
             ++Counts[size_t(final)];
     } else {
@@ -148,7 +214,7 @@ qint32 PollData::restoreVotes(const QString &remote, quint32 remoteHash, bool no
     }
     if (!p)
         return 0;
-    if (attempts - 1 > kMaxReplayedAttempts)
+    if (attempts > kMaxReplayedAttempts + 1)
         p->NTries = attempts;
     if (score > 0) {
         p->Score = score;
@@ -157,9 +223,80 @@ qint32 PollData::restoreVotes(const QString &remote, quint32 remoteHash, bool no
     return p->Vote;
 }
 
+void PollData::restoreNewVotes(std::span<const RemoteNames::Entry *const> remotes, const StoredVotes *votes,
+                               qint32 *finals)
+{
+    const size_t n = remotes.size();
+    if (m_runs.empty() && restoreImplied(remotes, votes, finals))
+        return;
+    // A vote this poll refuses sounds the alert, and a negative time stands
+    // for now: the votes go through one by one.
+    for (size_t i = 0; i < n; ++i) {
+        const StoredVotes &v = votes[i];
+        finals[i] = v.answer == 0 ? 0
+                                  : restore(remotes[i]->text, 0, remotes[i], true, v.first, v.firstTime, v.answer,
+                                            v.finalTime, v.attempts, v.score);
+    }
+}
+
+bool PollData::restoreImplied(std::span<const RemoteNames::Entry *const> remotes, const StoredVotes *votes,
+                              qint32 *finals)
+{
+    // Records after records that only imply their votes imply theirs too
+    // (see restore), written in one pass. Left as they were, for the votes
+    // to go through one by one, at the first vote that would not be taken.
+    const size_t n = remotes.size();
+    const qsizetype start = m_records.size();
+    const std::array<qint32, 6> counts = Counts;
+    const qint32 voteCount = m_voteCount;
+    m_records.resize(start + qsizetype(n));
+    Participant *const first = m_records.data() + start;
+    Participant *p = first;
+    for (size_t i = 0; i < n; ++i) {
+        const StoredVotes &v = votes[i];
+        if (v.answer == 0) {
+            finals[i] = 0;
+            continue;
+        }
+        if (!acceptable(v.first) || !acceptable(v.answer) || !(v.firstTime >= 0) || !(v.finalTime >= 0)) {
+            m_records.resize(start);
+            Counts = counts;
+            m_voteCount = voteCount;
+            return false;
+        }
+        const qint32 repeats = replays(v.attempts);
+        // Whether the final answer was replayed at all varies from remote to
+        // remote in no order: chosen without a branch.
+        const int replayed = repeats > 0;
+        const qint32 final = v.first + (v.answer - v.first) * replayed;
+        const double times[2] = {v.firstTime, v.finalTime};
+        p->RemoteID = RemoteName(*remotes[i]);
+        p->FirstVote = qint8(v.first);
+        p->FirstTime = v.firstTime;
+        p->Vote = qint8(final);
+        p->Time = times[replayed];
+        p->m_replayed = quint16(repeats);
+        m_voteCount += 1 + repeats;
+        if (countable(final))
+            ++Counts[size_t(final)];
+        if (v.score > 0) {
+            p->Score = v.score;
+            p->NTries = v.attempts;
+        } else {
+            p->Score = final == kAnonymous ? scoreForVote(final) : Points[size_t(final)];
+            p->NTries = v.attempts > kMaxReplayedAttempts + 1 ? v.attempts : 1 + repeats;
+        }
+        finals[i] = final;
+        ++p;
+    }
+    m_records.resize(start + (p - first));
+    m_implied += p - first;
+    return true;
+}
+
 qint32 PollData::remoteCode(const QString &remote, const Participant &record)
 {
-    if (record.RemoteID == remote)
+    if (record.RemoteID.text() == remote)
         return qint32(&record - m_records.constData());
     // Rare, and kept per vote as the text itself was.
     m_otherSpellings.append(remote);
@@ -181,10 +318,31 @@ void PollData::appendVotes(qint32 answer, qint32 remote, double time, qint32 cou
     m_runs.push_back(VoteRun{time, remote, answer, count});
 }
 
+void PollData::spellOutImpliedVotes()
+{
+    if (m_implied == 0)
+        return;
+    const qsizetype implied = m_implied;
+    m_implied = 0;
+    m_voteCount = 0;
+    m_runs.reserve(size_t(implied) * 2);
+    for (qsizetype i = 0; i < implied; ++i) {
+        Participant &p = m_records[i];
+        appendVotes(p.FirstVote, qint32(i), p.FirstTime, 1);
+        appendVotes(p.Vote, qint32(i), p.Time, p.m_replayed);
+        p.m_replayed = 0;
+    }
+}
+
 QList<qint32> PollData::Vote() const
 {
     QList<qint32> votes{0};
     votes.reserve(qsizetype(m_voteCount) + 1);
+    for (qsizetype i = 0; i < m_implied; ++i) {
+        const Participant &p = m_records.at(i);
+        votes.append(p.FirstVote);
+        votes.insert(votes.size(), p.m_replayed, p.Vote);
+    }
     for (const VoteRun &run : m_runs)
         votes.insert(votes.size(), run.count, run.answer);
     return votes;
@@ -194,6 +352,11 @@ QList<double> PollData::Time() const
 {
     QList<double> times{0};
     times.reserve(qsizetype(m_voteCount) + 1);
+    for (qsizetype i = 0; i < m_implied; ++i) {
+        const Participant &p = m_records.at(i);
+        times.append(p.FirstTime);
+        times.insert(times.size(), p.m_replayed, p.Time);
+    }
     for (const VoteRun &run : m_runs)
         times.insert(times.size(), run.count, run.time);
     return times;
@@ -203,8 +366,12 @@ QList<QString> PollData::Remote() const
 {
     QList<QString> remotes{QString()};
     remotes.reserve(qsizetype(m_voteCount) + 1);
+    for (qsizetype i = 0; i < m_implied; ++i) {
+        const Participant &p = m_records.at(i);
+        remotes.insert(remotes.size(), 1 + p.m_replayed, p.RemoteID.text());
+    }
     for (const VoteRun &run : m_runs) {
-        const QString &text = run.remote >= 0 ? m_records.at(run.remote).RemoteID : m_otherSpellings.at(-2 - run.remote);
+        const QString &text = run.remote >= 0 ? m_records.at(run.remote).RemoteID.text() : m_otherSpellings.at(-2 - run.remote);
         remotes.insert(remotes.size(), run.count, text);
     }
     return remotes;

@@ -4,34 +4,90 @@
 // `clsResponses`, which the session files and the module state share.
 #pragma once
 
-#include "session/foldedkey.h"
+#include "session/remotenames.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <array>
+#include <bit>
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 class PollData
 {
 public:
+    // A score that may be absent, in the room of one double (std::optional
+    // takes two): absence is a NaN that no arithmetic makes. Reads and
+    // assigns as std::optional<double> does.
+    class StoredScore
+    {
+    public:
+        StoredScore() = default;
+        StoredScore(std::nullopt_t) {}
+        StoredScore(double value)
+            : m_value(value)
+        {
+        }
+        StoredScore(const std::optional<double> &value)
+            : m_value(value ? *value : absent())
+        {
+        }
+        bool has_value() const { return std::bit_cast<quint64>(m_value) != kAbsent; }
+        explicit operator bool() const { return has_value(); }
+        double operator*() const { return m_value; }
+        double value() const
+        {
+            if (!has_value())
+                throw std::bad_optional_access();
+            return m_value;
+        }
+        double value_or(double fallback) const { return has_value() ? m_value : fallback; }
+        void reset() { m_value = absent(); }
+        operator std::optional<double>() const { return has_value() ? std::optional<double>(m_value) : std::nullopt; }
+        friend bool operator==(const StoredScore &a, const StoredScore &b)
+        {
+            return a.has_value() == b.has_value() && (!a.has_value() || a.m_value == b.m_value);
+        }
+
+    private:
+        // A signalling NaN with a payload: arithmetic only ever yields quiet
+        // NaNs.
+        static constexpr quint64 kAbsent = 0x7FF00000DEAD5C0EULL;
+        static constexpr double absent() { return std::bit_cast<double>(kAbsent); }
+        double m_value = absent();
+    };
+
     // A remote's record in this poll. Remotes are looked up without regard to
     // letter case; `RemoteID` keeps the spelling of the remote's first vote.
+    // Kept small (a session holds one per remote and poll): the remote is a
+    // reference into the session's table of names, and an answer code fits
+    // a byte.
     struct Participant
     {
-        QString RemoteID;
-        qint32 FirstVote = 0;
+        RemoteName RemoteID;
         double FirstTime = 0;
-        qint32 Vote = 0;             // the final answer
-        std::optional<double> Score; // absent after resetScores()
         double Time = 0;             // time of the final answer
+        StoredScore Score;           // absent after resetScores()
         qint32 NTries = 0;
+        qint8 FirstVote = 0;
+        qint8 Vote = 0;              // the final answer
+
+    private:
+        friend class PollData;
+        // Votes of the final answer replayed after the first, while the
+        // poll's votes are only implied by its records (see m_implied).
+        quint16 m_replayed = 0;
     };
 
     // A poll named `name` whose correct answer is the code of `correctLabel`
-    // (none when the label is no answer letter).
+    // (none when the label is no answer letter), with a table of remote
+    // names of its own.
     explicit PollData(const QString &name = QString(), const QString &correctLabel = QString());
+    // The same for a poll of a session, whose polls share one table.
+    PollData(const QString &name, const QString &correctLabel, std::shared_ptr<RemoteNames> names);
 
     // Records one vote. Answer codes 1 to 5 and 7 ("X") are taken; any other
     // code sounds the alert and changes nothing. A negative time stands for
@@ -48,9 +104,30 @@ public:
     // has no record here (every replayed vote was refused).
     qint32 restoreVotes(const QString &remote, quint32 remoteHash, bool noRecordYet, qint32 first, double firstTime,
                         qint32 answer, double finalTime, qint32 attempts, double score);
+    // The same for a remote named in this poll's table (names()), spelt as
+    // the entry's text: no lookup by text at all.
+    qint32 restoreVotes(const RemoteNames::Entry &remote, bool noRecordYet, qint32 first, double firstTime, qint32 answer,
+                        double finalTime, qint32 attempts, double score);
 
-    // Room for `records` remotes' records and at least as many votes, so a
-    // session read from its file does not regrow every poll's lists.
+    // One remote's stored answers in this poll, as the session data file
+    // keeps them: the arguments of restoreVotes.
+    struct StoredVotes
+    {
+        qint32 answer = 0; // 0: no answer stored, and the rest unread
+        qint32 first = 0;
+        qint32 attempts = 0;
+        double firstTime = 0;
+        double finalTime = 0;
+        double score = 0;
+    };
+    // restoreVotes for remotes that have no record here yet, one after
+    // another: remotes[i] (named in names(), spelt as stored) with votes[i],
+    // its final answer into finals[i]. A remote without an answer (0) makes
+    // no record. A block of a session's rows enters each poll in one step.
+    void restoreNewVotes(std::span<const RemoteNames::Entry *const> remotes, const StoredVotes *votes, qint32 *finals);
+
+    // Room for `records` remotes' records, so a session read from its file
+    // does not regrow every poll's list.
     void reserve(qsizetype records);
 
     qint32 rawVoteCount() const { return m_voteCount; }
@@ -84,7 +161,7 @@ public:
     void setCorrectAnswer(qint32 value);
 
     // The votes in arrival order; index 0 is a placeholder. Built on each
-    // call from the poll's runs of votes.
+    // call from the poll's records and runs of votes.
     QList<qint32> Vote() const;
     QList<QString> Remote() const;
     QList<double> Time() const;
@@ -93,6 +170,9 @@ public:
     const Participant *participant(const QString &remote) const;
     // Every record, in the order the remotes first voted.
     const QList<Participant> &Participants() const { return m_records; }
+    // The table that names this poll's remotes (the session's, for a poll of
+    // a session).
+    const std::shared_ptr<RemoteNames> &names() const { return m_names; }
 
     std::array<double, 7> Points{}; // points per answer code 0..6
     QString Name;
@@ -107,13 +187,23 @@ public:
 private:
     qsizetype indexOf(QStringView remote) const;
     qsizetype indexOf(QStringView remote, quint32 remoteHash) const;
+    // The record of the remote numbered `nameIndex` in the table, or -1.
+    qsizetype recordOf(qint32 nameIndex) const;
     Participant *find(const QString &remote);
     const Participant *find(const QString &remote) const;
-    // The remote's record with its final answer taken out of the counts, or
-    // a new record whose first answer is `answer` at `time`.
-    Participant &takeRecord(const QString &remote, quint32 remoteHash, bool noRecordYet, qint32 answer, double time);
+    // The record at `found` with its final answer taken out of the counts,
+    // or (found < 0) a new record of `remote` whose first answer is
+    // `answer` at `time`.
+    Participant &takeRecord(qsizetype found, const RemoteNames::Entry &remote, qint32 answer, double time);
+    // The table's entry for a new record of `remote` spelt just so.
+    const RemoteNames::Entry &nameFor(const QString &remote, quint32 remoteHash);
     // The m_voteRemote entry of a vote from `remote`, whose record is `record`.
     qint32 remoteCode(const QString &remote, const Participant &record);
+    qint32 restore(const QString &remote, quint32 remoteHash, const RemoteNames::Entry *named, bool noRecordYet,
+                   qint32 first, double firstTime, qint32 answer, double finalTime, qint32 attempts, double score);
+    // restoreNewVotes while the poll's votes are implied by its records;
+    // false, with nothing changed, when one of the votes would be refused.
+    bool restoreImplied(std::span<const RemoteNames::Entry *const> remotes, const StoredVotes *votes, qint32 *finals);
 
     // The votes in arrival order as runs of equal votes: a stored remote's
     // replayed attempts are one run however many there are, so a session
@@ -129,17 +219,25 @@ private:
         qint32 count = 0;
     };
     void appendVotes(qint32 answer, qint32 remote, double time, qint32 count);
+    // Writes the votes the first m_implied records stand for out as runs,
+    // before a vote changes a record or follows them.
+    void spellOutImpliedVotes();
+
+    std::shared_ptr<RemoteNames> m_names;
+    QList<Participant> m_records;
+    // A poll read from its file holds no runs: each record restored there
+    // stands for its votes (the first answer, then m_replayed votes of the
+    // final one), in record order. While m_runs is empty, the first
+    // m_implied records (all of them) are such records.
+    qsizetype m_implied = 0;
     std::vector<VoteRun> m_runs;
     qint32 m_voteCount = 0;
     QList<QString> m_otherSpellings;
-    QList<Participant> m_records;
-    // remote (letter case ignored) -> index in m_records. It takes in the
-    // records added since the last lookup at the next lookup, so that a
-    // session read from its file fills each poll's index in one go rather
-    // than jumping between the polls' indexes row by row.
-    mutable FoldedKey::Index m_index;
+    // Number in the table of names -> index in m_records. Filled up to the
+    // records added since the last lookup at the next lookup, so that reading
+    // a session builds no poll's index at all.
+    mutable std::vector<qint32> m_recordOf;
     mutable qsizetype m_indexed = 0;
-    std::vector<quint32> m_hashes; // FoldedKey::hash of each record's remote
     qint32 m_correctAnswer = 0;
 };
 

@@ -2,7 +2,9 @@
 
 #include "support/morestringstuff.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cstring>
 
 namespace SessionCells {
@@ -18,10 +20,11 @@ bool nonAscii(char c)
     return static_cast<unsigned char>(c) >= 0x80;
 }
 
-// A stretch of a line decoded as the decoding of the whole line decodes it:
-// a byte-order mark is dropped at the line's start only, and kept as U+FEFF
-// anywhere else (so a cell holding one before "A" is not the answer A).
-QString decodeStretch(const char *from, qsizetype size, bool atLineStart)
+// A stretch of a UTF-8 line decoded as the decoding of the whole line
+// decodes it: a byte-order mark is dropped at the line's start only, and kept
+// as U+FEFF anywhere else (so a cell holding one before "A" is not the answer
+// A).
+QString decodeUtf8Stretch(const char *from, qsizetype size, bool atLineStart)
 {
     const auto bomAt = [&] { return size >= 3 && std::memcmp(from, "\xEF\xBB\xBF", 3) == 0; };
     if (atLineStart && bomAt()) {
@@ -132,19 +135,73 @@ QString idText(QString text)
 
 Lines::Lines(QByteArray bytes)
     : m_bytes(std::move(bytes))
+    , m_end(m_bytes.size())
 {
+    // Bytes of their own, which end in a NUL.
+    m_bytes.data();
+}
+
+Lines::Lines(QIODevice &device)
+    : m_device(&device)
+    , m_eof(false)
+{
+}
+
+void Lines::fill()
+{
+    if (m_eof)
+        return;
+    // Large enough that a file is read in few calls, small enough to stay
+    // in the cache while its lines are taken.
+    constexpr qsizetype kPiece = 128 * 1024;
+    if (m_pos > 0) {
+        std::memmove(m_bytes.data(), m_bytes.constData() + m_pos, size_t(m_end - m_pos));
+        m_end -= m_pos;
+        m_pos = 0;
+    }
+    // A line longer than what is held makes room for itself.
+    if (m_bytes.size() - m_end < kPiece / 2)
+        m_bytes.resize(std::max(kPiece, 2 * m_bytes.size()));
+    // One byte stays free behind what is read, for the NUL after the last
+    // line.
+    const qint64 got = m_device->read(m_bytes.data() + m_end, m_bytes.size() - m_end - 1);
+    if (got <= 0) {
+        m_eof = true;
+        m_failed = got < 0;
+    } else {
+        m_end += qsizetype(got);
+    }
+    m_bytes[m_end] = '\0';
+}
+
+bool Lines::atEnd()
+{
+    if (m_pos >= m_end)
+        fill();
+    return m_pos >= m_end;
 }
 
 QByteArrayView Lines::next()
 {
+    qsizetype end = -1;
+    for (;;) {
+        const char *data = m_bytes.constData();
+        // The line ends at its first CR or LF; two fast scans find it.
+        const qsizetype from = m_pos + m_scanned;
+        const char *lf = static_cast<const char *>(std::memchr(data + from, '\n', size_t(m_end - from)));
+        const qsizetype lfAt = lf ? lf - data : m_end;
+        const char *cr = static_cast<const char *>(std::memchr(data + from, '\r', size_t(lfAt - from)));
+        end = cr ? cr - data : lfAt;
+        // The line end may run on over three more bytes (CR NUL LF NUL).
+        if (m_eof || (end < m_end && end + 4 <= m_end))
+            break;
+        m_scanned = end - m_pos;
+        fill();
+    }
+    m_scanned = 0;
     const char *data = m_bytes.constData();
-    const qsizetype size = m_bytes.size();
+    const qsizetype size = m_end;
     const qsizetype start = m_pos;
-    // The line ends at its first CR or LF; two fast scans find it.
-    const char *lf = static_cast<const char *>(std::memchr(data + start, '\n', size_t(size - start)));
-    const qsizetype lfAt = lf ? lf - data : size;
-    const char *cr = static_cast<const char *>(std::memchr(data + start, '\r', size_t(lfAt - start)));
-    const qsizetype end = cr ? cr - data : lfAt;
     m_pos = end;
     if (end < size) {
         const char c = data[m_pos++];
@@ -165,19 +222,25 @@ QByteArrayView Lines::next()
     return m_scratch;
 }
 
-qsizetype Lines::lineEndsLeft() const
+QString Fields::decode(const char *from, qsizetype size) const
 {
-    qsizetype n = 0;
-    const char *p = m_bytes.constData() + m_pos;
-    const char *const end = m_bytes.constData() + m_bytes.size();
-    while ((p = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)))) != nullptr) {
-        ++n;
-        ++p;
-    }
-    return n;
+    return decodeUtf8Stretch(from, size, from == m_line.data());
 }
 
 void Fields::split(QByteArrayView line)
+{
+    qsizetype rest = -1;
+    splitCells(line, -1, rest);
+}
+
+qsizetype Fields::splitFirst(QByteArrayView line, qsizetype count)
+{
+    qsizetype rest = -1;
+    splitCells(line, count, rest);
+    return rest;
+}
+
+void Fields::splitCells(QByteArrayView line, qsizetype count, qsizetype &rest)
 {
     m_line = line;
     m_cells.clear();
@@ -186,6 +249,10 @@ void Fields::split(QByteArrayView line)
     const char *const end = data + line.size();
     const char *begin = data;
     for (;;) {
+        if (count >= 0 && qsizetype(m_cells.size()) == count) {
+            rest = begin - data;
+            return;
+        }
         // A cell without quotes runs to the next comma.
         const char *p = begin;
         while (p != end && *p != ',' && *p != '"')
@@ -207,7 +274,7 @@ void Fields::split(QByteArrayView line)
         const char *run = begin;
         auto keep = [&](const char *to) {
             if (to > run)
-                text += decodeStretch(run, to - run, run == data);
+                text += decode(run, to - run);
         };
         for (; p != end; ++p) {
             if (*p == '"') {
@@ -235,22 +302,12 @@ QString Fields::text(qsizetype i) const
     const Cell &c = m_cells[size_t(i)];
     if (c.quotedText >= 0)
         return m_quoted[size_t(c.quotedText)];
-    return decodeStretch(m_line.data() + c.begin, c.end - c.begin, c.begin == 0);
+    return decode(m_line.data() + c.begin, c.end - c.begin);
 }
 
-bool Fields::plainBytes(qsizetype i, QByteArrayView &bytes) const
+qint32 Fields::answerCodeOfText(const QString &text)
 {
-    const Cell &c = m_cells[size_t(i)];
-    if (c.quotedText >= 0)
-        return false;
-    bytes = m_line.sliced(c.begin, c.end - c.begin);
-    return true;
-}
-
-qint32 Fields::letterCode(char c)
-{
-    // A blank, another letter, or a lone byte that is no character gives 0.
-    return MoreStringStuff::voteNumberOfLetter(c);
+    return MoreStringStuff::VoteNumber(text.trimmed());
 }
 
 // In a cell of UTF-8 bytes, a byte from 0x80 up may begin a blank other
@@ -258,38 +315,32 @@ qint32 Fields::letterCode(char c)
 // trims and skips. Where the cell's blanks end on such a byte, the cell is
 // read through its text; anywhere else such a byte ends a number or makes a
 // cell of more than one letter, in both forms alike.
-qint32 Fields::answerCodeOfText(qsizetype i) const
+qint32 Fields::otherAnswerCode(QByteArrayView b) const
 {
-    QByteArrayView b;
-    if (plainBytes(i, b)) {
-        qsizetype from = 0;
-        qsizetype to = b.size();
-        while (from < to && asciiSpace(char16_t(b[from])))
-            ++from;
-        while (to > from && asciiSpace(char16_t(b[to - 1])))
-            --to;
-        if (from == to)
-            return 0;
-        if (!nonAscii(b[from]) && !nonAscii(b[to - 1]))
-            return to - from == 1 ? letterCode(b[from]) : 0;
-    }
-    return MoreStringStuff::VoteNumber(text(i).trimmed());
+    qsizetype from = 0;
+    qsizetype to = b.size();
+    while (from < to && asciiSpace(char16_t(b[from])))
+        ++from;
+    while (to > from && asciiSpace(char16_t(b[to - 1])))
+        --to;
+    if (from == to)
+        return 0;
+    if (!nonAscii(b[from]) && !nonAscii(b[to - 1]))
+        return to - from == 1 ? letterCode(b[from]) : 0;
+    return answerCodeOfText(decode(b.data(), b.size()));
 }
 
-double Fields::numberOfText(qsizetype i) const
+double Fields::otherNumber(QByteArrayView b) const
 {
-    QByteArrayView b;
-    if (plainBytes(i, b)) {
-        qsizetype from = 0;
-        while (from < b.size() && asciiSpace(char16_t(b[from])))
-            ++from;
-        if (from == b.size() || !nonAscii(b[from])) {
-            return parseNumber(
-                b.size() - from, [&](qsizetype j) { return char16_t(static_cast<unsigned char>(b[from + j])); },
-                [](qsizetype) { return false; });
-        }
+    qsizetype from = 0;
+    while (from < b.size() && asciiSpace(char16_t(b[from])))
+        ++from;
+    if (from == b.size() || !nonAscii(b[from])) {
+        return parseNumber(
+            b.size() - from, [&](qsizetype j) { return char16_t(static_cast<unsigned char>(b[from + j])); },
+            [](qsizetype) { return false; });
     }
-    return leadingNumber(text(i));
+    return leadingNumber(decode(b.data(), b.size()));
 }
 
 } // namespace SessionCells

@@ -254,3 +254,186 @@ TEST_F(SessionCellsTest, AMixedSessionReadsBackToTheSameBytes)
     EXPECT_EQ(back.participantCount(), 60);
     EXPECT_TRUE(sameLines(first, back.fileBytes()));
 }
+
+// The answers of a row read one cell after another read each cell as the
+// split line reads it, whatever the cell holds.
+TEST(SessionCells, CellsTakenOneAfterAnotherReadAsTheSplitLine)
+{
+    const QByteArray cells[] = {
+        "", "3", "0", "12", "3.", ".5", "7.250", "12.345", "1.2345", "4.12", "123456789012.345", "1234567890123456",
+        "1e3", " 7", "-1", "+2", "1.250x", "A", "a", "x", "L", "?", "AB", " b ", "\xC2\xA0" "D", "\xA0" "9", "\xE9",
+    };
+    for (const QByteArray &first : cells) {
+        for (const QByteArray &second : cells) {
+            const QByteArray line = first + "," + second;
+            SCOPED_TRACE(line.toPercentEncoding().toStdString());
+            SessionCells::Fields fields;
+            fields.split(line);
+            ASSERT_EQ(fields.size(), 2);
+            SessionCells::PlainCells numbers(fields, line);
+            EXPECT_EQ(numbers.number(), fields.number(0));
+            EXPECT_FALSE(numbers.atEnd());
+            EXPECT_EQ(numbers.number(), fields.number(1));
+            EXPECT_TRUE(numbers.atEnd());
+            SessionCells::PlainCells answers(fields, line);
+            EXPECT_EQ(answers.answerCode(), fields.answerCode(0));
+            EXPECT_EQ(answers.answerCode(), fields.answerCode(1));
+            EXPECT_EQ(answers.taken(), 2);
+        }
+    }
+}
+
+// A file read from a device piece by piece gives the lines the whole bytes
+// give, however the line ends fall against the pieces.
+TEST(SessionCells, LinesReadInPiecesAreTheLinesOfTheWholeFile)
+{
+    QByteArray file;
+    const QByteArray ends[] = {"\r\n", "\n", "\r", QByteArray("\r\0\n", 3), QByteArray("\n\0", 2)};
+    for (int i = 0; file.size() < 700 * 1024; ++i) {
+        file += QByteArray(1 + (i * 7919) % 3000, char('a' + i % 26));
+        if (i % 97 == 0)
+            file += QByteArray(200 * 1024, 'z'); // longer than a piece
+        if (i % 13 == 0)
+            file += QByteArray("x\0y", 3);
+        file += ends[i % 5];
+    }
+    file += "no end";
+    QList<QByteArray> expected;
+    SessionCells::Lines whole(file);
+    while (!whole.atEnd())
+        expected.append(whole.next().toByteArray());
+    QBuffer device(&file);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    SessionCells::Lines pieces(device);
+    QList<QByteArray> actual;
+    while (!pieces.atEnd()) {
+        const QByteArrayView line = pieces.next();
+        // The byte after each line is there to be read, and ends no number.
+        EXPECT_TRUE(line.data()[line.size()] == '\r' || line.data()[line.size()] == '\n' || line.data()[line.size()] == '\0');
+        actual.append(line.toByteArray());
+    }
+    EXPECT_FALSE(pieces.failed());
+    ASSERT_EQ(actual.size(), expected.size());
+    EXPECT_TRUE(actual == expected);
+    EXPECT_EQ(expected.last(), "no end");
+}
+
+// Rows of a block entered together end as the same rows restored one by
+// one, and a vote after them finds the records and keeps the order of all
+// votes.
+TEST_F(SessionCellsTest, ABlockOfStoredRowsEqualsRestoringThemOneByOne)
+{
+    struct Row
+    {
+        const char *remote;
+        PollData::StoredVotes votes;
+    };
+    const Row rows[] = {
+        {"#00000001", {2, 1, 2, 1.5, 4.125, 3}},
+        {"#00000002", {0, 0, 0, 0, 0, 0}}, // no answer
+        {"#00000003", {7, 7, 3, 1, 2, 1}},
+        {"#00000004", {3, 3, 1, 2, 2, 0}},
+        {"#00000005", {4, 2, 1500, 1, 5, 0}},      // beyond the replay cap
+        {"#00000006", {5, 5, 0, 1, 1, 2}},         // no attempts stored
+        {"#00000007", {1, 1, -2147483647 - 1, 1, 1, 0}},
+    };
+    PollData block(QStringLiteral("Q"), QStringLiteral("B"));
+    PollData single(QStringLiteral("Q"), QStringLiteral("B"));
+    std::vector<const RemoteNames::Entry *> names;
+    std::vector<PollData::StoredVotes> votes;
+    for (const Row &r : rows) {
+        names.push_back(&block.names()->add(QString::fromLatin1(r.remote)));
+        votes.push_back(r.votes);
+    }
+    std::vector<qint32> finals(names.size());
+    block.restoreNewVotes(names, votes.data(), finals.data());
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const PollData::StoredVotes &v = rows[i].votes;
+        const QString remote = QString::fromLatin1(rows[i].remote);
+        const qint32 final = v.answer == 0 ? 0
+                                           : single.restoreVotes(remote, FoldedKey::hash(remote), true, v.first,
+                                                                 v.firstTime, v.answer, v.finalTime, v.attempts, v.score);
+        EXPECT_EQ(finals[i], final);
+    }
+    const auto same = [&] {
+        EXPECT_EQ(block.Vote(), single.Vote());
+        EXPECT_EQ(block.Remote(), single.Remote());
+        EXPECT_EQ(block.Time(), single.Time());
+        EXPECT_EQ(block.Counts, single.Counts);
+        EXPECT_EQ(block.rawVoteCount(), single.rawVoteCount());
+        ASSERT_EQ(block.uniqueVoteCount(), single.uniqueVoteCount());
+        for (qsizetype i = 0; i < block.Participants().size(); ++i) {
+            const PollData::Participant &a = block.Participants().at(i);
+            const PollData::Participant &b = single.Participants().at(i);
+            EXPECT_EQ(a.RemoteID, b.RemoteID);
+            EXPECT_EQ(a.FirstVote, b.FirstVote);
+            EXPECT_EQ(a.FirstTime, b.FirstTime);
+            EXPECT_EQ(a.Vote, b.Vote);
+            EXPECT_EQ(a.Time, b.Time);
+            EXPECT_EQ(a.Score, b.Score);
+            EXPECT_EQ(a.NTries, b.NTries);
+        }
+    };
+    same();
+    // Live votes after the stored ones: one remote answers again, in
+    // another letter case, and a new remote answers.
+    for (PollData *p : {&block, &single}) {
+        p->recordVote(4, QStringLiteral("#00000001"), 9, -1);
+        p->recordVote(1, QStringLiteral("#0000000a"), 9.5, -1);
+        p->recordVote(2, QStringLiteral("#0000000A"), 10, -1);
+    }
+    same();
+    EXPECT_EQ(block.participant(QStringLiteral("#00000001"))->Vote, 4);
+    EXPECT_EQ(block.participant(QStringLiteral("#0000000A"))->NTries, 2);
+}
+
+// The six cells of an answer read at once read as the cells read one by
+// one; any other form is left to be read one by one.
+TEST(SessionCells, AnAnswerInTheWritersFormReadsAsItsCells)
+{
+    struct Case
+    {
+        QByteArray group;
+        bool atOnce;
+    };
+    const Case cases[] = {
+        {"B,3,4.125,2,A,1.500,", true},
+        {"x,0,17.000,1,X,0.250", true},
+        {"e,12,123456789.999,999999999,c,0.000,", true},
+        {"L,1,1.000,1,A,1.000,", true}, // read, and refused later
+        {"B,3,4.125,2,A,1.500,7,", true},
+        {"B,1,3.000,1,,0.000,", false},
+        {",,,,,,", false},
+        {"B,2.5,4.125,2,A,1.5,", false},
+        {"B,3,4.12,2,A,1.500,", false},
+        {"B,3,4.125,1000000000,A,1.500,", false},
+        {"B, 3,4.125,2,A,1.500,", false},
+        {"B,3,4.125,2,A,1.500x,", false},
+        {"?,3,4.125,2,A,1.500,", false},
+        {"B,3,4.125,2,A", false},
+        {"B,3,1234567890.125,2,A,1.500,", false},
+    };
+    for (const Case &c : cases) {
+        const QByteArray &group = c.group;
+        SCOPED_TRACE(group.toStdString());
+        SessionCells::Fields fields;
+        fields.split(group);
+        SessionCells::PlainCells atOnce(fields, group);
+        qint32 answer = -1, attempts = -1, first = -1;
+        double score = -1, finalTime = -1, firstTime = -1;
+        ASSERT_EQ(atOnce.writerAnswer(answer, score, finalTime, attempts, first, firstTime), c.atOnce);
+        if (!c.atOnce) {
+            EXPECT_EQ(atOnce.taken(), 0);
+            continue;
+        }
+        ASSERT_GE(fields.size(), 6);
+        EXPECT_EQ(answer, fields.answerCode(0));
+        EXPECT_EQ(score, fields.number(1));
+        EXPECT_EQ(finalTime, fields.number(2));
+        EXPECT_EQ(attempts, qint32(fields.number(3)));
+        EXPECT_EQ(first, fields.answerCode(4));
+        EXPECT_EQ(firstTime, fields.number(5));
+        EXPECT_EQ(atOnce.taken(), 6);
+        EXPECT_EQ(atOnce.atEnd(), fields.size() == 6);
+    }
+}

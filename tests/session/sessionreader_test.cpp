@@ -348,3 +348,89 @@ TEST_F(SessionReaderTest, AFileReadWholeSavesToAFileThatReadsBackTheSame)
     EXPECT_EQ(back->lectureID(), kID);
     EXPECT_EQ(back->fileBytes(), saved);
 }
+
+// Rows of remotes new to the session are entered poll by poll a block of
+// rows at a time, others one by one: the polls end up as entering every row
+// at once, in order, leaves them. Enough rows for several blocks, with a
+// remote's second row (one in another letter case) blocks after its first
+// and rows with an answer a poll refuses.
+TEST_F(SessionReaderTest, RowsEnteredInBlocksEndAsRowsEnteredOneByOne)
+{
+    struct Group
+    {
+        const char *cells;
+        qint32 first, answer, attempts;
+        double firstTime, finalTime, score;
+    };
+    const Group groups[] = {
+        {"B,3,4.125,2,A,1.500,", 1, 2, 2, 1.5, 4.125, 3},
+        {"C,1,2.000,1,,0.000,", 3, 3, 1, 2, 2, 1},
+        {",,,,,,", 0, 0, 0, 0, 0, 0},
+        {"X,1,3.000,3,X,1.000,", 7, 7, 3, 1, 3, 1},
+        {"L,0,2.000,2,A,1.000,", 1, 6, 2, 1, 2, 0}, // "L" is refused
+    };
+    const int rows = 700;
+    const auto remoteOf = [](int r) {
+        if (r == 650)
+            return QByteArray("STUDENT3@school.example"); // row 3's remote again
+        return "student" + QByteArray::number(r) + "@school.example";
+    };
+    const auto groupOf = [&](int r, int k) -> const Group & {
+        return r % 50 == 7 && k == 1 ? groups[4] : groups[size_t((r * 7 + k * 3) % 4)];
+    };
+    QByteArray file = header(3);
+    for (int r = 0; r < rows; ++r) {
+        file += remoteOf(r) + ",\"\",0,";
+        for (int k = 0; k < 3; ++k)
+            file += groupOf(r, k).cells;
+        file += "\r\n";
+    }
+    int beepsBefore = m_hooks.beeps;
+    auto s = read(file);
+    ASSERT_EQ(s->pollCount(), 3);
+    const int readBeeps = m_hooks.beeps - beepsBefore;
+    EXPECT_GT(readBeeps, 0);
+    beepsBefore = m_hooks.beeps;
+
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        PollData one(QStringLiteral("Q"), QStringLiteral("B"));
+        one.Points = s->poll(k)->Points;
+        for (int r = 0; r < rows; ++r) {
+            const Group &g = groupOf(r, k);
+            if (g.answer == 0)
+                continue;
+            const QString remote = QString::fromUtf8(remoteOf(r));
+            one.restoreVotes(remote, FoldedKey::hash(remote), false, g.first, g.firstTime, g.answer, g.finalTime,
+                             g.attempts, g.score);
+        }
+        const auto &p = *s->poll(k);
+        EXPECT_EQ(p.Vote(), one.Vote());
+        EXPECT_EQ(p.Remote(), one.Remote());
+        EXPECT_EQ(p.Time(), one.Time());
+        EXPECT_EQ(p.Counts, one.Counts);
+        EXPECT_EQ(p.rawVoteCount(), one.rawVoteCount());
+        ASSERT_EQ(p.uniqueVoteCount(), one.uniqueVoteCount());
+        for (qsizetype i = 0; i < p.Participants().size(); ++i) {
+            const PollData::Participant &a = p.Participants().at(i);
+            const PollData::Participant &b = one.Participants().at(i);
+            EXPECT_EQ(a.RemoteID, b.RemoteID);
+            EXPECT_EQ(a.FirstVote, b.FirstVote);
+            EXPECT_EQ(a.FirstTime, b.FirstTime);
+            EXPECT_EQ(a.Vote, b.Vote);
+            EXPECT_EQ(a.Time, b.Time);
+            EXPECT_EQ(a.Score, b.Score);
+            EXPECT_EQ(a.NTries, b.NTries);
+        }
+    }
+    EXPECT_EQ(m_hooks.beeps - beepsBefore, readBeeps);
+    // Every remote with an answer is a participant once.
+    std::set<QByteArray> answered;
+    for (int r = 0; r < rows; ++r) {
+        for (int k = 0; k < 3; ++k) {
+            if (groupOf(r, k).answer != 0)
+                answered.insert(remoteOf(r).toLower());
+        }
+    }
+    EXPECT_EQ(s->participantCount(), qint32(answered.size()));
+}
