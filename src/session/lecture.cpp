@@ -317,6 +317,9 @@ void Lecture::clearContents()
     m_participants.clear();
     m_participantKeys.clear();
     m_names = std::make_shared<RemoteNames>();
+    m_nameWindows1252 = false;
+    m_titlesWindows1252 = false;
+    m_rowWindows1252.clear();
     m_pollIndex = 0;
     m_loanRemotes.clear();
 }

@@ -255,6 +255,13 @@ private:
     // The names of the remotes with a record in any poll, shared by the
     // polls; a fresh table with every new content.
     std::shared_ptr<RemoteNames> m_names = std::make_shared<RemoteNames>();
+    // Lines of the data file read as Windows-1252 (not UTF-8) whose text
+    // was not plain ASCII: the name's line, the question line, and each
+    // remote's row by the remote's number in m_names. Written back the same
+    // way, so that a file from an older system keeps its bytes.
+    bool m_nameWindows1252 = false;
+    bool m_titlesWindows1252 = false;
+    std::vector<bool> m_rowWindows1252;
     qint32 m_pollIndex = 0;
     QList<std::shared_ptr<PollData>> m_polls;
     mutable QString m_lectureID;

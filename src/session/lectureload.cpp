@@ -78,6 +78,25 @@ inline qint32 wholeNumber(double v)
     return qint32(v); // toward zero, as std::trunc
 }
 
+// Whether `texts`, read from the line `fields` split, came from Windows-1252
+// bytes that are not plain ASCII.
+bool windows1252Text(const Fields &fields, std::initializer_list<QString> texts)
+{
+    const auto ascii = [](const QString &text) {
+        return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    };
+    return !std::all_of(texts.begin(), texts.end(), ascii) && !fields.utf8();
+}
+
+bool windows1252Text(const Fields &fields, const QStringList &texts)
+{
+    for (const QString &text : texts) {
+        if (windows1252Text(fields, {text}))
+            return true;
+    }
+    return false;
+}
+
 bool acceptedCode(qint32 code)
 {
     return (code >= 1 && code <= 5) || code == 7;
@@ -242,6 +261,7 @@ bool Lecture::readLines(SessionCells::Lines &lines, qint64 fileSize, QString &wh
     const Fields &questions = split(header[1]);
     for (qsizetype k = 0; k < polls; ++k)
         titles.append(questions.text(3 + 6 * k).trimmed());
+    m_titlesWindows1252 = windows1252Text(questions, titles);
     loadQuestions(titles);
     const QDate today = SessionClock::now().date();
     loadTimes(split(header[2]), today, &PollData::StartDate);
@@ -352,6 +372,7 @@ bool Lecture::readLines(SessionCells::Lines &lines, qint64 fileSize, QString &wh
         }
     }
     loadScoring(split(header[0]));
+    m_nameWindows1252 = windows1252Text(fields, {m_lectureName});
     modGeneralFunctions::LoadResponses(titles, tally.stated, m_lectureID);
     modGeneralFunctions::QuestionIDX() = pollCount();
     return true;
@@ -469,6 +490,11 @@ bool Lecture::beginRow(const Fields &fields, ReadRow &row, const std::function<v
     row.newRemote = row.name->index >= named;
     if (row.name->text != row.remote)
         row.name = &m_names->spelling(*row.name, row.remote);
+    if (windows1252Text(fields, {row.remote, loan})) {
+        if (size_t(row.name->index) >= m_rowWindows1252.size())
+            m_rowWindows1252.resize(size_t(row.name->index) + 1, false);
+        m_rowWindows1252[size_t(row.name->index)] = true;
+    }
     return row.newRemote;
 }
 

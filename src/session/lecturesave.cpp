@@ -138,6 +138,31 @@ private:
     char *m_end;
 };
 
+// The texts of one line as bytes: Windows-1252 where the line was read as
+// Windows-1252 and still reads back so (a character for every byte, and
+// bytes that are not UTF-8), else UTF-8. A line's text is read as one or the
+// other as a whole, so its texts are written alike.
+QList<QByteArray> lineTexts(const QList<QString> &texts, bool windows1252)
+{
+    QList<QByteArray> bytes;
+    bytes.reserve(texts.size());
+    if (windows1252) {
+        bool encoded = true;
+        bool utf8 = true;
+        for (qsizetype i = 0; i < texts.size() && encoded; ++i) {
+            QByteArray &b = bytes.emplaceBack();
+            encoded = SessionCells::appendWindows1252(texts.at(i), b);
+            utf8 = utf8 && b.isValidUtf8();
+        }
+        if (encoded && !utf8)
+            return bytes;
+        bytes.clear();
+    }
+    for (const QString &text : texts)
+        bytes.append(text.toUtf8());
+    return bytes;
+}
+
 QByteArray label(qint32 code)
 {
     return MoreStringStuff::VoteLabel(code).toUtf8();
@@ -193,12 +218,18 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
     out.real(maximumPerformancePoints()) << ", Participation = ";
     out.real(participationPoints) << ", Min Reply = ";
     out.integer(minimumParticipation()) << ", Min Correct = ";
-    out.integer(minimumCorrect) << ", \"" << SessionCells::quotedText(m_lectureName) << "\"\r\n";
+    out.integer(minimumCorrect) << ", \"" << lineTexts({SessionCells::quotedText(m_lectureName)}, m_nameWindows1252).at(0)
+                                << "\"\r\n";
 
+    QList<QString> titles;
+    titles.reserve(n);
+    for (qint32 i = 0; i < n; ++i)
+        titles.append(SessionCells::quotedText(m_polls.at(i)->Name));
+    const QList<QByteArray> titleBytes = lineTexts(titles, m_titlesWindows1252);
     out << "Question, , ,";
     for (qint32 i = 0; i < n; ++i) {
         const PollData &p = *m_polls.at(i);
-        out << (i ? ", \"" : "\"") << SessionCells::quotedText(p.Name) << (p.Deleted ? "|Y\"" : "\"")
+        out << (i ? ", \"" : "\"") << titleBytes.at(i) << (p.Deleted ? "|Y\"" : "\"")
             << ", Score, Final Answer Time, Number of Attempts, First Response, Time";
     }
     out << "\r\nStart Time, , , ";
@@ -239,8 +270,11 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
     }
     sortParticipants();
     const qsizetype rows = m_participants.size();
+    std::vector<qint32> nameOfRow(size_t(rows), -1);
     for (qsizetype r = 0; r < rows; ++r) {
-        if (const qint32 k = nameIndex(m_participants.at(r)); k >= 0)
+        const qint32 k = nameIndex(m_participants.at(r));
+        nameOfRow[size_t(r)] = k;
+        if (k >= 0)
             rowOfName[size_t(k)] = qint32(r);
     }
     std::vector<const PollData::Participant *> grid(size_t(rows) * size_t(n), nullptr);
@@ -324,7 +358,15 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
         if (merging && row == newRow && loan.isEmpty())
             loan = m_loanRemotes.value(m_participants.at(oldRow)).toString();
         const bool moved = row == oldRow;
-        out << SessionCells::idText(moved ? newID : participant) << ",\"" << SessionCells::quotedText(loan) << "\",";
+        const qint32 k = nameOfRow[size_t(row)];
+        const bool windows1252 = k >= 0 && size_t(k) < m_rowWindows1252.size() && m_rowWindows1252[size_t(k)];
+        const QString id = SessionCells::idText(moved ? newID : participant);
+        if (windows1252) {
+            const QList<QByteArray> texts = lineTexts({id, SessionCells::quotedText(loan)}, true);
+            out << texts.at(0) << ",\"" << texts.at(1) << "\",";
+        } else {
+            out << id << ",\"" << SessionCells::quotedText(loan) << "\",";
+        }
         out.real(total) << ",";
         for (qint32 i = 0; i < n; ++i) {
             const PollData::Participant *r = cells[i];

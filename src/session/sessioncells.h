@@ -26,6 +26,14 @@ inline constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7
 // "1e+20"); 0 for an empty cell or one without a number.
 double leadingNumber(QStringView cell);
 
+// Text in Windows-1252, the encoding of a line that is not UTF-8: each byte
+// one character, the five bytes the code page leaves unassigned as the
+// control characters of their own number.
+QString fromWindows1252(QByteArrayView bytes);
+// The Windows-1252 bytes of `text` appended to `out`; false (and `out` as it
+// was) when a character has none.
+bool appendWindows1252(QStringView text, QByteArray &out);
+
 // The lines of a file. A line ends at CR, LF or CR LF; a NUL between CR and
 // LF, or right after the line end, belongs to the line end (text written as
 // UTF-16 and read raw), and every other NUL is dropped.
@@ -64,6 +72,9 @@ private:
 // double quotes group text (a comma inside them belongs to the cell) and are
 // dropped, text after a closing quote up to the next comma is dropped, cells
 // are not trimmed. A cell without a double quote stays a view into the line.
+// A line's text is its UTF-8 when its bytes are valid UTF-8 and its
+// Windows-1252 otherwise, as the text line reader decodes it, so no byte of
+// a file written in an older encoding is lost.
 class Fields
 {
 public:
@@ -74,6 +85,8 @@ public:
     // when the line holds no more than those.
     qsizetype splitFirst(QByteArrayView line, qsizetype count);
     qsizetype size() const { return qsizetype(m_cells.size()); }
+    // Whether the line's text is its UTF-8 (else its Windows-1252).
+    bool utf8() const;
 
     // The cell's text.
     QString text(qsizetype i) const;
@@ -155,6 +168,7 @@ private:
     };
 
     QByteArrayView m_line;
+    mutable qint8 m_utf8 = -1; // not yet known
     std::vector<Cell> m_cells;
     std::vector<QString> m_quoted;
 };

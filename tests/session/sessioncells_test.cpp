@@ -71,9 +71,10 @@ TEST(SessionCells, CellsAreSplitAsTheCSVSplitterSplitsThem)
         "\"open, to the end",
         "\"\"\"\",\"a\"\"b\"",
         "\xC3\xA9t\xC3\xA9,\"\xC3\xBC\"",
-        // Invalid bytes on either side of a dropped quote stay apart, as in
-        // the whole line's decoding.
+        // A line that is not UTF-8: every byte is a character of its own,
+        // on either side of a dropped quote.
         "\xE2\x82\"\xAC\",\xE2,\xF0\x9F\x98",
+        "\xE9t\xE9, \xA0" "B\xA0,\"\x80\"1",
         "#00A1B2C3,\"\",3,B,2,4.125,2,A,1.500,",
         // A byte-order mark is dropped at the line's start only; within the
         // line it stays, so "\xEF\xBB\xBF" "B" is no answer letter.
@@ -82,7 +83,10 @@ TEST(SessionCells, CellsAreSplitAsTheCSVSplitterSplitsThem)
     };
     for (const QByteArray &line : lines) {
         SCOPED_TRACE(line.toPercentEncoding().toStdString());
-        const QStringList expected = CSV::CSVFields(QString::fromUtf8(line));
+        // A line that is not UTF-8 is Windows-1252 text, as the text line
+        // reader reads it.
+        const QString text = line.isValidUtf8() ? QString::fromUtf8(line) : SessionCells::fromWindows1252(line);
+        const QStringList expected = CSV::CSVFields(text);
         SessionCells::Fields fields;
         fields.split(line);
         QStringList actual;
@@ -316,6 +320,26 @@ TEST(SessionCells, LinesReadInPiecesAreTheLinesOfTheWholeFile)
     ASSERT_EQ(actual.size(), expected.size());
     EXPECT_TRUE(actual == expected);
     EXPECT_EQ(expected.last(), "no end");
+}
+
+TEST(SessionCells, Windows1252TextAndBytes)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    const QString text = SessionCells::fromWindows1252(all);
+    ASSERT_EQ(text.size(), 256);
+    EXPECT_EQ(text.at(0x41), QChar(u'A'));
+    EXPECT_EQ(text.at(0x80), QChar(0x20AC)); // the euro sign
+    EXPECT_EQ(text.at(0x81), QChar(0x0081)); // unassigned: its own number
+    EXPECT_EQ(text.at(0x9F), QChar(0x0178));
+    EXPECT_EQ(text.at(0xE9), QChar(0x00E9));
+    QByteArray back = "kept:";
+    ASSERT_TRUE(SessionCells::appendWindows1252(text, back));
+    EXPECT_EQ(back, "kept:" + all);
+    // A character without a byte leaves what was there.
+    EXPECT_FALSE(SessionCells::appendWindows1252(QStringLiteral("a\u2192b"), back));
+    EXPECT_EQ(back, "kept:" + all);
 }
 
 // Rows of a block entered together end as the same rows restored one by

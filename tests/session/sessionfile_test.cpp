@@ -376,3 +376,68 @@ TEST_F(SessionFileTest, ControlCharactersInATitleBecomeBlanks)
     ASSERT_TRUE(back.save());
     EXPECT_EQ(readSessionFile(kFile), bytes);
 }
+
+// A file written by an older system in Windows-1252: its names, titles and
+// loans read as that text and a save writes their very bytes back, next to a
+// row written in UTF-8, which keeps its own.
+TEST_F(SessionFileTest, TextThatIsNotUtf8ReadsAsWindows1252AndSavesToTheSameBytes)
+{
+    const QByteArray file =
+        "Scoring, Performance = -1, Participation = 1, Min Reply = 1, Min Correct = 0, \"Cours de fran\xE7" "ais\"\r\n"
+        "Question, , ,\"Caf\xE9 \x80 5\", Score, Final Answer Time, Number of Attempts, First Response, Time, "
+        "\"Plain\", Score, Final Answer Time, Number of Attempts, First Response, Time\r\n"
+        "Start Time, , , 10:00:00, , , , , , 10:01:00, , , , , \r\n"
+        "Stop Time, , ,10:00:30, , , , , , 10:01:30, , , , , \r\n"
+        "Correct Answer, , ,A, , , , , , B, , , , , \r\n"
+        "Response A, , ,1,3, , , , ,1,1, , , , ,\r\n"
+        "Response B, , ,1,1, , , , ,1,3, , , , ,\r\n"
+        "Response C, , ,0,1, , , , ,0,1, , , , ,\r\n"
+        "Response D, , ,0,1, , , , ,0,1, , , , ,\r\n"
+        "Response E, , ,0,1, , , , ,0,1, , , , ,\r\n"
+        "Ren\xE9" "e@school.example,\"M\xFCller\",6,A,3,1.000,1,A,1.000,B,3,2.000,1,B,2.000,\r\n"
+        "Zo\xC3\xAB@school.example,\"\xC3\x89mile\",2,B,1,1.500,1,B,1.500,A,1,2.500,1,A,2.500,\r\n";
+    writeSessionFile(kFile, file);
+    {
+        Lecture s(kID);
+        ASSERT_EQ(s.pollCount(), 2);
+        EXPECT_EQ(s.lectureName(), QStringLiteral("Cours de fran\u00E7ais"));
+        EXPECT_EQ(s.poll(0)->Name, QStringLiteral("Caf\u00E9 \u20AC 5"));
+        EXPECT_EQ(s.participants(), (QStringList{QStringLiteral("Ren\u00E9e@school.example"),
+                                                 QStringLiteral("Zo\u00EB@school.example")}));
+        EXPECT_EQ(s.loanRemotes().value(QStringLiteral("Ren\u00E9e@school.example")).toString(),
+                  QStringLiteral("M\u00FCller"));
+        EXPECT_EQ(s.loanRemotes().value(QStringLiteral("Zo\u00EB@school.example")).toString(),
+                  QStringLiteral("\u00C9mile"));
+        ASSERT_TRUE(s.save());
+    }
+    EXPECT_TRUE(sameLines(file, readSessionFile(kFile)));
+}
+
+// A line read as Windows-1252 whose new text has no such bytes is written
+// in UTF-8 as a whole, and reads back to the same text.
+TEST_F(SessionFileTest, ATitleWithoutAWindows1252FormTurnsItsLineToUtf8)
+{
+    writeSessionFile(kFile, "Scoring, Performance = -1, Participation = 1, Min Reply = 0, Min Correct = 0, \"\"\r\n"
+                            "Question, , ,\"Caf\xE9\", Score, Final Answer Time, Number of Attempts, First Response, Time\r\n"
+                            "Start Time, , , 10:00:00, , , , , \r\n"
+                            "Stop Time, , ,10:00:30, , , , , \r\n"
+                            "Correct Answer, , ,A, , , , , \r\n"
+                            "Response A, , ,1,3, , , , ,\r\n"
+                            "Response B, , ,0,1, , , , ,\r\n"
+                            "Response C, , ,0,1, , , , ,\r\n"
+                            "Response D, , ,0,1, , , , ,\r\n"
+                            "Response E, , ,0,1, , , , ,\r\n"
+                            "#00A1B2C3,\"\",3,A,3,1.000,1,A,1.000,\r\n");
+    {
+        Lecture s(kID);
+        ASSERT_EQ(s.pollCount(), 1);
+        s.newPoll(QStringLiteral("Pfeil \u2192 rechts"), QStringLiteral("B"));
+        ASSERT_TRUE(s.save());
+    }
+    const QByteArray saved = readSessionFile(kFile);
+    EXPECT_TRUE(saved.contains("\"Caf\xC3\xA9\", Score"));
+    Lecture back(kID);
+    ASSERT_EQ(back.pollCount(), 2);
+    EXPECT_EQ(back.poll(0)->Name, QStringLiteral("Caf\u00E9"));
+    EXPECT_EQ(back.poll(1)->Name, QStringLiteral("Pfeil \u2192 rechts"));
+}
