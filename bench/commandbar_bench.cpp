@@ -2,7 +2,9 @@
 // a crowd of 300 remotes answers within 5 s of a question's start, and the
 // event loop runs for 30 s. Reported: the intervals between pump steps
 // (p50, p99, max; the heartbeat's period is 20 ms) and how long after the
-// crowd's last press every remote's vote is in the poll.
+// crowd's last press every remote's vote is in the poll; beside them, a bare
+// 20 ms timer's intervals on the same thread, which show what the machine's
+// load lets through.
 #include "basestation/baselink.h"
 #include "basestation/sim/simulatedbase.h"
 #include "basestation/zizozevextensions.h"
@@ -95,10 +97,23 @@ void BM_PumpWithCrowd(benchmark::State &state)
                 allIn = clock.nsecsElapsed();
         });
         watch.start();
+        // A bare 20 ms timer beside the heartbeat on the same thread: what
+        // the machine itself lets through, to read the pump's figures by.
+        std::vector<qint64> bareTicks;
+        QTimer bare;
+        bare.setTimerType(Qt::PreciseTimer);
+        bare.setSingleShot(true);
+        bare.setInterval(20);
+        QObject::connect(&bare, &QTimer::timeout, [&] {
+            bareTicks.push_back(clock.nsecsElapsed());
+            bare.start();
+        });
+        bare.start();
         QEventLoop loop;
         QTimer::singleShot(kRunMilliseconds, &loop, &QEventLoop::quit);
         loop.exec();
         watch.stop();
+        bare.stop();
         bar->clkPlay[0]->push();
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
 
@@ -117,8 +132,15 @@ void BM_PumpWithCrowd(benchmark::State &state)
         }
         std::sort(own.begin(), own.end());
         std::sort(between.begin(), between.end());
+        std::vector<double> bareIntervals;
+        for (size_t i = 1; i < bareTicks.size(); ++i)
+            bareIntervals.push_back(double(bareTicks[i] - bareTicks[i - 1]) / 1e6);
+        std::sort(bareIntervals.begin(), bareIntervals.end());
+        state.counters["bare_p99_ms"] = percentile(bareIntervals, 0.99);
+        state.counters["bare_max_ms"] = bareIntervals.empty() ? 0 : bareIntervals.back();
         state.counters["own_p99_ms"] = percentile(own, 0.99);
         state.counters["end_to_next_p50_ms"] = percentile(between, 0.50);
+        state.counters["end_to_next_max_ms"] = between.empty() ? 0 : between.back();
         state.counters["steps"] = double(steps.steps.size());
         state.counters["p50_ms"] = percentile(intervals, 0.50);
         state.counters["p99_ms"] = percentile(intervals, 0.99);
