@@ -11,6 +11,7 @@
 #include "session/appstate.h"
 #include "session/currentsession.h"
 #include "session/modgeneralfunctions.h"
+#include "support/afterstep.h"
 #include "support/eventscripts.h"
 #include "support/keyposting.h"
 #include "support/morestringstuff.h"
@@ -109,14 +110,19 @@ void ProcessVote(qint32 remote, qint32 answer, bool fromScript)
 
     const qint32 instructor = instructorRemote();
     if (instructor > 0 && instructor == remote) {
-        bool handled = false;
-        if (!fromScript) {
+        if (fromScript) {
+            ProcessInstructorVote(answer);
+        } else {
+            // The press comes inside the vote pump's step; its script, and the
+            // bar's buttons it may press, run right after that step, so that
+            // neither holds the heartbeat.
             const QStringList args{QStringLiteral("votingRemote"), QString(id).remove(QLatin1Char('#')),
                                    QStringLiteral("receivedVote"), MoreStringStuff::VoteLabel(answer)};
-            handled = EventScripts::TriggeredEvent(QStringLiteral("instructorVote"), args, 0);
+            AfterStep::post([args, answer] {
+                if (!EventScripts::TriggeredEvent(QStringLiteral("instructorVote"), args, 0))
+                    ProcessInstructorVote(answer);
+            });
         }
-        if (!handled)
-            ProcessInstructorVote(answer);
     } else {
         // A student's vote during a question belongs to the poll and the
         // response grid; the display below is only the ID look-up.

@@ -165,8 +165,10 @@ public:
     // poll still running without a base is stopped and saved too.
     void stopVoteIntake();
 
-    // One heartbeat step, public so tests can pump by hand.
-    bool pumpOnce() { return Event_UIUpdate(); }
+    // One heartbeat step as the event loop runs it, public so tests can pump
+    // by hand: the step, then the work it left for right after it (script
+    // events, the instructor's presses).
+    bool pumpOnce();
 
 protected:
     explicit frmCommand(QWidget *parent = nullptr);

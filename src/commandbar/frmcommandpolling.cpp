@@ -139,7 +139,7 @@ void frmCommand::TogglePolling()
         if (flyWin)
             flyWin->close();
         flyWin = nullptr;
-        EventScripts::TriggeredEvent(QStringLiteral("PollEnd"), {}, 0);
+        EventScripts::TriggerAfterStep(QStringLiteral("PollEnd"), {}, 0);
         mode = -1;
         ResizeToPage(-1);
         break;
@@ -267,7 +267,7 @@ void frmCommand::finishStartingQuestion(const std::shared_ptr<PollData> &poll)
     m_nextAutoStopTick = 0;
     poll->start();
     cvsClock->start(PrefsHelpers::countDownTime());
-    EventScripts::TriggeredEvent(QStringLiteral("PollStart"), {}, 0);
+    EventScripts::TriggerAfterStep(QStringLiteral("PollStart"), {}, 0);
     const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
     if (!base || !ZizozevExtensions::startedAcceptingVotes(base)) {
         DialogUtils::FMsgBox(QStringLiteral("Couldn't start polling!\n\n") + baseError());

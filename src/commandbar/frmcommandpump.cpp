@@ -14,6 +14,7 @@
 #include "uikit/clickcanvas.h"
 #include "uikit/countdownclock.h"
 
+#include <QCoreApplication>
 #include <QScopedValueRollback>
 
 namespace {
@@ -44,7 +45,7 @@ bool frmCommand::Event_UIUpdate()
         ++iter;
     }
 
-    EventScripts::TriggeredEvent(QStringLiteral("SessionProgress"), {}, 18000);
+    EventScripts::TriggerAfterStep(QStringLiteral("SessionProgress"), {}, 18000);
 
     if (autoStopDue()) {
         autoStop();
@@ -58,11 +59,18 @@ bool frmCommand::Event_UIUpdate()
         // on show follows them as they come.
         if (const auto poll = session->poll(-1); poll && poll->uniqueVoteCount() != m_countShown)
             cvsCount->update();
-        EventScripts::TriggeredEvent(QStringLiteral("PollProgress"), {}, 60);
+        EventScripts::TriggerAfterStep(QStringLiteral("PollProgress"), {}, 60);
     } else {
-        EventScripts::TriggeredEvent(QStringLiteral("Idle"), {}, 60);
+        EventScripts::TriggerAfterStep(QStringLiteral("Idle"), {}, 60);
     }
     return true;
+}
+
+bool frmCommand::pumpOnce()
+{
+    const bool more = Event_UIUpdate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    return more;
 }
 
 bool frmCommand::autoStopDue()

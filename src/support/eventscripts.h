@@ -31,4 +31,9 @@ namespace EventScripts {
 // fewer ticks ago is not run. True when a script ran.
 bool TriggeredEvent(const QString &name, const QStringList &arguments, qint32 minimumTicks);
 
+// The same, right after the current step of the event loop (AfterStep), for
+// the events whose result nobody waits for that the heartbeat and a
+// question's start and stop raise: their scripts never hold the heartbeat.
+void TriggerAfterStep(const QString &name, const QStringList &arguments, qint32 minimumTicks);
+
 } // namespace EventScripts

@@ -33,6 +33,7 @@ protected:
         m_clock.advance(20'000);
         ReadVotes(m_base);
         m_clock.advance(20'000);
+        TestEnv::finishStep();
     }
     TdxPtr m_base;
 };

@@ -69,6 +69,7 @@ TEST_F(DispatcherTest, InstructorButtons)
         m_ui.mode = c.mode;
         m_ui.calls.clear();
         ProcessVote(kInstructor, c.answer, false);
+        TestEnv::finishStep();
         EXPECT_EQ(m_ui.calls, c.calls);
         EXPECT_EQ(Voting::CurrentSession(true)->poll(-1) ? Voting::CurrentSession(true)->poll(-1)->uniqueVoteCount() : 0, 0)
             << "the instructor's presses are no votes";
@@ -99,6 +100,7 @@ TEST_F(DispatcherTest, WhoCountsAsTheInstructor)
             Preferences::PrefsSetValue(QStringLiteral("InstructorRemote"), QString::fromLatin1(c.setting));
         m_ui.calls.clear();
         ProcessVote(c.remote, 3, false);
+        TestEnv::finishStep();
         EXPECT_EQ(!m_ui.calls.isEmpty(), c.instructor);
     }
 }
@@ -117,6 +119,7 @@ TEST_F(DispatcherTest, InstructorScriptTakesThePressUnlessTheScriptSentIt)
         return true;
     });
     ProcessVote(kInstructor, 3, false);
+    TestEnv::finishStep();
     EXPECT_TRUE(m_ui.calls.isEmpty());
     ASSERT_EQ(raised.size(), 1);
     EXPECT_EQ(raised[0].name, QStringLiteral("instructorVote"));
@@ -125,6 +128,8 @@ TEST_F(DispatcherTest, InstructorScriptTakesThePressUnlessTheScriptSentIt)
     EXPECT_EQ(raised[0].ticks, 0);
 
     ProcessVote(kInstructor, 3, true);
+
+    TestEnv::finishStep();
     EXPECT_EQ(raised.size(), 1) << "an injected vote raises no event";
     EXPECT_EQ(m_ui.calls, (QStringList{QStringLiteral("key 0 124 down"), QStringLiteral("key 0 124 up")}));
 
@@ -132,6 +137,7 @@ TEST_F(DispatcherTest, InstructorScriptTakesThePressUnlessTheScriptSentIt)
     scripts.setHandler([](const QString &, const QStringList &, qint32) { return false; });
     m_ui.calls.clear();
     ProcessVote(kInstructor, 4, false);
+    TestEnv::finishStep();
     EXPECT_EQ(m_ui.calls.size(), 2);
 }
 
@@ -149,6 +155,7 @@ TEST_F(DispatcherTest, InstructorEStepsTheCorrectAnswerAfterAQuestion)
     for (const auto &s : steps) {
         SCOPED_TRACE(n++);
         ProcessVote(kInstructor, 5, false);
+        TestEnv::finishStep();
         EXPECT_EQ(poll->showAnswer, s.show);
         EXPECT_EQ(poll->correctAnswer(), s.correct);
         EXPECT_EQ(m_session.totals, s.saves) << "each step after the first saves the session";
@@ -163,6 +170,7 @@ TEST_F(DispatcherTest, InstructorEAfterAnAnonymousQuestionOnlyClearsTheAnswer)
     modGeneralFunctions::QuestionIDX() = 1;
     modGeneralFunctions::arrAnonymousPolling().set(0, true);
     ProcessVote(kInstructor, 5, false);
+    TestEnv::finishStep();
     EXPECT_EQ(poll->correctAnswer(), 0);
     EXPECT_EQ(m_session.totals, 0);
     EXPECT_EQ(m_session.chartUpdates, 0);
@@ -173,24 +181,30 @@ TEST_F(DispatcherTest, InstructorEWithNoQuestionStartedYetIsNotAnonymous)
     const auto poll = Voting::CurrentSession(true)->newPoll(QStringLiteral("Q1"), QStringLiteral("C"));
     ASSERT_EQ(modGeneralFunctions::QuestionIDX(), 0);
     ProcessVote(kInstructor, 5, false);
+    TestEnv::finishStep();
     EXPECT_TRUE(poll->showAnswer);
     EXPECT_EQ(poll->correctAnswer(), 3);
 
     // And with no poll at all nothing happens.
     Voting::SetCurrentSession(nullptr);
     ProcessVote(kInstructor, 5, false);
+    TestEnv::finishStep();
     EXPECT_EQ(m_session.chartUpdates, 1);
 }
 
 TEST_F(DispatcherTest, StudentVotesDuringAQuestionAreRecordedAndGridded)
 {
     ProcessVote(kStudent, 2, false);
+    TestEnv::finishStep();
     EXPECT_TRUE(m_ui.calls.isEmpty()) << "no question: no record";
 
     const auto poll = startQuestion();
     ProcessVote(kStudent, 2, false);
+    TestEnv::finishStep();
     ProcessVote(kStudent, 4, false);
+    TestEnv::finishStep();
     ProcessVote(0x010203, 1, false);
+    TestEnv::finishStep();
     EXPECT_EQ(m_ui.gridVotes(), (QStringList{QStringLiteral("B #0F0F0F0F"), QStringLiteral("D #0F0F0F0F"),
                                              QStringLiteral("A #01020300")}));
     EXPECT_EQ(poll->uniqueVoteCount(), 2);
@@ -206,6 +220,7 @@ TEST_F(DispatcherTest, RemoteIdsAreTheNormalisedForm)
     const qint32 remotes[] = {1, 7, 0xA0B1, 0x0F0F0F, 0x010203, 0x12ABCC, 0x800000, 0xFFFFFF};
     for (qint32 r : remotes)
         ProcessVote(r, 1, false);
+        TestEnv::finishStep();
     const QStringList grid = m_ui.gridVotes();
     ASSERT_EQ(grid.size(), int(std::size(remotes)));
     for (int i = 0; i < grid.size(); ++i) {
@@ -218,9 +233,11 @@ TEST_F(DispatcherTest, RemoteIdsAreTheNormalisedForm)
 TEST_F(DispatcherTest, ANewInstructorSettingCountsFromTheNextPress)
 {
     ProcessVote(kStudent, 3, false);
+    TestEnv::finishStep();
     EXPECT_TRUE(m_ui.calls.isEmpty());
     Preferences::PrefsSetValue(QStringLiteral("InstructorRemote"), QStringLiteral("#0F0F0F0F"));
     ProcessVote(kStudent, 3, false);
+    TestEnv::finishStep();
     EXPECT_EQ(m_ui.calls.size(), 2);
 }
 
@@ -237,13 +254,18 @@ TEST_F(DispatcherTest, StudentPressesAToEGoToRollCallWhileItRuns)
     } rollCall;
 
     ProcessVote(kStudent, 2, false);
+
+    TestEnv::finishStep();
     EXPECT_TRUE(rollCall.presses.isEmpty()) << "no roll call";
 
     AppState::Registering = true;
     for (qint32 answer : {1, 5, 0, 6, 7})
         ProcessVote(kStudent, answer, false);
+        TestEnv::finishStep();
     ProcessVote(kInstructor, 3, false);
+    TestEnv::finishStep();
     ProcessVote(0x010203, 4, true); // a script's vote counts as a press
+    TestEnv::finishStep();
     EXPECT_EQ(rollCall.presses,
               (QStringList{QStringLiteral("1 #0F0F0F0F"), QStringLiteral("5 #0F0F0F0F"), QStringLiteral("4 #01020300")}));
     EXPECT_EQ(m_ui.calls, (QStringList{QStringLiteral("key 0 124 down"), QStringLiteral("key 0 124 up")}));
@@ -265,6 +287,7 @@ TEST_F(AssignDisplayTest, ShowsTheFirstPressOnTheWindowAndTheBase)
 {
     m_ui.onBase = true;
     ProcessVote(kStudent, 2, false);
+    TestEnv::finishStep();
     EXPECT_EQ(m_ui.calls, (QStringList{QStringLiteral("restartTimer"), QStringLiteral("txtRemote #0F0F0F0F"),
                                        QStringLiteral("instruction 0"), QStringLiteral("txtButton B")}));
     // Both lines blanked, line 2 first, then the ID and the letter.
@@ -279,6 +302,7 @@ TEST_F(AssignDisplayTest, ShowsTheFirstPressOnTheWindowAndTheBase)
     m_ui.calls.clear();
     m_sim->clearReceived();
     ProcessVote(0x010203, 1, false);
+    TestEnv::finishStep();
     EXPECT_TRUE(m_ui.calls.isEmpty());
     EXPECT_TRUE(sent().empty());
 }
@@ -302,6 +326,7 @@ TEST_F(AssignDisplayTest, ButtonLOrUntickedBoxLeavesLinesBlank)
         m_ui.onBase = c.onBase;
         m_ui.calls.clear();
         ProcessVote(kStudent, c.answer, false);
+        TestEnv::finishStep();
         EXPECT_EQ(m_ui.calls.last(), QStringLiteral("txtButton ") + QString::fromLatin1(c.button));
         EXPECT_EQ(m_sim->displayLine(1), QString::fromLatin1(c.line1));
         EXPECT_EQ(m_sim->displayLine(2), QString::fromLatin1(c.line2));
@@ -315,6 +340,7 @@ TEST_F(AssignDisplayTest, WithoutABaseTheWindowStillShowsThePress)
     m_sim->unplug();
     m_ui.onBase = true;
     ProcessVote(kStudent, 1, false);
+    TestEnv::finishStep();
     EXPECT_EQ(m_ui.calls.last(), QStringLiteral("txtButton A"));
     EXPECT_TRUE(m_presenter->shown().isEmpty());
 }
@@ -323,6 +349,7 @@ TEST_F(AssignDisplayTest, NothingIsShownWhileNotAssigning)
 {
     AppState::AssigningRemote = false;
     ProcessVote(kStudent, 1, false);
+    TestEnv::finishStep();
     EXPECT_TRUE(m_ui.calls.isEmpty());
     EXPECT_TRUE(sent().empty());
 }

@@ -40,6 +40,7 @@ frmCommand *BarTest::openBar()
 void BarTest::play()
 {
     m_bar->clkPlay[size_t(m_bar->visiblePage())]->push();
+    TestEnv::finishStep();
 }
 
 std::shared_ptr<PollData> BarTest::currentPoll() const
@@ -62,6 +63,7 @@ QStringList BarTest::takeEvents()
     // The pump's periodic events are left out.
     static const QStringList periodic{QStringLiteral("SessionProgress"), QStringLiteral("PollProgress"),
                                       QStringLiteral("Idle")};
+    TestEnv::finishStep();
     QStringList out;
     for (const QString &name : std::as_const(m_events))
         if (!periodic.contains(name))

@@ -1,6 +1,7 @@
 // The vote pump: the bar's step on every heartbeat tick.
 #include "barfixture.h"
 
+#include "basestation/gridvotes.h"
 #include "basestation/protocol.h"
 #include "commandbar/barwidgets.h"
 #include "commandbar/frmcommand.h"
@@ -232,18 +233,51 @@ TEST_F(FrmCommandPumpTest, AStopTheBaseRefusesIsRetriedEveryFiveSecondsAFewTimes
 TEST_F(FrmCommandPumpTest, AStepInsideAStepIsSkipped)
 {
     frmCommand *bar = openBar();
+    play();
+    // A window that runs the event loop while it takes a vote (a message
+    // box) lets the heartbeat come due inside the step.
+    struct PumpingGrid final : GridVotes
+    {
+        void recordVote(const QString &, const QString &) override
+        {
+            if (!bar || nested++ > 0)
+                return;
+            const int before = bar->iter;
+            bar->pumpOnce();
+            nestedSteps = bar->iter - before;
+        }
+        frmCommand *bar = nullptr;
+        int nested = 0;
+        int nestedSteps = -1;
+    } grid;
+    grid.bar = bar;
+    Seam<GridVotes>::Scoped registered(&grid);
+    m_sim->press(0x100040, 2);
+    for (int i = 0; i < 6 && grid.nested == 0; ++i)
+        bar->pumpOnce();
+    ASSERT_EQ(grid.nested, 1) << "the vote reached the grid";
+    EXPECT_EQ(grid.nestedSteps, 0);
+}
+
+TEST_F(FrmCommandPumpTest, AScriptThatWaitsLeavesTheHeartbeatBeating)
+{
+    frmCommand *bar = openBar();
     int nested = 0;
+    int stepsDuringScript = 0;
     m_scripts.setHandler([&](const QString &name, const QStringList &, qint32) {
         m_events << name;
-        // A script (or a message box) runs the event loop, where the
-        // heartbeat comes due again.
-        if (name == QLatin1String("SessionProgress") && nested++ == 0)
+        // A script that waits (a web request) runs the event loop, where the
+        // heartbeat comes due again: its step runs in full.
+        if (name == QLatin1String("SessionProgress") && nested++ == 0) {
+            const int before = bar->iter;
             bar->pumpOnce();
+            stepsDuringScript = bar->iter - before;
+        }
         return false;
     });
     bar->pumpOnce();
-    EXPECT_EQ(m_events.count(QStringLiteral("SessionProgress")), 1);
-    EXPECT_EQ(bar->iter, 1);
+    EXPECT_EQ(stepsDuringScript, 1);
+    EXPECT_EQ(bar->iter, 2);
 }
 
 TEST_F(FrmCommandPumpTest, TheVoteCountIsRedrawnWhenAVoteComesIn)

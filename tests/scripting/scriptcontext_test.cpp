@@ -197,6 +197,7 @@ TEST_F(ScriptContextTest, ProcessVoteFromTheInstructorsOwnScriptDoesNotRaiseItAg
     // A press of the instructor's remote runs the script instead of the
     // remote's own action.
     Voting::ProcessVote(0x12ABCD, 4, false);
+    TestEnv::finishStep();
     EXPECT_EQ(sandboxBytes(QStringLiteral("votes")), QByteArray("12ABCD74 D\n"));
     // The script's vote went straight to the action of C (a right arrow),
     // not to the script again.
@@ -210,6 +211,7 @@ TEST_F(ScriptContextTest, ABrokenInstructorScriptLeavesTheRemoteItsOwnActions)
     Preferences::PrefsSetValue(QStringLiteral("InstructorRemote"), QStringLiteral("#12ABCD74"));
     writeScripts({{QStringLiteral("instructorVote"), QStringLiteral("KeyTap(124")}});
     Voting::ProcessVote(0x12ABCD, 2, false);
+    TestEnv::finishStep();
     EXPECT_EQ(m_bar.pushed, QStringList{QStringLiteral("graph 0")});
 }
 

@@ -4,6 +4,7 @@
 #include "support/modulestate.h"
 #include "support/preferences.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +31,9 @@ public:
 
     void OnTestStart(const ::testing::TestInfo &) override
     {
+        // Work an earlier test posted and never ran belongs to that test.
+        if (QCoreApplication::instance())
+            QCoreApplication::removePostedEvents(nullptr, QEvent::MetaCall);
         ModuleState::resetAll();
         resetSettings();
         if (m_afterReset)
@@ -47,6 +51,16 @@ private:
 };
 
 } // namespace
+
+void finishStep()
+{
+    // Posted work may post more; a bound keeps a test that loops from hanging.
+    for (int round = 0; round < 100; ++round) {
+        if (!QCoreApplication::instance())
+            return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
+}
 
 void installPerTestReset(void (*afterReset)())
 {

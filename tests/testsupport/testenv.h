@@ -17,6 +17,10 @@ void resetSettings();
 // window side's own clean-up).
 void installPerTestReset(void (*afterReset)() = nullptr);
 
+// Runs the work posted to run after the current step (AfterStep: script
+// events, the instructor's presses), including work that work posts.
+void finishStep();
+
 } // namespace TestEnv
 
 // A test fixture with a temporary folder and an empty settings table.
