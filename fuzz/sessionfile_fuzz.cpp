@@ -40,11 +40,19 @@ void writeData(const QByteArray &bytes)
     file.write(bytes);
 }
 
+// The private course folder. The module reset forgets it, so it is set
+// again after every reset: without it the session would look for its file
+// elsewhere and read nothing at all.
+void useCourseFolder()
+{
+    AppInfo::setRootFolder(folder().path());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    AppInfo::setRootFolder(folder().path());
+    useCourseFolder();
     Preferences::setStoreFile(folder().filePath(QStringLiteral("settings.json")));
     Preferences::PrefsSetValue(QStringLiteral("PerformanceAnyChoice"), 1);
     Preferences::PrefsSetValue(QStringLiteral("PerformanceCorrectChoice"), 2);
@@ -55,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     modGeneralFunctions::resetState();
     ModuleState::resetAll();
+    useCourseFolder();
     writeData(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     Lecture first(kID);
     if (first.lectureID() != kID)

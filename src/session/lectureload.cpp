@@ -528,7 +528,10 @@ void Lecture::enterRows(const std::vector<ReadRow> &rows, const AnswerBlock &ans
         names[r] = rows[r].name;
     std::vector<bool> recorded(rows.size(), false);
     std::vector<qint32> finals(rows.size());
-    for (size_t k = 0; k < size_t(m_polls.size()); ++k) {
+    const size_t polls = size_t(m_polls.size());
+    for (size_t k = 0; k < polls; ++k) {
+        if (k + 2 < polls)
+            m_polls.at(qsizetype(k + 2))->prefetchNewRecords(qsizetype(rows.size()));
         m_polls.at(qsizetype(k))->restoreNewVotes(names, answers.poll(k), finals.data());
         bool anonymous = tally.anonymous[k];
         for (size_t r = 0; r < rows.size(); ++r) {

@@ -77,6 +77,16 @@ void PollData::reserve(qsizetype records)
     m_records.reserve(records);
 }
 
+void PollData::prefetchNewRecords(qsizetype records) const
+{
+    const qsizetype from = m_records.size();
+    const qsizetype to = std::min(m_records.capacity(), from + records);
+    const char *const begin = reinterpret_cast<const char *>(m_records.constData() + from);
+    const char *const end = reinterpret_cast<const char *>(m_records.constData() + to);
+    for (const char *line = begin; line < end; line += 64)
+        __builtin_prefetch(line, 1);
+}
+
 qsizetype PollData::recordOf(qint32 nameIndex) const
 {
     for (; m_indexed < m_records.size(); ++m_indexed) {
@@ -247,8 +257,10 @@ bool PollData::restoreImplied(std::span<const RemoteNames::Entry *const> remotes
     // to go through one by one, at the first vote that would not be taken.
     const size_t n = remotes.size();
     const qsizetype start = m_records.size();
-    const std::array<qint32, 6> counts = Counts;
-    const qint32 voteCount = m_voteCount;
+    // Counted here and added at the end: the records written in between
+    // would otherwise make each count wait for the last one's store.
+    std::array<qint32, 8> counts{};
+    qint64 voteCount = 0;
     m_records.resize(start + qsizetype(n));
     Participant *const first = m_records.data() + start;
     Participant *p = first;
@@ -260,8 +272,6 @@ bool PollData::restoreImplied(std::span<const RemoteNames::Entry *const> remotes
         }
         if (!acceptable(v.first) || !acceptable(v.answer) || !(v.firstTime >= 0) || !(v.finalTime >= 0)) {
             m_records.resize(start);
-            Counts = counts;
-            m_voteCount = voteCount;
             return false;
         }
         const qint32 repeats = replays(v.attempts);
@@ -276,9 +286,8 @@ bool PollData::restoreImplied(std::span<const RemoteNames::Entry *const> remotes
         p->Vote = qint8(final);
         p->Time = times[replayed];
         p->m_replayed = quint16(repeats);
-        m_voteCount += 1 + repeats;
-        if (countable(final))
-            ++Counts[size_t(final)];
+        voteCount += 1 + repeats;
+        ++counts[size_t(final)];
         if (v.score > 0) {
             p->Score = v.score;
             p->NTries = v.attempts;
@@ -291,6 +300,9 @@ bool PollData::restoreImplied(std::span<const RemoteNames::Entry *const> remotes
     }
     m_records.resize(start + (p - first));
     m_implied += p - first;
+    m_voteCount += voteCount;
+    for (size_t a = 1; a <= 5; ++a)
+        Counts[a] += counts[a];
     return true;
 }
 

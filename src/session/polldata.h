@@ -9,8 +9,10 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -129,8 +131,12 @@ public:
     // Room for `records` remotes' records, so a session read from its file
     // does not regrow every poll's list.
     void reserve(qsizetype records);
+    // Asks early for the memory the next `records` new records will take,
+    // so that restoring them after other work finds it at hand.
+    void prefetchNewRecords(qsizetype records) const;
 
-    qint32 rawVoteCount() const { return m_voteCount; }
+    // Every vote taken, replayed ones included (at most the largest qint32).
+    qint32 rawVoteCount() const { return qint32(std::min<qint64>(m_voteCount, std::numeric_limits<qint32>::max())); }
     qint32 uniqueVoteCount() const { return qint32(m_records.size()); }
     // Remotes whose final answer is `answer` (any code, 7 included).
     qint32 voteCount(qint32 answer) const;
@@ -231,7 +237,7 @@ private:
     // m_implied records (all of them) are such records.
     qsizetype m_implied = 0;
     std::vector<VoteRun> m_runs;
-    qint32 m_voteCount = 0;
+    qint64 m_voteCount = 0; // a file may replay a thousand votes per record
     QList<QString> m_otherSpellings;
     // Number in the table of names -> index in m_records. Filled up to the
     // records added since the last lookup at the next lookup, so that reading

@@ -426,6 +426,15 @@ TEST(SessionCells, AnAnswerInTheWritersFormReadsAsItsCells)
         {"e,12,123456789.999,999999999,c,0.000,", true},
         {"L,1,1.000,1,A,1.000,", true}, // read, and refused later
         {"B,3,4.125,2,A,1.500,7,", true},
+        // Seconds of one to three whole digits with room after them, as in a
+        // long row, and of other forms.
+        {"B,3,12.345,2,A,123.456,X,1,1.000,1,X,1.000", true},
+        {"B,3,999.999,2,A,0.001,x,x,x,x,x,x", true},
+        {"B,3,1234.567,2,A,1.000,x,x,x,x,x,x", true},
+        {"B,3,1.2a5,2,A,1.000,x,x,x,x,x,x", false},
+        {"B,3,1.2345,2,A,1.000,x,x,x,x,x,x", false},
+        {"B,3,1..234,2,A,1.000,x,x,x,x,x,x", false},
+        {"B,3,.125,2,A,1.000,x,x,x,x,x,x", false},
         {"B,1,3.000,1,,0.000,", false},
         {",,,,,,", false},
         {"B,2.5,4.125,2,A,1.5,", false},
