@@ -349,6 +349,28 @@ TEST_F(SessionReaderTest, AFileReadWholeSavesToAFileThatReadsBackTheSame)
     EXPECT_EQ(back->fileBytes(), saved);
 }
 
+// Texts whose control characters or blanks stand at their ends: written as
+// the reader reads them back, so a saved file saves again to itself.
+TEST_F(SessionReaderTest, TextsWithControlCharactersAtTheirEndsSaveToWhatReadsBackTheSame)
+{
+    // Found by fuzzing: a control character before the display name.
+    const QByteArray found = fixture(QStringLiteral("control-character-before-the-name.csv"));
+    ASSERT_FALSE(found.isEmpty());
+    QByteArray built = header(2, "Scoring, Performance = -1, Participation = 1, Min Reply = 1, Min Correct = 0, \"Week\x1F\"");
+    built.replace("\"Q1\"", "\"\x01Q1\x7F\"").replace("\"Q2\"", "\"Q2\x1F|Y\"");
+    built += "\"\x02\",a\",\"\x03Jane\",1,A,1,1.000,1,A,1.000,,,,,,,\r\n";
+    for (const QByteArray &file : {found, withCounts(built)}) {
+        SCOPED_TRACE(file.toPercentEncoding().toStdString());
+        auto s = readAsIs(file);
+        ASSERT_EQ(s->lectureID(), kID);
+        const QByteArray saved = s->fileBytes();
+        auto back = readAsIs(saved);
+        ASSERT_EQ(back->lectureID(), kID);
+        EXPECT_EQ(back->storedName(), s->storedName().trimmed().remove(QChar(0x1F)));
+        EXPECT_TRUE(sameLines(saved, back->fileBytes()));
+    }
+}
+
 // Rows of remotes new to the session are entered poll by poll a block of
 // rows at a time, others one by one: the polls end up as entering every row
 // at once, in order, leaves them. Enough rows for several blocks, with a
