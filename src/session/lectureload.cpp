@@ -260,7 +260,7 @@ bool Lecture::readLines(SessionCells::Lines &lines, qint64 fileSize, QString &wh
     QStringList titles;
     const Fields &questions = split(header[1]);
     for (qsizetype k = 0; k < polls; ++k)
-        titles.append(questions.text(3 + 6 * k).trimmed());
+        titles.append(SessionCells::cellText(questions.text(3 + 6 * k)));
     m_titlesWindows1252 = windows1252Text(questions, titles);
     loadQuestions(titles);
     const QDate today = SessionClock::now().date();
@@ -450,6 +450,8 @@ void Lecture::loadCorrects(const Fields &fields)
         if (p.Name.endsWith(QStringLiteral("|Y"), Qt::CaseInsensitive)) {
             p.Deleted = true;
             p.Name.chop(2);
+            // As the writer writes the title before the mark.
+            p.Name = p.Name.trimmed();
         }
     }
 }
@@ -465,10 +467,11 @@ void Lecture::loadCounts(const Fields &fields, qint32 answer)
 
 bool Lecture::beginRow(const Fields &fields, ReadRow &row, const std::function<void()> &enterWaiting)
 {
-    const QString id = fields.text(0).trimmed();
+    // Texts are taken as the writer writes them (see SessionCells::cellText).
+    const QString id = SessionCells::idCellText(fields.text(0));
     const bool normalForm = id.size() == 9 && id.startsWith(u'#');
     row.remote = !normalForm && hasRemoteForm(id) ? ZizozevChecksum::normalisedRemoteID(id) : id;
-    const QString loan = fields.text(1).trimmed();
+    const QString loan = SessionCells::cellText(fields.text(1));
     if (!loan.isEmpty())
         m_loanRemotes.setValue(row.remote, loan);
 
@@ -555,7 +558,7 @@ void Lecture::loadScoring(const Fields &fields)
         if (j == 5) {
             // The display name is the whole cell, so a name holding "="
             // comes back whole.
-            setLectureName(field.trimmed());
+            setLectureName(SessionCells::cellText(field));
             continue;
         }
         const qsizetype eq = field.lastIndexOf(u'=');

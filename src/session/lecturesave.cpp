@@ -163,19 +163,6 @@ QList<QByteArray> lineTexts(const QList<QString> &texts, bool windows1252)
     return bytes;
 }
 
-// A text as a cell holds it: no double quote or control character (see
-// SessionCells::quotedText) and no blank at either end, which the reader
-// trims; a text written so reads back as itself.
-QString cellText(const QString &text)
-{
-    return SessionCells::quotedText(text).trimmed();
-}
-
-QString idCellText(const QString &text)
-{
-    return SessionCells::idText(text).trimmed();
-}
-
 QByteArray label(qint32 code)
 {
     return MoreStringStuff::VoteLabel(code).toUtf8();
@@ -231,13 +218,13 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
     out.real(maximumPerformancePoints()) << ", Participation = ";
     out.real(participationPoints) << ", Min Reply = ";
     out.integer(minimumParticipation()) << ", Min Correct = ";
-    out.integer(minimumCorrect) << ", \"" << lineTexts({cellText(m_lectureName)}, m_nameWindows1252).at(0)
+    out.integer(minimumCorrect) << ", \"" << lineTexts({SessionCells::cellText(m_lectureName)}, m_nameWindows1252).at(0)
                                 << "\"\r\n";
 
     QList<QString> titles;
     titles.reserve(n);
     for (qint32 i = 0; i < n; ++i)
-        titles.append(cellText(m_polls.at(i)->Name));
+        titles.append(SessionCells::cellText(m_polls.at(i)->Name));
     const QList<QByteArray> titleBytes = lineTexts(titles, m_titlesWindows1252);
     out << "Question, , ,";
     for (qint32 i = 0; i < n; ++i) {
@@ -373,12 +360,12 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
         const bool moved = row == oldRow;
         const qint32 k = nameOfRow[size_t(row)];
         const bool windows1252 = k >= 0 && size_t(k) < m_rowWindows1252.size() && m_rowWindows1252[size_t(k)];
-        const QString id = idCellText(moved ? newID : participant);
+        const QString id = SessionCells::idCellText(moved ? newID : participant);
         if (windows1252) {
-            const QList<QByteArray> texts = lineTexts({id, cellText(loan)}, true);
+            const QList<QByteArray> texts = lineTexts({id, SessionCells::cellText(loan)}, true);
             out << texts.at(0) << ",\"" << texts.at(1) << "\",";
         } else {
-            out << id << ",\"" << cellText(loan) << "\",";
+            out << id << ",\"" << SessionCells::cellText(loan) << "\",";
         }
         out.real(total) << ",";
         for (qint32 i = 0; i < n; ++i) {

@@ -171,6 +171,16 @@ bool appendWindows1252(QStringView text, QByteArray &out)
     return true;
 }
 
+QString cellText(const QString &text)
+{
+    return quotedText(text).trimmed();
+}
+
+QString idCellText(const QString &text)
+{
+    return idText(text).trimmed();
+}
+
 Lines::Lines(QByteArray bytes)
     : m_bytes(std::move(bytes))
     , m_end(m_bytes.size())

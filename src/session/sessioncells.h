@@ -360,5 +360,11 @@ QString quotedText(QString text);
 // An ID for a row's first cell, which stands unquoted: it also loses commas
 // and double quotes.
 QString idText(QString text);
+// A text as the session data file keeps it (a name, title, loan), and an
+// ID: as above and without blanks at either end, which the reader trims. The
+// writer writes texts so and the reader reads them so, so that a text read
+// from any file is written back as a cell that reads back as itself.
+QString cellText(const QString &text);
+QString idCellText(const QString &text);
 
 } // namespace SessionCells

@@ -349,26 +349,44 @@ TEST_F(SessionReaderTest, AFileReadWholeSavesToAFileThatReadsBackTheSame)
     EXPECT_EQ(back->fileBytes(), saved);
 }
 
-// Texts whose control characters or blanks stand at their ends: written as
-// the reader reads them back, so a saved file saves again to itself.
-TEST_F(SessionReaderTest, TextsWithControlCharactersAtTheirEndsSaveToWhatReadsBackTheSame)
+// Texts whose control characters or blanks stand at their ends are read as
+// the writer writes them, so what a file reads as is saved to a file that
+// reads back the same and saves again to the same bytes.
+TEST_F(SessionReaderTest, TextsWithControlCharactersAtTheirEndsReadAsTheyAreWritten)
 {
-    // Found by fuzzing: a control character before the display name.
-    const QByteArray found = fixture(QStringLiteral("control-character-before-the-name.csv"));
-    ASSERT_FALSE(found.isEmpty());
+    // Found by fuzzing: a control character before the display name, and
+    // one before a remote's hexadecimal ID.
+    const QByteArray beforeTheName = fixture(QStringLiteral("control-character-before-the-name.csv"));
+    const QByteArray beforeARemote = fixture(QStringLiteral("control-character-before-a-remote.csv"));
+    ASSERT_FALSE(beforeTheName.isEmpty());
+    ASSERT_FALSE(beforeARemote.isEmpty());
     QByteArray built = header(2, "Scoring, Performance = -1, Participation = 1, Min Reply = 1, Min Correct = 0, \"Week\x1F\"");
     built.replace("\"Q1\"", "\"\x01Q1\x7F\"").replace("\"Q2\"", "\"Q2\x1F|Y\"");
-    built += "\"\x02\",a\",\"\x03Jane\",1,A,1,1.000,1,A,1.000,,,,,,,\r\n";
-    for (const QByteArray &file : {found, withCounts(built)}) {
+    built += "\"\x02,z\",\"\x03Jane\",1,A,1,1.000,1,A,1.000,,,,,,,\r\n";
+    for (const QByteArray &file : {beforeTheName, beforeARemote, withCounts(built)}) {
         SCOPED_TRACE(file.toPercentEncoding().toStdString());
         auto s = readAsIs(file);
         ASSERT_EQ(s->lectureID(), kID);
         const QByteArray saved = s->fileBytes();
         auto back = readAsIs(saved);
         ASSERT_EQ(back->lectureID(), kID);
-        EXPECT_EQ(back->storedName(), s->storedName().trimmed().remove(QChar(0x1F)));
+        EXPECT_EQ(back->storedName(), s->storedName());
+        EXPECT_EQ(back->participants(), s->participants());
+        ASSERT_EQ(back->pollCount(), s->pollCount());
+        for (qint32 k = 0; k < s->pollCount(); ++k)
+            EXPECT_EQ(back->poll(k)->Name, s->poll(k)->Name);
         EXPECT_TRUE(sameLines(saved, back->fileBytes()));
     }
+    auto s = readAsIs(beforeTheName);
+    EXPECT_EQ(s->storedName(), QStringLiteral("Week 3"));
+    s = readAsIs(beforeARemote);
+    EXPECT_EQ(s->participants(), (QStringList{QStringLiteral("#0012ABB9"), QStringLiteral("#00A1B2C3")}));
+    s = readAsIs(withCounts(built));
+    EXPECT_EQ(s->storedName(), QStringLiteral("Week"));
+    EXPECT_EQ(s->poll(0)->Name, QStringLiteral("Q1"));
+    EXPECT_EQ(s->poll(1)->Name, QStringLiteral("Q2"));
+    EXPECT_EQ(s->participants(), QStringList{QStringLiteral("z")});
+    EXPECT_EQ(s->loanRemotes().value(QStringLiteral("z")).toString(), QStringLiteral("Jane"));
 }
 
 // Rows of remotes new to the session are entered poll by poll a block of
