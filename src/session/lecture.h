@@ -170,10 +170,10 @@ private:
 
     // Reader steps, one per line kind.
     // A poll for each title cell (trimmed) of the question line.
-    void loadQuestions(const QStringList &titles);
+    void loadQuestions(const QStringList &titles, const PollData::ChoicePoints &points);
     // The start or stop times: times of day on `today`.
     void loadTimes(const SessionCells::Fields &fields, const QDate &today, QDateTime PollData::*moment);
-    void loadCorrects(const SessionCells::Fields &fields);
+    void loadCorrects(const SessionCells::Fields &fields, const PollData::ChoicePoints &points);
     void loadCounts(const SessionCells::Fields &fields, qint32 answer);
     void loadScoring(const SessionCells::Fields &fields);
     // What the rows say of each poll, checked against the header once all

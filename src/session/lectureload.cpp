@@ -48,9 +48,9 @@ bool hasRemoteForm(const QString &id)
 
 // A time of day "HH:MM:SS" (or "HH:MM") on `today`, the day the file is
 // read; a null moment when the cell holds no valid time.
-QDateTime momentOn(const QDate &today, const QString &cell)
+QDateTime momentOn(const QDate &today, QStringView cell)
 {
-    const QStringList parts = cell.trimmed().split(u':');
+    const QList<QStringView> parts = cell.trimmed().split(u':');
     if (parts.size() < 2 || parts.size() > 3)
         return {};
     int values[3] = {0, 0, 0};
@@ -262,11 +262,12 @@ bool Lecture::readLines(SessionCells::Lines &lines, qint64 fileSize, QString &wh
     for (qsizetype k = 0; k < polls; ++k)
         titles.append(SessionCells::cellText(questions.text(3 + 6 * k)));
     m_titlesWindows1252 = windows1252Text(questions, titles);
-    loadQuestions(titles);
+    const PollData::ChoicePoints points = PollData::ChoicePoints::current();
+    loadQuestions(titles, points);
     const QDate today = SessionClock::now().date();
     loadTimes(split(header[2]), today, &PollData::StartDate);
     loadTimes(split(header[3]), today, &PollData::StopDate);
-    loadCorrects(split(header[4]));
+    loadCorrects(split(header[4]), points);
     ReadTally tally{size_t(polls)};
     for (qint32 a = 1; a <= 5; ++a) {
         const Fields &line = split(header[4 + a]);
@@ -416,10 +417,10 @@ void Lecture::recoverFromDamage(const QString &path, const QString &why)
                              .arg(name, why, kept, raw, rawWhy, fresh));
 }
 
-void Lecture::loadQuestions(const QStringList &titles)
+void Lecture::loadQuestions(const QStringList &titles, const PollData::ChoicePoints &points)
 {
     for (const QString &title : titles)
-        m_polls.append(std::make_shared<PollData>(title, QString(), m_names));
+        m_polls.append(std::make_shared<PollData>(title, QString(), m_names, points));
 }
 
 void Lecture::loadTimes(const Fields &fields, const QDate &today, QDateTime PollData::*moment)
@@ -429,7 +430,7 @@ void Lecture::loadTimes(const Fields &fields, const QDate &today, QDateTime Poll
         (*m_polls.at(k)).*moment = momentOn(today, fields.text(3 + 6 * k));
 }
 
-void Lecture::loadCorrects(const Fields &fields)
+void Lecture::loadCorrects(const Fields &fields, const PollData::ChoicePoints &points)
 {
     static const QString deleted = QStringLiteral("deleted");
     const qsizetype groups = std::min<qsizetype>(groupCount(fields), m_polls.size());
@@ -444,7 +445,7 @@ void Lecture::loadCorrects(const Fields &fields)
             if (c.startsWith(u'_'))
                 c.remove(0, 1);
         }
-        p.setCorrectAnswer(MoreStringStuff::VoteNumber(c.trimmed()));
+        p.setCorrectAnswer(MoreStringStuff::VoteNumber(c.trimmed()), points);
         // Only the mark at the title's end is the writer's; a "|Y" inside a
         // title is the title's own.
         if (p.Name.endsWith(QStringLiteral("|Y"), Qt::CaseInsensitive)) {

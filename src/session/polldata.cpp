@@ -63,13 +63,23 @@ PollData::PollData(const QString &name, const QString &correctLabel)
 }
 
 PollData::PollData(const QString &name, const QString &correctLabel, std::shared_ptr<RemoteNames> names)
+    : PollData(name, correctLabel, std::move(names), ChoicePoints::current())
+{
+}
+
+PollData::PollData(const QString &name, const QString &correctLabel, std::shared_ptr<RemoteNames> names,
+                   const ChoicePoints &points)
     : Name(name)
     , m_names(std::move(names))
 {
-    const double any = anyChoicePoints();
     for (int code = 1; code <= 5; ++code)
-        Points[size_t(code)] = any;
-    setCorrectAnswer(MoreStringStuff::VoteNumber(correctLabel));
+        Points[size_t(code)] = points.any;
+    setCorrectAnswer(MoreStringStuff::VoteNumber(correctLabel), points);
+}
+
+PollData::ChoicePoints PollData::ChoicePoints::current()
+{
+    return ChoicePoints{anyChoicePoints(), correctChoicePoints()};
 }
 
 void PollData::reserve(qsizetype records)
@@ -261,6 +271,7 @@ bool PollData::restoreImplied(std::span<const RemoteNames::Entry *const> remotes
     // would otherwise make each count wait for the last one's store.
     std::array<qint32, 8> counts{};
     qint64 voteCount = 0;
+    double anyChoice = -1; // not read yet
     m_records.resize(start + qsizetype(n));
     Participant *const first = m_records.data() + start;
     Participant *p = first;
@@ -292,7 +303,9 @@ bool PollData::restoreImplied(std::span<const RemoteNames::Entry *const> remotes
             p->Score = v.score;
             p->NTries = v.attempts;
         } else {
-            p->Score = final == kAnonymous ? scoreForVote(final) : Points[size_t(final)];
+            if (final == kAnonymous && anyChoice < 0)
+                anyChoice = anyChoicePoints(); // once, not per "X"
+            p->Score = final == kAnonymous ? anyChoice : Points[size_t(final)];
             p->NTries = v.attempts > kMaxReplayedAttempts + 1 ? v.attempts : 1 + repeats;
         }
         finals[i] = final;
@@ -485,12 +498,16 @@ double PollData::averageScore() const
 
 void PollData::setCorrectAnswer(qint32 value)
 {
+    setCorrectAnswer(value, ChoicePoints::current());
+}
+
+void PollData::setCorrectAnswer(qint32 value, const ChoicePoints &points)
+{
     if (value < 0 || value >= qint32(Points.size()))
         value = 0;
-    const double any = anyChoicePoints();
     if (m_correctAnswer >= 1)
-        Points[size_t(m_correctAnswer)] = any;
-    Points[size_t(value)] = any + correctChoicePoints();
+        Points[size_t(m_correctAnswer)] = points.any;
+    Points[size_t(value)] = points.any + points.correct;
     m_correctAnswer = value;
 }
 

@@ -84,12 +84,24 @@ public:
         quint16 m_replayed = 0;
     };
 
+    // The points an answer earns by the settings: any answer, and the
+    // correct one on top. Read once for the many polls of a session read
+    // from its file.
+    struct ChoicePoints
+    {
+        double any = 0;
+        double correct = 0;
+        static ChoicePoints current();
+    };
+
     // A poll named `name` whose correct answer is the code of `correctLabel`
     // (none when the label is no answer letter), with a table of remote
     // names of its own.
     explicit PollData(const QString &name = QString(), const QString &correctLabel = QString());
     // The same for a poll of a session, whose polls share one table.
     PollData(const QString &name, const QString &correctLabel, std::shared_ptr<RemoteNames> names);
+    PollData(const QString &name, const QString &correctLabel, std::shared_ptr<RemoteNames> names,
+             const ChoicePoints &points);
 
     // Records one vote. Answer codes 1 to 5 and 7 ("X") are taken; any other
     // code sounds the alert and changes nothing. A negative time stands for
@@ -165,6 +177,7 @@ public:
     // 6 (an "X" from the question list) has no entry in Points and counts as
     // no correct answer.
     void setCorrectAnswer(qint32 value);
+    void setCorrectAnswer(qint32 value, const ChoicePoints &points);
 
     // The votes in arrival order; index 0 is a placeholder. Built on each
     // call from the poll's records and runs of votes.

@@ -171,14 +171,32 @@ bool appendWindows1252(QStringView text, QByteArray &out)
     return true;
 }
 
+namespace {
+
+// Whether `text` is already as cellText (or, with `id`, idCellText) makes
+// it: every text of a session read back is, and is then kept as it is.
+bool asWritten(const QString &text, bool id)
+{
+    if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
+        return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t') || u == 0x7F || u == u'"' || (id && u == u','))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QString cellText(const QString &text)
 {
-    return quotedText(text).trimmed();
+    return asWritten(text, false) ? text : quotedText(text).trimmed();
 }
 
 QString idCellText(const QString &text)
 {
-    return idText(text).trimmed();
+    return asWritten(text, true) ? text : idText(text).trimmed();
 }
 
 Lines::Lines(QByteArray bytes)
