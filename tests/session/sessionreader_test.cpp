@@ -474,3 +474,44 @@ TEST_F(SessionReaderTest, RowsEnteredInBlocksEndAsRowsEnteredOneByOne)
     }
     EXPECT_EQ(s->participantCount(), qint32(answered.size()));
 }
+
+// A remote's second row entered onto its record can leave one attempt with a
+// final answer other than the first. Written with one attempt, it would read
+// back as its first answer alone, and the final answer (the one it is scored
+// by) would be lost: it is written with two.
+TEST_F(SessionReaderTest, AFinalAnswerOtherThanTheFirstSurvivesASaveWithOneAttempt)
+{
+    // Found by fuzzing: a remote's second row with another time.
+    const QByteArray found = fixture(QStringLiteral("second-row-with-one-attempt.csv"));
+    ASSERT_FALSE(found.isEmpty());
+    const QByteArray built = withCounts(header(1) + "#00A1B2C3,\"\",1,A,1,1.000,1,A,1.000,\r\n"
+                                        + "#00A1B2C3,\"\",2,B,2,2.000,1,B,2.000,\r\n");
+    for (const QByteArray &file : {found, built}) {
+        SCOPED_TRACE(file.toPercentEncoding().toStdString());
+        auto s = readAsIs(file);
+        ASSERT_EQ(s->lectureID(), kID);
+        const QByteArray saved = s->fileBytes();
+        auto back = readAsIs(saved);
+        ASSERT_EQ(back->lectureID(), kID);
+        ASSERT_EQ(back->pollCount(), s->pollCount());
+        for (qint32 k = 0; k < s->pollCount(); ++k) {
+            for (const QString &remote : s->participants()) {
+                const PollData::Participant *a = s->poll(k)->participant(remote);
+                const PollData::Participant *b = back->poll(k)->participant(remote);
+                ASSERT_EQ(a == nullptr, b == nullptr);
+                if (!a)
+                    continue;
+                EXPECT_EQ(b->Vote, a->Vote);
+                EXPECT_EQ(b->Time, a->Time);
+                EXPECT_EQ(back->poll(k)->score(remote), s->poll(k)->score(remote));
+            }
+        }
+        EXPECT_TRUE(sameLines(saved, back->fileBytes()));
+    }
+    auto s = readAsIs(built);
+    const PollData::Participant *r = s->poll(0)->participant(kR1);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->FirstVote, 1);
+    EXPECT_EQ(r->Vote, 2);
+    EXPECT_TRUE(s->fileBytes().contains("#00A1B2C3,\"\",2,B,2,2.000,2,A,1.000,"));
+}
