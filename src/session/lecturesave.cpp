@@ -12,6 +12,7 @@
 #include "support/logfileutils.h"
 #include "support/dialogutils.h"
 #include "support/morestringstuff.h"
+#include "support/unicodestuff.h"
 #include "support/zizozevchecksum.h"
 
 #include <QDir>
@@ -151,7 +152,7 @@ QList<QByteArray> lineTexts(const QList<QString> &texts, bool windows1252)
         bool utf8 = true;
         for (qsizetype i = 0; i < texts.size() && encoded; ++i) {
             QByteArray &b = bytes.emplaceBack();
-            encoded = SessionCells::appendWindows1252(texts.at(i), b);
+            encoded = UnicodeStuff::appendWindows1252(texts.at(i), b);
             utf8 = utf8 && b.isValidUtf8();
         }
         if (encoded && !utf8)

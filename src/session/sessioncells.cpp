@@ -1,6 +1,7 @@
 #include "session/sessioncells.h"
 
 #include "support/morestringstuff.h"
+#include "support/unicodestuff.h"
 
 #include <algorithm>
 #include <charconv>
@@ -131,44 +132,6 @@ QString idText(QString text)
     text.remove(u',');
     text.remove(u'"');
     return quotedText(std::move(text));
-}
-
-// Windows-1252's 0x80-0x9F; the unassigned bytes keep their own number.
-constexpr char16_t kWindows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-QString fromWindows1252(QByteArrayView bytes)
-{
-    QString text(bytes.size(), Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        *out++ = c >= 0x80 && c < 0xA0 ? kWindows1252High[c - 0x80] : char16_t(c);
-    }
-    return text;
-}
-
-bool appendWindows1252(QStringView text, QByteArray &out)
-{
-    const qsizetype start = out.size();
-    out.reserve(start + text.size());
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            out.append(char(c));
-            continue;
-        }
-        const char16_t *const high = std::find(std::begin(kWindows1252High), std::end(kWindows1252High), c);
-        if (high == std::end(kWindows1252High)) {
-            out.truncate(start);
-            return false;
-        }
-        out.append(char(0x80 + (high - std::begin(kWindows1252High))));
-    }
-    return true;
 }
 
 namespace {
@@ -306,7 +269,7 @@ QString Fields::decode(const char *from, qsizetype size) const
         return QString::fromLatin1(from, size);
     if (utf8())
         return decodeUtf8Stretch(from, size, from == m_line.data());
-    return fromWindows1252(QByteArrayView(from, size));
+    return UnicodeStuff::fromWindows1252(QByteArrayView(from, size));
 }
 
 void Fields::split(QByteArrayView line)

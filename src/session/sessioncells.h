@@ -26,14 +26,6 @@ inline constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7
 // "1e+20"); 0 for an empty cell or one without a number.
 double leadingNumber(QStringView cell);
 
-// Text in Windows-1252, the encoding of a line that is not UTF-8: each byte
-// one character, the five bytes the code page leaves unassigned as the
-// control characters of their own number.
-QString fromWindows1252(QByteArrayView bytes);
-// The Windows-1252 bytes of `text` appended to `out`; false (and `out` as it
-// was) when a character has none.
-bool appendWindows1252(QStringView text, QByteArray &out);
-
 // The lines of a file. A line ends at CR, LF or CR LF; a NUL between CR and
 // LF, or right after the line end, belongs to the line end (text written as
 // UTF-16 and read raw), and every other NUL is dropped.

@@ -5,6 +5,8 @@
 #include <QIODevice>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 #include <cstring>
 #include <utility>
 
@@ -103,6 +105,26 @@ QString fromWindows1252(QByteArrayView bytes)
         *out++ = c >= 0x80 && c < 0xA0 ? Cp1252High[c - 0x80] : char16_t(c);
     }
     return text;
+}
+
+bool appendWindows1252(QStringView text, QByteArray &out)
+{
+    const qsizetype start = out.size();
+    out.reserve(start + text.size());
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out.append(char(c));
+            continue;
+        }
+        const char16_t *const high = std::find(std::begin(Cp1252High), std::end(Cp1252High), c);
+        if (high == std::end(Cp1252High)) {
+            out.truncate(start);
+            return false;
+        }
+        out.append(char(0x80 + (high - std::begin(Cp1252High))));
+    }
+    return true;
 }
 
 QString decodeText(QByteArrayView bytes)

@@ -42,6 +42,9 @@ private:
 
 // One character per byte, Windows-1252 as above.
 QString fromWindows1252(QByteArrayView bytes);
+// The Windows-1252 bytes of `text` appended to `out`; false (and `out` as it
+// was) when a character has none. Text read by fromWindows1252 always has.
+bool appendWindows1252(QStringView text, QByteArray &out);
 // The decoding rule: UTF-8 when valid, else Windows-1252.
 QString decodeText(QByteArrayView bytes);
 // The rule's result as UTF-8 bytes: valid UTF-8 comes back unchanged.

@@ -85,7 +85,7 @@ TEST(SessionCells, CellsAreSplitAsTheCSVSplitterSplitsThem)
         SCOPED_TRACE(line.toPercentEncoding().toStdString());
         // A line that is not UTF-8 is Windows-1252 text, as the text line
         // reader reads it.
-        const QString text = line.isValidUtf8() ? QString::fromUtf8(line) : SessionCells::fromWindows1252(line);
+        const QString text = line.isValidUtf8() ? QString::fromUtf8(line) : UnicodeStuff::fromWindows1252(line);
         const QStringList expected = CSV::CSVFields(text);
         SessionCells::Fields fields;
         fields.split(line);
@@ -320,26 +320,6 @@ TEST(SessionCells, LinesReadInPiecesAreTheLinesOfTheWholeFile)
     ASSERT_EQ(actual.size(), expected.size());
     EXPECT_TRUE(actual == expected);
     EXPECT_EQ(expected.last(), "no end");
-}
-
-TEST(SessionCells, Windows1252TextAndBytes)
-{
-    QByteArray all;
-    for (int b = 0; b < 256; ++b)
-        all.append(char(b));
-    const QString text = SessionCells::fromWindows1252(all);
-    ASSERT_EQ(text.size(), 256);
-    EXPECT_EQ(text.at(0x41), QChar(u'A'));
-    EXPECT_EQ(text.at(0x80), QChar(0x20AC)); // the euro sign
-    EXPECT_EQ(text.at(0x81), QChar(0x0081)); // unassigned: its own number
-    EXPECT_EQ(text.at(0x9F), QChar(0x0178));
-    EXPECT_EQ(text.at(0xE9), QChar(0x00E9));
-    QByteArray back = "kept:";
-    ASSERT_TRUE(SessionCells::appendWindows1252(text, back));
-    EXPECT_EQ(back, "kept:" + all);
-    // A character without a byte leaves what was there.
-    EXPECT_FALSE(SessionCells::appendWindows1252(QStringLiteral("a\u2192b"), back));
-    EXPECT_EQ(back, "kept:" + all);
 }
 
 // Rows of a block entered together end as the same rows restored one by

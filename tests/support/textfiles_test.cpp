@@ -223,3 +223,23 @@ TEST(TextFileHelpers, Lines)
     EXPECT_EQ(StringStuff::splitAtLineEnds(QString()), QStringList{QString()});
     EXPECT_EQ(StringStuff::splitAtLineEnds(s(" a \r\n\rb\n")), (QStringList{s(" a "), QString(), s("b"), QString()}));
 }
+
+TEST(TextDecoding, Windows1252BytesComeBackAsTheyWere)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    const QString text = UnicodeStuff::fromWindows1252(all);
+    ASSERT_EQ(text.size(), 256);
+    EXPECT_EQ(text.at(0x41), QChar(u'A'));
+    EXPECT_EQ(text.at(0x80), QChar(0x20AC)); // the euro sign
+    EXPECT_EQ(text.at(0x81), QChar(0x0081)); // unassigned: its own number
+    EXPECT_EQ(text.at(0x9F), QChar(0x0178));
+    EXPECT_EQ(text.at(0xE9), QChar(0x00E9));
+    QByteArray back = "kept:";
+    ASSERT_TRUE(UnicodeStuff::appendWindows1252(text, back));
+    EXPECT_EQ(back, "kept:" + all);
+    // A character without a byte leaves what was there.
+    EXPECT_FALSE(UnicodeStuff::appendWindows1252(QStringLiteral("a\u2192b"), back));
+    EXPECT_EQ(back, "kept:" + all);
+}
