@@ -19,6 +19,7 @@ QString &rootFolderRef()
 QString &executableRef()
 {
     static QString s;
+    static const ModuleState::Reset reset([] { s.clear(); });
     return s;
 }
 
