@@ -101,7 +101,7 @@ bool Link::waitIdle(int guardMs)
     return idle;
 }
 
-Link::TicketPtr Link::submit(Kind kind, std::function<void()> run)
+Link::TicketPtr Link::submit(Kind kind, std::function<void()> run, bool awaited)
 {
     Job job{kind, Internal::LinkSettings::fromPreferences(), std::move(run), std::make_shared<Ticket>()};
     const TicketPtr ticket = job.ticket;
@@ -113,16 +113,21 @@ Link::TicketPtr Link::submit(Kind kind, std::function<void()> run)
     {
         const Lock lock(m_mutex);
         if (kind != Kind::Command) {
-            // The pump asks every 20 ms whatever the base answers; one of
-            // each waiting is enough, and requests never come twice in a row
-            // (a second would drain the first one's blocks unread).
+            // The pump asks every 20 ms whatever the base answers: one
+            // waiting is enough.
             for (const Job &waiting : m_queue)
                 if (waiting.kind == kind)
                     return waiting.ticket;
-            if (kind == Kind::Request && m_lastPump == Kind::Request)
-                return std::make_shared<Ticket>(Ticket{true});
-            if (kind == Kind::Request || kind == Kind::ReadOut)
-                m_lastPump = kind;
+        } else if (awaited) {
+            // Someone waits for this command: a pump request waiting in front
+            // of it would only make the wait longer (a silent base holds a
+            // request job 1.5 s), and the pump asks again at its next step.
+            std::erase_if(m_queue, [](Job &waiting) {
+                if (waiting.kind != Kind::Request)
+                    return false;
+                waiting.ticket->done = true;
+                return true;
+            });
         }
         m_queue.push_back(std::move(job));
     }
@@ -190,21 +195,10 @@ void Link::workerLoop()
                 return;
             continue;
         }
-        // Jobs run in the order asked, but a read-out waiting behind other
-        // jobs goes first while a request is outstanding: nothing may read
-        // the base's replies between a request and its read-out, or an echo
-        // wait would swallow a vote block.
-        auto next = m_queue.begin();
-        if (!Internal::state().requestingBases.empty()) {
-            for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
-                if (it->kind == Kind::ReadOut) {
-                    next = it;
-                    break;
-                }
-            }
-        }
-        Job job = std::move(*next);
-        m_queue.erase(next);
+        // Jobs run in the order asked. A request job carries its read-out,
+        // so no other job ever reads the base's replies between the two.
+        Job job = std::move(m_queue.front());
+        m_queue.pop_front();
         m_jobRunning = true;
         lock.unlock();
         runJob(job);
@@ -321,6 +315,24 @@ void Link::resetBase()
     m_lookedUp = false;
 }
 
+std::shared_ptr<bool> Link::submitRequest(const TdxPtr &base)
+{
+    auto sent = std::make_shared<bool>(true);
+    // On the link's thread the read-out follows its request at once, in the
+    // same job: nothing else can read the replies between them, and the
+    // read-out never waits for a heartbeat tick.
+    submit(Kind::Request, [this, base, sent, withReadOut = m_threaded] {
+        *sent = Internal::requestVotesNow(base);
+        if (!*sent) {
+            const Lock lock(m_mutex);
+            m_published.requestRefused = true;
+        } else if (withReadOut) {
+            Internal::readVotesNow(base);
+        }
+    });
+    return sent;
+}
+
 bool Link::requestVotes(const TdxPtr &base)
 {
     // A nested event loop (a modal box opened by a vote, or by the stop's
@@ -336,14 +348,7 @@ bool Link::requestVotes(const TdxPtr &base)
         const Lock lock(m_mutex);
         refusedBefore = std::exchange(m_published.requestRefused, false);
     }
-    auto sent = std::make_shared<bool>(true);
-    submit(Kind::Request, [this, base, sent] {
-        *sent = Internal::requestVotesNow(base);
-        if (!*sent) {
-            const Lock lock(m_mutex);
-            m_published.requestRefused = true;
-        }
-    });
+    const std::shared_ptr<bool> sent = submitRequest(base);
     if (!m_threaded) {
         const Lock lock(m_mutex);
         m_published.requestRefused = false;
@@ -356,7 +361,14 @@ bool Link::readVotes(const TdxPtr &base)
 {
     if (m_delivering > 0 || m_stopping)
         return true;
-    submit(Kind::ReadOut, [base] { Internal::readVotesNow(base); });
+    // On the link's thread the request job reads its blocks itself, so this
+    // step queues the next request instead (one waits at most): while votes
+    // flow the link asks again 80 ms after its last request even when a
+    // heartbeat tick comes late.
+    if (m_threaded)
+        submitRequest(base);
+    else
+        submit(Kind::ReadOut, [base] { Internal::readVotesNow(base); });
     deliverVotes();
     return true;
 }
@@ -402,7 +414,7 @@ bool Link::accepting(const TdxPtr &base) const
 bool Link::enableVoting(const TdxPtr &base)
 {
     auto ok = std::make_shared<bool>(false);
-    if (!wait(submit(Kind::Command, [base, ok] { *ok = Internal::enableVotingNow(base); })))
+    if (!wait(submit(Kind::Command, [base, ok] { *ok = Internal::enableVotingNow(base); }, true)))
         return false;
     return *ok;
 }
@@ -412,11 +424,14 @@ bool Link::startAccepting(const TdxPtr &base)
     if (accepting(base))
         return true;
     auto ok = std::make_shared<bool>(false);
-    const bool done = wait(submit(Kind::Command, [base, ok] {
-        *ok = Internal::enableVotingNow(base);
-        if (*ok)
-            ZizozevExtensions::ClearUSB(base);
-    }));
+    const bool done = wait(submit(
+        Kind::Command,
+        [base, ok] {
+            *ok = Internal::enableVotingNow(base);
+            if (*ok)
+                ZizozevExtensions::ClearUSB(base);
+        },
+        true));
     if (!done || !*ok)
         return false;
     if (!m_pollingBases)
@@ -431,7 +446,7 @@ bool Link::disable(const TdxPtr &base, bool drainAfter)
     // loop must not ask or read under it.
     const QScopedValueRollback stopping(m_stopping, true);
     auto ok = std::make_shared<bool>(false);
-    const bool done = wait(submit(Kind::Command, [base, ok] { *ok = Internal::disableUpToSessionNow(base); }));
+    const bool done = wait(submit(Kind::Command, [base, ok] { *ok = Internal::disableUpToSessionNow(base); }, true));
     // Every vote read so far, the last ones included, reaches the poll
     // before it stops.
     deliverVotes();
@@ -484,7 +499,6 @@ void Link::reset()
         m_queue.clear();
         m_votes.clear();
         m_published = Published{};
-        m_lastPump = Kind::ReadOut;
         m_jobRunning = false;
     }
     m_batch.clear();

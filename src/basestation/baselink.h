@@ -109,7 +109,10 @@ private:
         std::function<void()> run;
     };
 
-    TicketPtr submit(Kind kind, std::function<void()> run);
+    // `awaited`: a command its caller waits for, which pump requests not yet
+    // begun do not hold up.
+    TicketPtr submit(Kind kind, std::function<void()> run, bool awaited = false);
+    std::shared_ptr<bool> submitRequest(const TdxPtr &base);
     bool wait(const TicketPtr &ticket);
     bool finished(const TicketPtr &ticket);
     void runJob(Job &job);
@@ -130,7 +133,6 @@ private:
     bool m_dropPumpJobs = false;
     std::vector<ZizozevExtensions::Internal::VoteRecord> m_votes;
     Published m_published;
-    Kind m_lastPump = Kind::ReadOut;
 
     std::thread m_thread;
     bool m_threaded = false;

@@ -102,8 +102,9 @@ bool SentMessage(const TdxPtr &base, const Block &block, bool confirm)
     if (!base)
         return false;
     auto &s = state();
-    while (s.safeTime - BaseStation::nowMicroseconds() > 0)
-        BaseStation::sleepMilliseconds(10);
+    // On the link's thread: the rest of the spacing exactly, so a vote
+    // request goes out 80 ms after the last and not up to 10 ms later.
+    BaseStation::clock().sleepMicroseconds(s.safeTime - BaseStation::nowMicroseconds());
 
     logComms("TX : ", block);
     if (!base->sendMessage(block))

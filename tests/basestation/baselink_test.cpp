@@ -200,9 +200,10 @@ TEST_F(LinkThreadTest, PumpStepsReturnWhileTheLinkIsBusyAndVotesFollowInOrder)
 
     m_gate.open();
     settle();
-    // One read-out and one further request were kept of the fifty steps.
+    // One further request was kept of the fifty steps, and each request
+    // was read out right after it.
     EXPECT_EQ(requestsSent(), 2);
-    EXPECT_EQ(actions().filter(QStringLiteral("Ending on try")).size(), 1);
+    EXPECT_EQ(actions().filter(QStringLiteral("Ending on try")).size(), 2);
     ReadVotes(base); // the next step hands on what was read
     EXPECT_EQ(m_ui.gridVotes(), expectedVotes(20));
     EXPECT_EQ(m_poll->uniqueVoteCount(), 20);
@@ -320,7 +321,7 @@ TEST_F(LinkThreadTest, StopHandsOnTheLastVotesThenFinishesThePollAndClearsInTheB
 {
     const TdxPtr base = startQuestion();
     pressMany(3);
-    RequestVotes(base, 5); // the pump's request, not yet read
+    RequestVotes(base, 5); // the pump's request, read out with it
     settle();
     pressMany(2, 0x300001);
     int votesAtChart = -1;
@@ -363,11 +364,10 @@ TEST_F(LinkThreadTest, DisplayWritesWaitForNothingAndKeepTheirOrder)
     ASSERT_TRUE(m_gate.holding());
     EXPECT_TRUE(LCDWrite(base, QStringLiteral("first"), 1));
     EXPECT_TRUE(LCDWrite(base, QStringLiteral("second"), 2));
-    ReadVotes(base);
     m_gate.open();
     settle();
-    // The read-out of the request went first: nothing else may read replies
-    // between a request and its read-out.
+    // The request's read-out went first, with no pump step asking for it:
+    // nothing else may read replies between a request and its read-out.
     const auto cmds = sent();
     ASSERT_EQ(cmds.size(), 3u);
     EXPECT_EQ(cmds[0], "01 17 01 00 04");
