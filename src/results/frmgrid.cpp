@@ -20,6 +20,8 @@
 #include "uikit/stencil.h"
 
 #include <QFileInfo>
+
+#include <utility>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
@@ -243,20 +245,33 @@ void frmGrid::recordVote(const QString &vote, const QString &id)
     }
 
     bool hit = false;
-    for (qsizetype i = 1; i < ids.size(); ++i) {
-        const int order = shown.compare(ids.at(i), Qt::CaseInsensitive);
-        if (order == 0) {
+    if (!sortIDs) {
+        // A class of a thousand remotes voting at the base's full rate would
+        // spend half the window thread comparing IDs one by one.
+        if (const qsizetype i = findID(shown); i > 0) {
             votes[i] = kept;
             ++counts[i];
             hit = true;
-            break;
         }
-        if (sortIDs && order > 0) {
-            ids.insert(i, shown);
-            votes.insert(i, kept);
-            counts.insert(i, 1);
-            hit = true;
-            break;
+    } else {
+        for (qsizetype i = 1; i < ids.size(); ++i) {
+            const int order = shown.compare(ids.at(i), Qt::CaseInsensitive);
+            if (order == 0) {
+                votes[i] = kept;
+                ++counts[i];
+                hit = true;
+                break;
+            }
+            if (order > 0) {
+                ids.insert(i, shown);
+                votes.insert(i, kept);
+                counts.insert(i, 1);
+                hit = true;
+                // The entries after it moved.
+                m_idIndex.clear();
+                m_indexedIDs = 1;
+                break;
+            }
         }
     }
     if (!hit) {
@@ -265,6 +280,34 @@ void frmGrid::recordVote(const QString &vote, const QString &id)
         counts.append(1);
     }
     refreshUI();
+}
+
+qsizetype frmGrid::findID(const QString &shown)
+{
+    const auto indexFrom = [this](qsizetype from) {
+        for (qsizetype i = from; i < ids.size(); ++i) {
+            QString key = ids.at(i).toCaseFolded();
+            if (!m_idIndex.contains(key))
+                m_idIndex.insert(std::move(key), i);
+        }
+        m_indexedIDs = ids.size();
+    };
+    if (m_indexedIDs > ids.size()) {
+        m_idIndex.clear();
+        indexFrom(1);
+    } else {
+        indexFrom(m_indexedIDs);
+    }
+    const auto it = m_idIndex.constFind(shown.toCaseFolded());
+    if (it == m_idIndex.cend())
+        return -1;
+    if (*it < ids.size() && shown.compare(ids.at(*it), Qt::CaseInsensitive) == 0)
+        return *it;
+    // The list was changed in place: index it afresh.
+    m_idIndex.clear();
+    indexFrom(1);
+    const auto again = m_idIndex.constFind(shown.toCaseFolded());
+    return again == m_idIndex.cend() ? -1 : *again;
 }
 
 void frmGrid::clearVotes()

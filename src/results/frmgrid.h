@@ -85,6 +85,10 @@ private:
     // The ID the cell shows for a remote: the remote itself, or in the
     // school edition its student ("" when the vote is to be dropped).
     QString shownID(const QString &id) const;
+    // The first entry of `ids` equal to `shown` but for case, or -1: through
+    // the index while the IDs are kept in arrival order.
+    qsizetype findID(const QString &shown);
+
 
     bool m_closed = false;
     bool m_shownOnce = false;
@@ -97,4 +101,9 @@ private:
     };
     QHash<QString, Label> m_labels;
     QFont m_labelFont;
+    // Case-folded ID -> its first entry in `ids`, for the entries before
+    // m_indexedIDs. Unsorted, `ids` only grows at its end; a list changed
+    // any other way is indexed afresh.
+    QHash<QString, qsizetype> m_idIndex;
+    qsizetype m_indexedIDs = 1;
 };

@@ -237,6 +237,22 @@ TEST_F(GridTest, SortedIdsStandInDescendingOrder)
     EXPECT_EQ(grid->counts.mid(1), (QList<qint32>{1, 1, 1, 2}));
 }
 
+// Each ID keeps its one cell whichever way the cells were ordered when it
+// first came.
+TEST_F(GridTest, AnIdFindsItsCellAfterSortedEntriesMovedIt)
+{
+    for (const char *id : {"#20", "#10"})
+        grid->recordVote(QStringLiteral("A"), QLatin1String(id));
+    grid->sortIDs = true;
+    grid->recordVote(QStringLiteral("B"), QStringLiteral("#30"));
+    grid->sortIDs = false;
+    for (const char *id : {"#10", "#30", "#40", "#20", "#40"})
+        grid->recordVote(QStringLiteral("C"), QLatin1String(id));
+    EXPECT_EQ(grid->ids.mid(1), (QStringList{"#30", "#20", "#10", "#40"}));
+    EXPECT_EQ(grid->counts.mid(1), (QList<qint32>{2, 2, 2, 2}));
+    EXPECT_EQ(grid->votes.mid(1), (QStringList{"C", "C", "C", "C"}));
+}
+
 TEST_F(GridTest, TheWindowFollowsShowGridWhenItRecordsOrClears)
 {
     EXPECT_TRUE(grid->isVisible());
