@@ -1,5 +1,6 @@
 // How a script waits for the network, a process or a pause without freezing
-// the program: the event loop keeps running (timers, painting, sockets),
+// the program. Scripts run on the window thread, and so do these waits: a
+// nested event loop, never a sleep, so the thread's event loop keeps running (timers, painting, sockets),
 // but the instructor's clicks and keys wait until the script goes on, so
 // nothing the script is in the middle of can be started a second time from
 // the window. A wait always ends: at its event, at its time limit, or when

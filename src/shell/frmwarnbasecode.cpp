@@ -208,6 +208,8 @@ void frmWarnBasecode::runModal()
 {
     WindowExtensions::setTopmost(this, true);
     setWindowModality(Qt::ApplicationModal);
+    // A modal window on the window thread: the nested loop serves every event
+    // (the heartbeat included) until the warning is gone.
     QEventLoop loop;
     QPointer<frmWarnBasecode> self(this);
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);

@@ -130,7 +130,8 @@ void WindowBackend::transition(QWidget *window, const QRect &target)
     QObject::connect(&animation, &QVariantAnimation::finished, &loop, &QEventLoop::quit);
     animation.start();
     // The caller goes on only once the window has arrived, as the slide
-    // it stands for does; input waits until then.
+    // it stands for does; input waits until then. A nested loop on the
+    // window thread, which keeps serving timers and painting meanwhile.
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     t.running = false;
 }
