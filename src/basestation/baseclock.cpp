@@ -13,6 +13,8 @@ qint64 Clock::microseconds() const
 
 void Clock::sleepMicroseconds(qint64 us)
 {
+    // Called by the link's own thread (pacing, echo waits, read-out passes),
+    // never by the window thread in the program.
     if (us > 0)
         std::this_thread::sleep_for(std::chrono::microseconds(us));
 }
