@@ -126,8 +126,8 @@ void click(const QString &display, const QPoint &at)
     XCloseDisplay(x);
 }
 
-// Waits (in half-second looks at the screen) until `shown` holds, for at
-// most `seconds`.
+// Looks at the screen every 100 ms until `shown` holds, for at most
+// `seconds` (a bound for a loaded machine, not an expected duration).
 template <class Test>
 bool waitFor(const QString &display, QProcess &program, int seconds, Test shown)
 {
@@ -137,9 +137,46 @@ bool waitFor(const QString &display, QProcess &program, int seconds, Test shown)
         const QImage image = grab(display);
         if (!image.isNull() && shown(image))
             return true;
-        QThread::msleep(500);
+        QThread::msleep(100);
     }
     return false;
+}
+
+// Waits until the area of the screen looks the same in two looks 200 ms
+// apart: a window's fade, a menu's unfolding or a collapse is over, so a
+// click lands on what the picture shows.
+bool waitSettled(const QString &display, QProcess &program, const QRect &area, int seconds = 30)
+{
+    QImage before;
+    return waitFor(display, program, seconds, [&](const QImage &image) {
+        const QImage now = image.copy(area);
+        const bool same = !before.isNull() && now == before;
+        before = now;
+        if (!same)
+            QThread::msleep(100);
+        return same;
+    });
+}
+
+// Waits until the area of the screen differs from `from`.
+bool waitChanged(const QString &display, QProcess &program, const QRect &area, const QImage &from, int seconds)
+{
+    const QImage was = from.copy(area);
+    return waitFor(display, program, seconds, [&](const QImage &image) { return image.copy(area) != was; });
+}
+
+// Reads the session data file until `done` holds, for at most `seconds`.
+template <class Test>
+bool waitForFile(QProcess &program, int seconds, Test done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < seconds * 1000 && program.state() == QProcess::Running) {
+        if (done())
+            return true;
+        QThread::msleep(100);
+    }
+    return done();
 }
 
 // The polls of the session data file in the course's "SessionData" folder
@@ -212,18 +249,10 @@ TEST(EndToEndTest, SimulatedPressesShowInTheStartWindow)
     const QRect idField = QRect(window + QPoint(104 + 4, 73 + 4), QSize(182 - 8, 20 - 8));
 
     QImage image;
-    bool pressShown = false;
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 60000 && tallix.state() == QProcess::Running) {
-        QThread::msleep(500);
-        image = grab(display);
-        if (!image.isNull() && windowShown(image, QRect(window, QSize(297, 195)))
-            && darkPixels(image, idField) > 10) {
-            pressShown = true;
-            break;
-        }
-    }
+    const bool pressShown = waitFor(display, tallix, 60, [&](const QImage &shot) {
+        image = shot;
+        return windowShown(shot, QRect(window, QSize(297, 195))) && darkPixels(shot, idField) > 10;
+    });
     const bool stillRunning = tallix.state() == QProcess::Running;
     stopProcess(tallix);
     stopProcess(xvfb);
@@ -335,7 +364,7 @@ TEST(EndToEndTest, AQuestionFromTheBarTakesTheCrowdsVotesIntoTheSessionFile)
     EXPECT_TRUE(waitFor(display, tallix, 60, [&](const QImage &i) { return windowShown(i, QRect(start, QSize(297, 195))); }));
     click(display, start + QPoint(17 + 62, 153 + 11)); // "Start Session..."
     EXPECT_TRUE(waitFor(display, tallix, 30, [&](const QImage &i) { return windowShown(i, QRect(welcome + QPoint(180, 180), QSize(141, 141))) || !windowShown(i, QRect(start, QSize(297, 195))); }));
-    QThread::msleep(500);
+    EXPECT_TRUE(waitSettled(display, tallix, QRect(welcome, QSize(500, 500))));
     click(display, welcome + QPoint(250, 250)); // Start
     ASSERT_TRUE(waitFor(display, tallix, 30, [&](const QImage &i) { return windowShown(i, barStrip); }))
         << "the bar did not show";
@@ -344,40 +373,40 @@ TEST(EndToEndTest, AQuestionFromTheBarTakesTheCrowdsVotesIntoTheSessionFile)
     // the question, which saves the crowd's votes.
     click(display, play);
     QImage during;
-    EXPECT_TRUE(waitFor(display, tallix, 10, [&](const QImage &i) {
+    EXPECT_TRUE(waitFor(display, tallix, 30, [&](const QImage &i) {
         during = i;
         return windowShown(i, clockPage);
     })) << "no clock page";
-    // A moment later the clock has run for a while.
-    QThread::msleep(2000);
+    // The clock runs: its page changes from one look to the next.
+    EXPECT_TRUE(waitChanged(display, tallix, clockPage, during, 30)) << "the clock does not run";
     during = grab(display);
-    QElapsedTimer waited;
-    waited.start();
     StoredSession first;
-    while (waited.elapsed() < 40000 && tallix.state() == QProcess::Running) {
+    waitForFile(tallix, 60, [&] {
         first = readSession(course.path());
-        if (first.polls == 1)
-            break;
-        QThread::msleep(500);
-    }
+        return first.polls == 1;
+    });
     EXPECT_EQ(first.polls, 1) << "the clock did not stop the question";
     EXPECT_TRUE(first.questionLine.contains(QStringLiteral("Question 1")));
     EXPECT_GT(first.remotes, 10);
 
-    // After the deferred collapse, play starts the next question and play
-    // stops it.
-    QThread::msleep(6000);
+    // After the deferred collapse, play starts the next question and, once
+    // its clock runs, play stops it.
+    EXPECT_TRUE(waitFor(display, tallix, 60, [&](const QImage &i) { return !windowShown(i, clockPage); }))
+        << "the bar did not collapse";
+    EXPECT_TRUE(waitSettled(display, tallix, QRect(0, 0, 185, 80)));
     click(display, play);
-    QThread::msleep(3000);
+    QImage secondStart;
+    EXPECT_TRUE(waitFor(display, tallix, 30, [&](const QImage &i) {
+        secondStart = i;
+        return windowShown(i, clockPage);
+    })) << "play did not start the second question";
+    EXPECT_TRUE(waitChanged(display, tallix, clockPage, secondStart, 30)) << "the second question's clock does not run";
     click(display, play);
     StoredSession second;
-    waited.restart();
-    while (waited.elapsed() < 20000 && tallix.state() == QProcess::Running) {
+    waitForFile(tallix, 60, [&] {
         second = readSession(course.path());
-        if (second.polls == 2)
-            break;
-        QThread::msleep(500);
-    }
+        return second.polls == 2;
+    });
     const bool stillRunning = tallix.state() == QProcess::Running;
     stopProcess(tallix);
     stopProcess(xvfb);
@@ -435,16 +464,19 @@ TEST(EndToEndTest, RollCallBindsTheCrowdsRemotesAndTheTableIsSaved)
     EXPECT_TRUE(waitFor(display, tallix, 60, [&](const QImage &i) { return windowShown(i, QRect(start, QSize(297, 195))); }));
     click(display, start + QPoint(17 + 62, 153 + 11)); // "Start Session..."
     EXPECT_TRUE(waitFor(display, tallix, 30, [&](const QImage &i) { return windowShown(i, QRect(welcome + QPoint(180, 180), QSize(141, 141))) || !windowShown(i, QRect(start, QSize(297, 195))); }));
-    QThread::msleep(500);
+    EXPECT_TRUE(waitSettled(display, tallix, QRect(welcome, QSize(500, 500))));
     click(display, welcome + QPoint(250, 250)); // Start
     ASSERT_TRUE(waitFor(display, tallix, 30, [&](const QImage &i) { return windowShown(i, barStrip); }))
         << "the bar did not show";
 
     // The function menu's first entry, "Loan/Register Zizozevs", presses the
     // register button, which opens roll call.
-    QThread::msleep(500);
+    const QRect menuArea(funcMenu, QSize(200, 60));
+    EXPECT_TRUE(waitSettled(display, tallix, QRect(0, 0, 400, 120)));
+    const QImage beforeMenu = grab(display);
     click(display, funcMenu);
-    QThread::msleep(1000);
+    EXPECT_TRUE(waitChanged(display, tallix, menuArea, beforeMenu, 30)) << "the function menu did not open";
+    EXPECT_TRUE(waitSettled(display, tallix, menuArea));
     click(display, funcMenu + QPoint(40, 12));
     ASSERT_TRUE(waitFor(display, tallix, 30, [&](const QImage &i) { return windowShown(i, lanes); }))
         << "roll call did not open";
@@ -465,10 +497,22 @@ TEST(EndToEndTest, RollCallBindsTheCrowdsRemotesAndTheTableIsSaved)
         during = i;
         return greenPixels(i) > 200;
     })) << "no letter was taken";
-    // Long enough for rows to reach the bottom lane and second letters to
-    // bind remotes.
-    QThread::msleep(20000);
-    const QImage later = grab(display);
+    // Rows reach the bottom lane and second letters bind remotes: a bound
+    // row shows its second box green with a check mark, at the lanes' right
+    // edge.
+    const QRect secondBoxes(lanes.right() - 29, lanes.top(), 30, lanes.height());
+    QImage later;
+    EXPECT_TRUE(waitFor(display, tallix, 90, [&](const QImage &i) {
+        later = i;
+        int green = 0;
+        for (int y = secondBoxes.top(); y <= secondBoxes.bottom(); ++y)
+            for (int x = secondBoxes.left(); x <= secondBoxes.right(); ++x) {
+                const QRgb c = i.pixel(x, y);
+                if (qGreen(c) > 200 && qRed(c) < 60 && qBlue(c) < 60)
+                    ++green;
+            }
+        return green > 100;
+    })) << "no remote was bound";
 
     // The end of the program (here its terminate signal) saves the table.
     const bool stillRunning = tallix.state() == QProcess::Running;

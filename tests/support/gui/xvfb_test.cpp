@@ -2,6 +2,7 @@
 // Xvfb) and checks that a plain X client window receives it.
 #include "support/gui/uideclares.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -13,10 +14,17 @@
 
 namespace {
 
-// Waits for an event of the type on the window, polling for up to ~5 s.
+// How long a look for the X server or an event may take at most: a bound
+// for a loaded machine (a busy 2-core machine can keep Xvfb from running for
+// seconds), not an expected duration.
+constexpr int kPatienceMs = 60000;
+
+// Waits for an event of the type on the window.
 bool waitFor(Display *d, Window w, int type, XEvent &event)
 {
-    for (int i = 0; i < 500; ++i) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < kPatienceMs) {
         if (XCheckTypedWindowEvent(d, w, type, &event))
             return true;
         QThread::msleep(10);
@@ -37,7 +45,7 @@ TEST(XvfbTest, RightArrowReachesAnXClient)
     server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                         QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
                         QStringLiteral("tcp")});
-    ASSERT_TRUE(server.waitForStarted(5000));
+    ASSERT_TRUE(server.waitForStarted(kPatienceMs));
     struct Stop
     {
         QProcess &p;
@@ -50,7 +58,7 @@ TEST(XvfbTest, RightArrowReachesAnXClient)
         }
     } stop{server};
     QByteArray announced;
-    while (!announced.contains('\n') && server.waitForReadyRead(5000))
+    while (!announced.contains('\n') && server.waitForReadyRead(kPatienceMs))
         announced += server.readAllStandardOutput();
     bool ok = false;
     const int number = announced.trimmed().toInt(&ok);
@@ -59,7 +67,9 @@ TEST(XvfbTest, RightArrowReachesAnXClient)
 
     Display *d = nullptr;
     const QByteArray display = name.toLatin1();
-    for (int i = 0; i < 500 && !d; ++i) {
+    QElapsedTimer opening;
+    opening.start();
+    while (!d && opening.elapsed() < kPatienceMs) {
         d = XOpenDisplay(display.constData());
         if (!d)
             QThread::msleep(10);
