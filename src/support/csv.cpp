@@ -159,7 +159,6 @@ private:
     std::vector<Dictionary::RowShapePtr> m_shapes;
 };
 
-constexpr qint64 ChunkSize = 1 << 20;
 
 bool isAsciiDigit(QChar c)
 {
@@ -285,7 +284,7 @@ Dictionary FieldDictionary(const QStringList &values, QStringList &names)
     return record;
 }
 
-QList<Dictionary> LoadCSVFile(const QString &path, QStringList &names)
+QList<Dictionary> LoadCSVFile(const QString &path, QStringList &names, qint64 pieceSize)
 {
     // Read in pieces, never whole: a first pass decides the decoding rule and
     // counts the lines, a second makes the records.
@@ -295,7 +294,7 @@ QList<Dictionary> LoadCSVFile(const QString &path, QStringList &names)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return records;
-    QByteArray chunk(ChunkSize, Qt::Uninitialized);
+    QByteArray chunk(std::max<qint64>(1, pieceSize), Qt::Uninitialized);
     UnicodeStuff::Utf8Check check;
     qint64 lineEnds = 0;
     bool afterCr = false;

@@ -38,7 +38,9 @@ Dictionary FieldDictionary(const QStringList &values, QStringList &names);
 // missing or unreadable file gives an empty list. `names` is extended as
 // FieldDictionary does. The file is read in pieces and each record keeps its
 // texts compactly, so memory stays within a small multiple of the file.
-QList<Dictionary> LoadCSVFile(const QString &path, QStringList &names);
+// `pieceSize` is the size of a piece (a line longer than one makes its piece
+// grow); tests make it small so pieces end at every kind of place.
+QList<Dictionary> LoadCSVFile(const QString &path, QStringList &names, qint64 pieceSize = 1 << 20);
 
 // The key/value table text of `table`: one CR LF-ended line per entry.
 QString CSVString(const Dictionary &table);

@@ -274,9 +274,10 @@ QList<Dictionary> referenceLoad(const QByteArray &bytes, QStringList &names)
 
 TEST_F(CsvFileTest, FilesAreReadInPiecesAsIfWhole)
 {
-    // Lines of many lengths, so that the pieces the file is read in end at
-    // every kind of place: inside a field, a quoted stretch, a UTF-8
-    // character, and between the CR and the LF of a line end.
+    // Lines of many lengths read in pieces of many sizes, so that pieces end
+    // at every kind of place: inside a field, a quoted stretch, a UTF-8
+    // character, between the CR and the LF of a line end, and inside lines
+    // longer than a piece.
     QByteArray bytes;
     quint32 seed = 7;
     const auto next = [&seed](quint32 n) {
@@ -285,8 +286,8 @@ TEST_F(CsvFileTest, FilesAreReadInPiecesAsIfWhole)
     };
     const char *const pieces[] = {"a", "\"", ",", " ", "\t", "\xC3\xA9", "\xE2\x80\x83", "xyz", "\"q,\"", "\xEF\xBB\xBF"};
     const char *const ends[] = {"\r\n", "\n", "\r", "\r\r\n", "\n\n"};
-    while (bytes.size() < 5 * 1024 * 1024) {
-        const quint32 length = next(8) == 0 ? next(3 * 1024 * 1024) : next(200);
+    while (bytes.size() < 48 * 1024) {
+        const quint32 length = next(8) == 0 ? next(3000) : next(60);
         for (quint32 i = 0; i < length; ++i)
             bytes += pieces[next(sizeof pieces / sizeof *pieces)];
         bytes += ends[next(sizeof ends / sizeof *ends)];
@@ -295,21 +296,20 @@ TEST_F(CsvFileTest, FilesAreReadInPiecesAsIfWhole)
     ASSERT_TRUE(UnicodeStuff::isValidUtf8(bytes));
 
     for (const bool windows1252 : {false, true}) {
-        SCOPED_TRACE(windows1252);
         QByteArray file = bytes;
         if (windows1252)
             file += "\xE9\r\n"; // one byte that is not UTF-8 switches the whole file
-        QStringList names = list({"Question", "Answer"});
-        QStringList expectedNames = names;
-        const QList<Dictionary> records = LoadCSVFile(writeFile(QStringLiteral("pieces.csv"), file), names);
+        const QString path = writeFile(QStringLiteral("pieces.csv"), file);
+        QStringList expectedNames = list({"Question", "Answer"});
         const QList<Dictionary> expected = referenceLoad(file, expectedNames);
-        EXPECT_EQ(names, expectedNames);
-        ASSERT_EQ(records.size(), expected.size());
-        for (qsizetype i = 0; i < records.size(); ++i) {
-            ASSERT_EQ(records.at(i).keys(), expected.at(i).keys()) << "record " << i;
-            for (const QString &key : expected.at(i).keys())
-                ASSERT_EQ(records.at(i).value(key).toString(), expected.at(i).value(key).toString()) << "record " << i;
-            ASSERT_EQ(records.at(i), expected.at(i)) << "record " << i;
+        for (const qint64 pieceSize : {1, 2, 3, 5, 64, 1000, 4096, 1 << 20}) {
+            SCOPED_TRACE(testing::Message() << "Windows-1252 " << windows1252 << ", pieces of " << pieceSize);
+            QStringList names = list({"Question", "Answer"});
+            const QList<Dictionary> records = LoadCSVFile(path, names, pieceSize);
+            EXPECT_EQ(names, expectedNames);
+            ASSERT_EQ(records.size(), expected.size());
+            for (qsizetype i = 0; i < records.size(); ++i)
+                ASSERT_EQ(records.at(i), expected.at(i)) << "record " << i;
         }
     }
 }

@@ -47,11 +47,16 @@ void RegisterTest::closeWindow()
 
 QImage RegisterTest::paintLanes(frmRegister *window)
 {
-    QImage image(window->cvsReg->size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter g(&image);
-    window->drawLists(g);
-    return image;
+    // One picture for all the ticks of a test: a road test paints thousands,
+    // and a fresh picture each time cost more than the painting.
+    if (m_lanes.size() != window->cvsReg->size())
+        m_lanes = QImage(window->cvsReg->size(), QImage::Format_RGB32);
+    m_lanes.fill(Qt::white);
+    {
+        QPainter g(&m_lanes);
+        window->drawLists(g);
+    }
+    return m_lanes;
 }
 
 QStringList RegisterTest::shownMessages() const

@@ -86,4 +86,5 @@ protected:
     std::unique_ptr<BaseSim::SimulatedBase> m_sim;
     std::unique_ptr<DialogUtils::ScriptedPresenter> m_presenter;
     std::unique_ptr<Ticks::FakeTicks> m_ticks;
+    QImage m_lanes;
 };
