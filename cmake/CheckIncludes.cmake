@@ -1,34 +1,44 @@
-# Fails when a source file includes a header its library may not use: the
-# arrows of docs/architecture.md, checked on every test run.
-# Usage: cmake -DSOURCE_DIR=<src> -P CheckIncludes.cmake
+# Fails when a source file includes a header its library may not use. What a
+# library may use is read from the table of docs/architecture.md itself, so
+# the document and the check cannot drift apart.
+# Usage: cmake -DSOURCE_DIR=<src> -DARCHITECTURE=<docs/architecture.md> -P CheckIncludes.cmake
 
-set(core support session roster basestation webvoting scripting)
-set(kit support/gui uikit)
+cmake_minimum_required(VERSION 3.25)
 
-# What each folder's library may include besides itself.
-set(allowed_support "")
-set(allowed_session support)
-set(allowed_roster session support)
-set(allowed_basestation session support)
-set(allowed_basestation/hid basestation session support)
-set(allowed_basestation/sim basestation session support)
-set(allowed_webvoting session support)
-set(allowed_scripting basestation session support)
-set(allowed_support/gui support)
-set(allowed_uikit support/gui support)
-# Window libraries: the core and the kit, never each other.
-foreach(window shell commandbar results settings roster/gui webvoting/gui)
-    set(allowed_${window} ${core} ${kit})
+if(NOT ARCHITECTURE)
+    get_filename_component(ARCHITECTURE "${SOURCE_DIR}/../docs/architecture.md" ABSOLUTE)
+endif()
+file(STRINGS "${ARCHITECTURE}" rows REGEX "^\\| `tallix[a-z_]*` \\| `src/")
+
+# Each row: | `tallix_x` | `src/<folder>` | <uses, comma-separated; words in
+# parentheses and names that are no library folder (Qt, hidapi) ignored> |
+set(folders "")
+foreach(row ${rows})
+    string(REGEX MATCH "^\\| `tallix[a-z_]*` \\| `src/([a-z/]+)` \\| ([^|]*)\\|" matched "${row}")
+    if(NOT matched)
+        message(FATAL_ERROR "Unreadable row of ${ARCHITECTURE}: ${row}")
+    endif()
+    set(folder "${CMAKE_MATCH_1}")
+    set(uses "${CMAKE_MATCH_2}")
+    string(REGEX REPLACE "\\([^)]*\\)" "" uses "${uses}")
+    string(REPLACE "," ";" uses "${uses}")
+    set(list "")
+    foreach(use ${uses})
+        string(STRIP "${use}" use)
+        list(APPEND list "${use}")
+    endforeach()
+    list(APPEND folders "${folder}")
+    set(uses_${folder} "${list}")
 endforeach()
+if(NOT folders)
+    message(FATAL_ERROR "No library table found in ${ARCHITECTURE}")
+endif()
 
-set(folders support session roster basestation basestation/hid basestation/sim webvoting scripting
-    support/gui uikit shell commandbar results settings roster/gui webvoting/gui)
-
-# The library folder a header path belongs to: the longest known folder that
+# The library folder a path belongs to: the longest folder of the table that
 # is a prefix of it.
 function(owner path out)
     set(best "")
-    foreach(f ${folders} shell/main)
+    foreach(f ${folders})
         string(LENGTH "${f}" n)
         string(FIND "${path}/" "${f}/" at)
         if(at EQUAL 0)
@@ -46,8 +56,12 @@ file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE
 foreach(source ${sources})
     get_filename_component(dir "${source}" DIRECTORY)
     owner("${dir}" from)
-    if(from STREQUAL "" OR from STREQUAL "shell/main")
-        continue() # the composition root may use everything
+    if(from STREQUAL "")
+        string(APPEND errors "  ${source}: its folder has no row in the table\n")
+        continue()
+    endif()
+    if("everything" IN_LIST uses_${from})
+        continue() # the composition root
     endif()
     file(STRINGS "${SOURCE_DIR}/${source}" lines REGEX "^#include \"")
     foreach(line ${lines})
@@ -57,14 +71,13 @@ foreach(source ${sources})
         if(to STREQUAL "" OR to STREQUAL from)
             continue()
         endif()
-        list(FIND allowed_${from} "${to}" found)
-        if(found EQUAL -1)
+        if(NOT to IN_LIST uses_${from})
             string(APPEND errors "  ${source}: ${header} (${from} may not use ${to})\n")
         endif()
     endforeach()
 endforeach()
 
 if(errors)
-    message(FATAL_ERROR "Includes against the architecture's arrows:\n${errors}")
+    message(FATAL_ERROR "Includes against the table of ${ARCHITECTURE}:\n${errors}")
 endif()
-message(STATUS "Every include follows the architecture's arrows")
+message(STATUS "Every include follows the table of ${ARCHITECTURE}")
