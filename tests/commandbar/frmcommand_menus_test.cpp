@@ -134,11 +134,11 @@ TEST_F(FrmCommandMenusTest, SettingsOpenWithTheBarAsOpenerAndBringItBackInTheCho
     EXPECT_FALSE(bar->isVisible());
     frmPrefs *prefs = openSettingsWindow();
     ASSERT_NE(prefs, nullptr);
-    EXPECT_EQ(prefs->winFrom, bar);
+    EXPECT_EQ(prefs->opener(), bar);
 
     Preferences::PrefsSetValue(QStringLiteral("CommandBarSize"), QStringLiteral("Large"));
     Preferences::PrefsSetValue(QStringLiteral("Frequency2"), QStringLiteral("E"));
-    prefs->close();
+    prefs->HandleButtonAction(frmPrefs::SetForSession);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->size(), QSize(253, 43));
@@ -149,7 +149,7 @@ TEST_F(FrmCommandMenusTest, SettingsOpenWithTheBarAsOpenerAndBringItBackInTheCho
     // Unchanged code: the warning's switch stays as it was.
     Voting::ShouldWarn = false;
     bar->cmmFuncAction(QStringLiteral("Settings"));
-    openSettingsWindow()->close();
+    openSettingsWindow()->HandleButtonAction(frmPrefs::SetForSession);
     EXPECT_FALSE(Voting::ShouldWarn);
 }
 
