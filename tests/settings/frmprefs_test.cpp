@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -540,6 +541,20 @@ TEST_F(FrmPrefsTest, HelpButtonsOpenTheirPagesTopic)
         opener.opened.clear();
         control<HelpButton>(b.button)->push();
         EXPECT_EQ(opener.opened, QStringList{QString::fromLatin1(b.page)}) << b.button;
+    }
+    // The two product links open on the press, once each.
+    const struct
+    {
+        const char *link;
+        const char *page;
+    } links[] = {{"lblLearnMore1", "browser-voting.html"}, {"lblLearnMore", "remote-polling.html"}};
+    for (const auto &l : links) {
+        opener.opened.clear();
+        auto *link = control<QLabel>(l.link);
+        EXPECT_TRUE(link->font().underline());
+        QTest::mousePress(link, Qt::LeftButton);
+        QTest::mouseRelease(link, Qt::LeftButton);
+        EXPECT_EQ(opener.opened, QStringList{QString::fromLatin1(l.page)}) << l.link;
     }
 }
 
