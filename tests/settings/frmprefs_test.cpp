@@ -586,3 +586,20 @@ TEST_F(FrmPrefsTest, TheFrequencyCodeChangeIsJudgedAfterTheButton)
     m_window->HandleButtonAction(frmPrefs::Cancel);
     EXPECT_FALSE(changedAtClose);
 }
+
+TEST_F(FrmPrefsTest, ReturnSetsForTheCourseAndAClickOnTheBackgroundGivesTheFieldItsFocusBack)
+{
+    open();
+    QApplication::setActiveWindow(m_window);
+    DictionaryEditField *code = edit(9);
+    QTest::mouseClick(code, Qt::LeftButton);
+    QTest::keyClicks(code, s("abc"));
+    control<QPushButton>("CmdCancel")->setFocus();
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(700, 40));
+    EXPECT_EQ(QApplication::focusWidget(), code);
+
+    QTest::keyClick(code, Qt::Key_Return);
+    EXPECT_TRUE(gone());
+    restart();
+    EXPECT_EQ(value("WebCode").toString(), s("abc"));
+}
