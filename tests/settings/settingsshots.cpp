@@ -5,9 +5,13 @@
 #include "support/preferences.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <functional>
 
 int main(int argc, char **argv)
 {
@@ -28,18 +32,34 @@ int main(int argc, char **argv)
 
     auto *window = new frmPrefs();
     window->show();
-    int page = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (page > 0)
+    // One step every 400 ms: a page is chosen, then pictured; on the
+    // Question & Polling page the pointer also rests on a grid sample.
+    QList<std::function<void()>> steps;
+    for (int page = 1; page <= 4; ++page) {
+        steps.append([window, page] { window->selectPage(page); });
+        steps.append([window, page, out] {
             window->grab().save(QDir(out).filePath(QStringLiteral("settings-page%1.png").arg(page)));
-        if (++page > 4) {
-            tick.stop();
-            window->HandleButtonAction(frmPrefs::Cancel);
-            app.quit();
-            return;
+        });
+        if (page == 2) {
+            steps.append([window] {
+                if (auto *sample = window->findChild<QWidget *>(QStringLiteral("clkSample_1")))
+                    QCursor::setPos(sample->mapToGlobal(sample->rect().center()));
+            });
+            steps.append([out] {
+                QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(out).filePath(QStringLiteral("settings-sample.png")));
+                QCursor::setPos(0, 0);
+            });
         }
-        window->selectPage(page);
+    }
+    steps.append([window, &app] {
+        window->HandleButtonAction(frmPrefs::Cancel);
+        app.quit();
+    });
+    QTimer tick;
+    qsizetype next = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (next < steps.size())
+            steps.at(next++)();
     });
     tick.start(400);
     return app.exec();
