@@ -1,5 +1,6 @@
 #include "shellfixture.h"
 
+#include "basestation/votedispatcher.h"
 #include "commandbar/frmcommand.h"
 #include "settings/frmprefs.h"
 #include "shell/frmwelcome.h"
@@ -13,6 +14,7 @@
 #include "uikit/covalbutton.h"
 
 #include <QApplication>
+#include <QRadioButton>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QFontMetrics>
@@ -261,6 +263,29 @@ TEST_F(FrmWelcomeTest, SettingsWindowBringsTheWelcomeWindowBack)
     settings->HandleButtonAction(frmPrefs::Cancel);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(m_quits, 0);
+}
+
+TEST_F(FrmWelcomeTest, ASettingsWindowOfTheWelcomeWindowBringsTheReminderBackForANewCodeOnly)
+{
+    QPointer<frmWelcome> w = frmWelcome::instance();
+    const auto visit = [&w](bool changeCode) {
+        w->clkSettings->push();
+        frmPrefs *settings = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *prefs = qobject_cast<frmPrefs *>(top); prefs && prefs->isVisible())
+                settings = prefs;
+        ASSERT_NE(settings, nullptr);
+        if (changeCode)
+            settings->findChild<QRadioButton *>(QStringLiteral("optPref_6"))->click();
+        settings->HandleButtonAction(frmPrefs::SetForSession);
+        EXPECT_TRUE(w->isVisible());
+    };
+    Voting::ShouldWarn = false;
+    visit(false);
+    EXPECT_FALSE(Voting::ShouldWarn);
+    visit(true);
+    EXPECT_TRUE(Voting::ShouldWarn);
+    EXPECT_EQ(Preferences::PrefsText(QStringLiteral("Frequency2"), QString()), QStringLiteral("B"));
 }
 
 TEST_F(FrmWelcomeTest, CourseLabel)
