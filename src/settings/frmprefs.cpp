@@ -235,20 +235,20 @@ void frmPrefs::helpButton(QWidget *parent, const QString &name, const QRect &at,
 
 DictionaryRadioButton *frmPrefs::radio(QWidget *parent, int index, const QRect &at)
 {
-    const PrefsBindings::Radio *spec = nullptr;
+    const PrefsBindings::Radio *binding = nullptr;
     for (const PrefsBindings::Radio &r : PrefsBindings::radios()) {
         if (r.index == index)
-            spec = &r;
+            binding = &r;
     }
-    Q_ASSERT(spec);
-    auto *button = new DictionaryRadioButton(QString::fromUtf8(spec->caption), parent);
+    Q_ASSERT(binding);
+    auto *button = new DictionaryRadioButton(QString::fromUtf8(binding->caption), parent);
     button->setObjectName(QStringLiteral("optPref_%1").arg(index));
     button->setGeometry(at.translated(-windowOrigin(parent)));
-    button->DictionaryKey = QString::fromLatin1(spec->key);
-    button->DictionaryValue = QString::fromUtf8(spec->value);
-    button->DictionaryDefault = QString::fromLatin1(spec->fallback);
+    button->DictionaryKey = QString::fromLatin1(binding->key);
+    button->DictionaryValue = QString::fromUtf8(binding->value);
+    button->DictionaryDefault = QString::fromLatin1(binding->fallback);
     button->setSourceDictionary(settingsTable);
-    if (!spec->shown) {
+    if (!binding->shown) {
         button->hide();
         button->setEnabled(false);
     }
@@ -270,24 +270,24 @@ QWidget *frmPrefs::frame(QWidget *parent, int index, const QRect &at)
 DictionaryEditField *frmPrefs::field(QWidget *parent, int index, const QRect &at, int frameIndex,
                                      const QRect &frameAt)
 {
-    const PrefsBindings::Field *spec = nullptr;
+    const PrefsBindings::Field *binding = nullptr;
     for (const PrefsBindings::Field &f : PrefsBindings::fields()) {
         if (f.index == index)
-            spec = &f;
+            binding = &f;
     }
-    Q_ASSERT(spec);
+    Q_ASSERT(binding);
     if (frameIndex >= 0)
         frame(parent, frameIndex, frameAt);
     auto *edit = new DictionaryEditField(parent);
     edit->setObjectName(QStringLiteral("txtPref_%1").arg(index));
     edit->setGeometry(at.translated(-windowOrigin(parent)));
-    edit->DictionaryKey = QString::fromLatin1(spec->key);
-    edit->DictionaryDefault = QString::fromLatin1(spec->fallback);
+    edit->DictionaryKey = QString::fromLatin1(binding->key);
+    edit->DictionaryDefault = QString::fromLatin1(binding->fallback);
     edit->setSourceDictionary(settingsTable);
     edit->setFrame(false);
     edit->setAlignment(Qt::AlignCenter);
     edit->setAttribute(Qt::WA_MacShowFocusRect, false);
-    if (QValidator *v = validatorFor(spec->rule, edit))
+    if (QValidator *v = validatorFor(binding->rule, edit))
         edit->setValidator(v);
     edit->installEventFilter(this);
     connect(edit, &DictionaryEditField::TextChange, this, [this, edit] { fitTextSize(edit); });
