@@ -1,41 +1,670 @@
 #include "settings/frmprefs.h"
 
+#include "session/currentsession.h"
+#include "settings/prefsbindings.h"
+#include "support/appinfo.h"
+#include "support/dialogutils.h"
+#include "support/gui/modgraphics.h"
+#include "support/gui/resources.h"
+#include "support/logfileutils.h"
 #include "support/preferences.h"
+#include "support/variantconv.h"
+#include "uikit/clickcanvas.h"
+#include "uikit/dictionarycontrols.h"
+#include "uikit/dictionaryutils.h"
+#include "uikit/helpbutton.h"
+#include "uikit/modhelp.h"
+#include "uikit/popupmenu.h"
+#include "uikit/winhelp.h"
+#include "webvoting/courseconfig.h"
+#include "webvoting/modgeneralfunctions.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
 #include <QLabel>
+#include <QMetaMethod>
+#include <QPainter>
 #include <QPushButton>
-#include <QVBoxLayout>
+#include <QRegularExpressionValidator>
+#include <QStackedWidget>
+#include <QTimer>
+
+namespace {
+
+const QRect kPagePanel(14, 98, 700, 556);
+
+// The rounded frame drawn around a bound field (and the Timer's drop-down
+// button); it lies behind what it frames.
+class FieldFrame final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter g(this);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.setPen(QPen(Resources::ThemeColour(QString(), QStringLiteral("ControlBorder")), 1));
+        g.setBrush(Qt::white);
+        g.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    }
+};
+
+// Where `widget` lies in its window.
+QPoint windowOrigin(const QWidget *widget)
+{
+    QPoint at;
+    for (const QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget())
+        at += w->pos();
+    return at;
+}
+
+// Each field, by the rule of its key, refuses what it cannot hold, typed or
+// pasted alike.
+QValidator *validatorFor(PrefsBindings::FieldRule rule, QObject *parent)
+{
+    switch (rule) {
+    case PrefsBindings::FieldRule::RemoteId:
+        return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,8}")), parent);
+    case PrefsBindings::FieldRule::Points:
+        return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}(\\.\\d{0,2})?")), parent);
+    case PrefsBindings::FieldRule::AnyText:
+    case PrefsBindings::FieldRule::Timer:
+        break;
+    }
+    return nullptr;
+}
+
+QString frequencyNow()
+{
+    return Preferences::PrefsText(QStringLiteral("Frequency1"), QStringLiteral("A"))
+           + Preferences::PrefsText(QStringLiteral("Frequency2"), QStringLiteral("A"));
+}
+
+Dictionary *settingsTable()
+{
+    return &Preferences::PrefsDictionary();
+}
+
+} // namespace
 
 frmPrefs::frmPrefs()
-    : QWidget(nullptr, Qt::Window)
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("frmPrefs"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Settings and Preferences"));
-    auto *layout = new QVBoxLayout(this);
-    auto *text = new QLabel(QStringLiteral("The settings of this course are kept in\n%1\n\n"
-                                           "This version has no settings pages yet; every part of the "
-                                           "program uses its own default for a setting that is not there.")
-                                .arg(Preferences::storeFile()),
-                            this);
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(text);
-    auto *close = new QPushButton(QStringLiteral("Close"), this);
-    close->setObjectName(QStringLiteral("cmdClose"));
-    close->setDefault(true);
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
-    layout->addWidget(close, 0, Qt::AlignRight);
-    resize(380, 170);
+    setFixedSize(729, 701);
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::black);
+    setPalette(white);
+    QFont f = QApplication::font();
+    f.setPixelSize(12);
+    setFont(f);
+    buildFrame();
+    Event_Open();
+}
+
+frmPrefs::~frmPrefs()
+{
+    closeHelpWindow();
+}
+
+void frmPrefs::buildFrame()
+{
+    auto *heading = new ClickCanvas(QStringLiteral("SettingsAndPreferences"), this);
+    heading->setObjectName(QStringLiteral("Canvas7"));
+    heading->setGeometry(15, 15, 401, 31);
+    heading->mode = ClickCanvas::InertMode;
+    heading->buttonClass = QStringLiteral("H1");
+    heading->setEnabled(false);
+
+    // Left to right: General, Registration & Export, Question & Polling,
+    // Scoring; the tab with index i shows page i + 1.
+    struct Tab
+    {
+        int index;
+        const char *picture;
+        QRect at;
+    };
+    const Tab tabs[] = {{0, "General", {74, 64, 103, 34}},
+                        {3, "RegistrationExport", {180, 64, 211, 34}},
+                        {1, "QuestionAndPolling", {394, 64, 219, 34}},
+                        {2, "Scoring", {616, 64, 98, 34}}};
+    for (const Tab &t : tabs) {
+        auto *tab = new ClickCanvas(QString::fromLatin1(t.picture), this);
+        tab->setObjectName(QStringLiteral("clkTab_%1").arg(t.index));
+        tab->setGeometry(t.at);
+        tab->mode = ClickCanvas::RadioMode;
+        tab->buttonClass = QStringLiteral("Tab");
+        tab->value = t.index == 0;
+        tab->setFocusPolicy(Qt::NoFocus);
+        const int page = t.index + 1;
+        connect(tab, &ClickCanvas::Action, this, [this, page] { selectPage(page); });
+        m_tabs.insert(t.index, tab);
+    }
+
+    m_pages = new QStackedWidget(this);
+    m_pages->setObjectName(QStringLiteral("PagePanel1"));
+    m_pages->setGeometry(kPagePanel);
+    const char *names[] = {"General", "QuestionAndPolling", "Scoring", "RegistrationExport"};
+    for (const char *name : names) {
+        auto *page = new QWidget(m_pages);
+        page->setObjectName(QStringLiteral("page") + QString::fromLatin1(name));
+        m_pages->addWidget(page);
+    }
+    buildGeneralPage(m_pages->widget(0));
+    buildQuestionPage(m_pages->widget(1));
+    buildScoringPage(m_pages->widget(2));
+    buildRegistrationPage(m_pages->widget(3));
+    m_pages->setCurrentIndex(0);
+
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("CmdCancel"));
+    cancel->setGeometry(14, 666, 80, 20);
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, [this] { HandleButtonAction(Cancel); });
+
+    auto *course = new QPushButton(QStringLiteral("Set For Course"), this);
+    course->setObjectName(QStringLiteral("cmdSetForCourse"));
+    course->setGeometry(380, 661, 163, 20);
+    course->setDefault(true);
+    connect(course, &QPushButton::clicked, this, [this] { HandleButtonAction(SetForCourse); });
+
+    auto *session = new QPushButton(QStringLiteral("Set For This Session"), this);
+    session->setObjectName(QStringLiteral("cmdSetForSession"));
+    session->setGeometry(555, 661, 154, 20);
+    session->setAutoDefault(false);
+    connect(session, &QPushButton::clicked, this, [this] { HandleButtonAction(SetForSession); });
+}
+
+// --- Building the pages (window coordinates) ----------------------------------
+
+void frmPrefs::place(QWidget *widget, const QRect &at)
+{
+    widget->setGeometry(at.translated(-windowOrigin(widget->parentWidget())));
+}
+
+QWidget *frmPrefs::group(QWidget *parent, const QRect &at)
+{
+    // One exclusive radio group per key: the buttons of a key share this
+    // parent and nothing else does.
+    auto *g = new QWidget(parent);
+    g->setGeometry(at.translated(-windowOrigin(parent)));
+    return g;
+}
+
+QLabel *frmPrefs::label(QWidget *parent, const QString &text, const QRect &at, int style)
+{
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setGeometry(at.translated(-windowOrigin(parent)));
+    l->setAlignment((style & 8 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+    QFont f = font();
+    if (style & 1)
+        f.setBold(true);
+    if (style & 2)
+        f.setPixelSize(10);
+    l->setFont(f);
+    l->setWordWrap(style & 4);
+    return l;
+}
+
+void frmPrefs::separator(QWidget *parent, const QRect &at)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setGeometry(at.translated(-windowOrigin(parent)));
+}
+
+void frmPrefs::helpButton(QWidget *parent, const QString &name, const QRect &at, const QString &topic)
+{
+    auto *button = new HelpButton(parent);
+    button->setObjectName(name);
+    button->setGeometry(at.translated(-windowOrigin(parent)));
+    connect(button, &HelpButton::Action, this, [topic] { modHelp::showHelp(topic); });
+}
+
+DictionaryRadioButton *frmPrefs::radio(QWidget *parent, int index, const QRect &at)
+{
+    const PrefsBindings::Radio *binding = nullptr;
+    for (const PrefsBindings::Radio &r : PrefsBindings::radios()) {
+        if (r.index == index)
+            binding = &r;
+    }
+    Q_ASSERT(binding);
+    auto *button = new DictionaryRadioButton(QString::fromUtf8(binding->caption), parent);
+    button->setObjectName(QStringLiteral("optPref_%1").arg(index));
+    button->setGeometry(at.translated(-windowOrigin(parent)));
+    button->DictionaryKey = QString::fromLatin1(binding->key);
+    button->DictionaryValue = QString::fromUtf8(binding->value);
+    button->DictionaryDefault = QString::fromLatin1(binding->fallback);
+    button->setSourceDictionary(settingsTable);
+    if (!binding->shown) {
+        button->hide();
+        button->setEnabled(false);
+    }
+    const QString key = button->DictionaryKey;
+    connect(button, &DictionaryRadioButton::Action, this, [this, key] { applyRules(key); });
+    m_optPref.insert(index, button);
+    return button;
+}
+
+QWidget *frmPrefs::frame(QWidget *parent, int index, const QRect &at)
+{
+    auto *f = new FieldFrame(parent);
+    f->setObjectName(QStringLiteral("cvsBorder_%1").arg(index));
+    f->setGeometry(at.translated(-windowOrigin(parent)));
+    m_cvsBorder.insert(index, f);
+    return f;
+}
+
+DictionaryEditField *frmPrefs::field(QWidget *parent, int index, const QRect &at, int frameIndex,
+                                     const QRect &frameAt)
+{
+    const PrefsBindings::Field *binding = nullptr;
+    for (const PrefsBindings::Field &f : PrefsBindings::fields()) {
+        if (f.index == index)
+            binding = &f;
+    }
+    Q_ASSERT(binding);
+    if (frameIndex >= 0)
+        frame(parent, frameIndex, frameAt);
+    auto *edit = new DictionaryEditField(parent);
+    edit->setObjectName(QStringLiteral("txtPref_%1").arg(index));
+    edit->setGeometry(at.translated(-windowOrigin(parent)));
+    edit->DictionaryKey = QString::fromLatin1(binding->key);
+    edit->DictionaryDefault = QString::fromLatin1(binding->fallback);
+    edit->setSourceDictionary(settingsTable);
+    edit->setFrame(false);
+    edit->setAlignment(Qt::AlignCenter);
+    edit->setAttribute(Qt::WA_MacShowFocusRect, false);
+    if (QValidator *v = validatorFor(binding->rule, edit))
+        edit->setValidator(v);
+    edit->installEventFilter(this);
+    connect(edit, &DictionaryEditField::TextChange, this, [this, edit] { fitTextSize(edit); });
+    m_txtPref.insert(index, edit);
+    return edit;
+}
+
+bool frmPrefs::eventFilter(QObject *watched, QEvent *event)
+{
+    // The field that last had the focus or a click gets it back after a
+    // click on the window's background.
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress) {
+        if (auto *edit = qobject_cast<DictionaryEditField *>(watched))
+            m_focusControl = edit;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// --- Opening -----------------------------------------------------------------
+
+void frmPrefs::Event_Open()
+{
+    // The controls load now, all at once, rather than page by page as each
+    // is first shown; loading writes nothing.
+    for (DictionaryRadioButton *b : std::as_const(m_optPref))
+        b->open();
+    for (DictionaryEditField *e : std::as_const(m_txtPref))
+        e->open();
+    showLoadedValues();
+    for (const QString &key : {QStringLiteral("TimerMode"), QStringLiteral("SessionPoints"), QStringLiteral("ShowGrid")})
+        applyRules(key);
+
+    if (DictionaryEditField *course = m_txtPref.value(7)) {
+        course->setFocus();
+        m_focusControl = course;
+    }
+    m_startFreq = frequencyNow();
+    m_cancelCopy = DictionaryUtils::dictionaryCopy(settingsTable());
+
+    // The course-management advanced setting: kept as it is stored while
+    // the integration wizard lies beside the program, "0" otherwise; a
+    // commit saves it.
+    const QDir root(AppInfo::rootFolder());
+    const bool wizard = QFileInfo::exists(root.filePath(QStringLiteral("Cms Zentrel wizard.app")))
+                        && QFileInfo::exists(root.filePath(QStringLiteral("Cms_Wizard.xml")));
+    m_zentrelRow = 0;
+    if (wizard) {
+        bool bad = false;
+        const QVariant stored = settingsTable()->value(QStringLiteral("Zentrel"));
+        m_zentrelRow = PrefsBindings::zentrelRow(stored, &bad);
+        if (bad)
+            LogFileUtils::LogAction(PrefsBindings::badValueLog(QStringLiteral("Zentrel"), stored, QStringLiteral("0")));
+    }
+
+    if (m_setup)
+        m_setup->setEnabled(QFileInfo::exists(modGeneralFunctions::GetXmlFile()));
+    modGraphics::MoveToCenter(this);
+}
+
+void frmPrefs::showLoadedValues()
+{
+    const Dictionary &table = *settingsTable();
+    QStringList radioKeys;
+    for (const PrefsBindings::Radio &r : PrefsBindings::radios()) {
+        const QString key = QString::fromLatin1(r.key);
+        if (!radioKeys.contains(key))
+            radioKeys.append(key);
+    }
+    for (const QString &key : radioKeys) {
+        bool bad = false;
+        const QString shown = PrefsBindings::shownValue(table, key, &bad);
+        if (bad)
+            LogFileUtils::LogAction(PrefsBindings::badValueLog(key, table.value(key), shown));
+        for (const PrefsBindings::Radio &r : PrefsBindings::radiosOf(key)) {
+            DictionaryRadioButton *b = m_optPref.value(r.index);
+            const bool tick = PrefsBindings::radioValue(r).compare(shown, Qt::CaseInsensitive) == 0;
+            if (!b || b->isChecked() == tick)
+                continue;
+            // Showing only: a tick set here stores nothing.
+            const QSignalBlocker block(b);
+            b->setAutoExclusive(false);
+            b->setChecked(tick);
+            b->setAutoExclusive(true);
+        }
+    }
+    for (const PrefsBindings::Field &f : PrefsBindings::fields()) {
+        const QString key = QString::fromLatin1(f.key);
+        DictionaryEditField *edit = m_txtPref.value(f.index);
+        bool bad = false;
+        const QString shown = PrefsBindings::shownValue(table, key, &bad);
+        if (bad) {
+            LogFileUtils::LogAction(PrefsBindings::badValueLog(key, table.value(key), shown));
+            const QSignalBlocker block(edit);
+            edit->setText(shown);
+        }
+        edit->setCursorPosition(0);
+        fitTextSize(edit);
+    }
+}
+
+void frmPrefs::applyRules(const QString &key)
+{
+    const Dictionary &table = *settingsTable();
+    const auto is = [&table](const char *k, const char *v) {
+        return PrefsBindings::shownValue(table, QString::fromLatin1(k)).compare(QString::fromLatin1(v), Qt::CaseInsensitive)
+               == 0;
+    };
+    if (key.compare(QStringLiteral("TimerMode"), Qt::CaseInsensitive) == 0) {
+        const bool down = is("TimerMode", "Down");
+        for (QWidget *w : {static_cast<QWidget *>(m_txtPref.value(1)), static_cast<QWidget *>(m_timerButton),
+                           m_cvsBorder.value(10)}) {
+            if (w)
+                w->setEnabled(down);
+        }
+    } else if (key.compare(QStringLiteral("SessionPoints"), Qt::CaseInsensitive) == 0) {
+        const bool max = is("SessionPoints", "Max");
+        for (QWidget *w : {static_cast<QWidget *>(m_txtPref.value(5)), m_cvsBorder.value(1)}) {
+            if (w)
+                w->setEnabled(max);
+        }
+    } else if (key.compare(QStringLiteral("ShowGrid"), Qt::CaseInsensitive) == 0) {
+        const bool grid = VariantConv::toBool(PrefsBindings::shownValue(table, QStringLiteral("ShowGrid")));
+        for (int index : {19, 20}) {
+            if (DictionaryRadioButton *b = m_optPref.value(index))
+                b->setEnabled(grid);
+        }
+    }
+}
+
+void frmPrefs::fitTextSize(DictionaryEditField *edit)
+{
+    // The largest size from 18 down to 11 at which the text fits, else 10.
+    QFont f = edit->font();
+    const QString text = edit->displayText();
+    int size = 18;
+    for (;;) {
+        f.setPixelSize(size);
+        if (QFontMetrics(f).horizontalAdvance(text) <= edit->width() - 4)
+            break;
+        --size;
+        if (size <= 10)
+            break;
+    }
+    f.setPixelSize(size);
+    edit->setFont(f);
+}
+
+void frmPrefs::chooseTimer()
+{
+    if (!m_timerButton || !m_timerButton->isEnabled())
+        return;
+    const QString choice = PopupMenu::chooseText(PrefsBindings::timerChoices());
+    if (!choice.isNull())
+        m_txtPref.value(1)->setText(choice);
+}
+
+// --- Pages and the help popup --------------------------------------------------
+
+int frmPrefs::currentPage() const
+{
+    return m_pages->currentIndex() + 1;
+}
+
+void frmPrefs::selectPage(int page)
+{
+    if (page < 1 || page > 4)
+        return;
+    m_pages->setCurrentIndex(page - 1);
+    for (auto it = m_tabs.cbegin(); it != m_tabs.cend(); ++it) {
+        it.value()->value = it.key() == page - 1;
+        it.value()->update();
+    }
+}
+
+void frmPrefs::showSample(int which)
+{
+    closeHelpWindow();
+    const QPixmap picture = Resources::ThemePicture(QString(), which == 0 ? QStringLiteral("GridNoVoteFull")
+                                                                           : QStringLiteral("GridVoteFull"));
+    if (picture.isNull())
+        return;
+    auto *popup = new winHelp(picture.toImage());
+    m_helpWindow = popup;
+    const QPoint pointer = QCursor::pos();
+    popup->move(pointer.x() - popup->width() / 2, pointer.y() - popup->height() - 20);
+    popup->show();
+}
+
+void frmPrefs::closeHelpWindow()
+{
+    if (m_helpWindow) {
+        m_helpWindow->close();
+        m_helpWindow = nullptr;
+    }
+}
+
+void frmPrefs::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        closeHelpWindow();
+}
+
+void frmPrefs::mouseReleaseEvent(QMouseEvent *event)
+{
+    QDialog::mouseReleaseEvent(event);
+    if (m_focusControl)
+        m_focusControl->setFocus();
+}
+
+// --- General page's actions ------------------------------------------------------
+
+void frmPrefs::resetCommandBar()
+{
+    // The same two keys, in the same order and form, as the bar saves when
+    // it is moved: where it places itself when it is next made.
+    Preferences::PrefsSaveSingleValue(QStringLiteral("CommandBarTop"), 22);
+    Preferences::PrefsSaveSingleValue(QStringLiteral("CommandBarLeft"), 0);
+    if (m_winFrom)
+        m_winFrom->move(0, 22);
+    DialogUtils::ShowMessage(QStringLiteral("Reset Successful"), QStringLiteral("Tallix"), this,
+                             QStringLiteral("Location of Tallix command bar reset successfully"));
+}
+
+bool frmPrefs::setupEnabled() const
+{
+    return m_setup && m_setup->isEnabled();
+}
+
+void frmPrefs::openBrowserVotingSetup()
+{
+    if (modGeneralFunctions::strCurrentCourseName().trimmed().isEmpty())
+        return;
+    const QDir root(AppInfo::rootFolder());
+    const QString folder = root.filePath(QStringLiteral("SessionData"));
+    const QString config = QDir(folder).filePath(QStringLiteral("config.csv"));
+    if (!QFileInfo(folder).isDir() || !QFileInfo(config).isFile()) {
+        DialogUtils::ShowMessage(QStringLiteral("Set Preferences"), QStringLiteral("Set Preferences"), this,
+                                 QStringLiteral("Before enabling your Nimbra please set the preferences for your course"));
+        return;
+    }
+    if (!isSignalConnected(QMetaMethod::fromSignal(&frmPrefs::registrationRequested))) {
+        LogFileUtils::LogAction(QStringLiteral("Settings window: the instructor registration is not available"));
+        return;
+    }
+    const bool on = modGeneralFunctions::CheckConfigFile(config);
+    hide();
+    emit registrationRequested(config, on);
+    show();
+    raise();
+    activateWindow();
+}
+
+// --- Commit and cancel ----------------------------------------------------------
+
+bool frmPrefs::repairBadValues()
+{
+    Dictionary &table = *settingsTable();
+    bool repaired = false;
+    for (const QString &key : PrefsBindings::boundKeys()) {
+        bool bad = false;
+        const QString shown = PrefsBindings::shownValue(table, key, &bad);
+        if (!bad)
+            continue;
+        LogFileUtils::LogAction(QStringLiteral("Settings window: \"%1\" stored as \"%2\"").arg(
+            key, key.compare(QStringLiteral("WebCode"), Qt::CaseInsensitive) == 0 ? QStringLiteral("...") : shown));
+        table.setValue(key, shown);
+        repaired = true;
+    }
+    return repaired;
+}
+
+void frmPrefs::restoreBoundKeys()
+{
+    // Only what this window edits goes back: keys other windows wrote
+    // meanwhile (the bar's position, a registration's switch) stay.
+    Dictionary &table = *settingsTable();
+    QStringList keys = PrefsBindings::boundKeys();
+    keys.append(QStringLiteral("Zentrel"));
+    for (const QString &key : std::as_const(keys)) {
+        if (m_cancelCopy.hasKey(key))
+            table.setValue(key, m_cancelCopy.value(key));
+        else
+            table.remove(key);
+    }
+}
+
+void frmPrefs::HandleButtonAction(int action)
+{
+    if (m_closingByButton)
+        return;
+    const QString zentrel = QString::number(m_zentrelRow);
+    switch (action) {
+    case SetForCourse: {
+        repairBadValues();
+        Preferences::PrefsSetValue(QStringLiteral("Zentrel"), zentrel);
+        QString why;
+        if (!Preferences::PrefsSave(&why)) {
+            // Nothing is taken back: the changes stay in use and in the
+            // window, for another try or for this session only.
+            DialogUtils::ShowMessage(
+                QStringLiteral("Your settings were not saved for the course."), QStringLiteral("Set For Course"), this,
+                QStringLiteral("Tallix could not write its settings file:\n%1\n\nYour changes are still in the window "
+                               "and in use. Press Set For Course again once the cause is mended, or Set For This "
+                               "Session to use them until Tallix quits.")
+                    .arg(why));
+            return;
+        }
+        Preferences::PrefsRevert();
+        break;
+    }
+    case SetForSession:
+        repairBadValues();
+        Preferences::PrefsSaveSingleValue(QStringLiteral("Zentrel"), zentrel);
+        break;
+    default:
+        restoreBoundKeys();
+        break;
+    }
+    hide();
+    if (action == SetForCourse || action == SetForSession) {
+        if (const auto session = Voting::CurrentSession(false)) {
+            session->participationRequirement = Preferences::PrefsInt(QStringLiteral("ParticipationRequirement"), 1);
+            session->participationPoints = Preferences::PrefsDouble(QStringLiteral("ParticipationPoints"), 1);
+        }
+        modGeneralFunctions::strCurrentCourseName() = Preferences::PrefsText(QStringLiteral("CourseName"), QString());
+    }
+    m_closingByButton = true;
+    close();
+}
+
+void frmPrefs::reject()
+{
+    HandleButtonAction(Cancel);
 }
 
 void frmPrefs::closeEvent(QCloseEvent *event)
 {
+    if (!m_closingByButton) {
+        // The window has no close box: a close from the window manager
+        // counts as Cancel.
+        event->ignore();
+        QTimer::singleShot(0, this, [this] { HandleButtonAction(Cancel); });
+        return;
+    }
     event->accept();
-    if (winFrom)
-        winFrom->show();
+    if (m_closed)
+        return;
+    m_closed = true;
+    closeHelpWindow();
+    emit closing();
+    if (m_winFrom)
+        m_winFrom->show();
     else
         Seam<SettingsWindowLinks>::get().showWelcomeWindow();
+}
+
+bool frmPrefs::frequencyCodeChanged() const
+{
+    return frequencyNow().compare(m_startFreq, Qt::CaseInsensitive) != 0;
+}
+
+QStringList frmPrefs::changedKeys() const
+{
+    const Dictionary &table = *settingsTable();
+    const auto same = [](const QVariant &a, const QVariant &b) {
+        return VariantConv::toText(a).compare(VariantConv::toText(b), Qt::CaseInsensitive) == 0;
+    };
+    QStringList keys;
+    for (const Dictionary::Entry &e : m_cancelCopy.entries()) {
+        if (!keys.contains(e.key, Qt::CaseInsensitive) && (!table.hasKey(e.key) || !same(table.value(e.key), e.value)))
+            keys.append(e.key);
+    }
+    for (const Dictionary::Entry &e : table.entries()) {
+        if (!keys.contains(e.key, Qt::CaseInsensitive)
+            && (!m_cancelCopy.hasKey(e.key) || !same(m_cancelCopy.value(e.key), e.value)))
+            keys.append(e.key);
+    }
+    return keys;
 }

@@ -231,6 +231,8 @@ void frmWelcome::HandleSessionStart()
         DialogUtils::FMsgBox(BaseConnection::notConnectedMessage());
         return;
     }
+    // The browser-voting payloads and the welcome window name the course.
+    modGeneralFunctions::strCurrentCourseName() = Preferences::PrefsText(QStringLiteral("CourseName"), QString());
     EventScripts::TriggeredEvent(QStringLiteral("SessionStart"), {}, 0);
     if (!modGeneralFunctions::blnPlayAsOutvane() && modGeneralFunctions::webVotingEnabled()) {
         if (!modGeneralFunctions::WsStartSession(sessionStartPayload(modGeneralFunctions::strCurrentCourseName())))

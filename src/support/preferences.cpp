@@ -266,8 +266,19 @@ void tellCannotWrite(const QString &path, const QString &why)
                         + QStringLiteral("\nSettings changed now are kept only until Tallix quits."));
 }
 
-bool writeFile(const QString &path, const StoreContents &contents)
+// Writes the store file. On failure the user is told once per run, unless
+// the caller asked for the reason (`why`) to report it itself.
+bool writeFile(const QString &path, const StoreContents &contents, QString *why = nullptr)
 {
+    const auto fail = [&path, why](const QString &reason) {
+        if (why) {
+            *why = reason;
+            LogFileUtils::LogAction(QStringLiteral("Settings: cannot write ") + path + QStringLiteral(": ") + reason);
+        } else {
+            tellCannotWrite(path, reason);
+        }
+        return false;
+    };
     QJsonArray entries;
     for (const Dictionary::Entry &e : contents.table.entries())
         entries.append(encode(e));
@@ -280,24 +291,19 @@ bool writeFile(const QString &path, const StoreContents &contents)
     // A folder the user cannot write to, holding a settings file they can:
     // the file is rewritten in place rather than not at all.
     f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly)) {
-        tellCannotWrite(path, f.errorString());
-        return false;
-    }
+    if (!f.open(QIODevice::WriteOnly))
+        return fail(f.errorString());
     // Before any byte is written, so the secrets are never readable by
     // others, also not for a moment.
     f.setPermissions(OwnerOnly);
     const QByteArray bytes = QJsonDocument(entries).toJson(QJsonDocument::Indented);
     if (f.write(bytes) != bytes.size()) {
-        const QString why = f.errorString();
+        const QString reason = f.errorString();
         f.cancelWriting();
-        tellCannotWrite(path, why);
-        return false;
+        return fail(reason);
     }
-    if (!f.commit()) {
-        tellCannotWrite(path, f.errorString());
-        return false;
-    }
+    if (!f.commit())
+        return fail(f.errorString());
     // The direct write keeps the old file's mode, and a file saved before
     // this rule was readable by everyone.
     QFile::setPermissions(path, OwnerOnly);
@@ -416,16 +422,23 @@ void PrefsSaveSingleValue(const QString &key, const QVariant &value)
     writeFile(storeFile(), stored);
 }
 
-void PrefsSave()
+bool PrefsSave(QString *failure)
 {
     Store &s = store();
     Dictionary &t = table();
     if (s.saveBlocked) {
         LogFileUtils::LogAction(QStringLiteral("Settings: not saved; the settings file could not be read"));
+        if (failure)
+            *failure = QStringLiteral("the settings file %1 could not be read when Tallix started, so Tallix does "
+                                      "not save over it")
+                           .arg(QDir::toNativeSeparators(storeFile()));
         s.lastWriteFailed = true;
-        return;
+        return false;
     }
-    s.lastWriteFailed = !writeFile(storeFile(), {t, s.kept});
+    s.lastWriteFailed = !writeFile(storeFile(), {t, s.kept}, failure);
+    if (s.lastWriteFailed && failure)
+        *failure = QDir::toNativeSeparators(storeFile()) + QStringLiteral(": ") + *failure;
+    return !s.lastWriteFailed;
 }
 
 void PrefsRevert()

@@ -14,7 +14,10 @@ QVariant PrefsValue(const QString &key, const QVariant &fallback);
 QString PrefsString(const QString &key);
 void PrefsSetValue(const QString &key, const QVariant &value);
 void PrefsSaveSingleValue(const QString &key, const QVariant &value);
-void PrefsSave();
+// Writes the whole table to the store; false when it could not. Without
+// `failure` the user is told of a failed write (once per run); with it the
+// reason goes there and the caller reports it.
+bool PrefsSave(QString *failure = nullptr);
 void PrefsRevert();
 Dictionary &PrefsDictionary();
 

@@ -12,11 +12,13 @@
 #include "shell/winonthefly.h"
 #include "support/preferences.h"
 #include "uikit/clickcanvas.h"
+#include "uikit/dictionarycontrols.h"
 #include "webvoting/modgeneralfunctions.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 namespace {
 
@@ -134,11 +136,11 @@ TEST_F(FrmCommandMenusTest, SettingsOpenWithTheBarAsOpenerAndBringItBackInTheCho
     EXPECT_FALSE(bar->isVisible());
     frmPrefs *prefs = openSettingsWindow();
     ASSERT_NE(prefs, nullptr);
-    EXPECT_EQ(prefs->winFrom, bar);
+    EXPECT_EQ(prefs->opener(), bar);
 
     Preferences::PrefsSetValue(QStringLiteral("CommandBarSize"), QStringLiteral("Large"));
     Preferences::PrefsSetValue(QStringLiteral("Frequency2"), QStringLiteral("E"));
-    prefs->close();
+    prefs->HandleButtonAction(frmPrefs::SetForSession);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->size(), QSize(253, 43));
@@ -149,8 +151,38 @@ TEST_F(FrmCommandMenusTest, SettingsOpenWithTheBarAsOpenerAndBringItBackInTheCho
     // Unchanged code: the warning's switch stays as it was.
     Voting::ShouldWarn = false;
     bar->cmmFuncAction(QStringLiteral("Settings"));
-    openSettingsWindow()->close();
+    openSettingsWindow()->HandleButtonAction(frmPrefs::SetForSession);
     EXPECT_FALSE(Voting::ShouldWarn);
+}
+
+TEST_F(FrmCommandMenusTest, SettingsClosedDuringAQuestionLetTheBaseTakeVotesUntilTheQuestionStops)
+{
+    frmCommand *bar = openBar();
+    bar->show();
+    pump();
+    ASSERT_EQ(m_sim->frequencyCode(), QStringLiteral("AA"));
+    play();
+    const auto poll = currentPoll();
+    ASSERT_TRUE(poll && poll->running());
+
+    bar->cmmFuncAction(QStringLiteral("Settings"));
+    frmPrefs *prefs = openSettingsWindow();
+    ASSERT_NE(prefs, nullptr);
+    prefs->findChild<DictionaryRadioButton *>(QStringLiteral("optPref_2"))->click(); // "C"
+    prefs->HandleButtonAction(frmPrefs::SetForSession);
+    EXPECT_TRUE(bar->isVisible());
+
+    // The question goes on: the base still takes its votes, on the old code.
+    m_sim->press(0x12ABCD, 2);
+    pump();
+    EXPECT_TRUE(m_sim->acceptingVotes());
+    EXPECT_EQ(poll->uniqueVoteCount(), 1);
+    EXPECT_EQ(m_sim->frequencyCode(), QStringLiteral("AA"));
+
+    // Once it stops, the base is set up with the new code.
+    play();
+    EXPECT_FALSE(poll->running());
+    QTRY_VERIFY_WITH_TIMEOUT((pump(), m_sim->frequencyCode() == QStringLiteral("CA")), 20000);
 }
 
 TEST_F(FrmCommandMenusTest, TheResultsButtonShowsAndHidesTheChart)

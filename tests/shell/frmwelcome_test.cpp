@@ -1,6 +1,8 @@
 #include "shellfixture.h"
 
+#include "basestation/votedispatcher.h"
 #include "commandbar/frmcommand.h"
+#include "settings/frmprefs.h"
 #include "shell/frmwelcome.h"
 #include "shell/rosterlink.h"
 #include "webvoting/modgeneralfunctions.h"
@@ -12,6 +14,7 @@
 #include "uikit/covalbutton.h"
 
 #include <QApplication>
+#include <QRadioButton>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QFontMetrics>
@@ -216,7 +219,8 @@ TEST_F(FrmWelcomeTest, BrowserVotingSessionOpensOnlyWhenSwitchedOnAndConfigured)
     RecordingWebSessions service;
     Seam<WebSessionStarter>::Scoped registered(&service);
     QStringList &sent = service.sent;
-    modGeneralFunctions::strCurrentCourseName() = QStringLiteral("Bio 101");
+    // The session's start takes the course's name from the settings.
+    Preferences::PrefsSetValue(QStringLiteral("CourseName"), QStringLiteral("Bio 101"));
     const struct
     {
         QString setting;
@@ -240,6 +244,7 @@ TEST_F(FrmWelcomeTest, BrowserVotingSessionOpensOnlyWhenSwitchedOnAndConfigured)
         if (row.sends) {
             EXPECT_EQ(sent.constFirst(), frmWelcome::sessionStartPayload(QStringLiteral("Bio 101")));
         }
+        EXPECT_EQ(modGeneralFunctions::strCurrentCourseName(), QStringLiteral("Bio 101"));
         EXPECT_TRUE(welcomeGone());
     }
     EXPECT_EQ(m_quits, 0);
@@ -250,14 +255,37 @@ TEST_F(FrmWelcomeTest, SettingsWindowBringsTheWelcomeWindowBack)
     QPointer<frmWelcome> w = frmWelcome::instance();
     w->clkSettings->push();
     EXPECT_FALSE(w->isVisible());
-    QWidget *settings = nullptr;
+    frmPrefs *settings = nullptr;
     for (QWidget *top : QApplication::topLevelWidgets())
-        if (top->objectName() == QLatin1String("frmPrefs") && top->isVisible())
-            settings = top;
+        if (auto *prefs = qobject_cast<frmPrefs *>(top); prefs && prefs->isVisible())
+            settings = prefs;
     ASSERT_NE(settings, nullptr);
-    settings->close();
+    settings->HandleButtonAction(frmPrefs::Cancel);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(m_quits, 0);
+}
+
+TEST_F(FrmWelcomeTest, ASettingsWindowOfTheWelcomeWindowBringsTheReminderBackForANewCodeOnly)
+{
+    QPointer<frmWelcome> w = frmWelcome::instance();
+    const auto visit = [&w](bool changeCode) {
+        w->clkSettings->push();
+        frmPrefs *settings = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *prefs = qobject_cast<frmPrefs *>(top); prefs && prefs->isVisible())
+                settings = prefs;
+        ASSERT_NE(settings, nullptr);
+        if (changeCode)
+            settings->findChild<QRadioButton *>(QStringLiteral("optPref_6"))->click();
+        settings->HandleButtonAction(frmPrefs::SetForSession);
+        EXPECT_TRUE(w->isVisible());
+    };
+    Voting::ShouldWarn = false;
+    visit(false);
+    EXPECT_FALSE(Voting::ShouldWarn);
+    visit(true);
+    EXPECT_TRUE(Voting::ShouldWarn);
+    EXPECT_EQ(Preferences::PrefsText(QStringLiteral("Frequency2"), QString()), QStringLiteral("B"));
 }
 
 TEST_F(FrmWelcomeTest, CourseLabel)

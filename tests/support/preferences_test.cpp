@@ -432,6 +432,26 @@ TEST_F(PreferencesTest, SettingsThatCannotBeWrittenAreToldOncePerRun)
     EXPECT_EQ(PrefsString(s("CourseName")), s("Chemistry"));
 }
 
+TEST_F(PreferencesTest, SaveThatReportsItsOwnFailureShowsNothingAndKeepsTheTable)
+{
+    writeFile(s("blocker"), "x");
+    setStoreFile(path(s("blocker/settings.json")));
+    DialogUtils::ScriptedPresenter presenter;
+    PrefsSetValue(s("CourseName"), s("Chemistry"));
+    QString why;
+    EXPECT_FALSE(PrefsSave(&why));
+    EXPECT_TRUE(presenter.shown().isEmpty());
+    EXPECT_TRUE(why.contains(s("blocker")));
+    PrefsRevert();
+    EXPECT_EQ(PrefsString(s("CourseName")), s("Chemistry"));
+
+    setStoreFile(path(s("ok.json")));
+    PrefsSetValue(s("CourseName"), s("Biology"));
+    why.clear();
+    EXPECT_TRUE(PrefsSave(&why));
+    EXPECT_TRUE(why.isEmpty());
+}
+
 TEST_F(PreferencesTest, FileIsReadableByItsOwnerOnly)
 {
     PrefsSetValue(s("WebCode"), s("s3cret"));

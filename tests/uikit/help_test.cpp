@@ -165,7 +165,7 @@ TEST(HelpIndexShipped, EveryTopicTheWindowsAskForHasItsOwnPage)
     const QString resources = QStringLiteral(TALLIX_SOURCE_DIR "/resources");
     Resources::setResourcesFolder(resources);
     for (const char *topic : {"frmPrefs_General", "frmPrefs_QP", "frmPrefs_Scoring", "frmPrefs_RE",
-                              "frmInstructorRegistration"}) {
+                              "frmInstructorRegistration", "Nimbra", "Outvane"}) {
         SCOPED_TRACE(topic);
         const QString page = modHelp::getHelpMapping(QString::fromLatin1(topic));
         EXPECT_NE(page, QStringLiteral("Index.html"));

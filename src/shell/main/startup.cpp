@@ -18,6 +18,7 @@
 #include "support/appinfo.h"
 #include "support/gui/winalertpanel.h"
 #include "support/preferences.h"
+#include "webvoting/modgeneralfunctions.h"
 #include "uikit/fadetimer.h"
 #include "uikit/fadewindow.h"
 
@@ -152,6 +153,8 @@ int run(int argc, char **argv)
         const SignalQuit signalQuit(&app);
 
         app.Event_Open(options.rootFolder(QCoreApplication::applicationDirPath()));
+        // The course's name from the start, for the browser-voting setup.
+        modGeneralFunctions::strCurrentCourseName() = Preferences::PrefsText(QStringLiteral("CourseName"), QString());
 
         // The start window; without a base it has already asked to quit.
         Guard::run([] { frmAssign::instance(); });

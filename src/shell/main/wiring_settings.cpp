@@ -4,62 +4,95 @@
 #include "basestation/zizozevextensions.h"
 #include "commandbar/frmcommand.h"
 #include "commandbar/settingsopener.h"
+#include "session/currentsession.h"
 #include "settings/frmprefs.h"
 #include "shell/rosterlink.h"
 #include "shell/settingslink.h"
-#include "support/preferences.h"
+#include "support/logfileutils.h"
 #include "support/prefshelpers.h"
 
-#include <QEvent>
+#include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 
 namespace Wiring {
 namespace {
 
-class SettingsForWelcome final : public SettingsLink
+bool questionRunning()
 {
-public:
-    void openSettings() override { (new frmPrefs())->show(); }
-};
-
-QString frequencyCode()
-{
-    return Preferences::PrefsText(QStringLiteral("Frequency1"), QStringLiteral("A"))
-           + Preferences::PrefsText(QStringLiteral("Frequency2"), QStringLiteral("A"));
+    const auto session = Voting::CurrentSession(false);
+    return session && session->runningPoll();
 }
 
-// The settings window's close with the bar as its opener: the bar takes the
-// chosen size, the next base access sets the base up with the new settings,
-// the roster is checked, and a changed frequency code brings the warning
-// back. The settings window then shows its opener, the bar.
-class BarSettingsClose final : public QObject
+// Resetting the base forgets it, and the base stops taking votes until it is
+// set up again: while a question runs the reset waits for its end, so the
+// settings window never silently ends a question's voting.
+class BaseResetAfterQuestion final
 {
 public:
-    BarSettingsClose(QObject *window, QString codeAtOpen)
-        : QObject(window)
-        , m_codeAtOpen(std::move(codeAtOpen))
+    void request()
     {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Close && !m_done) {
-            m_done = true;
-            if (frmCommand *bar = frmCommand::existing())
-                bar->makeBig(PrefsHelpers::UsingBigCommandBar());
+        if (!questionRunning()) {
+            stop();
             ZizozevExtensions::ResetBase();
-            if (frequencyCode().compare(m_codeAtOpen, Qt::CaseInsensitive) != 0)
-                Voting::ShouldWarn = true;
-            Seam<RosterLink>::get().checkCMSRoster();
+            return;
         }
-        return QObject::eventFilter(watched, event);
+        if (m_timer && m_timer->isActive())
+            return;
+        LogFileUtils::LogAction(QStringLiteral("Settings: the base takes the new settings when the running question stops"));
+        if (!m_timer) {
+            m_timer = new QTimer(QCoreApplication::instance());
+            m_timer->setInterval(250);
+            QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] {
+                if (questionRunning())
+                    return;
+                stop();
+                ZizozevExtensions::ResetBase();
+            });
+        }
+        m_timer->start();
+    }
+    bool waiting() const { return m_timer && m_timer->isActive(); }
+    void stop()
+    {
+        if (m_timer)
+            m_timer->stop();
     }
 
 private:
-    QString m_codeAtOpen;
-    bool m_done = false;
+    QPointer<QTimer> m_timer;
+};
+
+// The settings window's close: with the bar as its opener, the bar takes the
+// chosen size, the base is set up anew with the new settings at its next
+// access, and the roster is checked; whoever opened it, a changed frequency
+// code brings the frequency-code reminder back. The window then shows its
+// opener.
+void watchClose(frmPrefs *window, BaseResetAfterQuestion *baseReset)
+{
+    QObject::connect(window, &frmPrefs::closing, window, [window, baseReset] {
+        if (window->opener() && baseReset) {
+            if (frmCommand *bar = frmCommand::existing())
+                bar->makeBig(PrefsHelpers::UsingBigCommandBar());
+            baseReset->request();
+            Seam<RosterLink>::get().checkCMSRoster();
+        }
+        if (window->frequencyCodeChanged())
+            Voting::ShouldWarn = true;
+    });
+    // The instructor registration window of browser voting is connected to
+    // window->registrationRequested here once it is part of the program.
+}
+
+class SettingsForWelcome final : public SettingsLink
+{
+public:
+    void openSettings() override
+    {
+        auto *window = new frmPrefs();
+        watchClose(window, nullptr);
+        window->show();
+    }
 };
 
 class SettingsForBar final : public SettingsOpener
@@ -70,15 +103,18 @@ public:
         // The bar opens the one shared settings window.
         if (!m_window) {
             m_window = new frmPrefs();
-            new BarSettingsClose(m_window, frequencyCode());
+            watchClose(m_window, &m_baseReset);
         }
         m_window->show();
         m_window->raise();
-        m_window->winFrom = frmCommand::instance();
+        m_window->setOpener(frmCommand::instance());
     }
+
+    void stop() { m_baseReset.stop(); }
 
 private:
     QPointer<frmPrefs> m_window;
+    BaseResetAfterQuestion m_baseReset;
 };
 
 } // namespace
@@ -87,6 +123,7 @@ void installSettings()
 {
     static SettingsForWelcome settingsForWelcome;
     static SettingsForBar settingsForBar;
+    settingsForBar.stop();
     bind<SettingsLink>(&settingsForWelcome);
     bind<SettingsOpener>(&settingsForBar);
 }

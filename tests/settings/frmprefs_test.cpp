@@ -1,0 +1,605 @@
+// The settings window: what opening, the three buttons and the pages'
+// controls do to the shared settings table, the settings file, the current
+// session and the opener.
+#include "session/currentsession.h"
+#include "settings/frmprefs.h"
+#include "support/appinfo.h"
+#include "support/dialogutils.h"
+#include "support/gui/systemopener.h"
+#include "support/logfileutils.h"
+#include "support/preferences.h"
+#include "testenv.h"
+#include "uikit/clickcanvas.h"
+#include "uikit/dictionarycontrols.h"
+#include "uikit/helpbutton.h"
+#include "uikit/popupmenu.h"
+#include "webvoting/modgeneralfunctions.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// Picks the menu entry with the given text; records what was offered.
+class PickingMenu final : public MenuChooser
+{
+public:
+    int choose(const QList<MenuEntry> &entries) override
+    {
+        offered.clear();
+        for (const MenuEntry &e : entries)
+            offered.append(e.text);
+        return int(offered.indexOf(pick));
+    }
+    QString pick;
+    QStringList offered;
+
+private:
+    Seam<MenuChooser>::Scoped m_installed{this};
+};
+
+class RecordingOpener final : public SystemOpener
+{
+public:
+    void openUrl(const QUrl &url) override { opened.append(QFileInfo(url.toLocalFile()).fileName()); }
+    QStringList opened;
+
+private:
+    Seam<SystemOpener>::Scoped m_installed{this};
+};
+
+class WelcomeRecorder final : public SettingsWindowLinks
+{
+public:
+    void showWelcomeWindow() override { ++shown; }
+    int shown = 0;
+
+private:
+    Seam<SettingsWindowLinks>::Scoped m_installed{this};
+};
+
+} // namespace
+
+class FrmPrefsTest : public TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        AppInfo::setRootFolder(dirPath());
+    }
+    void TearDown() override
+    {
+        delete m_window.data();
+        TempDirTest::TearDown();
+    }
+
+    frmPrefs *open()
+    {
+        m_window = new frmPrefs();
+        m_window->show();
+        return m_window;
+    }
+    DictionaryRadioButton *radio(int index) const
+    {
+        auto *b = m_window->findChild<DictionaryRadioButton *>(QStringLiteral("optPref_%1").arg(index));
+        EXPECT_NE(b, nullptr) << index;
+        return b;
+    }
+    DictionaryEditField *edit(int index) const
+    {
+        auto *e = m_window->findChild<DictionaryEditField *>(QStringLiteral("txtPref_%1").arg(index));
+        EXPECT_NE(e, nullptr) << index;
+        return e;
+    }
+    template <class W>
+    W *control(const char *name) const
+    {
+        auto *w = m_window->findChild<W *>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    // The window closed and went (it is deleted after the step that closed
+    // it).
+    bool gone()
+    {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return m_window.isNull();
+    }
+    static void restart() { Preferences::setStoreFile(Preferences::storeFile()); }
+    static QVariant value(const char *key) { return Preferences::PrefsValue(QString::fromLatin1(key), QVariant()); }
+    static void set(const char *key, const QVariant &v) { Preferences::PrefsSetValue(QString::fromLatin1(key), v); }
+    QByteArray storeBytes() const
+    {
+        QFile f(Preferences::storeFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QPointer<frmPrefs> m_window;
+};
+
+TEST_F(FrmPrefsTest, OpeningWritesNothingAndCancelLeavesEverySettingAsItWas)
+{
+    set("ChartType", 0);
+    set("ShowGrid", true);
+    set("ParticipationPoints", 2.5);
+    set("Timer", s("9:99")); // bad: shown as the default, but not written
+    set("CMS", s("Canvas"));
+    set("Zentrel", s("2"));
+    Preferences::PrefsSave();
+    const Dictionary before = Preferences::PrefsDictionary();
+    const QByteArray stored = storeBytes();
+
+    WelcomeRecorder welcome;
+    open();
+    EXPECT_TRUE(Preferences::PrefsDictionary() == before);
+    EXPECT_TRUE(m_window->changedKeys().isEmpty());
+    EXPECT_EQ(edit(1)->text(), s("00:30"));
+    EXPECT_TRUE(radio(39)->isChecked()); // "General" for the unknown system
+    const QString log = LogFileUtils::RecentActions(s("\n"));
+    EXPECT_TRUE(log.contains(s("\"Timer\" holds \"9:99\""))) << qPrintable(log);
+    EXPECT_TRUE(log.contains(s("\"CMS\" holds \"Canvas\"")));
+
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    EXPECT_TRUE(gone());
+    EXPECT_EQ(welcome.shown, 1);
+    EXPECT_TRUE(Preferences::PrefsDictionary() == before);
+    EXPECT_EQ(storeBytes(), stored);
+}
+
+TEST_F(FrmPrefsTest, EveryBoundSettingIsCommittedForTheCourseAndReadBackAfterARestart)
+{
+    PickingMenu menu;
+    menu.pick = s("02:45");
+    open();
+    struct Row
+    {
+        const char *key;
+        int radio;        // the button to click, or -1
+        int field;        // the field to type into, or -1
+        const char *typed;
+        const char *expected;
+    };
+    // In an order in which each control is enabled when it is used.
+    const Row rows[] = {
+        {"CommandBarSize", 11, -1, "", "Large"},
+        {"Frequency1", 2, -1, "", "C"},
+        {"Frequency2", 8, -1, "", "D"},
+        {"FREQUENCYALERT", 44, -1, "", "-1"},
+        {"ShowQuestionBox", 27, -1, "", "True"},
+        {"TimerMode", 13, -1, "", "Down"},
+        {"ShowGrid", 15, -1, "", "True"},
+        {"ShowGridVotes", 20, -1, "", "True"},
+        {"ChartType", 18, -1, "", "0"},
+        {"ParticipationRequirement", 33, -1, "", "4"},
+        {"SessionPoints", 25, -1, "", "Max"},
+        {"CLASSREGISTRATION", 34, -1, "", "1"},
+        {"CMS", 38, -1, "", "Moodle"},
+        {"CourseName", -1, 7, "Physics 201", "Physics 201"},
+        {"InstructorRemote", -1, 8, "1a2b3c4d", "1a2b3c4d"},
+        {"Timer", -1, 1, "", "02:45"},
+        {"ParticipationPoints", -1, 2, "2.5", "2.5"},
+        {"PerformanceAnyChoice", -1, 3, "0.5", "0.5"},
+        {"PerformanceCorrectChoice", -1, 4, "3", "3"},
+        {"PerformanceMaxPoints", -1, 5, "10", "10"},
+        {"WebCode", -1, 9, "s3cret", "s3cret"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.key);
+        if (r.radio >= 0) {
+            radio(r.radio)->click();
+        } else if (r.field == 1) {
+            control<ClickCanvas>("ClickCanvas1")->push();
+        } else {
+            edit(r.field)->clear();
+            QTest::keyClicks(edit(r.field), QString::fromLatin1(r.typed));
+        }
+        // The table holds the change at once.
+        EXPECT_EQ(value(r.key).toString(), QString::fromLatin1(r.expected));
+    }
+    control<QPushButton>("cmdSetForCourse")->click();
+    EXPECT_TRUE(gone());
+
+    restart();
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.key);
+        const QVariant v = value(r.key);
+        EXPECT_EQ(v.typeId(), QMetaType::QString);
+        EXPECT_EQ(v.toString(), QString::fromLatin1(r.expected));
+    }
+    EXPECT_EQ(value("Zentrel").toString(), s("0"));
+
+    // The next visit shows what was committed.
+    open();
+    EXPECT_TRUE(radio(11)->isChecked());
+    EXPECT_TRUE(radio(38)->isChecked());
+    EXPECT_EQ(edit(1)->text(), s("02:45"));
+    EXPECT_EQ(edit(9)->text(), s("s3cret"));
+    EXPECT_TRUE(edit(5)->isEnabled());
+    EXPECT_TRUE(radio(20)->isEnabled());
+}
+
+TEST_F(FrmPrefsTest, ValuesTheWindowDidNotEditKeepTheirTypeThroughACommitAndARestart)
+{
+    set("ParticipationPoints", 2.5);
+    set("ShowGrid", true);
+    set("ChartType", 0);
+    set("FREQUENCYALERT", -1);
+    open();
+    EXPECT_EQ(edit(2)->text(), s("2.5"));
+    EXPECT_TRUE(radio(15)->isChecked());
+    EXPECT_TRUE(radio(18)->isChecked());
+    EXPECT_TRUE(radio(44)->isChecked());
+    m_window->HandleButtonAction(frmPrefs::SetForCourse);
+    restart();
+    EXPECT_EQ(value("ParticipationPoints").typeId(), QMetaType::Double);
+    EXPECT_EQ(value("ShowGrid").typeId(), QMetaType::Bool);
+    EXPECT_EQ(value("ChartType").typeId(), QMetaType::Int);
+    EXPECT_EQ(value("FREQUENCYALERT").toInt(), -1);
+}
+
+TEST_F(FrmPrefsTest, ACommitStoresTheDefaultInPlaceOfABadValue)
+{
+    set("ChartType", s("7"));
+    set("InstructorRemote", s("not hex"));
+    set("ParticipationPoints", s("abc"));
+    set("ShowGrid", s("maybe"));
+    open();
+    EXPECT_TRUE(radio(16)->isChecked());
+    EXPECT_EQ(edit(8)->text(), QString());
+    EXPECT_EQ(edit(2)->text(), s("1"));
+    EXPECT_TRUE(radio(14)->isChecked());
+    EXPECT_FALSE(radio(19)->isEnabled());
+    // Still as stored until a commit.
+    EXPECT_EQ(value("ChartType").toString(), s("7"));
+    // Emptied by the instructor: as bad as stored empty.
+    edit(3)->clear();
+    m_window->HandleButtonAction(frmPrefs::SetForSession);
+    EXPECT_EQ(value("ChartType").toString(), s("1"));
+    EXPECT_EQ(value("InstructorRemote").toString(), QString());
+    EXPECT_EQ(value("ParticipationPoints").toString(), s("1"));
+    EXPECT_EQ(value("ShowGrid").toString(), s("False"));
+    EXPECT_EQ(value("PerformanceAnyChoice").toString(), s("0"));
+}
+
+TEST_F(FrmPrefsTest, CancelPutsBackOnlyTheWindowsKeys)
+{
+    set("CourseName", s("Biology"));
+    set("Zentrel", s("1"));
+    open();
+    edit(7)->setText(s("Chemistry"));
+    radio(17)->click(); // "ChartType" was absent
+    // Written by others during the visit.
+    set("EnableWebVoting", s("TRUE"));
+    set("CommandBarLeft", 40);
+    EXPECT_EQ(m_window->changedKeys(),
+              (QStringList{s("CourseName"), s("ChartType"), s("EnableWebVoting"), s("CommandBarLeft")}));
+    m_window->HandleButtonAction(frmPrefs::Cancel);
+    EXPECT_EQ(value("CourseName").toString(), s("Biology"));
+    EXPECT_FALSE(Preferences::PrefsDictionary().hasKey(s("ChartType")));
+    EXPECT_EQ(value("Zentrel").toString(), s("1"));
+    EXPECT_EQ(value("EnableWebVoting").toString(), s("TRUE"));
+    EXPECT_EQ(value("CommandBarLeft").toInt(), 40);
+    // Cancel saved nothing.
+    EXPECT_FALSE(QFile::exists(Preferences::storeFile()));
+}
+
+TEST_F(FrmPrefsTest, SetForThisSessionKeepsTheChangesUnsavedAndGivesTheSessionItsParticipation)
+{
+    auto session = std::make_shared<Lecture>(QString());
+    Voting::SetCurrentSession(session);
+    open();
+    QTest::keyClicks(edit(7), s("Statistics"));
+    edit(2)->setText(s("2.5"));
+    radio(23)->click();
+    m_window->HandleButtonAction(frmPrefs::SetForSession);
+    EXPECT_TRUE(gone());
+    EXPECT_DOUBLE_EQ(session->participationPoints, 2.5);
+    EXPECT_EQ(session->participationRequirement, 2);
+    EXPECT_EQ(modGeneralFunctions::strCurrentCourseName(), s("Statistics"));
+    EXPECT_EQ(value("CourseName").toString(), s("Statistics"));
+    // Only "Zentrel" reached the file.
+    restart();
+    EXPECT_FALSE(Preferences::PrefsDictionary().hasKey(s("CourseName")));
+    EXPECT_EQ(value("Zentrel").toString(), s("0"));
+}
+
+TEST_F(FrmPrefsTest, ACommitWithoutASessionMakesNone)
+{
+    open();
+    m_window->HandleButtonAction(frmPrefs::SetForCourse);
+    EXPECT_EQ(Voting::CurrentSession(false), nullptr);
+}
+
+TEST_F(FrmPrefsTest, SetForCourseThatCannotSaveSaysSoAndKeepsTheChanges)
+{
+    writeFile(s("blocker"), "x");
+    Preferences::setStoreFile(path(s("blocker/settings.json")));
+    DialogUtils::ScriptedPresenter presenter;
+    presenter.expectMessage();
+    open();
+    edit(7)->setText(s("Geology"));
+    control<QPushButton>("cmdSetForCourse")->click();
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown().at(0).alert.message, s("Your settings were not saved for the course."));
+    EXPECT_TRUE(presenter.shown().at(0).explanation.contains(s("blocker")));
+    ASSERT_NE(m_window, nullptr);
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_EQ(edit(7)->text(), s("Geology"));
+    EXPECT_EQ(value("CourseName").toString(), s("Geology"));
+    // The session is still open to it.
+    presenter.expectMessage(); // the store's own word that "Zentrel" was not saved
+    m_window->HandleButtonAction(frmPrefs::SetForSession);
+    EXPECT_TRUE(gone());
+    EXPECT_EQ(value("CourseName").toString(), s("Geology"));
+}
+
+TEST_F(FrmPrefsTest, TheAdvancedRowFollowsTheStoredValueOnlyBesideTheWizard)
+{
+    set("Zentrel", s("2"));
+    open();
+    EXPECT_EQ(m_window->advancedSettingsRow(), 0);
+    delete m_window.data();
+
+    writeFile(s("Cms Zentrel wizard.app"), "");
+    writeFile(s("Cms_Wizard.xml"), "<x/>");
+    open();
+    EXPECT_EQ(m_window->advancedSettingsRow(), 2);
+    EXPECT_EQ(value("Zentrel").toString(), s("2"));
+    m_window->HandleButtonAction(frmPrefs::SetForSession);
+    restart();
+    EXPECT_EQ(value("Zentrel").toString(), s("2"));
+
+    for (const QVariant &stored : {QVariant(9), QVariant(-2), QVariant(s("two"))}) {
+        set("Zentrel", stored);
+        open();
+        EXPECT_EQ(m_window->advancedSettingsRow(), 0) << qPrintable(stored.toString());
+        m_window->HandleButtonAction(frmPrefs::Cancel);
+        EXPECT_EQ(value("Zentrel"), stored);
+    }
+}
+
+TEST_F(FrmPrefsTest, TheRemoteIdTakesHexadecimalDigitsTypedOrPasted)
+{
+    open();
+    DictionaryEditField *id = edit(8);
+    id->setFocus();
+    QTest::keyClicks(id, s("12g4 aB"));
+    EXPECT_EQ(id->text(), s("124aB"));
+    QTest::keyClick(id, Qt::Key_Backspace);
+    EXPECT_EQ(id->text(), s("124a"));
+    QApplication::clipboard()->setText(s("xy 12"));
+    id->paste();
+    EXPECT_EQ(id->text(), s("124a"));
+    QApplication::clipboard()->setText(s("CDEF9"));
+    id->paste();
+    EXPECT_EQ(id->text(), s("124aCDEF"));
+    QTest::keyClicks(id, s("1"));
+    EXPECT_EQ(id->text(), s("124aCDEF"));
+    EXPECT_EQ(value("InstructorRemote").toString(), s("124aCDEF"));
+
+    // The points fields take their number form only.
+    DictionaryEditField *points = edit(2);
+    points->clear();
+    QTest::keyClicks(points, s("-12a3.456"));
+    EXPECT_EQ(points->text(), s("123.45"));
+    // The security code is never shown.
+    EXPECT_EQ(edit(9)->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(FrmPrefsTest, ControlsFollowTheKeysTheyDependOn)
+{
+    PickingMenu menu;
+    open();
+    // Counting up: the time and its menu are off.
+    EXPECT_FALSE(edit(1)->isEnabled());
+    EXPECT_FALSE(control<ClickCanvas>("ClickCanvas1")->isEnabled());
+    menu.pick = s("01:15");
+    control<ClickCanvas>("ClickCanvas1")->push();
+    EXPECT_FALSE(Preferences::PrefsDictionary().hasKey(s("Timer")));
+    radio(13)->click();
+    EXPECT_TRUE(edit(1)->isEnabled());
+    control<ClickCanvas>("ClickCanvas1")->push();
+    EXPECT_EQ(menu.offered, (QStringList{s("00:15"), s("00:30"), s("00:45"), s("01:00"), s("01:15"), s("01:30"),
+                                         s("01:45"), s("02:00"), s("02:15"), s("02:30"), s("02:45"), s("03:00"),
+                                         s("03:15"), s("03:30"), s("03:45"), s("04:00")}));
+    EXPECT_EQ(value("Timer").toString(), s("01:15"));
+    menu.pick.clear(); // dismissed
+    control<ClickCanvas>("ClickCanvas1")->push();
+    EXPECT_EQ(value("Timer").toString(), s("01:15"));
+    radio(12)->click();
+    EXPECT_FALSE(edit(1)->isEnabled());
+    EXPECT_EQ(value("Timer").toString(), s("01:15"));
+
+    EXPECT_FALSE(edit(5)->isEnabled());
+    radio(25)->click();
+    EXPECT_TRUE(edit(5)->isEnabled());
+    radio(24)->click();
+    EXPECT_FALSE(edit(5)->isEnabled());
+
+    EXPECT_FALSE(radio(19)->isEnabled());
+    radio(15)->click();
+    EXPECT_TRUE(radio(19)->isEnabled() && radio(20)->isEnabled());
+    // One key's buttons leave the others alone.
+    EXPECT_TRUE(radio(12)->isChecked());
+    EXPECT_TRUE(radio(24)->isChecked());
+}
+
+TEST_F(FrmPrefsTest, FieldTextShrinksToFit)
+{
+    open();
+    DictionaryEditField *course = edit(7);
+    course->setText(s("Bio"));
+    EXPECT_EQ(course->font().pixelSize(), 18);
+    course->setText(QString(60, QLatin1Char('W')));
+    EXPECT_EQ(course->font().pixelSize(), 10);
+    course->setText(QString(20, QLatin1Char('W')));
+    const int size = course->font().pixelSize();
+    EXPECT_GT(size, 10);
+    EXPECT_LT(size, 18);
+    EXPECT_LE(QFontMetrics(course->font()).horizontalAdvance(course->text()), course->width() - 4);
+}
+
+TEST_F(FrmPrefsTest, TabsSwitchPagesAndTheWindowOpensOnGeneral)
+{
+    open();
+    EXPECT_EQ(m_window->currentPage(), 1);
+    EXPECT_EQ(m_window->size(), QSize(729, 701));
+    const struct
+    {
+        const char *tab;
+        int page;
+    } tabs[] = {{"clkTab_2", 3}, {"clkTab_3", 4}, {"clkTab_1", 2}, {"clkTab_0", 1}};
+    for (const auto &t : tabs) {
+        control<ClickCanvas>(t.tab)->push();
+        EXPECT_EQ(m_window->currentPage(), t.page);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(control<ClickCanvas>(qPrintable(QStringLiteral("clkTab_%1").arg(i)))->value, i == t.page - 1);
+    }
+}
+
+TEST_F(FrmPrefsTest, ResetSavesTheBarsStartAndMovesTheOpener)
+{
+    DialogUtils::ScriptedPresenter presenter;
+    presenter.expectMessage();
+    QWidget bar;
+    bar.move(300, 400);
+    open();
+    m_window->setOpener(&bar);
+    control<QPushButton>("cmdReset")->click();
+    EXPECT_EQ(bar.pos(), QPoint(0, 22));
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown().at(0).alert.message, s("Reset Successful"));
+    EXPECT_EQ(presenter.shown().at(0).explanation, s("Location of Tallix command bar reset successfully"));
+    // Saved at once, and kept by Cancel.
+    m_window->HandleButtonAction(frmPrefs::Cancel);
+    EXPECT_TRUE(bar.isVisible());
+    restart();
+    EXPECT_EQ(value("CommandBarTop"), QVariant(22));
+    EXPECT_EQ(value("CommandBarLeft"), QVariant(0));
+}
+
+TEST_F(FrmPrefsTest, TheSetupAsksForTheRegistrationOfTheCoursesFile)
+{
+    DialogUtils::ScriptedPresenter presenter;
+    open();
+    EXPECT_FALSE(m_window->setupEnabled());
+    delete m_window.data();
+    writeFile(s("Web_Voting_Config.Xml"), "<config/>");
+    open();
+    EXPECT_TRUE(m_window->setupEnabled());
+    QSignalSpy asked(m_window.data(), &frmPrefs::registrationRequested);
+    bool hiddenMeanwhile = false;
+    QObject::connect(m_window.data(), &frmPrefs::registrationRequested, m_window.data(),
+            [this, &hiddenMeanwhile] { hiddenMeanwhile = !m_window->isVisible(); });
+
+    // No course name yet: nothing at all.
+    m_window->openBrowserVotingSetup();
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(presenter.shown().isEmpty());
+
+    modGeneralFunctions::strCurrentCourseName() = s("  Physics ");
+    presenter.expectMessage();
+    control<QPushButton>("cmdEnableNimbra")->click();
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown().at(0).explanation, s("Before enabling your Nimbra please set the preferences for your course"));
+    EXPECT_TRUE(asked.isEmpty());
+
+    writeFile(s("SessionData/config.csv"), "\"EnableWebVoting\",\"True\"\r\n");
+    m_window->openBrowserVotingSetup();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.at(0).at(0).toString(), path(s("SessionData/config.csv")));
+    EXPECT_TRUE(asked.at(0).at(1).toBool());
+    EXPECT_TRUE(hiddenMeanwhile);
+    EXPECT_TRUE(m_window->isVisible());
+}
+
+TEST_F(FrmPrefsTest, HelpButtonsOpenTheirPagesTopic)
+{
+    RecordingOpener opener;
+    open();
+    const struct
+    {
+        const char *button;
+        const char *page;
+    } buttons[] = {{"Canvas2", "settings-general.html"},     {"Canvas23", "settings-general.html"},
+                   {"Canvas231", "settings-questions.html"}, {"Canvas23124", "settings-scoring.html"},
+                   {"Canvas23127", "settings-registration.html"}};
+    for (const auto &b : buttons) {
+        opener.opened.clear();
+        control<HelpButton>(b.button)->push();
+        EXPECT_EQ(opener.opened, QStringList{QString::fromLatin1(b.page)}) << b.button;
+    }
+    // The two product links open on the press, once each.
+    const struct
+    {
+        const char *link;
+        const char *page;
+    } links[] = {{"lblLearnMore1", "browser-voting.html"}, {"lblLearnMore", "remote-polling.html"}};
+    for (const auto &l : links) {
+        opener.opened.clear();
+        auto *link = control<QLabel>(l.link);
+        EXPECT_TRUE(link->font().underline());
+        QTest::mousePress(link, Qt::LeftButton);
+        QTest::mouseRelease(link, Qt::LeftButton);
+        EXPECT_EQ(opener.opened, QStringList{QString::fromLatin1(l.page)}) << l.link;
+    }
+}
+
+TEST_F(FrmPrefsTest, AWindowManagerCloseIsACancelAndTheOpenerComesBack)
+{
+    QWidget bar;
+    open();
+    m_window->setOpener(&bar);
+    QSignalSpy closing(m_window.data(), &frmPrefs::closing);
+    edit(7)->setText(s("Astronomy"));
+    m_window->close();
+    ASSERT_NE(m_window, nullptr); // the cancel follows in the next step
+    QTRY_VERIFY(m_window.isNull() || !m_window->isVisible());
+    EXPECT_EQ(closing.size(), 1);
+    EXPECT_FALSE(Preferences::PrefsDictionary().hasKey(s("CourseName")));
+    EXPECT_TRUE(bar.isVisible());
+}
+
+TEST_F(FrmPrefsTest, TheFrequencyCodeChangeIsJudgedAfterTheButton)
+{
+    open();
+    EXPECT_EQ(m_window->frequencyCodeAtOpen(), s("AA"));
+    radio(1)->click();
+    radio(7)->click();
+    EXPECT_TRUE(m_window->frequencyCodeChanged());
+    bool changedAtClose = true;
+    QObject::connect(m_window.data(), &frmPrefs::closing, m_window.data(),
+            [this, &changedAtClose] { changedAtClose = m_window->frequencyCodeChanged(); });
+    m_window->HandleButtonAction(frmPrefs::Cancel);
+    EXPECT_FALSE(changedAtClose);
+}
+
+TEST_F(FrmPrefsTest, ReturnSetsForTheCourseAndAClickOnTheBackgroundGivesTheFieldItsFocusBack)
+{
+    open();
+    QApplication::setActiveWindow(m_window);
+    DictionaryEditField *code = edit(9);
+    QTest::mouseClick(code, Qt::LeftButton);
+    QTest::keyClicks(code, s("abc"));
+    control<QPushButton>("CmdCancel")->setFocus();
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(700, 40));
+    EXPECT_EQ(QApplication::focusWidget(), code);
+
+    QTest::keyClick(code, Qt::Key_Return);
+    EXPECT_TRUE(gone());
+    restart();
+    EXPECT_EQ(value("WebCode").toString(), s("abc"));
+}
