@@ -170,6 +170,11 @@ public:
     // events, the instructor's presses).
     bool pumpOnce();
 
+signals:
+    // The function menu's "Student Login Status" (the hidden cmdLog): the
+    // program opens the login status window.
+    void loginStatusRequested();
+
 protected:
     explicit frmCommand(QWidget *parent = nullptr);
 

@@ -213,10 +213,11 @@ void frmCommand::buildInternalCommands()
     // "Stop Session" has no action.
     cmdEndSession = command(QStringLiteral("Stop Session"), "cmdEndSession", {128, 363, 106, 20});
     cmdEndSession->hide();
-    // The student login status window belongs to browser voting, which this
-    // version does not have: the press has nothing to show.
+    // The student login status window belongs to browser voting: the press
+    // asks for it, and the program opens it.
     cmdLog = command(QStringLiteral("Log"), "cmdLog", {571, 364, 80, 20});
     cmdLog->hide();
+    connect(cmdLog, &QPushButton::clicked, this, &frmCommand::loginStatusRequested);
     // The question's announcement to the browser-voting service: nothing to
     // send in this version.
     cmdStartPolling = command(QStringLiteral("Start Polling"), "cmdStartPolling", {122, 460, 112, 20});

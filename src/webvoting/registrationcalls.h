@@ -1,7 +1,8 @@
-// The three web-service calls of the instructor registration window, as the
-// window needs them: asked on the window thread, answered later on the same
-// thread. The composition root gives the window an implementation on the
-// browser-voting client; tests give it canned answers.
+// What the instructor registration window needs of the browser-voting client:
+// the saved login of its configuration file, and the three web-service calls,
+// asked on the window thread and answered later on the same thread. The
+// composition root gives the window an implementation on the client; tests
+// give it canned answers.
 #pragma once
 
 #include <QObject>
@@ -38,6 +39,15 @@ public:
                                     Done done) = 0;
     virtual void registerInstructor(const QString &payload, const QString &email, const QString &password,
                                     QObject *context, Done done) = 0;
+
+    // The login saved in the configuration file (empty texts when none).
+    virtual QString savedEmail() = 0;
+    virtual QString savedPassword() = 0;
+    // The configuration offers remote bases (the window's extra check box).
+    virtual bool offersRemoteBases() = 0;
+    // Stores the login after a successful registration; false when it could
+    // not be written.
+    virtual bool saveLogin(const QString &email, const QString &password) = 0;
 };
 
 } // namespace Registration

@@ -102,6 +102,17 @@ TEST_F(FrmCommandMenusTest, TagsAreReadTrimmedInAnyCase)
     EXPECT_TRUE(modGeneralFunctions::blnAnonymousPolling());
 }
 
+TEST_F(FrmCommandMenusTest, StudentLoginStatusAsksForItsWindowOnce)
+{
+    frmCommand *bar = openBar();
+    int asked = 0;
+    QObject::connect(bar, &frmCommand::loginStatusRequested, bar, [&asked] { ++asked; });
+    bar->cmmFuncAction(QStringLiteral(" log "));
+    EXPECT_EQ(asked, 1);
+    bar->cmmFuncAction(QStringLiteral("StopSession"));
+    EXPECT_EQ(asked, 1);
+}
+
 TEST_F(FrmCommandMenusTest, OnTheFlyOpensOneWindowAndEmptiesItsAnswerEachTime)
 {
     frmCommand *bar = openBar();
