@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class frmCommand;
+
 namespace Wiring {
 
 // Registers every implementation for the rest of the run.
@@ -34,5 +36,9 @@ void installSettings();   // the settings window
 void installScripting();  // the event scripts
 void installResults();    // the results chart and the response grid
 void installRoster();     // the roster and roll call
+
+// The bar, once created, is connected to the browser-voting windows it opens
+// (the student login status). Safe to call again for the same bar.
+void connectBarToWebVoting(frmCommand *bar);
 
 } // namespace Wiring
