@@ -10,6 +10,10 @@
 
 #include <functional>
 
+namespace WebVoting {
+class BrowserVoting;
+}
+
 namespace Wiring {
 
 // Registers every implementation for the rest of the run.
@@ -34,5 +38,10 @@ void installSettings();   // the settings window
 void installScripting();  // the event scripts
 void installResults();    // the results chart and the response grid
 void installRoster();     // the roster and roll call
+void installWebVoting();  // the browser-voting client
+
+// The composition root's browser-voting object while installed (tests of
+// whole roads set its time-out and watch its state), otherwise nullptr.
+WebVoting::BrowserVoting *webVoting();
 
 } // namespace Wiring
