@@ -1,5 +1,7 @@
 #include "webvoting/registration.h"
 
+#include "webvoting/xmlescape.h"
+
 #include <QXmlStreamReader>
 
 namespace Registration {
@@ -10,14 +12,9 @@ QString trimmed(const QString &text)
     return text.trimmed();
 }
 
-QString escaped(const QString &value)
-{
-    return value.toHtmlEscaped();
-}
-
 QString attribute(const QString &name, const QString &value)
 {
-    return name + QLatin1Char('"') + escaped(value) + QLatin1Char('"');
+    return name + QLatin1Char('"') + WebVoting::xmlEscape(value) + QLatin1Char('"');
 }
 
 // One element as the readers see it: its attributes and its child elements;

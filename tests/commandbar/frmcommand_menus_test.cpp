@@ -4,6 +4,7 @@
 
 #include "basestation/votedispatcher.h"
 #include "commandbar/frmcommand.h"
+#include "commandbar/webvotinglink.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"
 #include "session/modgeneralfunctions.h"
@@ -38,6 +39,14 @@ frmPrefs *openSettingsWindow()
 
 } // namespace
 
+// A web session opened or not, as the browser-voting client would say.
+class FakeWebSession final : public WebVotingLink
+{
+public:
+    bool inWebSession() override { return open; }
+    bool open = false;
+};
+
 class FrmCommandMenusTest : public BarTest
 {
 };
@@ -49,11 +58,11 @@ TEST_F(FrmCommandMenusTest, TheFunctionMenuOffersBrowserVotingOnlyInAWebSession)
                             QStringLiteral("Settings and Preferences")};
     EXPECT_EQ(texts(bar->funcMenuEntries()), fixed + QStringList(QStringLiteral("Anonymous Polling")));
 
-    Preferences::PrefsSetValue(QStringLiteral("EnableWebVoting"), QStringLiteral(" true "));
-    writeFile(QStringLiteral("Web_Voting_Config.Xml"), "<config/>");
+    FakeWebSession web;
+    Seam<WebVotingLink>::Scoped registered(&web);
     EXPECT_EQ(bar->funcMenuEntries().size(), 4);
 
-    modGeneralFunctions::WsSessionID() = QStringLiteral("S-17");
+    web.open = true;
     const QList<MenuEntry> entries = bar->funcMenuEntries();
     const QStringList all = fixed + QStringList{QStringLiteral("Student Login Status"),
                                                 QStringLiteral("Stop Nimbra Session"),

@@ -1,49 +1,88 @@
 #include "shell/main/wiring.h"
 
 #include "commandbar/frmcommand.h"
-#include "webvoting/gui/winloginstatus.h"
+#include "commandbar/webvotinglink.h"
+#include "session/modgeneralfunctions.h"
+#include "commandbar/barwidgets.h"
+#include "webvoting/browservoting.h"
+#include "webvoting/modgeneralfunctions.h"
 
-#include <QPointer>
+#include <QObject>
+
+#include <memory>
 
 namespace Wiring {
 namespace {
 
-// The bar's one login status window: opened by its "Student Login Status"
-// entry, prepared afresh at each opening, shown modally. Owned by the bar.
-class LoginStatusOpener final : public QObject
+// The program's one browser-voting client and its polling state.
+struct WebVotingParts
+{
+    WebVoting::Client client;
+    WebVoting::BrowserVoting voting{client};
+};
+
+std::unique_ptr<WebVotingParts> &parts()
+{
+    static std::unique_ptr<WebVotingParts> p;
+    return p;
+}
+
+class SessionStarter final : public WebSessionStarter
 {
 public:
-    explicit LoginStatusOpener(frmCommand *bar)
-        : QObject(bar)
-    {
-        setObjectName(QStringLiteral("loginStatusOpener"));
-        connect(bar, &frmCommand::loginStatusRequested, this, &LoginStatusOpener::open);
-    }
+    bool startSession(const QString &payload) override { return parts()->voting.startSession(payload); }
+};
 
-    void open()
-    {
-        if (!m_window) {
-            m_window = new winLoginStatus();
-            m_window->setAttribute(Qt::WA_DeleteOnClose);
-            m_window->setWindowModality(Qt::ApplicationModal);
-            m_window->Event_Open();
-        }
-        m_window->show();
-        m_window->raise();
-    }
+class QuestionEnd final : public StopPollingHandler
+{
+public:
+    void handleStopPolling() override { parts()->voting.handleStopPolling(); }
+};
 
-    ~LoginStatusOpener() override { delete m_window.data(); }
-
-private:
-    QPointer<winLoginStatus> m_window;
+class BarSide final : public WebVotingLink
+{
+public:
+    bool inWebSession() override { return parts()->voting.active(); }
+    void announceQuestion() override { parts()->voting.announceQuestion(); }
+    int voteTick() override { return parts()->voting.tick(); }
+    void postTotals() override { parts()->voting.postTotals(); }
+    void endSession() override { parts()->voting.endSession(modGeneralFunctions::strCurrentCourseName()); }
+    bool inTrouble() override { return parts()->voting.inTrouble(); }
 };
 
 } // namespace
 
-void connectBarToWebVoting(frmCommand *bar)
+WebVoting::BrowserVoting *webVoting()
 {
-    if (!bar->findChild<LoginStatusOpener *>(QStringLiteral("loginStatusOpener"), Qt::FindDirectChildrenOnly))
-        new LoginStatusOpener(bar);
+    return parts() ? &parts()->voting : nullptr;
+}
+
+void installWebVoting()
+{
+    static SessionStarter starter;
+    static QuestionEnd questionEnd;
+    static BarSide barSide;
+    parts() = std::make_unique<WebVotingParts>();
+    WebVoting::BrowserVoting &voting = parts()->voting;
+    QObject::connect(&voting, &WebVoting::BrowserVoting::troubleChanged, [](bool trouble) {
+        if (frmCommand *bar = frmCommand::existing())
+            bar->showWebVotingTrouble(trouble);
+    });
+    // The last fetch of a question recorded votes after its tick had stopped.
+    QObject::connect(&voting, &WebVoting::BrowserVoting::votesRecorded, [] {
+        if (frmCommand *bar = frmCommand::existing())
+            bar->cvsCount->update();
+    });
+    bind<WebSessionStarter>(&starter);
+    bind<StopPollingHandler>(&questionEnd);
+    bind<WebVotingLink>(&barSide);
+    remember([] {
+        // The program's end: the web session's end and the last totals still
+        // under way may finish, within their time-out.
+        if (parts())
+            parts()->client.waitForCalls(parts()->client.timeout());
+        parts().reset();
+    });
 }
 
 } // namespace Wiring
