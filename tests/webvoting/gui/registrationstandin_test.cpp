@@ -214,3 +214,60 @@ TEST_F(RegistrationStandInTest, FaultsOfTheServiceAreToldAndTheWindowStaysUsable
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_window.isNull(); }, 10000));
     EXPECT_EQ(lastMessage(), s("Registration Successful."));
 }
+
+TEST_F(RegistrationStandInTest, AnUnknownZipCodeAndAStaleSavedLoginAreTold)
+{
+    // A login saved before the service knew it under another password.
+    m_standIn.control(QStringLiteral("instructor"), QStringLiteral("email=ada@example.edu&password=New&course=Physics 101"));
+    ASSERT_TRUE(modGeneralFunctions::SaveInstructorDetails(s("ada@example.edu"), s("Old"), true));
+    m_presenter.expectMessage();
+    open();
+    EXPECT_EQ(lastMessage(), s("Error fetching data from server the below error message was returned"));
+    EXPECT_EQ(lastExplanation(), s("Invalid login"));
+    EXPECT_EQ(text("txtFirstName"), QString());
+    EXPECT_EQ(text("txtConfirmEmail"), QString());
+    // The saved password fills both password fields, masked.
+    EXPECT_EQ(text("txtConfirmPwd"), s("Old"));
+    EXPECT_EQ(child("txtPwd")->echoMode(), QLineEdit::Password);
+
+    m_presenter.expectMessage();
+    lookUp(s("99999"));
+    EXPECT_EQ(lastMessage(), s("Error fetching data from server the below error message was returned"));
+    EXPECT_EQ(lastExplanation(), s("No university is registered under this zip code"));
+    EXPECT_TRUE(rows().isEmpty());
+}
+
+TEST_F(RegistrationStandInTest, TheSetupOpensOnlyForACourseWithItsPreferences)
+{
+    QWidget settings;
+    settings.show();
+    // No current course: nothing happens.
+    modGeneralFunctions::strCurrentCourseName() = s("  ");
+    EXPECT_EQ(Wiring::openInstructorRegistration(&settings), nullptr);
+    EXPECT_TRUE(settings.isVisible());
+
+    // No "config.csv" yet: the preferences come first.
+    modGeneralFunctions::strCurrentCourseName() = s("Physics 101");
+    ASSERT_TRUE(QFile::remove(m_courseFile));
+    m_presenter.expectMessage();
+    EXPECT_EQ(Wiring::openInstructorRegistration(&settings), nullptr);
+    ASSERT_EQ(m_presenter.shown().size(), 1);
+    EXPECT_EQ(lastMessage(), s("Set Preferences"));
+    EXPECT_EQ(m_presenter.shown().constLast().alert.title, s("Set Preferences"));
+    EXPECT_EQ(lastExplanation(), s("Before enabling your Nimbra please set the preferences for your course"));
+
+    // With it: the settings window gives way to the registration window and
+    // comes back when that closes; the check box shows the course's switch.
+    writeFile(QStringLiteral("SessionData/config.csv"), "\"EnableWebVoting\",\"True\"\r\n");
+    m_window = Wiring::openInstructorRegistration(&settings);
+    ASSERT_TRUE(m_window);
+    EXPECT_FALSE(settings.isVisible());
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(child<QCheckBox>("chkEnableWebVoting")->isChecked());
+    click("cmdCancel");
+    EXPECT_TRUE(settings.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_window.isNull(); }, 5000));
+    // Cancel stored nothing.
+    EXPECT_EQ(readFile(QStringLiteral("SessionData/config.csv")), QByteArray("\"EnableWebVoting\",\"True\"\r\n"));
+    EXPECT_EQ(modGeneralFunctions::FetchUserName(), QString());
+}
