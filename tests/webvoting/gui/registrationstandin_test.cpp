@@ -60,12 +60,9 @@ protected:
     {
         m_window = Wiring::openInstructorRegistration(nullptr);
         ASSERT_TRUE(m_window);
-        // A hang ends within a second here.
-        auto *client = m_window->findChild<WebVoting::Client *>();
-        ASSERT_TRUE(client);
-        client->setTimeout(1500);
         settle();
     }
+    WebVoting::Client *client() { return m_window->findChild<WebVoting::Client *>(); }
     template <class W = QLineEdit>
     W *child(const char *name)
     {
@@ -198,6 +195,10 @@ TEST_F(RegistrationStandInTest, FaultsOfTheServiceAreToldAndTheWindowStaysUsable
         // stack may try a dropped kept-alive connection once more).
         m_standIn.setMode(QStringLiteral("normal"));
         m_standIn.setMode(QString::fromLatin1(c.mode), QStringLiteral("RegisterInstructorMAC"));
+        // A hang ends at the call's time-out, made short here; the other
+        // calls keep the program's.
+        ASSERT_TRUE(client());
+        client()->setTimeout(qstrcmp(c.mode, "hang") == 0 ? 1500 : 10000);
         m_presenter.expectMessage();
         click("cmdSyncData");
         settle();
