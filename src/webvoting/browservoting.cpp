@@ -48,7 +48,7 @@ bool BrowserVoting::enabled()
 
 bool BrowserVoting::active() const
 {
-    return enabled() && !m_sessionID.trimmed().isEmpty();
+    return m_sessionOpen && enabled() && !m_sessionID.trimmed().isEmpty();
 }
 
 QList<Param> BrowserVoting::login() const
@@ -255,6 +255,7 @@ bool BrowserVoting::startSession(const QString &payload)
         if (!r.ok())
             return;
         m_sessionID = r.root.attribute(QStringLiteral("ID")).trimmed();
+        m_sessionOpen = true;
         forgetVotes();
     });
     return true;
@@ -266,6 +267,7 @@ void BrowserVoting::endSession(const QString &courseName)
         return;
     QList<Param> params = login();
     params.append({QStringLiteral("pVarCourseDtl"), sessionEndPayload(m_sessionID, courseName)});
+    m_sessionOpen = false;
     m_client.call(QStringLiteral("EndSessionMAC"), params, this, [this](const CallResult &r) {
         noteOutcome(r);
         if (r.ok())

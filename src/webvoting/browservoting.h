@@ -57,8 +57,9 @@ public:
     // Opens a web session with the session-start payload. False when no call
     // was made (browser voting off).
     bool startSession(const QString &payload);
-    // Ends the web session (the bar closing the program); the payload names
-    // the session and the course.
+    // Ends the web session (the bar closing the program, the program's end,
+    // the bar's "Stop Nimbra Session"); the payload names the session and
+    // the course. Once asked, nothing more goes to that session.
     void endSession(const QString &courseName);
     // The bar's question start: announces the current poll.
     void announceQuestion();
@@ -106,6 +107,9 @@ private:
 
     Client &m_client;
     QString m_sessionID;
+    // A session start succeeded and no end was asked for since: the ID the
+    // end's reply leaves in m_sessionID names no open session.
+    bool m_sessionOpen = false;
     QString m_pollingID;
     QList<webpolling> m_votes;
     // Normalised student ID -> place in m_votes.

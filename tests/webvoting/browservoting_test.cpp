@@ -378,4 +378,9 @@ TEST_F(BrowserVotingTest, TheSessionsEndTakesItsID)
     ASSERT_TRUE(waitFor([&] { return client.callsInFlight() == 0; }));
     EXPECT_FALSE(webSession().value(QStringLiteral("open")).toBool());
     EXPECT_EQ(voting.WsSessionID(), QStringLiteral("WS0001"));
+    // Ended once: nothing more goes to it.
+    EXPECT_FALSE(voting.active());
+    voting.endSession(QStringLiteral("Bio"));
+    EXPECT_EQ(client.callsInFlight(), 0);
+    EXPECT_EQ(calls(QStringLiteral("EndSessionMAC")), 1);
 }
