@@ -78,9 +78,13 @@ public:
     static QString totalsPayload(const QString &sessionID, const Lecture &session);
     static QString questionEndPayload(const QString &sessionID, qint32 pollNumber);
     static QString sessionEndPayload(const QString &sessionID, const QString &courseName);
-    // Merges the votes of a fetch reply's root whose IdX is `questionNumber`
-    // into studentWebPolling(). The number of records added or changed.
+    // Merges the votes of a fetch reply whose IdX is `questionNumber` into
+    // studentWebPolling(): one record per student, the latest vote. The
+    // number of records added or changed.
     int mergeVotes(const XmlElement &root, qint32 questionNumber);
+    // The same from the reply document's text, read as a stream; a document
+    // that is not well-formed merges nothing and gives -1.
+    int mergeVotes(const QString &document, qint32 questionNumber);
     // Records into `session`'s current poll every vote of `questionNumber`
     // that changed since it was last recorded. The number recorded.
     int recordChanges(Lecture &session, qint32 questionNumber);
@@ -98,6 +102,9 @@ signals:
 
 private:
     void noteOutcome(const CallResult &result);
+    // One child of the reply; true when it added or changed a record.
+    bool mergeOne(QStringView vote, QStringView idx, QStringView student, QStringView attempts, qint32 questionNumber,
+                  int *refused);
     void fetch();
     QList<Param> login() const;
     // Forgets the fetched votes and what was recorded (a new web session or
