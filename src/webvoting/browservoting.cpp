@@ -12,6 +12,7 @@
 #include "webvoting/xmlescape.h"
 
 #include <QFileInfo>
+#include <QXmlStreamReader>
 
 namespace WebVoting {
 namespace {
@@ -48,7 +49,7 @@ bool BrowserVoting::enabled()
 
 bool BrowserVoting::active() const
 {
-    return enabled() && !m_sessionID.trimmed().isEmpty();
+    return m_sessionOpen && enabled() && !m_sessionID.trimmed().isEmpty();
 }
 
 QList<Param> BrowserVoting::login() const
@@ -173,47 +174,99 @@ bool BrowserVoting::acceptableStudentID(const QString &id)
     return true;
 }
 
+bool BrowserVoting::mergeOne(QStringView voteText, QStringView idx, QStringView studentText, QStringView attemptsText,
+                             qint32 questionNumber, int *refused)
+{
+    const QStringView vote = voteText.trimmed();
+    if (vote.isEmpty())
+        return false;
+    if (qint32(VariantConv::leadingNumber(idx.trimmed().toString())) != questionNumber)
+        return false;
+    const QStringView student = studentText.trimmed();
+    if (!acceptableStudentID(student.toString())) {
+        ++*refused;
+        return false;
+    }
+    const QStringView attempts = attemptsText.trimmed();
+    const QString key = normalised(student.toString());
+    const auto found = m_voteIndex.constFind(key);
+    if (found == m_voteIndex.constEnd()) {
+        webpolling record;
+        record.RemoteID = student.toString();
+        record.Vote = vote.toString();
+        record.nTries = attempts.toString();
+        record.QuestionIDX = questionNumber;
+        m_voteIndex.insert(key, m_votes.size());
+        m_votes.append(record);
+        return true;
+    }
+    webpolling &record = m_votes[*found];
+    if (record.Vote == vote && record.nTries == attempts && record.QuestionIDX == questionNumber)
+        return false;
+    record.Vote = vote.toString();
+    record.nTries = attempts.toString();
+    record.QuestionIDX = questionNumber;
+    return true;
+}
+
 int BrowserVoting::mergeVotes(const XmlElement &root, qint32 questionNumber)
 {
-    const QString kVote = QStringLiteral("Vote");
-    const QString kIdX = QStringLiteral("IdX");
-    const QString kStudent = QStringLiteral("StudentID");
-    const QString kAttempts = QStringLiteral("Attempts");
     int changed = 0;
     int refused = 0;
-    for (const XmlElement &child : root.children) {
-        const QString vote = child.attribute(kVote).trimmed();
-        if (vote.isEmpty())
-            continue;
-        if (qint32(VariantConv::leadingNumber(child.attribute(kIdX).trimmed())) != questionNumber)
-            continue;
-        const QString student = child.attribute(kStudent).trimmed();
-        if (!acceptableStudentID(student)) {
-            ++refused;
-            continue;
-        }
-        const QString attempts = child.attribute(kAttempts).trimmed();
-        const QString key = normalised(student);
-        const auto found = m_voteIndex.constFind(key);
-        if (found == m_voteIndex.constEnd()) {
-            webpolling record;
-            record.RemoteID = student;
-            record.Vote = vote;
-            record.nTries = attempts;
-            record.QuestionIDX = questionNumber;
-            m_voteIndex.insert(key, m_votes.size());
-            m_votes.append(record);
-            ++changed;
-            continue;
-        }
-        webpolling &record = m_votes[*found];
-        if (record.Vote != vote || record.nTries != attempts || record.QuestionIDX != questionNumber) {
-            record.Vote = vote;
-            record.nTries = attempts;
-            record.QuestionIDX = questionNumber;
-            ++changed;
+    for (const XmlElement &child : root.children)
+        changed += mergeOne(child.attribute(QStringLiteral("Vote")), child.attribute(QStringLiteral("IdX")),
+                            child.attribute(QStringLiteral("StudentID")), child.attribute(QStringLiteral("Attempts")),
+                            questionNumber, &refused);
+    if (refused > 0)
+        LogFileUtils::LogAction(QStringLiteral("Browser votes: %1 with an unusable student ID skipped").arg(refused));
+    return changed;
+}
+
+int BrowserVoting::mergeVotes(const QString &document, qint32 questionNumber)
+{
+    // The reply holds every vote of the session; only the current
+    // question's are kept, and nothing is merged before the whole document
+    // has been read well-formed.
+    struct Vote
+    {
+        QString vote, idx, student, attempts;
+    };
+    QList<Vote> current;
+    QXmlStreamReader reader(document);
+    int depth = 0;
+    const QString number = QString::number(questionNumber);
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            LogFileUtils::LogAction(QStringLiteral("Browser votes: a document type declaration in the reply"));
+            return -1;
+        case QXmlStreamReader::StartElement:
+            if (++depth == 2) {
+                const QXmlStreamAttributes attributes = reader.attributes();
+                const QStringView idx = attributes.value(QLatin1String("IdX"));
+                // Most votes are of earlier questions: a cheap test first.
+                if (idx.trimmed() != number
+                    && qint32(VariantConv::leadingNumber(idx.trimmed().toString())) != questionNumber)
+                    break;
+                current.append({attributes.value(QLatin1String("Vote")).toString(), idx.toString(),
+                                attributes.value(QLatin1String("StudentID")).toString(), attributes.value(QLatin1String("Attempts")).toString()});
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
         }
     }
+    if (reader.hasError()) {
+        LogFileUtils::LogAction(QStringLiteral("Browser votes: the reply is not well-formed (%1)").arg(reader.errorString()));
+        return -1;
+    }
+    int changed = 0;
+    int refused = 0;
+    for (const Vote &v : std::as_const(current))
+        changed += mergeOne(v.vote, v.idx, v.student, v.attempts, questionNumber, &refused);
     if (refused > 0)
         LogFileUtils::LogAction(QStringLiteral("Browser votes: %1 with an unusable student ID skipped").arg(refused));
     return changed;
@@ -255,6 +308,7 @@ bool BrowserVoting::startSession(const QString &payload)
         if (!r.ok())
             return;
         m_sessionID = r.root.attribute(QStringLiteral("ID")).trimmed();
+        m_sessionOpen = true;
         forgetVotes();
     });
     return true;
@@ -266,6 +320,7 @@ void BrowserVoting::endSession(const QString &courseName)
         return;
     QList<Param> params = login();
     params.append({QStringLiteral("pVarCourseDtl"), sessionEndPayload(m_sessionID, courseName)});
+    m_sessionOpen = false;
     m_client.call(QStringLiteral("EndSessionMAC"), params, this, [this](const CallResult &r) {
         noteOutcome(r);
         if (r.ok())
@@ -321,8 +376,9 @@ void BrowserVoting::fetch()
         const std::shared_ptr<Lecture> session = Voting::CurrentSession(false);
         if (!session || !session->poll(-1) || session != m_followed.lock())
             return;
-        mergeVotes(r.root, session->pollIndex() + 1);
-    });
+        if (mergeVotes(r.document, session->pollIndex() + 1) < 0)
+            noteOutcome(CallResult{}); // an unreadable reply is no reply
+    }, ReplyShape::RootOnly);
 }
 
 void BrowserVoting::handleStopPolling()
@@ -361,14 +417,18 @@ void BrowserVoting::handleStopPolling()
                                         if (!votes.ok() || !session || session != Voting::CurrentSession(false)
                                             || session->pollIndex() + 1 != number || session != m_followed.lock())
                                             return;
-                                        mergeVotes(votes.root, number);
+                                        if (mergeVotes(votes.document, number) < 0) {
+                                            noteOutcome(CallResult{});
+                                            return;
+                                        }
                                         const int recorded = recordChanges(*session, number);
                                         if (recorded == 0)
                                             return;
                                         emit votesRecorded(recorded);
                                         // The file was written before these votes came.
                                         session->save();
-                                    });
+                                    },
+                                    ReplyShape::RootOnly);
                   });
 }
 

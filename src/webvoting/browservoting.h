@@ -57,8 +57,9 @@ public:
     // Opens a web session with the session-start payload. False when no call
     // was made (browser voting off).
     bool startSession(const QString &payload);
-    // Ends the web session (the bar closing the program); the payload names
-    // the session and the course.
+    // Ends the web session (the bar closing the program, the program's end,
+    // the bar's "Stop Nimbra Session"); the payload names the session and
+    // the course. Once asked, nothing more goes to that session.
     void endSession(const QString &courseName);
     // The bar's question start: announces the current poll.
     void announceQuestion();
@@ -77,9 +78,13 @@ public:
     static QString totalsPayload(const QString &sessionID, const Lecture &session);
     static QString questionEndPayload(const QString &sessionID, qint32 pollNumber);
     static QString sessionEndPayload(const QString &sessionID, const QString &courseName);
-    // Merges the votes of a fetch reply's root whose IdX is `questionNumber`
-    // into studentWebPolling(). The number of records added or changed.
+    // Merges the votes of a fetch reply whose IdX is `questionNumber` into
+    // studentWebPolling(): one record per student, the latest vote. The
+    // number of records added or changed.
     int mergeVotes(const XmlElement &root, qint32 questionNumber);
+    // The same from the reply document's text, read as a stream; a document
+    // that is not well-formed merges nothing and gives -1.
+    int mergeVotes(const QString &document, qint32 questionNumber);
     // Records into `session`'s current poll every vote of `questionNumber`
     // that changed since it was last recorded. The number recorded.
     int recordChanges(Lecture &session, qint32 questionNumber);
@@ -97,6 +102,9 @@ signals:
 
 private:
     void noteOutcome(const CallResult &result);
+    // One child of the reply; true when it added or changed a record.
+    bool mergeOne(QStringView vote, QStringView idx, QStringView student, QStringView attempts, qint32 questionNumber,
+                  int *refused);
     void fetch();
     QList<Param> login() const;
     // Forgets the fetched votes and what was recorded (a new web session or
@@ -106,6 +114,9 @@ private:
 
     Client &m_client;
     QString m_sessionID;
+    // A session start succeeded and no end was asked for since: the ID the
+    // end's reply leaves in m_sessionID names no open session.
+    bool m_sessionOpen = false;
     QString m_pollingID;
     QList<webpolling> m_votes;
     // Normalised student ID -> place in m_votes.

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 namespace WebVoting {
@@ -29,16 +30,6 @@ bool isLoopback(const QUrl &url)
         return true;
     const QHostAddress address(host);
     return !address.isNull() && address.isLoopback();
-}
-
-const XmlElement *findElement(const XmlElement &e, const QString &name)
-{
-    if (e.name == name)
-        return &e;
-    for (const XmlElement &child : e.children)
-        if (const XmlElement *found = findElement(child, name))
-            return found;
-    return nullptr;
 }
 
 CallResult noReply(const QString &why)
@@ -102,28 +93,92 @@ QByteArray Client::envelope(const QString &method, const QString &nameSpace, con
     return out;
 }
 
-CallResult Client::unwrap(const QString &method, const QByteArray &body)
+namespace {
+
+// The text of the first element inside `<method>Response`, read as a stream
+// (the envelope of a large reply is never built as a tree). Nothing with
+// the reason when the envelope is not well-formed or lacks the element.
+std::optional<QString> resultText(const QString &method, const QByteArray &body, QString *why)
+{
+    const QString response = method + QStringLiteral("Response");
+    QXmlStreamReader reader(body);
+    std::optional<QString> content;
+    int insideResponse = 0; // depth inside the response element, 0 outside
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::DTD) {
+            *why = QStringLiteral("a document type declaration in the envelope");
+            return std::nullopt;
+        }
+        if (token == QXmlStreamReader::StartElement) {
+            if (insideResponse == 0 && !content && reader.name() == response) {
+                insideResponse = 1;
+                content = QString();
+            } else if (insideResponse == 1) {
+                // The first element inside it holds the result.
+                content = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+                insideResponse = 2;
+            }
+        } else if (token == QXmlStreamReader::EndElement && insideResponse > 0 && reader.name() == response) {
+            insideResponse = 0;
+        }
+    }
+    if (reader.hasError()) {
+        *why = QStringLiteral("malformed envelope (line %1: %2)").arg(reader.lineNumber()).arg(reader.errorString());
+        return std::nullopt;
+    }
+    if (!content) {
+        *why = QStringLiteral("no %1 element").arg(response);
+        return std::nullopt;
+    }
+    return content;
+}
+
+// The root element alone: its name and attributes.
+std::optional<XmlElement> rootElement(const QString &document, QString *why)
+{
+    QXmlStreamReader reader(document);
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::DTD) {
+            *why = QStringLiteral("a document type declaration is not accepted");
+            return std::nullopt;
+        }
+        if (token == QXmlStreamReader::StartElement) {
+            XmlElement root;
+            root.name = reader.name().toString();
+            for (const QXmlStreamAttribute &a : reader.attributes())
+                root.attributes.append({a.qualifiedName().toString(), a.value().toString()});
+            return root;
+        }
+    }
+    *why = reader.hasError() ? reader.errorString() : QStringLiteral("no root element");
+    return std::nullopt;
+}
+
+} // namespace
+
+CallResult Client::unwrap(const QString &method, const QByteArray &body, ReplyShape shape)
 {
     QString error;
-    const std::optional<XmlElement> outer = parseXml(body, &error);
-    if (!outer)
-        return noReply(QStringLiteral("malformed envelope (%1)").arg(error));
-    const XmlElement *response = findElement(*outer, method + QStringLiteral("Response"));
-    if (!response)
-        return noReply(QStringLiteral("no %1Response element").arg(method));
-    const QString content = response->children.isEmpty() ? QString() : response->children.first().text.trimmed();
+    const std::optional<QString> text = resultText(method, body, &error);
+    if (!text)
+        return noReply(error);
+    const QString content = text->trimmed();
     if (content.isEmpty()) {
         CallResult r;
         r.outcome = CallResult::Outcome::EmptyReply;
         r.error = QString::fromLatin1(kNoReplyText);
         return r;
     }
+    // A character outside Latin-1 turns into "?", which no Base64 holds.
     const std::optional<QByteArray> decoded = fromBase64Lines(content.toLatin1());
-    if (!decoded || content.toLatin1() != content.toUtf8())
+    if (!decoded)
         return noReply(QStringLiteral("the result is no Base64"));
     CallResult r;
     r.document = QString::fromUtf8(*decoded);
-    const std::optional<XmlElement> root = parseXml(r.document.trimmed(), &error);
+    const std::optional<XmlElement> root = shape == ReplyShape::Tree ? parseXml(QStringView(r.document).trimmed().toString(), &error)
+                                                                     : rootElement(r.document, &error);
     if (!root)
         return noReply(QStringLiteral("malformed reply document (%1)").arg(error));
     r.root = *root;
@@ -154,7 +209,7 @@ void Client::finish(const QString &method, bool watched, QObject *context,
 }
 
 void Client::call(const QString &method, const QList<Param> &params, QObject *context,
-                  std::function<void(const CallResult &)> done)
+                  std::function<void(const CallResult &)> done, ReplyShape shape)
 {
     ++m_inFlight;
     QPointer<QObject> guard(context);
@@ -207,14 +262,14 @@ void Client::call(const QString &method, const QList<Param> &params, QObject *co
         if (reply->bytesAvailable() > kMaxReplyBytes)
             reply->abort();
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, method, watched, guard, done] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, method, watched, guard, done, shape] {
         reply->deleteLater();
         CallResult result;
         if (reply->error() != QNetworkReply::NoError) {
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             result = noReply(status ? QStringLiteral("HTTP %1").arg(status) : reply->errorString());
         } else {
-            result = unwrap(method, reply->readAll());
+            result = unwrap(method, reply->readAll(), shape);
         }
         finish(method, watched, guard.data(), done, result);
     });

@@ -47,6 +47,12 @@ struct Param
     bool secret = false;
 };
 
+// How much of the reply document a call parses: the whole tree, or only
+// the root element (its name and attributes; root.children stays empty), for
+// a caller that reads a large document itself from CallResult::document and
+// treats a document it cannot read as no reply.
+enum class ReplyShape { Tree, RootOnly };
+
 struct CallResult
 {
     enum class Outcome {
@@ -87,7 +93,7 @@ public:
     // the interest in the answer: when it is destroyed first, `done` is not
     // run (with no context, `done` always runs).
     void call(const QString &method, const QList<Param> &params, QObject *context,
-              std::function<void(const CallResult &)> done);
+              std::function<void(const CallResult &)> done, ReplyShape shape = ReplyShape::Tree);
 
     // Calls started and not yet ended.
     int callsInFlight() const { return m_inFlight; }
@@ -98,7 +104,7 @@ public:
     // The SOAP envelope of a call (for tests and the stand-in's checks).
     static QByteArray envelope(const QString &method, const QString &nameSpace, const QList<Param> &params);
     // The reply of `method` from an HTTP body: the outcome, never throwing.
-    static CallResult unwrap(const QString &method, const QByteArray &body);
+    static CallResult unwrap(const QString &method, const QByteArray &body, ReplyShape shape = ReplyShape::Tree);
 
 signals:
     // Every call's end, for the composition root's failure marker.

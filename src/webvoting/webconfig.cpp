@@ -88,11 +88,12 @@ QByteArray base64Lines(const QByteArray &bytes)
 
 std::optional<QByteArray> fromBase64Lines(const QByteArray &text)
 {
-    QByteArray compact;
-    compact.reserve(text.size());
+    QByteArray compact(text.size(), Qt::Uninitialized);
+    char *out = compact.data();
     for (const char c : text)
         if (c != '\n' && c != '\r' && c != ' ' && c != '\t')
-            compact += c;
+            *out++ = c;
+    compact.truncate(out - compact.constData());
     const auto result = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
     if (!result)
         return std::nullopt;

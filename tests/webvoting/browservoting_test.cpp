@@ -378,4 +378,25 @@ TEST_F(BrowserVotingTest, TheSessionsEndTakesItsID)
     ASSERT_TRUE(waitFor([&] { return client.callsInFlight() == 0; }));
     EXPECT_FALSE(webSession().value(QStringLiteral("open")).toBool());
     EXPECT_EQ(voting.WsSessionID(), QStringLiteral("WS0001"));
+    // Ended once: nothing more goes to it.
+    EXPECT_FALSE(voting.active());
+    voting.endSession(QStringLiteral("Bio"));
+    EXPECT_EQ(client.callsInFlight(), 0);
+    EXPECT_EQ(calls(QStringLiteral("EndSessionMAC")), 1);
+}
+
+TEST_F(BrowserVotesTest, AReplyDocumentIsMergedOnlyWhenWholeAndWellFormed)
+{
+    const QString good = QStringLiteral("<Votes>\n <V Vote=\"B\" IdX=\" 2 \" StudentID=\"ann\" Attempts=\"1\"/>\n"
+                                        " <V Vote=\"C\" IdX=\"1\" StudentID=\"bob\" Attempts=\"1\"/>\n"
+                                        " <V Vote=\"D\" IdX=\"2\" StudentID=\"a,b\" Attempts=\"1\"/></Votes>");
+    EXPECT_EQ(voting.mergeVotes(good, 2), 1);
+    ASSERT_EQ(voting.studentWebPolling().size(), 1);
+    EXPECT_EQ(voting.studentWebPolling().first().RemoteID, QStringLiteral("ann"));
+
+    const QString cut = QStringLiteral("<Votes><V Vote=\"E\" IdX=\"2\" StudentID=\"cy\" Attempts=\"1\"/><V Vote=");
+    const QString dtd = QStringLiteral("<!DOCTYPE Votes [<!ENTITY x \"cy\">]><Votes><V Vote=\"E\" IdX=\"2\" StudentID=\"&x;\"/></Votes>");
+    EXPECT_EQ(voting.mergeVotes(cut, 2), -1);
+    EXPECT_EQ(voting.mergeVotes(dtd, 2), -1);
+    EXPECT_EQ(voting.studentWebPolling().size(), 1);
 }

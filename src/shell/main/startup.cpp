@@ -20,6 +20,8 @@
 #include "support/preferences.h"
 #include "uikit/fadetimer.h"
 #include "uikit/fadewindow.h"
+#include "webvoting/browservoting.h"
+#include "webvoting/modgeneralfunctions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -161,6 +163,12 @@ int run(int argc, char **argv)
         Guard::run([] {
             if (frmCommand *bar = frmCommand::existing())
                 bar->stopVoteIntake();
+        });
+        // However the program ends (a signal, the last window), the web
+        // session ends with it; uninstalling waits for that call.
+        Guard::run([] {
+            if (WebVoting::BrowserVoting *web = Wiring::webVoting())
+                web->endSession(modGeneralFunctions::strCurrentCourseName());
         });
         Guard::run([&app] { app.Event_Close(); });
         closeWindows();
