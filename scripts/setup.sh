@@ -20,6 +20,11 @@ for p in "${packages[@]}"; do
         missing+=("$p")
     fi
 done
+# Node runs the browser-voting service's stand-in (tools/webservice-standin)
+# for the tests and the demo. A Node that came another way (with its own npm)
+# is used as it is.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 
 if [ ${#missing[@]} -gt 0 ]; then
     # As another user, sudo installs them (it may ask for the password once).
@@ -34,4 +39,11 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
         apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The stand-in's packages, exactly as its lock file pins them.
+standin="$(cd "$(dirname "$0")/.." && pwd)/tools/webservice-standin"
+if [ ! -f "$standin/node_modules/.package-lock.json" ] \
+    || [ "$standin/package-lock.json" -nt "$standin/node_modules/.package-lock.json" ]; then
+    (cd "$standin" && npm ci --no-audit --no-fund --loglevel=error)
 fi

@@ -3,6 +3,7 @@
 #include "commandbar/resultswindows.h"
 #include "commandbar/rollcalllink.h"
 #include "commandbar/startwindowlink.h"
+#include "commandbar/webvotinglink.h"
 #include "basestation/zizozevextensions.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"
@@ -70,6 +71,7 @@ void frmCommand::Event_Open()
         makeBig(true);
     modGeneralFunctions::blnPollStart() = false;
     tmrExecuteThread->stop();
+    showWebVotingTrouble(Seam<WebVotingLink>::get().inTrouble());
 }
 
 void frmCommand::changeEvent(QEvent *event)
@@ -158,6 +160,8 @@ bool frmCommand::Event_CancelClose()
     // The running question and its votes are kept: stopping the base's
     // acceptance drains the last votes and saves the session.
     stopVoteIntake();
+    // After the last save, whose totals still name the web session.
+    Seam<WebVotingLink>::get().endSession();
     if (AppState::AssigningRemote)
         Seam<StartWindowLink>::get().closeAssignWindow();
     return false;

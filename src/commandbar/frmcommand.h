@@ -93,6 +93,7 @@ public:
     QPushButton *CmdStopPolling = nullptr;
     QPushButton *cmdPostTotals = nullptr;
     QLabel *lblMsg = nullptr;
+    QLabel *lblWebTrouble = nullptr;
     QPushButton *cmdGrab = nullptr;
     QTimer *tmrExecuteThread = nullptr;
     QTimer *tmrDelayedClose = nullptr;
@@ -122,6 +123,15 @@ public:
     void warningDismissed(const std::shared_ptr<PollData> &poll);
     // The poll whose start a frequency-code warning holds back, or null.
     std::shared_ptr<PollData> waitingPoll() const { return m_waitingPoll; }
+
+    // --- Browser voting (frmcommandpolling.cpp) --------------------------------
+    // The 2 s browser-vote tick while a question runs.
+    void tmrExecuteThread_Action();
+    // The hidden announcement button: announces the question being started.
+    void cmdStartPolling_Action();
+    // Shows or hides the small marker of a browser-voting service that keeps
+    // failing.
+    void showWebVotingTrouble(bool trouble);
 
     void clkPlay_Action();
     void clkGraph_Action(int index);
@@ -169,6 +179,11 @@ public:
     // by hand: the step, then the work it left for right after it (script
     // events, the instructor's presses).
     bool pumpOnce();
+
+signals:
+    // The function menu's "Student Login Status" (the hidden cmdLog): the
+    // program opens the login status window.
+    void loginStatusRequested();
 
 protected:
     explicit frmCommand(QWidget *parent = nullptr);

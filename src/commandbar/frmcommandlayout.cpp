@@ -1,6 +1,7 @@
 // The command bar's controls, its two sizes and three pages, and the marks
 // it shows (button states, the anonymous-question marker).
 #include "commandbar/frmcommand.h"
+#include "commandbar/webvotinglink.h"
 
 #include "commandbar/barwidgets.h"
 #include "session/currentsession.h"
@@ -86,9 +87,7 @@ void frmCommand::buildControls()
     tmrExecuteThread = new QTimer(this);
     tmrExecuteThread->setObjectName(QStringLiteral("tmrExecuteThread"));
     tmrExecuteThread->setInterval(2000);
-    // Browser votes are not taken in by this version: the timer runs during a
-    // question as designed, and its ticks find nothing to do.
-    connect(tmrExecuteThread, &QTimer::timeout, this, [] {});
+    connect(tmrExecuteThread, &QTimer::timeout, this, &frmCommand::tmrExecuteThread_Action);
 
     buildStrip();
 
@@ -210,17 +209,20 @@ void frmCommand::buildInternalCommands()
     connect(cmdOnTheFly, &QPushButton::clicked, this, &frmCommand::cmdOnTheFly_Action);
     cmdPrefs = command(QStringLiteral("Prefs"), "cmdPrefs", {113, -56, 103, 20});
     connect(cmdPrefs, &QPushButton::clicked, this, &frmCommand::cmdPrefs_Action);
-    // "Stop Session" has no action.
+    // "Stop Nimbra Session": ends the web session.
     cmdEndSession = command(QStringLiteral("Stop Session"), "cmdEndSession", {128, 363, 106, 20});
     cmdEndSession->hide();
-    // The student login status window belongs to browser voting, which this
-    // version does not have: the press has nothing to show.
+    connect(cmdEndSession, &QPushButton::clicked, this, [] { Seam<WebVotingLink>::get().endSession(); });
+    // The student login status window belongs to browser voting: the press
+    // asks for it, and the program opens it.
     cmdLog = command(QStringLiteral("Log"), "cmdLog", {571, 364, 80, 20});
     cmdLog->hide();
-    // The question's announcement to the browser-voting service: nothing to
-    // send in this version.
+    connect(cmdLog, &QPushButton::clicked, this, &frmCommand::loginStatusRequested);
+    // The question's announcement to the browser-voting service. Its end
+    // goes with the session's save, so "Stop Polling" sends nothing.
     cmdStartPolling = command(QStringLiteral("Start Polling"), "cmdStartPolling", {122, 460, 112, 20});
     cmdStartPolling->hide();
+    connect(cmdStartPolling, &QPushButton::clicked, this, &frmCommand::cmdStartPolling_Action);
     CmdStopPolling = command(QStringLiteral("Stop Polling"), "CmdStopPolling", {525, 452, 126, 20});
 
     lblMsg = named(new QLabel(QStringLiteral("(*)"), this), "lblMsg", {44, 187, 26, 20});
@@ -230,6 +232,13 @@ void frmCommand::buildInternalCommands()
     lblMsg->setPalette(marker);
     lblMsg->hide();
 
+    // Shown while calls to the browser-voting service keep failing.
+    lblWebTrouble = named(new QLabel(QStringLiteral("!"), this), "lblWebTrouble", {4, 2, 10, 14});
+    lblWebTrouble->setFont(GraphicsExtensions::pixelFont(QStringLiteral("Sans"), 12, true));
+    lblWebTrouble->setPalette(marker);
+    lblWebTrouble->setToolTip(QStringLiteral("Browser voting: the web service is not answering"));
+    lblWebTrouble->hide();
+
     // The remote-polling check: only that mode, which nothing switches on,
     // starts it.
     tmrCheckPolling = new QTimer(this);
@@ -237,9 +246,9 @@ void frmCommand::buildInternalCommands()
     tmrCheckPolling->setInterval(1000);
     connect(tmrCheckPolling, &QTimer::timeout, this, [] {});
 
-    // The answer totals go to the browser-voting service after each save:
-    // nothing to send in this version.
+    // The answer totals go to the browser-voting service after each save.
     cmdPostTotals = command(QStringLiteral("Post Totals"), "cmdPostTotals", {355, 467, 141, 20});
+    connect(cmdPostTotals, &QPushButton::clicked, this, [] { Seam<WebVotingLink>::get().postTotals(); });
 }
 
 void frmCommand::makeBig(bool big)

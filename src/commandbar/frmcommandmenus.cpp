@@ -5,12 +5,12 @@
 #include "commandbar/rollcalllink.h"
 #include "commandbar/settingsopener.h"
 #include "commandbar/startwindowlink.h"
+#include "commandbar/webvotinglink.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"
 #include "session/modgeneralfunctions.h"
 #include "session/questions.h"
 #include "uikit/clickcanvas.h"
-#include "webvoting/modgeneralfunctions.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,7 +21,7 @@ QList<MenuEntry> frmCommand::funcMenuEntries() const
     QList<MenuEntry> entries{{QStringLiteral("Loan/Register Zizozevs"), QStringLiteral("Register")},
                              {QStringLiteral("Question On The Fly"), QStringLiteral("On The Fly")},
                              {QStringLiteral("Settings and Preferences"), QStringLiteral("Settings")}};
-    if (modGeneralFunctions::webVotingEnabled() && !modGeneralFunctions::WsSessionID().trimmed().isEmpty()) {
+    if (Seam<WebVotingLink>::get().inWebSession()) {
         entries.append({QStringLiteral("Student Login Status"), QStringLiteral("Log")});
         entries.append({QStringLiteral("Stop Nimbra Session"), QStringLiteral("StopSession")});
     }

@@ -2,6 +2,7 @@
 // box's OK and Cancel, the start that the frequency-code warning may hold
 // back, and the clock page's buttons and vote count.
 #include "commandbar/frmcommand.h"
+#include "commandbar/webvotinglink.h"
 
 #include "commandbar/barwidgets.h"
 #include "commandbar/resultswindows.h"
@@ -242,6 +243,27 @@ void frmCommand::handOverToBrowserVoting(bool starting)
         tmrExecuteThread->stop();
         CmdStopPolling->click();
     }
+}
+
+void frmCommand::tmrExecuteThread_Action()
+{
+    // The tick does no network work: it records what earlier fetches
+    // brought and starts the next fetch, which ends on its own.
+    if (Seam<WebVotingLink>::get().voteTick() > 0)
+        cvsCount->update();
+}
+
+void frmCommand::cmdStartPolling_Action()
+{
+    if (modGeneralFunctions::blnPollStart())
+        Seam<WebVotingLink>::get().announceQuestion();
+}
+
+void frmCommand::showWebVotingTrouble(bool trouble)
+{
+    lblWebTrouble->setVisible(trouble);
+    if (trouble)
+        lblWebTrouble->raise();
 }
 
 void frmCommand::clkCancel_Action()

@@ -42,7 +42,9 @@ void syncFolder(const QString &folder)
 
 } // namespace
 
-bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
+namespace {
+
+bool write(const QString &path, const QByteArray &bytes, QString *error, bool userOnly)
 {
     auto fail = [&](const QString &why) {
         if (error)
@@ -66,7 +68,7 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
     QTemporaryFile temp(path + QStringLiteral(".XXXXXX"));
     if (!temp.open())
         return fail(temp.errorString());
-    ::fchmod(temp.handle(), regular ? (old.st_mode & 07777) : newFileMode());
+    ::fchmod(temp.handle(), userOnly ? mode_t(0600) : regular ? (old.st_mode & 07777) : newFileMode());
     const qint64 limit = failAt();
     if (limit >= 0) {
         temp.write(bytes.constData(), std::min<qint64>(limit, bytes.size()));
@@ -85,6 +87,18 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
     temp.close();
     syncFolder(QFileInfo(path).absolutePath());
     return true;
+}
+
+} // namespace
+
+bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    return write(path, bytes, error, false);
+}
+
+bool writePrivateFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    return write(path, bytes, error, true);
 }
 
 QString temporaryTarget(const QString &name)

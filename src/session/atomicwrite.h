@@ -15,6 +15,10 @@ namespace AtomicWrite {
 // and the result is false.
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
+// The same for a file that holds secrets: it is readable and writable by its
+// owner alone (0600), whatever the file had before.
+bool writePrivateFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
 // The target's name when `name` has the form of one of writeFile's
 // temporaries ("<target>.XXXXXX", six letters or digits); empty otherwise.
 QString temporaryTarget(const QString &name);

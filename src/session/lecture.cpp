@@ -171,7 +171,6 @@ void Lecture::addParticipant(const QString &remote, quint32 remoteHash)
 
 void Lecture::recordVote(qint32 answer, const QString &remote, double time, qint32 tries)
 {
-    Q_UNUSED(tries);
     const auto p = poll(-1);
     if (!p) {
         // Without a poll the vote has nowhere to go; adding the remote alone
@@ -180,7 +179,7 @@ void Lecture::recordVote(qint32 answer, const QString &remote, double time, qint
         return;
     }
     addParticipant(remote);
-    p->recordVote(answer, remote, time, -1);
+    p->recordVote(answer, remote, time, tries);
 }
 
 bool Lecture::hasData() const

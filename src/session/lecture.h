@@ -60,9 +60,10 @@ public:
     qint32 pollIndex() const { return m_pollIndex; }
     std::shared_ptr<PollData> newPoll(const QString &name, const QString &correctLabel);
     bool runningPoll() const;
-    // Enters a vote into the current poll (tries is not passed on; the poll
-    // counts the attempts). A vote while the session has no poll is logged
-    // and ignored.
+    // Enters a vote into the current poll. Tries -1 counts one more attempt
+    // (a remote's press); any other number is the attempts so far (a browser
+    // vote, counted by the service). A vote while the session has no poll is
+    // logged and ignored.
     void recordVote(qint32 answer, const QString &remote, double time, qint32 tries);
     bool hasData() const;
     void setMinimumParticipation(qint32 value) { m_minParticipation = value; }

@@ -14,12 +14,9 @@ struct State
     AnonymousFlags anonymous;
     qint32 questionIdx = 0;
     QList<clsResponses> recordResponses;
-    QList<webpolling> studentWebPolling;
     bool pollStart = false;
     bool anonymousPolling = false;
     QString currGridPref;
-    std::atomic<bool> threadRunning{false};
-    QString wsError;
     // (session ID folded, question index) -> place in recordResponses, kept
     // in step with the list; rebuilt when the list was changed elsewhere.
     QHash<QPair<QString, qint32>, qsizetype> responseIndex;
@@ -84,11 +81,6 @@ QList<clsResponses> &RecordResponses()
     return state().recordResponses;
 }
 
-QList<webpolling> &StudentWebPolling()
-{
-    return state().studentWebPolling;
-}
-
 bool &blnPollStart()
 {
     return state().pollStart;
@@ -102,16 +94,6 @@ bool &blnAnonymousPolling()
 QString &gCurrGridPref()
 {
     return state().currGridPref;
-}
-
-std::atomic<bool> &isThreadRunning()
-{
-    return state().threadRunning;
-}
-
-QString &WsError()
-{
-    return state().wsError;
 }
 
 void ForceResetAnonymousPolling()
@@ -188,12 +170,9 @@ void resetState()
     s.anonymous.reset();
     s.questionIdx = 0;
     s.recordResponses.clear();
-    s.studentWebPolling.clear();
     s.pollStart = false;
     s.anonymousPolling = false;
     s.currGridPref.clear();
-    s.threadRunning = false;
-    s.wsError.clear();
     s.responseIndex.clear();
 }
 

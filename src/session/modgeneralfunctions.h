@@ -1,6 +1,7 @@
 // Module state of browser voting that the session files read and restore:
-// the per-question anonymous flags, the question counter, the fetched
-// browser votes and the answer totals of sessions read back. The web-voting
+// the per-question anonymous flags, the question counter and the answer
+// totals of sessions read back. (The web session's state lives in the
+// browser-voting client's object.) The web-voting
 // library builds on this (it depends on the session, not the other way) and
 // registers the real question-end step as its StopPollingHandler.
 #pragma once
@@ -12,7 +13,6 @@
 #include <QString>
 #include <QStringList>
 #include <array>
-#include <atomic>
 #include <vector>
 
 // The browser-voting client's question end, run first by every save.
@@ -52,15 +52,11 @@ private:
 AnonymousFlags &arrAnonymousPolling();
 qint32 &QuestionIDX();
 QList<clsResponses> &RecordResponses();
-QList<webpolling> &StudentWebPolling();
 bool &blnPollStart();
 bool &blnAnonymousPolling();
 // The setting "ShowGridVotes" as it was when the current question opened,
 // given back when it closes.
 QString &gCurrGridPref();
-// Shared with the browser-vote fetch thread.
-std::atomic<bool> &isThreadRunning();
-QString &WsError();
 
 // Clears every anonymous flag.
 void ForceResetAnonymousPolling();

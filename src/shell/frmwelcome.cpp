@@ -8,6 +8,7 @@
 #include "basestation/baseconnection.h"
 #include "support/eventscripts.h"
 #include "webvoting/modgeneralfunctions.h"
+#include "webvoting/xmlescape.h"
 #include "session/currentsession.h"
 #include "session/lecture.h"
 #include "support/logfileutils.h"
@@ -160,7 +161,7 @@ void frmWelcome::buildControls()
 QString frmWelcome::sessionStartPayload(const QString &courseName)
 {
     const QChar q(34);
-    return QStringLiteral("<Session>") + QStringLiteral("<Cd CourseName=") + q + courseName.trimmed() + q
+    return QStringLiteral("<Session>") + QStringLiteral("<Cd CourseName=") + q + WebVoting::xmlEscape(courseName.trimmed()) + q
         + QStringLiteral(" StartTime=") + q + QStringLiteral("000000") + q + QStringLiteral(" EndTime=") + q
         + QStringLiteral("000000") + q + QStringLiteral(" UnivName =") + q + q + QStringLiteral(" Zip=") + q + q
         + QStringLiteral(" Enabled=") + q + QStringLiteral("True") + q + QStringLiteral("/>")

@@ -1,7 +1,8 @@
 #include "webvoting/modgeneralfunctions.h"
 
-#include "session/modgeneralfunctions.h"
+#include "support/modulestate.h"
 #include "support/appinfo.h"
+#include "support/logfileutils.h"
 #include "support/preferences.h"
 
 #include <QDir>
@@ -10,7 +11,7 @@
 bool WebSessionStarter::startSession(const QString &payload)
 {
     Q_UNUSED(payload);
-    modGeneralFunctions::WsError() = QStringLiteral("Browser voting is not available in this version");
+    LogFileUtils::LogAction(QStringLiteral("Browser voting is not available in this version"));
     return false;
 }
 
@@ -20,7 +21,6 @@ namespace {
 struct State
 {
     QString courseName;
-    QString sessionID;
     bool playAsOutvane = false;
 };
 
@@ -36,11 +36,6 @@ State &state()
 QString &strCurrentCourseName()
 {
     return state().courseName;
-}
-
-QString &WsSessionID()
-{
-    return state().sessionID;
 }
 
 bool &blnPlayAsOutvane()
@@ -67,7 +62,6 @@ bool webVotingEnabled()
 
 bool WsStartSession(const QString &payload)
 {
-    WsError().clear();
     return Seam<WebSessionStarter>::get().startSession(payload);
 }
 

@@ -12,7 +12,8 @@ class WebSessionStarter
 {
 public:
     virtual ~WebSessionStarter() = default;
-    // Opens a web session with the payload; false with the reason in WsError.
+    // Starts opening a web session with the payload; false when no call was
+    // made.
     virtual bool startSession(const QString &payload);
 };
 
@@ -20,8 +21,6 @@ namespace modGeneralFunctions {
 
 // The course name that the browser-voting payloads carry.
 QString &strCurrentCourseName();
-// The web session's ID; empty while no web session was opened.
-QString &WsSessionID();
 // The remote-polling mode; nothing switches it on.
 bool &blnPlayAsOutvane();
 
@@ -34,8 +33,8 @@ QString GetXmlFile();
 // configuration file exists.
 bool webVotingEnabled();
 
-// Opens a web session with the payload; false when none was opened (the
-// reason is in WsError). Without a registered starter it records that
+// Starts opening a web session with the payload (the reply comes later);
+// false when no call was made. Without a registered starter it logs that
 // browser voting is not available and returns false.
 bool WsStartSession(const QString &payload);
 

@@ -4,6 +4,7 @@
 
 #include "basestation/votedispatcher.h"
 #include "commandbar/frmcommand.h"
+#include "commandbar/webvotinglink.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"
 #include "session/modgeneralfunctions.h"
@@ -40,6 +41,14 @@ frmPrefs *openSettingsWindow()
 
 } // namespace
 
+// A web session opened or not, as the browser-voting client would say.
+class FakeWebSession final : public WebVotingLink
+{
+public:
+    bool inWebSession() override { return open; }
+    bool open = false;
+};
+
 class FrmCommandMenusTest : public BarTest
 {
 };
@@ -51,11 +60,11 @@ TEST_F(FrmCommandMenusTest, TheFunctionMenuOffersBrowserVotingOnlyInAWebSession)
                             QStringLiteral("Settings and Preferences")};
     EXPECT_EQ(texts(bar->funcMenuEntries()), fixed + QStringList(QStringLiteral("Anonymous Polling")));
 
-    Preferences::PrefsSetValue(QStringLiteral("EnableWebVoting"), QStringLiteral(" true "));
-    writeFile(QStringLiteral("Web_Voting_Config.Xml"), "<config/>");
+    FakeWebSession web;
+    Seam<WebVotingLink>::Scoped registered(&web);
     EXPECT_EQ(bar->funcMenuEntries().size(), 4);
 
-    modGeneralFunctions::WsSessionID() = QStringLiteral("S-17");
+    web.open = true;
     const QList<MenuEntry> entries = bar->funcMenuEntries();
     const QStringList all = fixed + QStringList{QStringLiteral("Student Login Status"),
                                                 QStringLiteral("Stop Nimbra Session"),
@@ -102,6 +111,17 @@ TEST_F(FrmCommandMenusTest, TagsAreReadTrimmedInAnyCase)
     bar->cmmFuncAction(QStringLiteral("Log"));
     EXPECT_EQ(m_rollCall.calls.size(), 1);
     EXPECT_TRUE(modGeneralFunctions::blnAnonymousPolling());
+}
+
+TEST_F(FrmCommandMenusTest, StudentLoginStatusAsksForItsWindowOnce)
+{
+    frmCommand *bar = openBar();
+    int asked = 0;
+    QObject::connect(bar, &frmCommand::loginStatusRequested, bar, [&asked] { ++asked; });
+    bar->cmmFuncAction(QStringLiteral(" log "));
+    EXPECT_EQ(asked, 1);
+    bar->cmmFuncAction(QStringLiteral("StopSession"));
+    EXPECT_EQ(asked, 1);
 }
 
 TEST_F(FrmCommandMenusTest, OnTheFlyOpensOneWindowAndEmptiesItsAnswerEachTime)

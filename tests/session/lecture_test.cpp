@@ -49,11 +49,12 @@ TEST_F(LectureTest, VotesGoToTheCurrentPollAndParticipantsOnce)
     EXPECT_FALSE(s.hasData());
 
     s.newPoll(QStringLiteral("One"), QString());
-    s.recordVote(1, kR2, 1, 5); // tries is not passed on
+    s.recordVote(1, kR2, 1, 5); // a browser vote: the service counted 5 attempts
     s.recordVote(2, kR1, 2, -1);
     s.recordVote(3, QStringLiteral("#0012abb9"), 3, -1);
     EXPECT_EQ(s.participants(), (QStringList{kR2, kR1}));
-    EXPECT_EQ(s.poll(-1)->participant(kR2)->NTries, 2);
+    // ... and the remote's own press counts one more.
+    EXPECT_EQ(s.poll(-1)->participant(kR2)->NTries, 6);
     EXPECT_TRUE(s.hasData());
 }
 

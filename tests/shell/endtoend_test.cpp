@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
@@ -13,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include "standin.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -537,4 +541,110 @@ TEST(EndToEndTest, RollCallBindsTheCrowdsRemotesAndTheTableIsSaved)
         EXPECT_FALSE(bound.contains(student)) << line.toStdString();
         bound.insert(student);
     }
+}
+
+// Browser voting end to end: the program with the simulated base and the
+// web-service stand-in with virtual browser students. A session started
+// from the welcome window opens a web session, a question from the bar is
+// announced, base and browser votes both reach the poll and the session
+// file, the question is ended once and the totals follow every save.
+TEST(EndToEndTest, BrowserVotesJoinTheBasesVotesInTheSessionFile)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    if (!StandIn::nodeAvailable())
+        GTEST_SKIP() << "node is not installed";
+    StandIn standIn;
+    ASSERT_TRUE(standIn.start({QStringLiteral("--students"), QStringLiteral("12"), QStringLiteral("--interval"),
+                               QStringLiteral("300")}))
+        << standIn.error().toStdString();
+    QProcess xvfb;
+    const QString display = startXvfb(xvfb);
+    if (display.isEmpty())
+        GTEST_SKIP() << "Xvfb did not start";
+
+    QTemporaryDir course;
+    ASSERT_TRUE(course.isValid());
+    standIn.writeConfig(course.path());
+    QFile settings(course.filePath(QStringLiteral("settings.json")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(R"([{"key": "EnableWebVoting", "type": "text", "value": "True"}])");
+    settings.close();
+
+    QProcess tallix;
+    startProgram(tallix, display, course.path(), settings.fileName());
+    ASSERT_TRUE(tallix.waitForStarted(10000));
+    const QPoint start((kScreenWidth - 297) / 2, (kScreenHeight - 195) / 2);
+    const QPoint welcome((kScreenWidth - 500) / 2, (kScreenHeight - 500) / 2);
+    const QRect barStrip(0, 0, 185, 36);
+    const QPoint play(8 + 31, 6 + 11);
+
+    EXPECT_TRUE(waitFor(display, tallix, 60, [&](const QImage &i) { return windowShown(i, QRect(start, QSize(297, 195))); }));
+    click(display, start + QPoint(17 + 62, 153 + 11)); // "Start Session..."
+    EXPECT_TRUE(waitFor(display, tallix, 30, [&](const QImage &i) { return windowShown(i, QRect(welcome + QPoint(180, 180), QSize(141, 141))) || !windowShown(i, QRect(start, QSize(297, 195))); }));
+    QThread::msleep(500);
+    click(display, welcome + QPoint(250, 250)); // Start
+    ASSERT_TRUE(waitFor(display, tallix, 30, [&](const QImage &i) { return windowShown(i, barStrip); }))
+        << "the bar did not show";
+
+    // The question runs for a while: the students vote in their browsers,
+    // the crowd with its remotes.
+    click(display, play);
+    QElapsedTimer waited;
+    waited.start();
+    int browserVotes = 0;
+    while (waited.elapsed() < 30000 && browserVotes < 6) {
+        QThread::msleep(500);
+        const QJsonArray sessions = standIn.state().value(QStringLiteral("sessions")).toArray();
+        browserVotes = sessions.isEmpty() ? 0 : int(sessions.first().toObject().value(QStringLiteral("votes")).toArray().size());
+    }
+    EXPECT_GE(browserVotes, 6) << "no web session or no announced question";
+    QThread::msleep(4500); // two more ticks
+    const QImage during = grab(display);
+    click(display, play);
+
+    // The stop saves; the question's end brings the last browser votes and
+    // a second save writes them.
+    StoredSession stored;
+    int webRows = 0;
+    waited.restart();
+    while (waited.elapsed() < 30000 && tallix.state() == QProcess::Running) {
+        stored = readSession(course.path());
+        const QDir folder(QDir(course.path()).filePath(QStringLiteral("SessionData")));
+        const QStringList files = folder.entryList({QStringLiteral("L*.csv")}, QDir::Files);
+        webRows = 0;
+        if (!files.isEmpty()) {
+            QFile f(folder.filePath(files.constFirst()));
+            if (f.open(QIODevice::ReadOnly))
+                webRows = int(f.readAll().count("\r\nweb0"));
+        }
+        if (stored.polls == 1 && webRows >= browserVotes)
+            break;
+        QThread::msleep(500);
+    }
+    QJsonObject web = standIn.state().value(QStringLiteral("sessions")).toArray().first().toObject();
+    const bool stillRunning = tallix.state() == QProcess::Running;
+    stopProcess(tallix);
+    const QJsonObject afterEnd = standIn.state().value(QStringLiteral("sessions")).toArray().first().toObject();
+    stopProcess(xvfb);
+
+    EXPECT_TRUE(stillRunning) << "the program ended early";
+    EXPECT_EQ(stored.polls, 1);
+    EXPECT_GT(stored.remotes, 10) << "the base's votes are missing";
+    EXPECT_GE(webRows, browserVotes) << "browser votes are missing from the session file";
+    const QJsonArray questions = web.value(QStringLiteral("questions")).toArray();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions.first().toObject().value(QStringLiteral("ended")).toInt(), 1);
+    EXPECT_EQ(questions.first().toObject().value(QStringLiteral("announcement")).toObject()
+                  .value(QStringLiteral("QuestionName")).toString(),
+              QStringLiteral("Question 1"));
+    const QJsonArray totals = web.value(QStringLiteral("totals")).toArray();
+    ASSERT_FALSE(totals.isEmpty());
+    int counted = 0;
+    for (const char *letter : {"A", "B", "C", "D", "E"})
+        counted += totals.last().toObject().value(QString::fromLatin1(letter)).toString().toInt();
+    EXPECT_GE(counted, stored.remotes + webRows - 1);
+    EXPECT_FALSE(afterEnd.value(QStringLiteral("open")).toBool()) << "the web session was not ended";
+    if (!during.isNull())
+        during.save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tallix-endtoend-web.png")));
 }

@@ -207,10 +207,10 @@ TEST_F(FrmWelcomeTest, SessionStartPayload)
     EXPECT_EQ(frmWelcome::sessionStartPayload(QStringLiteral("  Bio 101 ")),
               QStringLiteral("<Session><Cd CourseName=\"Bio 101\" StartTime=\"000000\" EndTime=\"000000\" "
                              "UnivName =\"\" Zip=\"\" Enabled=\"True\"/></Session>"));
-    // Sent as it is, without escaping.
+    // Escaped, so the payload stays well-formed whatever the name holds.
     EXPECT_EQ(frmWelcome::sessionStartPayload(QStringLiteral("A&B <\"x\">")),
-              QStringLiteral("<Session><Cd CourseName=\"A&B <\"x\">\" StartTime=\"000000\" EndTime=\"000000\" "
-                             "UnivName =\"\" Zip=\"\" Enabled=\"True\"/></Session>"));
+              QStringLiteral("<Session><Cd CourseName=\"A&amp;B &lt;&quot;x&quot;&gt;\" StartTime=\"000000\" "
+                             "EndTime=\"000000\" UnivName =\"\" Zip=\"\" Enabled=\"True\"/></Session>"));
 }
 
 TEST_F(FrmWelcomeTest, BrowserVotingSessionOpensOnlyWhenSwitchedOnAndConfigured)

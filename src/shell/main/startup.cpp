@@ -21,6 +21,8 @@
 #include "webvoting/modgeneralfunctions.h"
 #include "uikit/fadetimer.h"
 #include "uikit/fadewindow.h"
+#include "webvoting/browservoting.h"
+#include "webvoting/modgeneralfunctions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -164,6 +166,12 @@ int run(int argc, char **argv)
         Guard::run([] {
             if (frmCommand *bar = frmCommand::existing())
                 bar->stopVoteIntake();
+        });
+        // However the program ends (a signal, the last window), the web
+        // session ends with it; uninstalling waits for that call.
+        Guard::run([] {
+            if (WebVoting::BrowserVoting *web = Wiring::webVoting())
+                web->endSession(modGeneralFunctions::strCurrentCourseName());
         });
         Guard::run([&app] { app.Event_Close(); });
         closeWindows();

@@ -27,6 +27,7 @@ void install()
     installScripting();
     installResults();
     installRoster();
+    installWebVoting();
 }
 
 void uninstall()

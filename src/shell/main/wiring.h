@@ -10,6 +10,13 @@
 
 #include <functional>
 
+namespace WebVoting {
+class BrowserVoting;
+}
+class frmCommand;
+class frmInstructorRegistration;
+class QWidget;
+
 namespace Wiring {
 
 // Registers every implementation for the rest of the run.
@@ -34,5 +41,21 @@ void installSettings();   // the settings window
 void installScripting();  // the event scripts
 void installResults();    // the results chart and the response grid
 void installRoster();     // the roster and roll call
+void installWebVoting();  // the browser-voting client
+
+// The composition root's browser-voting object while installed (tests of
+// whole roads set its time-out and watch its state), otherwise nullptr.
+WebVoting::BrowserVoting *webVoting();
+
+// The browser-voting windows (wiring_webvotingwindows.cpp).
+// The bar, once created, is connected to the windows it opens (the student
+// login status). Safe to call again for the same bar.
+void connectBarToWebVoting(frmCommand *bar);
+// The settings window's browser-voting setup: with a current course and its
+// "config.csv", hides the settings window, opens a new registration window
+// for the course (modal) and shows the settings window again when it closes;
+// without "config.csv" it asks for the course's preferences first. The new
+// window, or nullptr when none was opened.
+frmInstructorRegistration *openInstructorRegistration(QWidget *settingsWindow);
 
 } // namespace Wiring

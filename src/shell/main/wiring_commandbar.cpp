@@ -41,7 +41,12 @@ public:
 class BarForStartWindows final : public CommandBarLink
 {
 public:
-    QRect createBar() override { return frmCommand::instance()->frameGeometry(); }
+    QRect createBar() override
+    {
+        frmCommand *bar = frmCommand::instance();
+        connectBarToWebVoting(bar);
+        return bar->frameGeometry();
+    }
     void setRegisterPressed(bool pressed) override { frmCommand::instance()->setRegButtonValue(pressed); }
     void startRemoteLookup() override { frmCommand::instance()->startRemoteLookup(); }
     void showBar() override

@@ -6,12 +6,15 @@
 #include "commandbar/settingsopener.h"
 #include "session/currentsession.h"
 #include "settings/frmprefs.h"
+#include "webvoting/gui/frminstructorregistration.h"
 #include "shell/rosterlink.h"
 #include "shell/settingslink.h"
 #include "support/logfileutils.h"
 #include "support/prefshelpers.h"
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 
@@ -80,8 +83,19 @@ void watchClose(frmPrefs *window, BaseResetAfterQuestion *baseReset)
         if (window->frequencyCodeChanged())
             Voting::ShouldWarn = true;
     });
-    // The instructor registration window of browser voting is connected to
-    // window->registrationRequested here once it is part of the program.
+    // The browser-voting setup: the settings window hides itself while the
+    // instructor registration window (modal) is open, and shows itself again
+    // once it closes, so it waits here for that close.
+    QObject::connect(window, &frmPrefs::registrationRequested, window, [](const QString &, bool) {
+        QPointer<QDialog> registration = openInstructorRegistration(nullptr);
+        if (!registration)
+            return;
+        QEventLoop loop;
+        QObject::connect(registration, &QDialog::finished, &loop, &QEventLoop::quit);
+        QObject::connect(registration, &QObject::destroyed, &loop, &QEventLoop::quit);
+        if (registration && registration->isVisible())
+            loop.exec();
+    });
 }
 
 class SettingsForWelcome final : public SettingsLink

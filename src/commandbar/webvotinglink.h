@@ -1,0 +1,24 @@
+// What the command bar needs of browser voting: whether a web session is
+// open (the function menu's entries), the question's announcement, the 2 s
+// browser-vote tick, the answer totals after a save, and the web session's
+// end when the bar closes the program. The composition root registers the
+// browser-voting client's object; with none registered nothing happens.
+#pragma once
+
+#include "support/seam.h"
+
+class WebVotingLink
+{
+public:
+    virtual ~WebVotingLink() = default;
+    // Browser voting is on and a web session is open.
+    virtual bool inWebSession() { return false; }
+    virtual void announceQuestion() {}
+    // Records the browser votes fetched since the last tick and starts the
+    // next fetch; the number of votes recorded.
+    virtual int voteTick() { return 0; }
+    virtual void postTotals() {}
+    virtual void endSession() {}
+    // Calls to the service keep failing: the bar shows its small marker.
+    virtual bool inTrouble() { return false; }
+};

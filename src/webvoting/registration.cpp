@@ -1,0 +1,236 @@
+#include "webvoting/registration.h"
+
+#include "webvoting/xmlescape.h"
+
+#include <QXmlStreamReader>
+
+namespace Registration {
+namespace {
+
+QString trimmed(const QString &text)
+{
+    return text.trimmed();
+}
+
+QString attribute(const QString &name, const QString &value)
+{
+    return name + QLatin1Char('"') + WebVoting::xmlEscape(value) + QLatin1Char('"');
+}
+
+// One element as the readers see it: its attributes and its child elements;
+// text between elements (the indentation of a pretty-printed reply) is not a
+// child.
+struct Node
+{
+    QXmlStreamAttributes attributes;
+    QList<Node> children;
+
+    QString value(const char *name) const { return attributes.value(QLatin1String(name)).toString(); }
+    bool has(const char *name) const { return attributes.hasAttribute(QLatin1String(name)); }
+};
+
+// Reads the element the reader stands on, down to `depth` levels of
+// children (the replies are shallow; deeper levels are skipped unread).
+Node readNode(QXmlStreamReader &reader, int depth)
+{
+    Node node;
+    node.attributes = reader.attributes();
+    while (reader.readNextStartElement()) {
+        if (depth > 0)
+            node.children.append(readNode(reader, depth - 1));
+        else
+            reader.skipCurrentElement();
+    }
+    return node;
+}
+
+std::optional<Node> readDocument(const QString &document, int depth)
+{
+    QXmlStreamReader reader(document.trimmed());
+    if (!reader.readNextStartElement())
+        return std::nullopt;
+    Node root = readNode(reader, depth);
+    // The rest of the document must be well-formed too.
+    while (!reader.atEnd())
+        reader.readNext();
+    if (reader.hasError())
+        return std::nullopt;
+    return root;
+}
+
+void readStatus(const Node &root, ReplyStatus &status)
+{
+    status.failed = root.has("Status");
+    status.message = root.value("Message").trimmed();
+}
+
+} // namespace
+
+QString selectUniversityRow()
+{
+    return QStringLiteral("<Select University Name>");
+}
+
+std::optional<Failure> checkForm(const Form &form)
+{
+    const auto fail = [](const char *message, const char *explanation, Field focus) {
+        return Failure{QString::fromUtf8(message), QString::fromUtf8(explanation), focus};
+    };
+    if (trimmed(form.firstName).isEmpty())
+        return fail("Instructor's first name cannot be blank", "Please enter your first name", Field::FirstName);
+    if (trimmed(form.lastName).isEmpty())
+        return fail("Instructor's last name cannot be blank", "Please enter your Last name", Field::LastName);
+    if (trimmed(form.university).isEmpty())
+        return fail("University name cannot be blank", "Please enter your University name", Field::University);
+    if (trimmed(form.zipCode).isEmpty())
+        return fail("Zip code cannot be blank", "Please enter your Zip code", Field::ZipCode);
+    if (trimmed(form.email).compare(trimmed(form.confirmEmail), Qt::CaseInsensitive) != 0)
+        return fail("Invalid Email Id",
+                    "Please enter your valid email id, Your email id does not match with confirm email.",
+                    Field::Email);
+    if (!trimmed(form.email).contains(QLatin1Char('@')))
+        return fail("Invalid Email Id", "Please enter your valid email id", Field::Email);
+    if (trimmed(form.confirmPassword).isEmpty())
+        return fail("Confirm password cannot be blank", "Please enter your password confirmation",
+                    Field::ConfirmPassword);
+    if (form.confirmPassword != form.password)
+        return fail("Invalid Password", "Your password confirmation does not match; Please check your password",
+                    Field::Password);
+    if (trimmed(form.university).compare(selectUniversityRow(), Qt::CaseInsensitive) == 0)
+        return fail("University Name cannot be blank", "Please select your university name from the drop down",
+                    Field::University);
+    return std::nullopt;
+}
+
+QString payload(const Form &form, const QString &courseName)
+{
+    // The peer reads the attributes as written here, blanks before some
+    // equals signs included.
+    const QString instructor = QStringLiteral("<InstHdr ") + attribute(QStringLiteral("FirstName="), trimmed(form.firstName))
+                               + attribute(QStringLiteral(" LastName ="), trimmed(form.lastName))
+                               + attribute(QStringLiteral(" MiddleName ="), trimmed(form.middleName))
+                               + QStringLiteral(">");
+    const QString course = QStringLiteral("<Cd ") + attribute(QStringLiteral("CourseName="), trimmed(courseName))
+                           + attribute(QStringLiteral(" StartTime="), QStringLiteral("000000"))
+                           + attribute(QStringLiteral(" EndTime="), QStringLiteral("000000"))
+                           + attribute(QStringLiteral(" UnivName ="), trimmed(form.university))
+                           + attribute(QStringLiteral(" Zip="), trimmed(form.zipCode))
+                           + attribute(QStringLiteral(" Enabled="),
+                                       form.enableWebVoting ? QStringLiteral("True") : QStringLiteral("False"))
+                           + QStringLiteral("/>");
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><InstCourseDetails>") + instructor + course
+           + QStringLiteral("</InstHdr></InstCourseDetails>");
+}
+
+QChar emailGlyph(const QString &email, const QString &confirmEmail)
+{
+    const QString a = trimmed(email);
+    const QString b = trimmed(confirmEmail);
+    if (a.isEmpty() || b.isEmpty())
+        return QChar(kGlyphNeutral);
+    return QChar(a.compare(b, Qt::CaseInsensitive) == 0 ? kGlyphMatch : kGlyphMismatch);
+}
+
+QString decodeEntities(const QString &text)
+{
+    static const struct
+    {
+        QLatin1StringView entity;
+        QChar plain;
+    } entities[] = {{QLatin1StringView("&amp;"), QLatin1Char('&')},
+                    {QLatin1StringView("&quot;"), QLatin1Char('"')},
+                    {QLatin1StringView("&lt;"), QLatin1Char('<')},
+                    {QLatin1StringView("&gt;"), QLatin1Char('>')}};
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        bool replaced = false;
+        if (text.at(i) == QLatin1Char('&')) {
+            for (const auto &e : entities) {
+                if (QStringView(text).sliced(i).startsWith(e.entity)) {
+                    out.append(e.plain);
+                    i += e.entity.size();
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced)
+            out.append(text.at(i++));
+    }
+    return out;
+}
+
+UniversityReply readUniversities(const QString &document)
+{
+    UniversityReply reply;
+    const std::optional<Node> root = readDocument(document, 1);
+    if (!root) {
+        reply.malformed = true;
+        return reply;
+    }
+    readStatus(*root, reply);
+    if (reply.failed)
+        return reply;
+    for (const Node &child : root->children)
+        reply.names.append(decodeEntities(child.value("UnivName").trimmed()));
+    return reply;
+}
+
+CourseDetails readCourseDetails(const QString &document)
+{
+    CourseDetails details;
+    const std::optional<Node> root = readDocument(document, 2);
+    if (!root) {
+        details.malformed = true;
+        return details;
+    }
+    readStatus(*root, details);
+    if (details.failed || root->children.isEmpty())
+        return details;
+    const Node &instructor = root->children.constFirst();
+    details.hasInstructor = true;
+    details.firstName = instructor.value("FirstName").trimmed();
+    details.middleName = instructor.value("MiddleName").trimmed();
+    details.lastName = instructor.value("LastName").trimmed();
+    for (const Node &course : instructor.children)
+        details.courses.append({course.value("CourseName"), course.value("Zip"),
+                                decodeEntities(course.value("UnivName")).trimmed()});
+    return details;
+}
+
+std::optional<Course> courseNamed(const QList<Course> &courses, const QString &courseName)
+{
+    const QString wanted = trimmed(courseName);
+    for (const Course &course : courses) {
+        if (trimmed(course.name).compare(wanted, Qt::CaseInsensitive) == 0)
+            return course;
+    }
+    return std::nullopt;
+}
+
+int universityRow(const QStringList &rows, const QString &university)
+{
+    const QString wanted = trimmed(university);
+    int found = -1;
+    for (int i = 0; i < rows.size(); ++i) {
+        if (trimmed(rows.at(i)).compare(wanted, Qt::CaseInsensitive) == 0)
+            found = i;
+    }
+    return found;
+}
+
+RegistrationVerdict readRegistration(const QString &document)
+{
+    RegistrationVerdict verdict;
+    const std::optional<Node> root = readDocument(document, 0);
+    if (!root) {
+        verdict.malformed = true;
+        return verdict;
+    }
+    readStatus(*root, verdict);
+    verdict.refused = root->value("Status").toUpper().trimmed() == QLatin1String("FAIL");
+    return verdict;
+}
+
+} // namespace Registration

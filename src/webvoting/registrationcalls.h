@@ -1,0 +1,53 @@
+// What the instructor registration window needs of the browser-voting client:
+// the saved login of its configuration file, and the three web-service calls,
+// asked on the window thread and answered later on the same thread. The
+// composition root gives the window an implementation on the client; tests
+// give it canned answers.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace Registration {
+
+// What came back from one call.
+struct Answer
+{
+    enum Outcome {
+        NotConfigured, // no service address or namespace: nothing was sent
+        NoReply,       // no connection, a time-out, an HTTP or SOAP failure
+        Malformed,     // the SOAP reply or its Base64 could not be read
+        Empty,         // the reply element held no text
+        Document,      // `document` holds the decoded reply document
+    };
+    Outcome outcome = NoReply;
+    QString document;
+};
+
+class Calls
+{
+public:
+    using Done = std::function<void(const Answer &)>;
+    virtual ~Calls() = default;
+
+    // Each call answers exactly once, never before it returns, on the thread
+    // that asked, unless `context` is destroyed first (then never).
+    virtual void fetchUniversities(const QString &zipCode, QObject *context, Done done) = 0;
+    virtual void fetchCourseDetails(const QString &email, const QString &password, QObject *context,
+                                    Done done) = 0;
+    virtual void registerInstructor(const QString &payload, const QString &email, const QString &password,
+                                    QObject *context, Done done) = 0;
+
+    // The login saved in the configuration file (empty texts when none).
+    virtual QString savedEmail() = 0;
+    virtual QString savedPassword() = 0;
+    // The configuration offers remote bases (the window's extra check box).
+    virtual bool offersRemoteBases() = 0;
+    // Stores the login after a successful registration; false when it could
+    // not be written.
+    virtual bool saveLogin(const QString &email, const QString &password) = 0;
+};
+
+} // namespace Registration

@@ -1,0 +1,87 @@
+#include "webvoting/registrationclient.h"
+
+#include "webvoting/webclient.h"
+#include "webvoting/webconfig.h"
+
+namespace Registration {
+namespace {
+
+Answer answerOf(const WebVoting::CallResult &result)
+{
+    using Outcome = WebVoting::CallResult::Outcome;
+    switch (result.outcome) {
+    case Outcome::NotConfigured:
+        return {Answer::NotConfigured, QString()};
+    case Outcome::NoReply:
+        return {Answer::NoReply, QString()};
+    case Outcome::EmptyReply:
+        return {Answer::Empty, QString()};
+    case Outcome::Refused:
+    case Outcome::Ok:
+        // The window reads "Status" itself: the registration tells a refusal
+        // ("FAIL") from other values.
+        return {Answer::Document, result.document};
+    }
+    return {Answer::NoReply, QString()};
+}
+
+WebVoting::Param secret(const char *name, const QString &value)
+{
+    return {QLatin1String(name), value, true};
+}
+
+WebVoting::Param plain(const char *name, const QString &value)
+{
+    return {QLatin1String(name), value, false};
+}
+
+} // namespace
+
+ClientCalls::ClientCalls(WebVoting::Client &client)
+    : m_client(client)
+{
+}
+
+void ClientCalls::fetchUniversities(const QString &zipCode, QObject *context, Done done)
+{
+    m_client.call(QStringLiteral("GetUnivMAC"), {plain("pVarZipCode", zipCode)}, context,
+                  [done = std::move(done)](const WebVoting::CallResult &result) { done(answerOf(result)); });
+}
+
+void ClientCalls::fetchCourseDetails(const QString &email, const QString &password, QObject *context, Done done)
+{
+    m_client.call(QStringLiteral("FetchCourseDetailsMAC"),
+                  {plain("pVarInstEmail", email), secret("pVarInstPwd", password)}, context,
+                  [done = std::move(done)](const WebVoting::CallResult &result) { done(answerOf(result)); });
+}
+
+void ClientCalls::registerInstructor(const QString &payload, const QString &email, const QString &password,
+                                     QObject *context, Done done)
+{
+    m_client.call(QStringLiteral("RegisterInstructorMAC"),
+                  {plain("pVarCourseDtl", payload), plain("pVarInstEmail", email), secret("pVarInstPwd", password)},
+                  context, [done = std::move(done)](const WebVoting::CallResult &result) { done(answerOf(result)); });
+}
+
+QString ClientCalls::savedEmail()
+{
+    return modGeneralFunctions::FetchUserName();
+}
+
+QString ClientCalls::savedPassword()
+{
+    return modGeneralFunctions::FetchPassword();
+}
+
+bool ClientCalls::offersRemoteBases()
+{
+    return modGeneralFunctions::CheckEnableRemote();
+}
+
+bool ClientCalls::saveLogin(const QString &email, const QString &password)
+{
+    // The window's "Save Password" is always ticked.
+    return modGeneralFunctions::SaveInstructorDetails(email, password, true);
+}
+
+} // namespace Registration

@@ -1,0 +1,289 @@
+#include "webvoting/webclient.h"
+
+#include "support/logfileutils.h"
+#include "webvoting/modgeneralfunctions.h"
+#include "webvoting/webconfig.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace WebVoting {
+namespace {
+
+// A reply larger than this is no reply of the service (12,000 votes are
+// well under 2 MB).
+constexpr qint64 kMaxReplyBytes = 32 << 20;
+
+bool isLoopback(const QUrl &url)
+{
+    const QString host = url.host();
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+CallResult noReply(const QString &why)
+{
+    CallResult r;
+    r.outcome = CallResult::Outcome::NoReply;
+    r.error = QString::fromLatin1(kNoReplyText);
+    r.document = why; // replaced by the log line; never shown
+    return r;
+}
+
+} // namespace
+
+Client::Client(QObject *parent)
+    : QObject(parent)
+    , m_network(new QNetworkAccessManager(this))
+    , m_configPath([] { return modGeneralFunctions::GetXmlFile(); })
+{
+    // A redirect could carry the credentials elsewhere; the service never
+    // redirects.
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+Client::~Client() = default;
+
+void Client::setConfigPath(std::function<QString()> path)
+{
+    m_configPath = std::move(path);
+}
+
+void Client::setTimeout(int milliseconds)
+{
+    m_timeout = std::max(1, milliseconds);
+}
+
+QByteArray Client::envelope(const QString &method, const QString &nameSpace, const QList<Param> &params)
+{
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    const QString soap = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
+    const QString xsi = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
+    const QString xsd = QStringLiteral("http://www.w3.org/2001/XMLSchema");
+    w.writeStartDocument();
+    w.writeNamespace(soap, QStringLiteral("soap"));
+    w.writeNamespace(xsi, QStringLiteral("xsi"));
+    w.writeNamespace(xsd, QStringLiteral("xsd"));
+    w.writeStartElement(soap, QStringLiteral("Envelope"));
+    w.writeStartElement(soap, QStringLiteral("Body"));
+    w.writeDefaultNamespace(nameSpace);
+    w.writeStartElement(nameSpace, method);
+    for (const Param &p : params) {
+        w.writeStartElement(nameSpace, p.name);
+        w.writeAttribute(xsi, QStringLiteral("type"), QStringLiteral("xsd:string"));
+        w.writeCharacters(QString::fromLatin1(base64Lines(p.value.toUtf8())));
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndDocument();
+    return out;
+}
+
+namespace {
+
+// The text of the first element inside `<method>Response`, read as a stream
+// (the envelope of a large reply is never built as a tree). Nothing with
+// the reason when the envelope is not well-formed or lacks the element.
+std::optional<QString> resultText(const QString &method, const QByteArray &body, QString *why)
+{
+    const QString response = method + QStringLiteral("Response");
+    QXmlStreamReader reader(body);
+    std::optional<QString> content;
+    int insideResponse = 0; // depth inside the response element, 0 outside
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::DTD) {
+            *why = QStringLiteral("a document type declaration in the envelope");
+            return std::nullopt;
+        }
+        if (token == QXmlStreamReader::StartElement) {
+            if (insideResponse == 0 && !content && reader.name() == response) {
+                insideResponse = 1;
+                content = QString();
+            } else if (insideResponse == 1) {
+                // The first element inside it holds the result.
+                content = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+                insideResponse = 2;
+            }
+        } else if (token == QXmlStreamReader::EndElement && insideResponse > 0 && reader.name() == response) {
+            insideResponse = 0;
+        }
+    }
+    if (reader.hasError()) {
+        *why = QStringLiteral("malformed envelope (line %1: %2)").arg(reader.lineNumber()).arg(reader.errorString());
+        return std::nullopt;
+    }
+    if (!content) {
+        *why = QStringLiteral("no %1 element").arg(response);
+        return std::nullopt;
+    }
+    return content;
+}
+
+// The root element alone: its name and attributes.
+std::optional<XmlElement> rootElement(const QString &document, QString *why)
+{
+    QXmlStreamReader reader(document);
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::DTD) {
+            *why = QStringLiteral("a document type declaration is not accepted");
+            return std::nullopt;
+        }
+        if (token == QXmlStreamReader::StartElement) {
+            XmlElement root;
+            root.name = reader.name().toString();
+            for (const QXmlStreamAttribute &a : reader.attributes())
+                root.attributes.append({a.qualifiedName().toString(), a.value().toString()});
+            return root;
+        }
+    }
+    *why = reader.hasError() ? reader.errorString() : QStringLiteral("no root element");
+    return std::nullopt;
+}
+
+} // namespace
+
+CallResult Client::unwrap(const QString &method, const QByteArray &body, ReplyShape shape)
+{
+    QString error;
+    const std::optional<QString> text = resultText(method, body, &error);
+    if (!text)
+        return noReply(error);
+    const QString content = text->trimmed();
+    if (content.isEmpty()) {
+        CallResult r;
+        r.outcome = CallResult::Outcome::EmptyReply;
+        r.error = QString::fromLatin1(kNoReplyText);
+        return r;
+    }
+    // A character outside Latin-1 turns into "?", which no Base64 holds.
+    const std::optional<QByteArray> decoded = fromBase64Lines(content.toLatin1());
+    if (!decoded)
+        return noReply(QStringLiteral("the result is no Base64"));
+    CallResult r;
+    r.document = QString::fromUtf8(*decoded);
+    const std::optional<XmlElement> root = shape == ReplyShape::Tree ? parseXml(QStringView(r.document).trimmed().toString(), &error)
+                                                                     : rootElement(r.document, &error);
+    if (!root)
+        return noReply(QStringLiteral("malformed reply document (%1)").arg(error));
+    r.root = *root;
+    if (r.root.hasAttribute(QStringLiteral("Status"))) {
+        r.outcome = CallResult::Outcome::Refused;
+        r.error = r.root.attribute(QStringLiteral("Message")).trimmed();
+    } else {
+        r.outcome = CallResult::Outcome::Ok;
+    }
+    return r;
+}
+
+void Client::finish(const QString &method, bool watched, QObject *context,
+                    const std::function<void(const CallResult &)> &done, CallResult result)
+{
+    --m_inFlight;
+    if (result.outcome == CallResult::Outcome::NoReply) {
+        LogFileUtils::LogAction(QStringLiteral("Browser-voting call %1: no reply (%2)").arg(method, result.document));
+        result.document.clear();
+    } else if (result.outcome == CallResult::Outcome::EmptyReply) {
+        LogFileUtils::LogAction(QStringLiteral("Browser-voting call %1: empty reply").arg(method));
+    } else if (result.outcome == CallResult::Outcome::Refused) {
+        LogFileUtils::LogAction(QStringLiteral("Browser-voting call %1 refused: %2").arg(method, result.error));
+    }
+    emit callEnded(method, result.outcome);
+    if (done && (!watched || context))
+        done(result);
+}
+
+void Client::call(const QString &method, const QList<Param> &params, QObject *context,
+                  std::function<void(const CallResult &)> done, ReplyShape shape)
+{
+    ++m_inFlight;
+    QPointer<QObject> guard(context);
+    const bool watched = context != nullptr;
+    // Every outcome reaches `done` from the event loop, never from inside
+    // this function, so callers see one order whatever happens.
+    auto deliver = [this, method, watched, guard, done](CallResult result) {
+        QTimer::singleShot(0, this, [this, method, watched, guard, done, result] {
+            finish(method, watched, guard.data(), done, result);
+        });
+    };
+
+    const WebConfig config = readWebConfig(m_configPath ? m_configPath() : QString());
+    if (config.host.isEmpty() || config.nameSpace.isEmpty()) {
+        CallResult r;
+        r.outcome = CallResult::Outcome::NotConfigured;
+        deliver(r);
+        return;
+    }
+    const QUrl url(config.host);
+    const bool secure = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    if (!url.isValid() || (!secure && url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0)) {
+        deliver(noReply(QStringLiteral("the service address is no http or https URL")));
+        return;
+    }
+    bool carriesSecret = config.authFlag;
+    for (const Param &p : params)
+        carriesSecret = carriesSecret || (p.secret && !p.value.isEmpty());
+    if (carriesSecret && !secure && !isLoopback(url)) {
+        deliver(noReply(QStringLiteral("credentials are not sent over plain http to another machine")));
+        return;
+    }
+
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml; charset=utf-8"));
+    request.setTransferTimeout(m_timeout);
+    if (config.authFlag) {
+        // One unbroken line: a header cannot hold the MIME line breaks.
+        request.setRawHeader("Authorization",
+                             "Basic " + (config.authUser + QLatin1Char(':') + config.authPassword).toUtf8().toBase64());
+    }
+    QNetworkReply *reply = m_network->post(request, envelope(method, config.nameSpace, params));
+    // The transfer time-out restarts with every byte; this one bounds the
+    // whole call, so a service that trickles still ends in time.
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, [reply] { reply->abort(); });
+    deadline->start(m_timeout);
+    connect(reply, &QNetworkReply::readyRead, reply, [reply] {
+        if (reply->bytesAvailable() > kMaxReplyBytes)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, method, watched, guard, done, shape] {
+        reply->deleteLater();
+        CallResult result;
+        if (reply->error() != QNetworkReply::NoError) {
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            result = noReply(status ? QStringLiteral("HTTP %1").arg(status) : reply->errorString());
+        } else {
+            result = unwrap(method, reply->readAll(), shape);
+        }
+        finish(method, watched, guard.data(), done, result);
+    });
+}
+
+void Client::waitForCalls(int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    while (m_inFlight > 0 && clock.elapsed() < milliseconds) {
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+} // namespace WebVoting

@@ -1,0 +1,42 @@
+// A small element tree for the browser-voting service's documents (its
+// configuration file and the reply documents), read with QXmlStreamReader:
+// elements with their attributes in order and their element children in
+// document order; white-space text between elements is no child. Document
+// type declarations are refused, so no entity of an outside document is
+// ever expanded.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <optional>
+
+namespace WebVoting {
+
+struct XmlElement
+{
+    QString name;
+    QList<QPair<QString, QString>> attributes;
+    QList<XmlElement> children;
+    // The element's own text (character data directly inside it).
+    QString text;
+
+    bool hasAttribute(const QString &key) const;
+    // The attribute's value, the empty text when it is absent. Names match
+    // exactly.
+    QString attribute(const QString &key) const;
+    // Replaces the value or appends the attribute.
+    void setAttribute(const QString &key, const QString &value);
+};
+
+// The root element of the document, or nothing with the reason in `error`
+// (not well-formed, a document type declaration, deeper than 64 levels).
+std::optional<XmlElement> parseXml(const QByteArray &document, QString *error = nullptr);
+std::optional<XmlElement> parseXml(const QString &document, QString *error = nullptr);
+
+// The document as UTF-8 with an XML declaration, indented.
+QByteArray writeXml(const XmlElement &root);
+
+} // namespace WebVoting

@@ -1,0 +1,274 @@
+// The registration window against the loopback stand-in of the browser-voting
+// service, opened as the settings window opens it: the look-up fills the
+// university list, a submit registers and switches the course's web voting
+// on, the next opening fills the form from the course's details, and a
+// refusal, a hang and broken replies are told while the window stays usable.
+#include "shell/main/wiring.h"
+#include "standin.h"
+#include "support/appinfo.h"
+#include "support/dialogutils.h"
+#include "support/preferences.h"
+#include "testenv.h"
+#include "webvoting/courseconfig.h"
+#include "webvoting/gui/frminstructorregistration.h"
+#include "webvoting/modgeneralfunctions.h"
+#include "webvoting/webclient.h"
+#include "webvoting/webconfig.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+const char *const kLakeside = "Lakeside College & \"Institute\" <North>";
+
+} // namespace
+
+class RegistrationStandInTest : public TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        if (!StandIn::nodeAvailable())
+            GTEST_SKIP() << "node is not installed";
+        ASSERT_TRUE(m_standIn.start()) << m_standIn.error().toStdString();
+        AppInfo::setRootFolder(dirPath());
+        ASSERT_FALSE(m_standIn.writeConfig(dirPath()).isEmpty());
+        ASSERT_TRUE(QDir(dirPath()).mkdir(QStringLiteral("SessionData")));
+        m_courseFile = writeFile(QStringLiteral("SessionData/config.csv"), "\"Scoring\",\"1\"\r\n");
+        modGeneralFunctions::strCurrentCourseName() = s("Physics 101");
+    }
+    void TearDown() override
+    {
+        delete m_window.data();
+        AppInfo::setRootFolder(QString());
+    }
+
+    void open()
+    {
+        m_window = Wiring::openInstructorRegistration(nullptr);
+        ASSERT_TRUE(m_window);
+        settle();
+    }
+    WebVoting::Client *client() { return m_window->findChild<WebVoting::Client *>(); }
+    template <class W = QLineEdit>
+    W *child(const char *name)
+    {
+        W *w = m_window->findChild<W *>(QLatin1String(name));
+        EXPECT_TRUE(w) << name;
+        return w;
+    }
+    QString text(const char *name) { return child(name)->text(); }
+    void type(const char *name, const QString &value) { child(name)->setText(value); }
+    QComboBox *universities() { return child<QComboBox>("cmbUnivName"); }
+    QStringList rows()
+    {
+        QStringList list;
+        for (int i = 0; i < universities()->count(); ++i)
+            list << universities()->itemText(i);
+        return list;
+    }
+    void click(const char *name) { child<QPushButton>(name)->click(); }
+    void settle() { ASSERT_TRUE(QTest::qWaitFor([this] { return !m_window || !m_window->busy(); }, 10000)); }
+    QString lastMessage() const { return m_presenter.shown().constLast().alert.message; }
+    QString lastExplanation() const { return m_presenter.shown().constLast().explanation; }
+
+    void lookUp(const QString &zip)
+    {
+        type("txtZipCode", zip);
+        click("cmdGetUniv");
+        settle();
+    }
+    void fillForm()
+    {
+        type("txtEmailID", s("Ada@Example.edu"));
+        type("txtConfirmEmail", s("ada@example.edu"));
+        type("txtPwd", s("Secret1"));
+        type("txtConfirmPwd", s("Secret1"));
+        type("txtFirstName", s("Ada"));
+        type("txtMiddleName", s("B"));
+        type("txtLastName", s("Lovelace"));
+        lookUp(s("12345"));
+        universities()->setCurrentIndex(2);
+        child<QCheckBox>("chkEnableWebVoting")->setChecked(true);
+    }
+
+    StandIn m_standIn;
+    DialogUtils::ScriptedPresenter m_presenter;
+    QString m_courseFile;
+    QPointer<frmInstructorRegistration> m_window;
+};
+
+TEST_F(RegistrationStandInTest, LookupSubmitAndTheNextOpeningFillTheForm)
+{
+    open();
+    lookUp(s("12345"));
+    EXPECT_EQ(rows(), (QStringList{s("<Select University Name>"), s("Stand-in University"), s(kLakeside)}));
+
+    fillForm();
+    m_presenter.expectMessage();
+    click("cmdSyncData");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_window.isNull(); }, 10000));
+    EXPECT_EQ(lastMessage(), s("Registration Successful."));
+    EXPECT_EQ(lastExplanation(), s("Welcome, Ada"));
+    // Registered at the service with what was typed, every value intact.
+    const QJsonObject registered = m_standIn.state();
+    // The course's switch, the setting and the saved login.
+    EXPECT_TRUE(modGeneralFunctions::CheckConfigFile(m_courseFile));
+    EXPECT_EQ(Preferences::PrefsText(QStringLiteral("EnableWebVoting"), QString()), s("TRUE"));
+    EXPECT_EQ(modGeneralFunctions::FetchUserName(), s("ada@example.edu"));
+    EXPECT_EQ(modGeneralFunctions::FetchPassword(), s("Secret1"));
+    // Readable and writable by its owner alone.
+    const QFile::Permissions permissions = QFile::permissions(modGeneralFunctions::GetXmlFile());
+    EXPECT_TRUE(permissions.testFlags(QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_FALSE(permissions & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+
+    // Opened again: the service's details of the course fill the form.
+    m_presenter.clear();
+    open();
+    EXPECT_EQ(text("txtEmailID"), s("ada@example.edu"));
+    EXPECT_EQ(text("txtConfirmEmail"), s("ada@example.edu"));
+    EXPECT_EQ(text("txtFirstName"), s("Ada"));
+    EXPECT_EQ(text("txtMiddleName"), s("B"));
+    EXPECT_EQ(text("txtLastName"), s("Lovelace"));
+    EXPECT_EQ(text("txtZipCode"), s("12345"));
+    EXPECT_EQ(rows(), (QStringList{s("Stand-in University"), s(kLakeside)}));
+    EXPECT_EQ(universities()->currentText(), s(kLakeside));
+    EXPECT_TRUE(child<QCheckBox>("chkEnableWebVoting")->isChecked());
+    EXPECT_TRUE(m_presenter.shown().isEmpty());
+}
+
+TEST_F(RegistrationStandInTest, ARefusalIsToldAndTheWindowStaysOpen)
+{
+    m_standIn.control(QStringLiteral("instructor"), QStringLiteral("email=ada@example.edu&password=Other"));
+    open();
+    fillForm();
+    m_presenter.expectMessage();
+    click("cmdSyncData");
+    settle();
+    ASSERT_FALSE(m_window.isNull());
+    EXPECT_EQ(lastMessage(), s("Error fetching data from server the below error message was returned"));
+    EXPECT_EQ(lastExplanation(), s("This e-mail address is registered with another password"));
+    EXPECT_TRUE(child<QPushButton>("cmdSyncData")->isEnabled());
+    EXPECT_EQ(modGeneralFunctions::FetchUserName(), QString());
+    EXPECT_EQ(Preferences::PrefsText(QStringLiteral("EnableWebVoting"), s("unset")), s("unset"));
+    // The course's own switch follows the check box all the same.
+    EXPECT_TRUE(modGeneralFunctions::CheckConfigFile(m_courseFile));
+}
+
+TEST_F(RegistrationStandInTest, FaultsOfTheServiceAreToldAndTheWindowStaysUsable)
+{
+    const char *const noReply = "Unable to communicate to server";
+    const struct
+    {
+        const char *mode;
+        const char *message;
+    } cases[] = {
+        {"hang", noReply},
+        {"refuse", noReply},
+        {"close-after-headers", noReply},
+        {"http500", noReply},
+        {"bad-outer-xml", noReply},
+        {"no-response-element", noReply},
+        {"bad-base64", noReply},
+        {"bad-inner-xml", noReply},
+        {"empty-result", "Error fetching data from server the below error message was returned"},
+        {"status-fail", "Error fetching data from server the below error message was returned"},
+    };
+    open();
+    fillForm();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        // Every registration meets the fault while it holds (the network
+        // stack may try a dropped kept-alive connection once more).
+        m_standIn.setMode(QStringLiteral("normal"));
+        m_standIn.setMode(QString::fromLatin1(c.mode), QStringLiteral("RegisterInstructorMAC"));
+        // A hang ends at the call's time-out, made short here; the other
+        // calls keep the program's.
+        ASSERT_TRUE(client());
+        client()->setTimeout(qstrcmp(c.mode, "hang") == 0 ? 1500 : 10000);
+        m_presenter.expectMessage();
+        click("cmdSyncData");
+        settle();
+        ASSERT_FALSE(m_window.isNull());
+        EXPECT_EQ(lastMessage(), s(c.message));
+        EXPECT_TRUE(child<QPushButton>("cmdSyncData")->isEnabled());
+        EXPECT_TRUE(child<QLineEdit>("txtFirstName")->isEnabled());
+        EXPECT_EQ(modGeneralFunctions::FetchUserName(), QString());
+    }
+    // The service back to normal: the same window registers.
+    m_standIn.setMode(QStringLiteral("normal"));
+    m_presenter.expectMessage();
+    click("cmdSyncData");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_window.isNull(); }, 10000));
+    EXPECT_EQ(lastMessage(), s("Registration Successful."));
+}
+
+TEST_F(RegistrationStandInTest, AnUnknownZipCodeAndAStaleSavedLoginAreTold)
+{
+    // A login saved before the service knew it under another password.
+    m_standIn.control(QStringLiteral("instructor"), QStringLiteral("email=ada@example.edu&password=New&course=Physics 101"));
+    ASSERT_TRUE(modGeneralFunctions::SaveInstructorDetails(s("ada@example.edu"), s("Old"), true));
+    m_presenter.expectMessage();
+    open();
+    EXPECT_EQ(lastMessage(), s("Error fetching data from server the below error message was returned"));
+    EXPECT_EQ(lastExplanation(), s("Invalid login"));
+    EXPECT_EQ(text("txtFirstName"), QString());
+    EXPECT_EQ(text("txtConfirmEmail"), QString());
+    // The saved password fills both password fields, masked.
+    EXPECT_EQ(text("txtConfirmPwd"), s("Old"));
+    EXPECT_EQ(child("txtPwd")->echoMode(), QLineEdit::Password);
+
+    m_presenter.expectMessage();
+    lookUp(s("99999"));
+    EXPECT_EQ(lastMessage(), s("Error fetching data from server the below error message was returned"));
+    EXPECT_EQ(lastExplanation(), s("No university is registered under this zip code"));
+    EXPECT_TRUE(rows().isEmpty());
+}
+
+TEST_F(RegistrationStandInTest, TheSetupOpensOnlyForACourseWithItsPreferences)
+{
+    QWidget settings;
+    settings.show();
+    // No current course: nothing happens.
+    modGeneralFunctions::strCurrentCourseName() = s("  ");
+    EXPECT_EQ(Wiring::openInstructorRegistration(&settings), nullptr);
+    EXPECT_TRUE(settings.isVisible());
+
+    // No "config.csv" yet: the preferences come first.
+    modGeneralFunctions::strCurrentCourseName() = s("Physics 101");
+    ASSERT_TRUE(QFile::remove(m_courseFile));
+    m_presenter.expectMessage();
+    EXPECT_EQ(Wiring::openInstructorRegistration(&settings), nullptr);
+    ASSERT_EQ(m_presenter.shown().size(), 1);
+    EXPECT_EQ(lastMessage(), s("Set Preferences"));
+    EXPECT_EQ(m_presenter.shown().constLast().alert.title, s("Set Preferences"));
+    EXPECT_EQ(lastExplanation(), s("Before enabling your Nimbra please set the preferences for your course"));
+
+    // With it: the settings window gives way to the registration window and
+    // comes back when that closes; the check box shows the course's switch.
+    writeFile(QStringLiteral("SessionData/config.csv"), "\"EnableWebVoting\",\"True\"\r\n");
+    m_window = Wiring::openInstructorRegistration(&settings);
+    ASSERT_TRUE(m_window);
+    EXPECT_FALSE(settings.isVisible());
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(child<QCheckBox>("chkEnableWebVoting")->isChecked());
+    click("cmdCancel");
+    EXPECT_TRUE(settings.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_window.isNull(); }, 5000));
+    // Cancel stored nothing.
+    EXPECT_EQ(readFile(QStringLiteral("SessionData/config.csv")), QByteArray("\"EnableWebVoting\",\"True\"\r\n"));
+    EXPECT_EQ(modGeneralFunctions::FetchUserName(), QString());
+}

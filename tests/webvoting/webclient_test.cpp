@@ -1,0 +1,215 @@
+// The web-service client against the stand-in: the envelope and its
+// parameters, the reply's two wrappings, every fault mode ending as its own
+// outcome within the time-out, and the rules for credentials.
+#include "webvoting/webclient.h"
+#include "webvoting/webconfig.h"
+
+#include "standin.h"
+#include "support/logfileutils.h"
+#include "testenv.h"
+#include "waitfor.h"
+
+#include <QJsonArray>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using WebVoting::CallResult;
+using WebVoting::Client;
+using Outcome = WebVoting::CallResult::Outcome;
+
+class WebClientTest : public TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        if (!StandIn::nodeAvailable())
+            GTEST_SKIP() << "node is not installed";
+        ASSERT_TRUE(standIn.start()) << standIn.error().toStdString();
+        client.setTimeout(2000);
+        useConfig();
+    }
+
+    void useConfig(const QString &service = QString(), const QString &login = QString())
+    {
+        const QString config = standIn.writeConfig(dirPath(), service, login);
+        client.setConfigPath([config] { return config; });
+    }
+
+    // One call, run to its end.
+    CallResult run(const QString &method, const QList<WebVoting::Param> &params)
+    {
+        std::optional<CallResult> result;
+        int calls = 0;
+        client.call(method, params, nullptr, [&](const CallResult &r) {
+            result = r;
+            ++calls;
+        });
+        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        EXPECT_EQ(calls, 1);
+        return result.value_or(CallResult());
+    }
+
+    QJsonObject lastCall()
+    {
+        const QJsonArray calls = standIn.state().value(QStringLiteral("calls")).toArray();
+        return calls.isEmpty() ? QJsonObject() : calls.last().toObject();
+    }
+
+    StandIn standIn;
+    Client client;
+};
+
+TEST_F(WebClientTest, SendsTheParametersAndReadsTheReplyDocument)
+{
+    // Longer than 57 bytes: several Base64 lines on the wire.
+    const QString payload = QStringLiteral("<Session><Cd CourseName=\"Biology 101 &amp; Lab, section \u00e9\u00e8\" "
+                                           "StartTime=\"000000\"/></Session>");
+    const CallResult r = run(QStringLiteral("StartSessionMAC"),
+                             {{QStringLiteral("pVarInstEmail"), QStringLiteral("ada@example.edu")},
+                              {QStringLiteral("pVarInstPwd"), QStringLiteral("s3cret"), true},
+                              {QStringLiteral("pVarCourseDtl"), payload}});
+    ASSERT_EQ(r.outcome, Outcome::Ok) << r.error.toStdString();
+    EXPECT_EQ(r.root.name, QStringLiteral("Session"));
+    EXPECT_EQ(r.root.attribute(QStringLiteral("ID")), QStringLiteral("WS0001"));
+    EXPECT_TRUE(r.error.isEmpty());
+
+    const QJsonObject call = lastCall();
+    EXPECT_EQ(call.value(QStringLiteral("method")).toString(), QStringLiteral("StartSessionMAC"));
+    EXPECT_EQ(call.value(QStringLiteral("contentType")).toString(), QStringLiteral("text/xml; charset=utf-8"));
+    EXPECT_TRUE(call.value(QStringLiteral("soapAction")).isNull());
+    EXPECT_TRUE(call.value(QStringLiteral("authorization")).toString().isEmpty());
+    const QJsonObject params = call.value(QStringLiteral("params")).toObject();
+    EXPECT_EQ(params.value(QStringLiteral("pVarInstEmail")).toString(), QStringLiteral("ada@example.edu"));
+    EXPECT_EQ(params.value(QStringLiteral("pVarInstPwd")).toString(), QStringLiteral("s3cret"));
+    EXPECT_EQ(params.value(QStringLiteral("pVarCourseDtl")).toString(), payload);
+}
+
+TEST_F(WebClientTest, EnvelopeBreaksBase64IntoLinesOf76)
+{
+    const QByteArray envelope = Client::envelope(QStringLiteral("PostTotalMAC"), QStringLiteral("urn:x"),
+                                                 {{QStringLiteral("pVarDetails"), QString(100, u'x')}});
+    const qsizetype start = envelope.indexOf("xsd:string\">") + 12;
+    const QByteArray text = envelope.mid(start, envelope.indexOf("</", start) - start);
+    const QList<QByteArray> lines = text.split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.at(0).size(), 76);
+    EXPECT_EQ(WebVoting::fromBase64Lines(text).value_or(QByteArray()), QByteArray(100, 'x'));
+}
+
+TEST_F(WebClientTest, EveryFaultEndsAsItsOwnOutcomeWithinTheTimeOut)
+{
+    const struct
+    {
+        const char *mode;
+        Outcome outcome;
+        const char *error;
+    } cases[] = {
+        {"hang", Outcome::NoReply, WebVoting::kNoReplyText},
+        {"delay", Outcome::NoReply, WebVoting::kNoReplyText}, // 5 s, past the 2 s bound
+        {"close-after-headers", Outcome::NoReply, WebVoting::kNoReplyText},
+        {"refuse", Outcome::NoReply, WebVoting::kNoReplyText},
+        {"http401", Outcome::NoReply, WebVoting::kNoReplyText},
+        {"http404", Outcome::NoReply, WebVoting::kNoReplyText},
+        {"http500", Outcome::NoReply, WebVoting::kNoReplyText},
+        {"bad-outer-xml", Outcome::NoReply, WebVoting::kNoReplyText},
+        {"no-response-element", Outcome::NoReply, WebVoting::kNoReplyText},
+        {"empty-result", Outcome::EmptyReply, WebVoting::kNoReplyText},
+        {"bad-base64", Outcome::NoReply, WebVoting::kNoReplyText},
+        {"bad-inner-xml", Outcome::NoReply, WebVoting::kNoReplyText},
+        {"status-fail", Outcome::Refused, "Stand-in refusal"},
+        {"status-fail-no-message", Outcome::Refused, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        standIn.setMode(QString::fromLatin1(c.mode), QStringLiteral("FetchVotesMAC"), 0, 5000);
+        const CallResult r = run(QStringLiteral("FetchVotesMAC"), {{QStringLiteral("pVarSessionId"), QStringLiteral("WS0001")}});
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(r.error, QString::fromLatin1(c.error));
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(client.callsInFlight(), 0);
+        // The next call is served normally again.
+        standIn.setMode(QStringLiteral("normal"));
+        EXPECT_EQ(run(QStringLiteral("GetUnivMAC"), {{QStringLiteral("pVarZipCode"), QStringLiteral("54321")}}).outcome,
+                  Outcome::Ok);
+    }
+}
+
+TEST_F(WebClientTest, AReplyWithStatusIsRefusedWithItsMessage)
+{
+    const CallResult r = run(QStringLiteral("GetUnivMAC"), {{QStringLiteral("pVarZipCode"), QStringLiteral("00000")}});
+    EXPECT_EQ(r.outcome, Outcome::Refused);
+    EXPECT_EQ(r.root.attribute(QStringLiteral("Status")), QStringLiteral("FAIL"));
+    EXPECT_EQ(r.error, QStringLiteral("No university is registered under this zip code"));
+}
+
+TEST_F(WebClientTest, EntitiesInReplyAttributesArriveDecodedOnce)
+{
+    const CallResult r = run(QStringLiteral("GetUnivMAC"), {{QStringLiteral("pVarZipCode"), QStringLiteral("12345")}});
+    ASSERT_EQ(r.outcome, Outcome::Ok);
+    ASSERT_EQ(r.root.children.size(), 2);
+    EXPECT_EQ(r.root.children.at(1).attribute(QStringLiteral("UnivName")),
+              QStringLiteral("Lakeside College & \"Institute\" <North>"));
+}
+
+TEST_F(WebClientTest, NoAddressOrNamespaceSendsNothing)
+{
+    const QString config = writeFile(QStringLiteral("empty.xml"), "<Root><Service wsHost=\" \" wsNameSpace=\"urn:x\"/></Root>");
+    client.setConfigPath([config] { return config; });
+    EXPECT_EQ(run(QStringLiteral("GetUnivMAC"), {}).outcome, Outcome::NotConfigured);
+    client.setConfigPath([this] { return path(QStringLiteral("missing.xml")); });
+    EXPECT_EQ(run(QStringLiteral("GetUnivMAC"), {}).outcome, Outcome::NotConfigured);
+    EXPECT_TRUE(standIn.state().value(QStringLiteral("calls")).toArray().isEmpty());
+}
+
+TEST_F(WebClientTest, BasicAuthenticationIsOneHeaderLine)
+{
+    standIn.stop();
+    // user:password of 70 bytes: more than one MIME line of Base64.
+    const QString user = QString(40, u'u');
+    const QString password = QString(29, u'p');
+    ASSERT_TRUE(standIn.start({QStringLiteral("--auth"), user + QLatin1Char(':') + password}));
+    useConfig(QStringLiteral("AuthFlag=\" true \" AuthUsr=\"%1\" AuthPwd=\"%2\"")
+                  .arg(QString::fromLatin1(user.toLatin1().toBase64()), QString::fromLatin1(password.toLatin1().toBase64())));
+    const CallResult r = run(QStringLiteral("GetUnivMAC"), {{QStringLiteral("pVarZipCode"), QStringLiteral("54321")}});
+    EXPECT_EQ(r.outcome, Outcome::Ok);
+    const QString header = lastCall().value(QStringLiteral("authorization")).toString();
+    EXPECT_EQ(header, QStringLiteral("Basic ") + QString::fromLatin1((user + QLatin1Char(':') + password).toLatin1().toBase64()));
+    EXPECT_FALSE(header.contains(u'\n'));
+
+    // Without the flag no header goes, and the protected stand-in says 401.
+    useConfig(QStringLiteral("AuthFlag=\"yes\""));
+    EXPECT_EQ(run(QStringLiteral("GetUnivMAC"), {}).outcome, Outcome::NoReply);
+    EXPECT_TRUE(lastCall().value(QStringLiteral("authorization")).toString().isEmpty());
+}
+
+TEST_F(WebClientTest, CredentialsNeverGoOverPlainHttpToAnotherMachine)
+{
+    const QString config = writeFile(
+        QStringLiteral("remote.xml"),
+        "<Root><Service wsHost=\"http://192.0.2.1:9/service\" wsNameSpace=\"urn:x\" AuthFlag=\"TRUE\" AuthUsr=\"dQ==\" AuthPwd=\"cA==\"/></Root>");
+    client.setConfigPath([config] { return config; });
+    LogFileUtils::resetForTesting();
+    const CallResult r = run(QStringLiteral("GetUnivMAC"), {});
+    EXPECT_EQ(r.outcome, Outcome::NoReply);
+    EXPECT_TRUE(LogFileUtils::RecentActions(QStringLiteral("\n")).contains(QStringLiteral("plain http")));
+
+    // A password parameter is a credential too; an empty one is not.
+    const QString plain = writeFile(QStringLiteral("plain.xml"),
+                                    "<Root><Service wsHost=\"http://192.0.2.1:9/service\" wsNameSpace=\"urn:x\"/></Root>");
+    client.setConfigPath([plain] { return plain; });
+    EXPECT_EQ(run(QStringLiteral("FetchVotesMAC"), {{QStringLiteral("pVarInstPwd"), QStringLiteral("pw"), true}}).outcome,
+              Outcome::NoReply);
+    EXPECT_FALSE(LogFileUtils::RecentActions(QStringLiteral("\n")).contains(QStringLiteral("pw)")));
+}
+
+TEST_F(WebClientTest, ADroppedContextGetsNoAnswer)
+{
+    int answers = 0;
+    auto context = std::make_unique<QObject>();
+    client.call(QStringLiteral("GetUnivMAC"), {}, context.get(), [&](const CallResult &) { ++answers; });
+    context.reset();
+    EXPECT_TRUE(waitFor([&] { return client.callsInFlight() == 0; }));
+    EXPECT_EQ(answers, 0);
+}
