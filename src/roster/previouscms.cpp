@@ -7,6 +7,7 @@
 #include "support/unicodestuff.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace modGeneralFunctions {
 
@@ -18,7 +19,12 @@ QString systemSettingsFile()
 
 QString GetPreviousCMS()
 {
-    const QString text = QString::fromUtf8(UnicodeStuff::unicodeStringData(systemSettingsFile()));
+    const QString file = systemSettingsFile();
+    QString why;
+    const QString text = QString::fromUtf8(
+        UnicodeStuff::unicodeStringData(file, FolderItemExtensions::Links::InsideFolder, &why));
+    if (!why.isEmpty() && (QFileInfo::exists(file) || QFileInfo(file).isSymLink()))
+        LogFileUtils::LogAction(QStringLiteral("Couldn't read %1: %2").arg(file, why));
     const QString line = StringStuff::splitAtLineEnds(text).constFirst();
     if (line.trimmed().isEmpty())
         return {};

@@ -1,6 +1,7 @@
 #include "support/csv.h"
 
 #include "support/dateutils.h"
+#include "support/folderitemextensions.h"
 #include "support/logfileutils.h"
 #include "support/stringstuff.h"
 #include "support/unicodestuff.h"
@@ -8,6 +9,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStringDecoder>
 
@@ -292,9 +294,14 @@ QList<Dictionary> LoadCSVFile(const QString &path, QStringList &names)
     QList<Dictionary> records;
     if (path.isEmpty())
         return records;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    QString why;
+    if (!FolderItemExtensions::openFile(file, path, FolderItemExtensions::Access::Read,
+                                        FolderItemExtensions::Links::InsideFolder, &why)) {
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            LogFileUtils::LogAction(QStringLiteral("CSV: cannot read ") + path + QStringLiteral(": ") + why);
         return records;
+    }
     QByteArray chunk(ChunkSize, Qt::Uninitialized);
     UnicodeStuff::Utf8Check check;
     qint64 lineEnds = 0;

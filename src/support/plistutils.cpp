@@ -1,11 +1,13 @@
 #include "support/plistutils.h"
 
 #include "support/dateutils.h"
+#include "support/folderitemextensions.h"
 #include "support/dictionary.h"
 #include "support/logfileutils.h"
 #include "support/unicodestuff.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStringDecoder>
 
@@ -434,11 +436,13 @@ bool readItemFromFile(const QString &path, QVariant &value)
 {
     if (path.isEmpty())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QString why;
+    const QByteArray bytes = FolderItemExtensions::stringData(path, FolderItemExtensions::Links::InsideFolder, &why);
+    if (!why.isEmpty()) {
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            LogFileUtils::LogAction(QStringLiteral("Couldn't read %1: %2").arg(path, why));
         return false;
-    const QByteArray bytes = file.readAll();
-    file.close();
+    }
     Reader<char> reader(bytes.constData(), bytes.size(), !UnicodeStuff::isValidUtf8(bytes));
     value = reader.top();
     if (reader.tooDeep())

@@ -1,4 +1,4 @@
-#include "session/atomicwrite.h"
+#include "support/atomicwrite.h"
 
 #include "support/folderitemextensions.h"
 
@@ -42,7 +42,7 @@ void syncFolder(const QString &folder)
 
 } // namespace
 
-bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
+bool writeFile(const QString &path, const QByteArray &bytes, QString *error, Permissions permissions)
 {
     auto fail = [&](const QString &why) {
         if (error)
@@ -66,7 +66,10 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
     QTemporaryFile temp(path + QStringLiteral(".XXXXXX"));
     if (!temp.open())
         return fail(temp.errorString());
-    ::fchmod(temp.handle(), regular ? (old.st_mode & 07777) : newFileMode());
+    if (permissions == Permissions::OwnerOnly)
+        ::fchmod(temp.handle(), S_IRUSR | S_IWUSR);
+    else
+        ::fchmod(temp.handle(), regular ? (old.st_mode & 07777) : newFileMode());
     const qint64 limit = failAt();
     if (limit >= 0) {
         temp.write(bytes.constData(), std::min<qint64>(limit, bytes.size()));
