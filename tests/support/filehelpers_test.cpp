@@ -1,5 +1,9 @@
 #include "support/folderitemextensions.h"
 #include "support/atomicwrite.h"
+#include "support/csv.h"
+#include "support/logfileutils.h"
+#include "support/plistutils.h"
+#include "support/unicodestuff.h"
 #include "support/dateutils.h"
 #include "fifoprobe.h"
 #include "testenv.h"
@@ -128,6 +132,24 @@ TEST_F(FileHelpersTest, APipeInPlaceOfAFileNeverBlocks)
     // A whole-file write replaces the pipe with a file.
     EXPECT_TRUE(FifoProbe::returns(fifo, [&] { EXPECT_TRUE(setStringData(fifo, QByteArray("rows"))); }));
     EXPECT_EQ(readFile(QStringLiteral("pipe.csv")), QByteArray("rows"));
+}
+
+// The readers of course files built on the helper: questions (CSV), the
+// scripts file (property list) and text files by their mark.
+TEST_F(FileHelpersTest, TheReadersOfCourseFilesMeetAPipeWithoutWaiting)
+{
+    const QString fifo = path(QStringLiteral("questions.csv"));
+    ASSERT_TRUE(FifoProbe::make(fifo));
+    EXPECT_TRUE(FifoProbe::returns(fifo, [&] {
+        QStringList names;
+        EXPECT_TRUE(CSV::LoadCSVFile(fifo, names).isEmpty());
+    }));
+    EXPECT_TRUE(FifoProbe::returns(fifo, [&] {
+        QVariant value;
+        EXPECT_FALSE(PlistUtils::readItemFromFile(fifo, value));
+    }));
+    EXPECT_TRUE(FifoProbe::returns(fifo, [&] { EXPECT_TRUE(UnicodeStuff::unicodeStringData(fifo).isEmpty()); }));
+    EXPECT_EQ(LogFileUtils::RecentActions(QStringLiteral("\n")).split(u'\n').filter(QStringLiteral("named pipe")).size(), 2);
 }
 
 TEST_F(FileHelpersTest, OnlyRegularFilesAreUsed)
