@@ -432,12 +432,12 @@ QVariant itemForPListString(const QString &text)
     return value;
 }
 
-bool readItemFromFile(const QString &path, QVariant &value)
+bool readItemFromFile(const QString &path, QVariant &value, FolderItemExtensions::Links links)
 {
     if (path.isEmpty())
         return false;
     QString why;
-    const QByteArray bytes = FolderItemExtensions::stringData(path, FolderItemExtensions::Links::InsideFolder, &why);
+    const QByteArray bytes = FolderItemExtensions::stringData(path, links, &why);
     if (!why.isEmpty()) {
         if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
             LogFileUtils::LogAction(QStringLiteral("Couldn't read %1: %2").arg(path, why));
