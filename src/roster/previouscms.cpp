@@ -2,12 +2,12 @@
 
 #include "session/atomicwrite.h"
 #include "support/appinfo.h"
+#include "support/folderitemextensions.h"
 #include "support/logfileutils.h"
 #include "support/stringstuff.h"
 #include "support/unicodestuff.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace modGeneralFunctions {
 
@@ -23,7 +23,7 @@ QString GetPreviousCMS()
     QString why;
     const QString text = QString::fromUtf8(
         UnicodeStuff::unicodeStringData(file, FolderItemExtensions::Links::InsideFolder, &why));
-    if (!why.isEmpty() && (QFileInfo::exists(file) || QFileInfo(file).isSymLink()))
+    if (!why.isEmpty() && FolderItemExtensions::entryExists(file))
         LogFileUtils::LogAction(QStringLiteral("Couldn't read %1: %2").arg(file, why));
     const QString line = StringStuff::splitAtLineEnds(text).constFirst();
     if (line.trimmed().isEmpty())

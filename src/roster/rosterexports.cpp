@@ -156,7 +156,7 @@ qsizetype fewestFields(qint32 type)
 // out of the course folder) is said in the log; a missing one is not.
 void logUnreadable(const QString &path, const QString &why)
 {
-    if (!why.isEmpty() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink()))
+    if (!why.isEmpty() && FolderItemExtensions::entryExists(path))
         LogFileUtils::LogAction(QStringLiteral("Roster: couldn't read %1: %2").arg(path, why));
 }
 

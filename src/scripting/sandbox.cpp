@@ -59,7 +59,7 @@ QString realFolder(QString &why)
     const QByteArray name = QFile::encodeName(path);
     struct stat st;
     if (::lstat(name.constData(), &st) != 0) {
-        QDir().mkdir(path);
+        QDir().mkpath(path);
         if (::lstat(name.constData(), &st) != 0) {
             why = QStringLiteral("the Sandbox folder could not be made");
             return {};
@@ -124,7 +124,7 @@ ReadResult read(const QString &name, qint64 offset, QByteArray &bytes, qint64 &l
                                                        FolderItemExtensions::Links::InsideFolder, &why);
     // A missing file reads as empty; anything else that cannot be read is
     // said in the log and reads as empty too.
-    if (!opened && (QFileInfo::exists(path) || QFileInfo(path).isSymLink()))
+    if (!opened && FolderItemExtensions::entryExists(path))
         refuse(QStringLiteral("FileRead"), name, why);
     length = opened ? f.size() : 0;
     if (offset < 0 || offset > length)

@@ -7,8 +7,6 @@
 #include "support/modulestate.h"
 #include "support/variantconv.h"
 
-#include <QFileInfo>
-
 #include <map>
 
 namespace ScriptTables {
@@ -27,7 +25,7 @@ void load(const QString &name, Dictionary &t)
     QString why;
     CSV::setCSVString(t, file.isEmpty() ? QByteArray()
                                         : FolderItemExtensions::stringData(file, FolderItemExtensions::Links::InsideFolder, &why));
-    if (!why.isEmpty() && (QFileInfo::exists(file) || QFileInfo(file).isSymLink()))
+    if (!why.isEmpty() && FolderItemExtensions::entryExists(file))
         LogFileUtils::LogAction(QStringLiteral("Script table \"%1\" could not be read: %2").arg(name, why));
     if (name.compare(EnvironmentName, Qt::CaseInsensitive) == 0)
         substituteVariables(t);

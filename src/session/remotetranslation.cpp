@@ -12,7 +12,6 @@
 #include "support/modulestate.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <optional>
 
 namespace RemoteTranslation {
@@ -49,7 +48,7 @@ void fill(Dictionary &d)
     QString why;
     if (!FolderItemExtensions::openFile(file, path, FolderItemExtensions::Access::Read,
                                         FolderItemExtensions::Links::InsideFolder, &why)) {
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        if (FolderItemExtensions::entryExists(path))
             LogFileUtils::LogAction(QStringLiteral("Couldn't read %1: %2").arg(path, why));
         return;
     }

@@ -9,7 +9,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QStringDecoder>
 
@@ -298,7 +297,7 @@ QList<Dictionary> LoadCSVFile(const QString &path, QStringList &names)
     QString why;
     if (!FolderItemExtensions::openFile(file, path, FolderItemExtensions::Access::Read,
                                         FolderItemExtensions::Links::InsideFolder, &why)) {
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        if (FolderItemExtensions::entryExists(path))
             LogFileUtils::LogAction(QStringLiteral("CSV: cannot read ") + path + QStringLiteral(": ") + why);
         return records;
     }

@@ -124,6 +124,12 @@ bool openFile(QFile &file, const QString &path, Access access, Links links, QStr
     return true;
 }
 
+bool entryExists(const QString &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
 QByteArray stringData(const QString &path, Links links, QString *why)
 {
     if (path.isEmpty())

@@ -54,6 +54,10 @@ enum class Links {
 bool openFile(QFile &file, const QString &path, Access access, Links links, QString *why = nullptr,
               bool ownerOnly = false);
 
+// True when something (a file, a folder, a link even one that leads nowhere)
+// has the name: a failed open of a missing file is no refusal worth a log line.
+bool entryExists(const QString &path);
+
 // The whole file as raw bytes; empty when the path is empty, the file is
 // missing, cannot be opened or is no regular file (`why` says which).
 QByteArray stringData(const QString &path, Links links = Links::Follow, QString *why = nullptr);

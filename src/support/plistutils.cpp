@@ -7,7 +7,6 @@
 #include "support/unicodestuff.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QStringDecoder>
 
@@ -439,7 +438,7 @@ bool readItemFromFile(const QString &path, QVariant &value, FolderItemExtensions
     QString why;
     const QByteArray bytes = FolderItemExtensions::stringData(path, links, &why);
     if (!why.isEmpty()) {
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        if (FolderItemExtensions::entryExists(path))
             LogFileUtils::LogAction(QStringLiteral("Couldn't read %1: %2").arg(path, why));
         return false;
     }
