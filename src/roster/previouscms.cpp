@@ -2,6 +2,7 @@
 
 #include "session/atomicwrite.h"
 #include "support/appinfo.h"
+#include "support/folderitemextensions.h"
 #include "support/logfileutils.h"
 #include "support/stringstuff.h"
 #include "support/unicodestuff.h"
@@ -18,7 +19,12 @@ QString systemSettingsFile()
 
 QString GetPreviousCMS()
 {
-    const QString text = QString::fromUtf8(UnicodeStuff::unicodeStringData(systemSettingsFile()));
+    const QString file = systemSettingsFile();
+    QString why;
+    const QString text = QString::fromUtf8(
+        UnicodeStuff::unicodeStringData(file, FolderItemExtensions::Links::InsideFolder, &why));
+    if (!why.isEmpty() && FolderItemExtensions::entryExists(file))
+        LogFileUtils::LogAction(QStringLiteral("Couldn't read %1: %2").arg(file, why));
     const QString line = StringStuff::splitAtLineEnds(text).constFirst();
     if (line.trimmed().isEmpty())
         return {};

@@ -4,6 +4,7 @@
 #include "support/appinfo.h"
 #include "support/csv.h"
 #include "support/folderitemextensions.h"
+#include "support/logfileutils.h"
 #include "support/stringstuff.h"
 #include "support/unicodestuff.h"
 
@@ -151,6 +152,14 @@ qsizetype fewestFields(qint32 type)
     }
 }
 
+// An export that is there but could not be read (a pipe, a folder, a link
+// out of the course folder) is said in the log; a missing one is not.
+void logUnreadable(const QString &path, const QString &why)
+{
+    if (!why.isEmpty() && FolderItemExtensions::entryExists(path))
+        LogFileUtils::LogAction(QStringLiteral("Roster: couldn't read %1: %2").arg(path, why));
+}
+
 bool isWebCT(qint32 type)
 {
     return type == StudentRoster::TypeWebCTVista || type == StudentRoster::TypeWebCT4
@@ -275,7 +284,11 @@ QString readExport(qint32 type, const QString &path)
 {
     if (type == StudentRoster::TypeD2L)
         return StudentRoster::ReadD2LRoster(path);
-    return QString::fromUtf8(UnicodeStuff::unicodeStringData(path));
+    QString why;
+    const QString text = QString::fromUtf8(
+        UnicodeStuff::unicodeStringData(path, FolderItemExtensions::Links::InsideFolder, &why));
+    logUnreadable(path, why);
+    return text;
 }
 
 } // namespace RosterExports
@@ -331,7 +344,10 @@ QString ReadD2LRoster(const QString &path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return {};
-    return UnicodeStuff::decodeText(FolderItemExtensions::stringData(path)).trimmed();
+    QString why;
+    const QByteArray bytes = FolderItemExtensions::stringData(path, FolderItemExtensions::Links::InsideFolder, &why);
+    RosterExports::logUnreadable(path, why);
+    return UnicodeStuff::decodeText(bytes).trimmed();
 }
 
 } // namespace StudentRoster

@@ -35,6 +35,7 @@ struct Attempt
 {
     int status = 0;     // the HTTP status, 0 when no response came
     int error = 0;      // the transport's error code, 0 when none
+    bool tooLarge = false; // the body passed MaxBodyBytes; nothing kept
     QByteArray location;
     QString body;
 };
@@ -64,7 +65,17 @@ Attempt attempt(const QUrl &url)
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = client.get(request);
+    // Stopped as soon as the announced or the received size passes the
+    // limit, so a huge reply never sits in memory whole.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, &a](qint64 received, qint64 total) {
+        if (!a.tooLarge && (received > MaxBodyBytes || total > MaxBodyBytes)) {
+            a.tooLarge = true;
+            reply->abort();
+        }
+    });
     const bool done = reply->isFinished() || ScriptWait::until(reply, &QNetworkReply::finished, timings().attemptLimit);
+    if (a.tooLarge)
+        return a;
     if (!done) {
         reply->abort();
         a.error = QNetworkReply::TimeoutError;
@@ -106,6 +117,8 @@ QString get(const QString &url, qint32 retries)
             return QStringLiteral("Error: Recieved TCP error code %1").arg(int(QNetworkReply::ProtocolUnknownError));
 
         const Attempt a = attempt(current);
+        if (a.tooLarge)
+            return QStringLiteral("Error: Reply larger than %1 MB").arg(MaxBodyBytes / (1024 * 1024));
         if ((a.status == 301 || a.status == 302 || a.status == 303) && !a.location.isEmpty()) {
             const QUrl next = current.resolved(QUrl::fromEncoded(a.location));
             if (++redirects > MaxRedirects)

@@ -16,6 +16,9 @@ namespace HttpRequest {
 constexpr int AttemptTimeLimit = 45000; // ms
 constexpr int RetryPause = 500;         // ms between attempts
 constexpr int MaxRedirects = 10;
+// A reply body larger than this is not taken: the call stops receiving and
+// gives "Error: Reply larger than 16 MB" (no retry).
+constexpr qint64 MaxBodyBytes = 16 * 1024 * 1024;
 
 // The error codes this client reports in "Error: Recieved TCP error code N"
 // are Qt's QNetworkReply::NetworkError numbers: 1 connection refused, 2 the

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace Sandbox {
 namespace {
 
@@ -43,16 +45,43 @@ bool linkStaysInside(const QString &path, const QString &dir)
     return inside(resolved, QFileInfo(dir).canonicalFilePath());
 }
 
+// The real folder "Sandbox" in the course folder, made when missing. A
+// link in its place could lead a script's files anywhere, so it is refused
+// (`why` says so), as is a file standing there.
+QString realFolder(QString &why)
+{
+    const QString root = AppInfo::rootFolder();
+    if (root.isEmpty()) {
+        why = QStringLiteral("there is no course folder");
+        return {};
+    }
+    const QString path = QDir(root).filePath(QStringLiteral("Sandbox"));
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0) {
+        QDir().mkpath(path);
+        if (::lstat(name.constData(), &st) != 0) {
+            why = QStringLiteral("the Sandbox folder could not be made");
+            return {};
+        }
+    }
+    if (S_ISLNK(st.st_mode)) {
+        why = QStringLiteral("the Sandbox folder is a link, and scripts' files stay in the real Sandbox folder");
+        return {};
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        why = QStringLiteral("something that is not a folder stands where the Sandbox folder belongs");
+        return {};
+    }
+    return path;
+}
+
 } // namespace
 
 QString folder()
 {
-    const QString root = AppInfo::rootFolder();
-    if (root.isEmpty())
-        return {};
-    const QString path = QDir(root).filePath(QStringLiteral("Sandbox"));
-    QDir().mkpath(path);
-    return path;
+    QString why;
+    return realFolder(why);
 }
 
 QString file(const QString &name, const QString &use)
@@ -68,9 +97,10 @@ QString file(const QString &name, const QString &use)
         refuse(use, name, QStringLiteral("the name holds a character no file name may hold"));
         return {};
     }
-    const QString dir = folder();
+    QString why;
+    const QString dir = realFolder(why);
     if (dir.isEmpty()) {
-        refuse(use, name, QStringLiteral("there is no course folder"));
+        refuse(use, name, why);
         return {};
     }
     const QString path = QDir(dir).filePath(n);
@@ -88,12 +118,18 @@ ReadResult read(const QString &name, qint64 offset, QByteArray &bytes, qint64 &l
     const QString path = file(name, QStringLiteral("FileRead"));
     if (path.isEmpty())
         return ReadResult::Refused;
-    const QFileInfo info(path);
-    length = info.isFile() ? info.size() : 0;
+    QFile f;
+    QString why;
+    const bool opened = FolderItemExtensions::openFile(f, path, FolderItemExtensions::Access::Read,
+                                                       FolderItemExtensions::Links::InsideFolder, &why);
+    // A missing file reads as empty; anything else that cannot be read is
+    // said in the log and reads as empty too.
+    if (!opened && FolderItemExtensions::entryExists(path))
+        refuse(QStringLiteral("FileRead"), name, why);
+    length = opened ? f.size() : 0;
     if (offset < 0 || offset > length)
         return ReadResult::OutsideFile;
-    QFile f(path);
-    if (info.isFile() && f.open(QIODevice::ReadOnly) && f.seek(offset))
+    if (opened && f.seek(offset))
         bytes = f.readAll();
     return ReadResult::Read;
 }
@@ -101,9 +137,11 @@ ReadResult read(const QString &name, qint64 offset, QByteArray &bytes, qint64 &l
 void append(const QString &name, const QByteArray &bytes, const QString &use)
 {
     const QString path = file(name, use);
-    if (path.isEmpty() || QFileInfo(path).isDir())
+    if (path.isEmpty())
         return;
-    FolderItemExtensions::appendText(path, bytes);
+    QString why;
+    if (!FolderItemExtensions::appendText(path, bytes, false, &why))
+        refuse(use, name, why);
 }
 
 void remove(const QString &name)

@@ -3,7 +3,11 @@
 // name; whatever it writes in front of the last ":", "/" or "\" is dropped.
 // No name reaches outside the folder: a name that comes down to nothing, "."
 // or "..", or holds a NUL, is refused, and so is a symbolic link that
-// leads out of the folder. Refusals go to the action log.
+// leads out of the folder. A "Sandbox" that is itself a link (or no folder)
+// is refused as a whole. Only regular files are read or written, never a
+// pipe or device that could hang the program, and a file with another name
+// (a hard link) elsewhere is never written in place. Refusals go to the
+// action log.
 #pragma once
 
 #include <QByteArray>

@@ -344,7 +344,12 @@ qint32 ScriptContext::ExecuteCommand(const QString &command, QJSValue result)
 
 void ScriptContext::QueueCommand(const QString &command, const QString &queue)
 {
-    ScriptShells::queueCommand(command, queue, ScriptTables::table(ScriptTables::EnvironmentName));
+    if (!ScriptShells::queueCommand(command, queue, ScriptTables::table(ScriptTables::EnvironmentName))) {
+        ScriptEngine::engine().throwError(QJSValue::RangeError,
+                                          QStringLiteral("QueueCommand: at most %1 queues run at once; \"%2\" was not started")
+                                              .arg(ScriptShells::MaxQueues)
+                                              .arg(queue.trimmed()));
+    }
 }
 
 QString ScriptContext::HTTPRequest(const QString &url)

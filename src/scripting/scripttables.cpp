@@ -22,7 +22,11 @@ std::map<QString, Dictionary> &tables()
 void load(const QString &name, Dictionary &t)
 {
     const QString file = tableFile(name);
-    CSV::setCSVString(t, file.isEmpty() ? QByteArray() : FolderItemExtensions::stringData(file));
+    QString why;
+    CSV::setCSVString(t, file.isEmpty() ? QByteArray()
+                                        : FolderItemExtensions::stringData(file, FolderItemExtensions::Links::InsideFolder, &why));
+    if (!why.isEmpty() && FolderItemExtensions::entryExists(file))
+        LogFileUtils::LogAction(QStringLiteral("Script table \"%1\" could not be read: %2").arg(name, why));
     if (name.compare(EnvironmentName, Qt::CaseInsensitive) == 0)
         substituteVariables(t);
 }

@@ -41,6 +41,12 @@ void refuseKey(const QString &key)
 QProcess *queueShell(const QString &queue)
 {
     const QString name = queue.trimmed().toCaseFolded();
+    if (shells().size() >= size_t(MaxQueues) && shells().find(name) == shells().end()) {
+        LogFileUtils::LogAction(QStringLiteral("QueueCommand refused for queue \"%1\": %2 queues already run")
+                                    .arg(queue.trimmed())
+                                    .arg(MaxQueues));
+        return nullptr;
+    }
     std::unique_ptr<QProcess> &slot = shells()[name];
     if (!slot) {
         static bool routineAdded = false;
@@ -129,10 +135,18 @@ qint32 executeCommand(const QString &command, const Dictionary &env, QString &ou
     return status;
 }
 
-void queueCommand(const QString &command, const QString &queue, const Dictionary &env)
+QString queueLine(const QString &commandLine)
+{
+    return QStringLiteral("command eval ") + singleQuoted(commandLine) + QLatin1Char('\n');
+}
+
+bool queueCommand(const QString &command, const QString &queue, const Dictionary &env)
 {
     QProcess *shell = queueShell(queue);
-    shell->write((envCmd(command, {}, &env) + QLatin1Char('\n')).toUtf8());
+    if (!shell)
+        return false;
+    shell->write(queueLine(envCmd(command, {}, &env)).toUtf8());
+    return true;
 }
 
 void finishQueues(int milliseconds)

@@ -17,6 +17,10 @@ namespace ScriptShells {
 
 constexpr int CommandTimeLimit = 60000;   // ms; then the command is stopped
 constexpr int QueueGraceAtExit = 2000;    // ms the queues get to finish at the end
+// Queues (each a shell of its own) alive at once; a call that would start
+// one more fails. Far more than any script runs side by side, far fewer
+// than the processes and open files a loop of new names would take.
+constexpr int MaxQueues = 32;
 
 // A name the shell accepts for a variable: a letter or "_", then letters,
 // digits and "_".
@@ -36,9 +40,16 @@ QString envCmd(const QString &command, const QStringList &args, const Dictionary
 qint32 executeCommand(const QString &command, const Dictionary &env, QString &output);
 void setCommandTimeLimit(int milliseconds); // tests; a reset restores the default
 
+// The line a queue's shell reads for a command line: the line handed whole,
+// single-quoted, to `command eval`, so that whatever it holds (an unclosed
+// quote, a here-document) ends with it and cannot turn the next line's text
+// into code; `command` keeps a line's syntax error from ending the shell.
+QString queueLine(const QString &commandLine);
+
 // Writes the command line to the queue's shell (the name trimmed, matched
-// without regard to case), starting the shell on first use.
-void queueCommand(const QString &command, const QString &queue, const Dictionary &env);
+// without regard to case), starting the shell on first use. False (and
+// logged) when that would start more than MaxQueues shells.
+bool queueCommand(const QString &command, const QString &queue, const Dictionary &env);
 
 // Closes every queue's input so its shell ends after the commands it still
 // has; shells still running after `milliseconds` are stopped. The queues

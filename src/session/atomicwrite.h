@@ -1,37 +1,5 @@
-// Whole-file writes that never leave half a file: the bytes go to a temporary
-// file beside the target ("<target>.XXXXXX"), reach the disk, and then take
-// the target's name by rename, which replaces a symbolic link there rather
-// than writing where it points. Tests can make a write
-// fail after a chosen number of bytes, as a full disk or a crash would.
+// The session files' whole-file writes live in support, where every file
+// written from outside input is replaced the same way.
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-
-namespace AtomicWrite {
-
-// Writes `bytes` to `path`, creating missing folders. On failure the old file
-// is untouched, no temporary is left, `error` (when given) holds the reason
-// and the result is false.
-bool writeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
-
-// The same for a file that holds secrets: it is readable and writable by its
-// owner alone (0600), whatever the file had before.
-bool writePrivateFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
-
-// The target's name when `name` has the form of one of writeFile's
-// temporaries ("<target>.XXXXXX", six letters or digits); empty otherwise.
-QString temporaryTarget(const QString &name);
-
-// For tests: while alive, every write fails once `failAfter` bytes are
-// written (a value at or past the size fails the final rename).
-class FailAfter
-{
-public:
-    explicit FailAfter(qint64 failAfter);
-    ~FailAfter();
-    FailAfter(const FailAfter &) = delete;
-    FailAfter &operator=(const FailAfter &) = delete;
-};
-
-} // namespace AtomicWrite
+#include "support/atomicwrite.h"

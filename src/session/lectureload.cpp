@@ -210,9 +210,11 @@ void Lecture::load()
 bool Lecture::readFile(const QString &path, QString &why)
 {
     clearContents();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        why = QStringLiteral("it could not be opened (%1)").arg(file.errorString());
+    QFile file;
+    QString reason;
+    if (!FolderItemExtensions::openFile(file, path, FolderItemExtensions::Access::Read,
+                                        FolderItemExtensions::Links::InsideFolder, &reason)) {
+        why = QStringLiteral("it could not be opened (%1)").arg(reason);
         return false;
     }
     // Read as its lines are taken, so that reading a session holds no more

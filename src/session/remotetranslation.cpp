@@ -6,6 +6,7 @@
 #include "session/sessionfolder.h"
 #include "support/logfileutils.h"
 #include "support/csv.h"
+#include "support/folderitemextensions.h"
 #include "support/zizozevchecksum.h"
 #include "support/unicodestuff.h"
 #include "support/modulestate.h"
@@ -42,9 +43,15 @@ std::optional<StudentIndex> &byStudent()
 
 void fill(Dictionary &d)
 {
-    QFile file(remotesFile());
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = remotesFile();
+    QFile file;
+    QString why;
+    if (!FolderItemExtensions::openFile(file, path, FolderItemExtensions::Access::Read,
+                                        FolderItemExtensions::Links::InsideFolder, &why)) {
+        if (FolderItemExtensions::entryExists(path))
+            LogFileUtils::LogAction(QStringLiteral("Couldn't read %1: %2").arg(path, why));
         return;
+    }
     while (!file.atEnd()) {
         const QString line = UnicodeStuff::readLineWithoutZeros(file).trimmed();
         if (line.isEmpty())

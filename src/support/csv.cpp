@@ -1,6 +1,7 @@
 #include "support/csv.h"
 
 #include "support/dateutils.h"
+#include "support/folderitemextensions.h"
 #include "support/logfileutils.h"
 #include "support/stringstuff.h"
 #include "support/unicodestuff.h"
@@ -291,9 +292,14 @@ QList<Dictionary> LoadCSVFile(const QString &path, QStringList &names, qint64 pi
     QList<Dictionary> records;
     if (path.isEmpty())
         return records;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    QString why;
+    if (!FolderItemExtensions::openFile(file, path, FolderItemExtensions::Access::Read,
+                                        FolderItemExtensions::Links::InsideFolder, &why)) {
+        if (FolderItemExtensions::entryExists(path))
+            LogFileUtils::LogAction(QStringLiteral("CSV: cannot read ") + path + QStringLiteral(": ") + why);
         return records;
+    }
     QByteArray chunk(std::max<qint64>(1, pieceSize), Qt::Uninitialized);
     UnicodeStuff::Utf8Check check;
     qint64 lineEnds = 0;

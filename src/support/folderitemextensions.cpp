@@ -1,5 +1,6 @@
 #include "support/folderitemextensions.h"
 
+#include "support/atomicwrite.h"
 #include "support/zizozevchecksum.h"
 #include "support/stringstuff.h"
 #include "support/variantconv.h"
@@ -7,8 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,13 +18,124 @@
 #include <algorithm>
 
 namespace FolderItemExtensions {
+namespace {
 
-QByteArray stringData(const QString &path)
+QString kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("it is a folder, not a file");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("it is a named pipe, not a file");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("it is a socket, not a file");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("it is a device, not a file");
+    return QStringLiteral("it is not a regular file");
+}
+
+QString openError(int error)
+{
+    switch (error) {
+    case ELOOP:
+        return QStringLiteral("it is a symbolic link, which is not followed here");
+    case ENXIO: // a pipe opened for writing without waiting, nobody reading; a socket
+        return QStringLiteral("it is a named pipe, a socket or a device, not a file");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+// True when `path` lies inside `folder` (both canonical).
+bool inside(const QString &path, const QString &folder)
+{
+    return !folder.isEmpty() && path.startsWith(folder == QLatin1String("/") ? folder : folder + QLatin1Char('/'));
+}
+
+} // namespace
+
+bool openFile(QFile &file, const QString &path, Access access, Links links, QString *why, bool ownerOnly)
+{
+    const auto fail = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (path.isEmpty())
+        return fail(QStringLiteral("no file was named"));
+    QByteArray name = QFile::encodeName(path);
+    int flags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    if (links != Links::Follow)
+        flags |= O_NOFOLLOW;
+    if (links == Links::InsideFolder) {
+        // What the links lead to is opened, so that the file checked is the
+        // file used; a link along the way is then no longer followed.
+        const QFileInfo info(path);
+        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        const QString real = info.canonicalFilePath();
+        if (!real.isEmpty()) {
+            if (!inside(real, folder))
+                return fail(QStringLiteral("it is a link that leads out of its folder"));
+            name = QFile::encodeName(real);
+        } else if (info.isSymLink()) {
+            return fail(QStringLiteral("it is a link that leads nowhere"));
+        }
+    }
+    switch (access) {
+    case Access::Read:
+        flags |= O_RDONLY;
+        break;
+    case Access::Append:
+        flags |= O_WRONLY | O_APPEND | O_CREAT;
+        break;
+    case Access::Rewrite:
+        // Emptied only once it is known to be a file of its own.
+        flags |= O_WRONLY | O_CREAT;
+        break;
+    }
+    const int fd = ::open(name.constData(), flags, ownerOnly ? 0600 : 0666);
+    if (fd < 0)
+        return fail(openError(errno));
+    const auto failClosing = [&](const QString &reason) {
+        ::close(fd);
+        return fail(reason);
+    };
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return failClosing(openError(errno));
+    if (!S_ISREG(st.st_mode))
+        return failClosing(kindOf(st.st_mode));
+    if (access != Access::Read && st.st_nlink > 1)
+        return failClosing(QStringLiteral("it has another name elsewhere (a hard link), so it is not written in place"));
+    // A regular file never blocks; what follows reads and writes as usual.
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
+        return failClosing(openError(errno));
+    if (access == Access::Rewrite && ::ftruncate(fd, 0) != 0)
+        return failClosing(openError(errno));
+    if (ownerOnly && access != Access::Read)
+        ::fchmod(fd, S_IRUSR | S_IWUSR);
+    QIODevice::OpenMode mode = QIODevice::ReadOnly;
+    if (access == Access::Append)
+        mode = QIODevice::WriteOnly | QIODevice::Append;
+    else if (access == Access::Rewrite)
+        mode = QIODevice::WriteOnly;
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle))
+        return failClosing(file.errorString());
+    return true;
+}
+
+bool entryExists(const QString &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+QByteArray stringData(const QString &path, Links links, QString *why)
 {
     if (path.isEmpty())
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openFile(file, path, Access::Read, links, why))
         return {};
     return file.readAll();
 }
@@ -44,8 +157,8 @@ std::unique_ptr<QFile> createTextFile(const QString &path, bool createFolders)
         return nullptr;
     if (createFolders)
         createParent(path);
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+    auto file = std::make_unique<QFile>();
+    if (!openFile(*file, path, Access::Rewrite, Links::Refuse))
         return nullptr;
     return file;
 }
@@ -54,15 +167,7 @@ bool setStringData(const QString &path, const QByteArray &bytes)
 {
     if (path.isEmpty())
         return false;
-    createParent(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return AtomicWrite::writeFile(path, bytes);
 }
 
 bool setStringData(const QString &path, const QString &text)
@@ -70,25 +175,22 @@ bool setStringData(const QString &path, const QString &text)
     return setStringData(path, text.toUtf8());
 }
 
-bool appendText(const QString &path, const QByteArray &bytes, bool ownerOnly)
+bool appendText(const QString &path, const QByteArray &bytes, bool ownerOnly, QString *why)
 {
     if (path.isEmpty())
         return false;
     createParent(path);
     // Appends to the file itself, never to where a symbolic link in its
     // place points.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
-                          ownerOnly ? 0600 : 0666);
-    if (fd < 0)
-        return false;
-    if (ownerOnly)
-        ::fchmod(fd, 0600);
     QFile file;
-    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!openFile(file, path, Access::Append, Links::Refuse, why, ownerOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        if (why)
+            *why = file.errorString();
         return false;
     }
-    return file.write(bytes) == bytes.size();
+    return true;
 }
 
 bool appendText(const QString &path, const QString &text)

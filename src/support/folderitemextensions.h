@@ -1,8 +1,14 @@
 // File helpers the rest of the program calls instead of QFile directly: whole
 // reads and writes, appends, folder creation and colour files.
+//
+// Every file the program opens goes through openFile: a course folder, a
+// script or a settings folder may put a named pipe, a device, a socket, a
+// folder or a link where a file is expected, and none of them may block the
+// program or send a write somewhere else.
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <memory>
@@ -23,12 +29,42 @@ struct RgbColour
 
 namespace FolderItemExtensions {
 
+// What openFile does with the file.
+enum class Access {
+    Read,
+    Append,  // written at its end, made when missing
+    Rewrite, // emptied before writing, made when missing
+};
+
+// Where a symbolic link in the file's place may lead.
+enum class Links {
+    Follow,       // anywhere
+    Refuse,       // nowhere: a link is refused
+    InsideFolder, // only to a file inside the folder the path names it in
+                  // (a course file stays in the course folder)
+};
+
+// Opens `path` into `file` so that opening can never block: the file is
+// opened without waiting (a pipe nobody writes to, a device), and used only
+// when it is a regular file. A file written in place (Append, Rewrite) must
+// have no other name (hard link) elsewhere. With `ownerOnly` a written file
+// is made readable by its owner alone, also when it existed before. On
+// failure `why` (when given) says in plain words what stood in the way
+// ("it is a named pipe, not a file").
+bool openFile(QFile &file, const QString &path, Access access, Links links, QString *why = nullptr,
+              bool ownerOnly = false);
+
+// True when something (a file, a folder, a link even one that leads nowhere)
+// has the name: a failed open of a missing file is no refusal worth a log line.
+bool entryExists(const QString &path);
+
 // The whole file as raw bytes; empty when the path is empty, the file is
-// missing or cannot be opened.
-QByteArray stringData(const QString &path);
+// missing, cannot be opened or is no regular file (`why` says which).
+QByteArray stringData(const QString &path, Links links = Links::Follow, QString *why = nullptr);
 
 // Replaces the file with exactly `bytes` (written whole to a temporary file
-// and renamed over the old one), creating missing folders. Returns false when
+// and renamed over the old one, so a link or a pipe in its place is replaced,
+// never written through), creating missing folders. Returns false when
 // nothing could be written; an empty path does nothing.
 bool setStringData(const QString &path, const QByteArray &bytes);
 bool setStringData(const QString &path, const QString &text); // as UTF-8
@@ -37,15 +73,17 @@ bool setStringData(const QString &path, const QString &text); // as UTF-8
 // Returns whether the parent folder exists afterwards.
 bool createParent(const QString &path);
 
-// A new, empty file (an existing one is replaced) open for writing, or null
-// when it cannot be created. With `createFolders` the path is made first.
+// A new, empty file (an existing one is emptied) open for writing, or null
+// when it cannot be created or is no regular file of one name (openFile; a
+// link in its place is refused). With `createFolders` the path is made first.
 std::unique_ptr<QFile> createTextFile(const QString &path, bool createFolders);
 
 // Adds the bytes at the end of the file (created when missing), no line end
-// added. Returns false when the file could not be opened or written. With
+// added; a link in its place is refused (openFile). Returns false when the
+// file could not be opened or written (`why`, when given, says why). With
 // `ownerOnly` the file is made readable by its owner alone, also when it
 // existed before.
-bool appendText(const QString &path, const QByteArray &bytes, bool ownerOnly = false);
+bool appendText(const QString &path, const QByteArray &bytes, bool ownerOnly = false, QString *why = nullptr);
 bool appendText(const QString &path, const QString &text); // as UTF-8
 
 // The colour on line `index` (from 1) of a colour file, or of the whole

@@ -1,6 +1,7 @@
 #include "support/plistutils.h"
 
 #include "support/dateutils.h"
+#include "support/folderitemextensions.h"
 #include "support/dictionary.h"
 #include "support/logfileutils.h"
 #include "support/unicodestuff.h"
@@ -430,15 +431,17 @@ QVariant itemForPListString(const QString &text)
     return value;
 }
 
-bool readItemFromFile(const QString &path, QVariant &value)
+bool readItemFromFile(const QString &path, QVariant &value, FolderItemExtensions::Links links)
 {
     if (path.isEmpty())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QString why;
+    const QByteArray bytes = FolderItemExtensions::stringData(path, links, &why);
+    if (!why.isEmpty()) {
+        if (FolderItemExtensions::entryExists(path))
+            LogFileUtils::LogAction(QStringLiteral("Couldn't read %1: %2").arg(path, why));
         return false;
-    const QByteArray bytes = file.readAll();
-    file.close();
+    }
     Reader<char> reader(bytes.constData(), bytes.size(), !UnicodeStuff::isValidUtf8(bytes));
     value = reader.top();
     if (reader.tooDeep())

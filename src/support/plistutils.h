@@ -3,6 +3,8 @@
 // (prefix-matched closing tags, no attributes) are part of the file format.
 #pragma once
 
+#include "support/folderitemextensions.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -18,8 +20,11 @@ namespace PlistUtils {
 // else Windows-1252), so no byte is lost. False (value untouched) when the
 // file cannot be read; false (value replaced by none) when nothing was
 // decoded. The file is read in one pass over its own bytes: memory is the
-// file, the values read, and a few bytes per container element.
-bool readItemFromFile(const QString &path, QVariant &value);
+// file, the values read, and a few bytes per container element. Only a
+// regular file is read (FolderItemExtensions::openFile): a course's file
+// through no link out of its folder, the program's own as `links` says.
+bool readItemFromFile(const QString &path, QVariant &value,
+                      FolderItemExtensions::Links links = FolderItemExtensions::Links::InsideFolder);
 
 // The value of the first element inside the plist element, or none.
 QVariant itemForPListString(const QString &text);

@@ -1,4 +1,5 @@
 #include "support/preferences.h"
+#include "support/atomicwrite.h"
 #include "support/dialogutils.h"
 #include "support/logfileutils.h"
 #include "support/folderitemextensions.h"
@@ -11,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <cmath>
 #include <limits>
@@ -19,10 +19,6 @@
 
 namespace Preferences {
 namespace {
-
-// The settings file holds "WebCode" and other secrets: only its owner may
-// read it.
-constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 // What a read of the store file found.
 enum class ReadStatus {
@@ -211,14 +207,13 @@ QString describe(const QJsonValue &v)
 ReadStatus readFile(const QString &path, StoreContents &into, QString *why = nullptr, bool logEntries = false)
 {
     into = StoreContents();
-    QFile f(path);
-    if (!f.exists())
+    if (!QFileInfo::exists(path))
         return ReadStatus::Ok;
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (why)
-            *why = f.errorString();
+    // Opened so that a pipe or device in its place cannot hang the start.
+    QFile f;
+    if (!FolderItemExtensions::openFile(f, path, FolderItemExtensions::Access::Read,
+                                        FolderItemExtensions::Links::Follow, why))
         return ReadStatus::Unreadable;
-    }
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
     if (err.error != QJsonParseError::NoError || !doc.isArray()) {
@@ -286,27 +281,24 @@ bool writeFile(const QString &path, const StoreContents &contents, QString *why 
         if (k.key.isEmpty() || !contents.table.hasKey(k.key))
             entries.append(k.raw);
     }
-    FolderItemExtensions::createParent(path);
-    QSaveFile f(path);
-    // A folder the user cannot write to, holding a settings file they can:
-    // the file is rewritten in place rather than not at all.
-    f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly))
-        return fail(f.errorString());
-    // Before any byte is written, so the secrets are never readable by
-    // others, also not for a moment.
-    f.setPermissions(OwnerOnly);
     const QByteArray bytes = QJsonDocument(entries).toJson(QJsonDocument::Indented);
-    if (f.write(bytes) != bytes.size()) {
-        const QString reason = f.errorString();
-        f.cancelWriting();
+    // The file holds "WebCode" and other secrets: only its owner may read it.
+    // A new file beside the old one, readable by its owner alone from its
+    // first byte, takes the old one's name: a link planted in its place is
+    // replaced, never written through.
+    QString reason;
+    if (AtomicWrite::writeFile(path, bytes, &reason, AtomicWrite::Permissions::OwnerOnly))
+        return true;
+    // A folder the user cannot write to, holding a settings file they can:
+    // the file is rewritten in place rather than not at all, but only a
+    // regular file of its own (no link, pipe or second name), and made
+    // readable by its owner alone, as a file saved before this rule was not.
+    QFile f;
+    if (!FolderItemExtensions::openFile(f, path, FolderItemExtensions::Access::Rewrite,
+                                        FolderItemExtensions::Links::Refuse, nullptr, true))
         return fail(reason);
-    }
-    if (!f.commit())
+    if (f.write(bytes) != bytes.size() || !f.flush())
         return fail(f.errorString());
-    // The direct write keeps the old file's mode, and a file saved before
-    // this rule was readable by everyone.
-    QFile::setPermissions(path, OwnerOnly);
     return true;
 }
 

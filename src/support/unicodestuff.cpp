@@ -168,10 +168,10 @@ QByteArray fixUTF16Endianness(const QByteArray &bytes)
     return swapped;
 }
 
-QByteArray unicodeStringData(const QString &path)
+QByteArray unicodeStringData(const QString &path, FolderItemExtensions::Links links, QString *why)
 {
     const Marks &m = marks();
-    const QByteArray all = FolderItemExtensions::stringData(path);
+    const QByteArray all = FolderItemExtensions::stringData(path, links, why);
     if (all.size() < 2)
         return utf8Text(all);
     const QByteArray head = all.left(2);

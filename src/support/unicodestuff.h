@@ -12,6 +12,8 @@
 // decode them, so every byte still maps to a character of its own.
 #pragma once
 
+#include "support/folderitemextensions.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -59,8 +61,10 @@ void initBOMMarkers();
 // The whole file as UTF-8 bytes: UTF-16 after an FF FE or FE FF mark is
 // decoded, a UTF-8 mark is skipped, and the rest follows the decoding rule
 // above (so a Windows-1252 file comes back as the same text in UTF-8). Empty
-// when the path is empty, the file is missing or cannot be opened.
-QByteArray unicodeStringData(const QString &path);
+// when the path is empty, the file is missing or cannot be opened, or is no
+// regular file (FolderItemExtensions::openFile: `links` and `why` as there).
+QByteArray unicodeStringData(const QString &path, FolderItemExtensions::Links links = FolderItemExtensions::Links::Follow,
+                             QString *why = nullptr);
 
 // The same bytes with every pair of bytes exchanged; an odd last byte stays.
 QByteArray fixUTF16Endianness(const QByteArray &bytes);

@@ -2,6 +2,7 @@
 
 #include "session/atomicwrite.h"
 #include "support/csv.h"
+#include "support/folderitemextensions.h"
 #include "support/logfileutils.h"
 #include "support/stringstuff.h"
 #include "support/unicodestuff.h"
@@ -28,9 +29,18 @@ bool readable(const QString &path)
     return !path.isEmpty() && info.isFile() && info.isReadable();
 }
 
-QStringList fileLines(const QString &path)
+// The file's lines; false (and the reason logged) when it cannot be read as
+// a file of the course: a pipe or device, or a link that leads out of its
+// folder, whose target would otherwise be copied into the course.
+bool fileLines(const QString &path, QStringList &lines)
 {
-    return StringStuff::lines(QString::fromUtf8(UnicodeStuff::unicodeStringData(path)));
+    QString why;
+    lines = StringStuff::lines(QString::fromUtf8(
+        UnicodeStuff::unicodeStringData(path, FolderItemExtensions::Links::InsideFolder, &why)));
+    if (why.isEmpty())
+        return true;
+    LogFileUtils::LogAction(QStringLiteral("Couldn't read %1: %2").arg(path, why));
+    return false;
 }
 
 } // namespace
@@ -42,9 +52,10 @@ QString switchLine(bool on)
 
 bool CheckConfigFile(const QString &path)
 {
-    if (!readable(path))
+    QStringList lines;
+    if (!readable(path) || !fileLines(path, lines))
         return false;
-    for (const QString &line : fileLines(path)) {
+    for (const QString &line : std::as_const(lines)) {
         const QStringList fields = CSV::CSVFields(line);
         // A later switch line can still switch on.
         if (isSwitchLine(fields) && cleanCell(fields, 1) == QLatin1String("TRUE"))
@@ -55,9 +66,9 @@ bool CheckConfigFile(const QString &path)
 
 bool SetWebVoting(const QString &path, bool on)
 {
-    if (!readable(path))
+    QStringList lines;
+    if (!readable(path) || !fileLines(path, lines))
         return false;
-    QStringList lines = fileLines(path);
     bool replaced = false;
     for (QString &line : lines) {
         if (isSwitchLine(CSV::CSVFields(line))) {

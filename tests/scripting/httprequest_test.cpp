@@ -141,6 +141,13 @@ protected:
                 return Answer{page(200, "late").response, 150};
             if (path == QLatin1String("/silent"))
                 return Answer{};
+            // One byte past the limit: announced, or only counted as it comes.
+            if (path == QLatin1String("/huge"))
+                return page(200, QByteArray(HttpRequest::MaxBodyBytes + 1, 'x'));
+            if (path == QLatin1String("/huge-unannounced"))
+                return Answer{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + QByteArray(HttpRequest::MaxBodyBytes + 1, 'x')};
+            if (path == QLatin1String("/large"))
+                return page(200, QByteArray(1024 * 1024, 'y'));
             return page(404, "no such page");
         });
         auto secureServer = std::make_unique<QSslServer>();
@@ -247,6 +254,18 @@ TEST_F(HttpRequestTest, AnUntrustedCertificateIsRefused)
     EXPECT_EQ(request(m_secure->url(QStringLiteral("/ok"), QStringLiteral("https"))),
               QStringLiteral("Error: Recieved TCP error code 6"));
     EXPECT_EQ(m_secure->allHits(), 0);
+}
+
+// A reply past the size limit is refused, whether its length is announced
+// or only found while it comes, and not tried again; one below it is taken.
+TEST_F(HttpRequestTest, AReplyPastTheSizeLimitIsAnError)
+{
+    for (const char *where : {"/huge", "/huge-unannounced"}) {
+        SCOPED_TRACE(where);
+        EXPECT_EQ(HttpRequest::get(m_plain->url(QString::fromLatin1(where)), 3), QStringLiteral("Error: Reply larger than 16 MB"));
+        EXPECT_EQ(m_plain->hits(QString::fromLatin1(where)), 1);
+    }
+    EXPECT_EQ(HttpRequest::get(m_plain->url(QStringLiteral("/large")), 0), QString(1024 * 1024, u'y'));
 }
 
 TEST_F(HttpRequestTest, ServerErrorsAreRetriedAndThenReported)

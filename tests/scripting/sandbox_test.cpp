@@ -3,7 +3,9 @@
 // followed, and an offset outside a file is the script's error.
 #include "scriptingfixture.h"
 
+#include "fifoprobe.h"
 #include "scripting/sandbox.h"
+#include "scripting/scripttables.h"
 #include "support/appinfo.h"
 #include "support/logfileutils.h"
 
@@ -12,6 +14,8 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 class SandboxTest : public ScriptingTest
 {
@@ -125,4 +129,70 @@ TEST_F(SandboxTest, WithoutACourseFolderNothingIsWritten)
     EXPECT_TRUE(Sandbox::file(QStringLiteral("x.txt"), QStringLiteral("test")).isEmpty());
     Sandbox::debugLog(1, QStringLiteral("nowhere"));
     EXPECT_FALSE(QFileInfo::exists(QDir(cwd).filePath(QStringLiteral("Sandbox"))));
+}
+
+// A "Sandbox" that is a link (to a folder elsewhere) would take every file
+// call there: it is refused as a whole, one log line per call, and nothing
+// elsewhere is made, changed or deleted.
+TEST_F(SandboxTest, ALinkedSandboxFolderIsRefused)
+{
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("elsewhere"))));
+    writeFile(QStringLiteral("elsewhere/victim.txt"), "victim");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere")), path(QStringLiteral("Sandbox"))));
+    LogFileUtils::resetForTesting();
+    EXPECT_EQ(run(QStringLiteral("FileWrite('made.txt', 'x'); FileWriteLine('victim.txt', 'x'); FileDelete('victim.txt');"
+                                 "DebugLog('a line'); globalThis.result = [FileRead('victim.txt'), FileSize('victim.txt')]")),
+              QStringLiteral(R"(["",0])"));
+    EXPECT_EQ(readFile(QStringLiteral("elsewhere/victim.txt")), QByteArray("victim"));
+    EXPECT_EQ(QDir(path(QStringLiteral("elsewhere"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("victim.txt")});
+    EXPECT_EQ(actions().filter(QStringLiteral("the Sandbox folder is a link")).size(), 6);
+    EXPECT_TRUE(Sandbox::folder().isEmpty());
+
+    // A file where the folder belongs is refused the same way.
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("Sandbox"))));
+    writeFile(QStringLiteral("Sandbox"), "a file");
+    EXPECT_TRUE(Sandbox::file(QStringLiteral("x.txt"), QStringLiteral("test")).isEmpty());
+    EXPECT_TRUE(actions().last().contains(QStringLiteral("not a folder"))) << actions().last().toStdString();
+    EXPECT_EQ(readFile(QStringLiteral("Sandbox")), QByteArray("a file"));
+}
+
+// A file in the Sandbox that is another name of a file outside is never
+// appended to; a table saved over it replaces the name only.
+TEST_F(SandboxTest, AHardLinkedFileIsNotWrittenInPlace)
+{
+    QDir().mkpath(sandbox(QString()));
+    const QString outside = path(QStringLiteral("outside.txt"));
+    ASSERT_EQ(::link(QFile::encodeName(outside).constData(), QFile::encodeName(sandbox(QStringLiteral("notes.txt"))).constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(outside).constData(), QFile::encodeName(sandbox(QStringLiteral("t.csv"))).constData()), 0);
+    EXPECT_EQ(run(QStringLiteral("FileWrite('notes.txt', ' changed'); FileWriteLine('notes.txt', 'x');"
+                                 "setTableValue('t', 'k', 'v'); saveTable('t'); globalThis.result = FileRead('notes.txt')")),
+              QStringLiteral(R"("keep me")"));
+    EXPECT_EQ(readFile(QStringLiteral("outside.txt")), QByteArray("keep me"));
+    EXPECT_EQ(actions().filter(QStringLiteral("hard link")).size(), 2);
+    EXPECT_TRUE(sandboxBytes(QStringLiteral("t.csv")).contains("\"k\""));
+}
+
+// A named pipe in place of a Sandbox file never hangs a script's file call,
+// the debug log (DebugLog, setEnv and HTTPRequest write it) or a table's
+// load; each refusal is logged.
+TEST_F(SandboxTest, APipeInTheSandboxNeverHangs)
+{
+    QDir().mkpath(sandbox(QString()));
+    const QString log = sandbox(QStringLiteral("debug.log"));
+    const QString data = sandbox(QStringLiteral("data.txt"));
+    const QString table = sandbox(QStringLiteral("Pipe.csv"));
+    ASSERT_TRUE(FifoProbe::make(log));
+    ASSERT_TRUE(FifoProbe::make(data));
+    ASSERT_TRUE(FifoProbe::make(table));
+    EXPECT_TRUE(FifoProbe::returns(log, [] { Sandbox::debugLog(1, QStringLiteral("a line")); }));
+    EXPECT_TRUE(FifoProbe::returns(data, [] { Sandbox::append(QStringLiteral("data.txt"), "x", QStringLiteral("FileWrite")); }));
+    EXPECT_TRUE(FifoProbe::returns(data, [] {
+        QByteArray bytes;
+        qint64 length = -1;
+        EXPECT_EQ(Sandbox::read(QStringLiteral("data.txt"), 0, bytes, length), Sandbox::ReadResult::Read);
+        EXPECT_EQ(length, 0);
+    }));
+    EXPECT_TRUE(FifoProbe::returns(table, [] { EXPECT_EQ(ScriptTables::table(QStringLiteral("Pipe")).count(), 0); }));
+    EXPECT_EQ(actions().filter(QStringLiteral("named pipe")).size(), 4) << actions().join(u'\n').toStdString();
 }

@@ -97,3 +97,34 @@ TEST_F(ShellCommandsTest, ACommandThatDoesNotEndIsStopped)
     EXPECT_EQ(output, QStringLiteral("started\n"));
     EXPECT_TRUE(actions().last().startsWith(QStringLiteral("Script command stopped after 1000 ms")));
 }
+
+// A queued line that leaves a quote open ends with its line: the next
+// line's environment value, quoted for the shell, is never run as code.
+TEST_F(ShellCommandsTest, EachQueuedLineIsAWholeCommand)
+{
+    const QString out = sandbox(QStringLiteral("queue.txt"));
+    writeSandbox(QStringLiteral("Environment.csv"),
+                 QStringLiteral("\"V\",\"$(printf injected >> '%1')\"\r\n").arg(out).toUtf8());
+    run(QStringLiteral("QueueCommand('printf \"%s\" \"open', 'q');"
+                       "QueueCommand(\"printf ok >> '%1'\", 'q');"
+                       "QueueCommand(\"sh -c 'printf \\\" %s\\\" \\\"$V\\\"' >> '%1'\", 'q');")
+            .arg(out));
+    ScriptShells::finishQueues(5000);
+    EXPECT_EQ(QString::fromUtf8(sandboxBytes(QStringLiteral("queue.txt"))),
+              QStringLiteral("ok $(printf injected >> '%1')").arg(out));
+    EXPECT_EQ(ScriptShells::queueLine(QStringLiteral("echo 'a")), QStringLiteral("command eval 'echo '\\''a'\n"));
+}
+
+TEST_F(ShellCommandsTest, TheNumberOfQueuesIsCapped)
+{
+    EXPECT_EQ(run(QStringLiteral("globalThis.result = 0;"
+                                 "for (var i = 0; i < 100; ++i) { QueueCommand('true', 'q' + i); globalThis.result = i + 1; }")),
+              QString::number(ScriptShells::MaxQueues));
+    EXPECT_TRUE(actions().filter(QStringLiteral("QueueCommand: at most 32 queues run at once; \"q32\" was not started")).size() == 1)
+        << actions().join(u'\n').toStdString();
+    // A queue that runs takes more commands.
+    EXPECT_EQ(run(QStringLiteral("QueueCommand('true', ' Q5 '); globalThis.result = 'taken'")), QStringLiteral("\"taken\""));
+    ScriptShells::finishQueues(5000);
+    // Once the queues have ended, new ones start again.
+    EXPECT_EQ(run(QStringLiteral("QueueCommand('true', 'fresh'); globalThis.result = 'started'")), QStringLiteral("\"started\""));
+}

@@ -1,10 +1,22 @@
 #include "support/folderitemextensions.h"
+#include "support/atomicwrite.h"
+#include "support/csv.h"
+#include "support/logfileutils.h"
+#include "support/plistutils.h"
+#include "support/unicodestuff.h"
 #include "support/dateutils.h"
+#include "fifoprobe.h"
 #include "testenv.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace FolderItemExtensions;
 
@@ -91,6 +103,158 @@ TEST_F(FileHelpersTest, AppendTextNeverFollowsALink)
     EXPECT_FALSE(appendText(path(QStringLiteral("dangling.txt")), QByteArray("x")));
     EXPECT_EQ(readFile(QStringLiteral("target.txt")), QByteArray("target"));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("nothing.txt"))));
+}
+
+// Every way of opening meets a pipe nobody writes to or reads from without
+// waiting, and every helper built on it refuses it in plain words.
+TEST_F(FileHelpersTest, APipeInPlaceOfAFileNeverBlocks)
+{
+    const QString fifo = path(QStringLiteral("pipe.csv"));
+    ASSERT_TRUE(FifoProbe::make(fifo));
+    for (const Access access : {Access::Read, Access::Append, Access::Rewrite}) {
+        for (const Links links : {Links::Follow, Links::Refuse, Links::InsideFolder}) {
+            SCOPED_TRACE(int(access) * 10 + int(links));
+            bool opened = true;
+            QString why;
+            EXPECT_TRUE(FifoProbe::returns(fifo, [&] {
+                QFile file;
+                opened = openFile(file, fifo, access, links, &why);
+            }));
+            EXPECT_FALSE(opened);
+            EXPECT_TRUE(why.contains(QStringLiteral("named pipe"))) << why.toStdString();
+        }
+    }
+    QString why;
+    EXPECT_TRUE(FifoProbe::returns(fifo, [&] { EXPECT_EQ(stringData(fifo, Links::Follow, &why), QByteArray()); }));
+    EXPECT_TRUE(why.contains(QStringLiteral("named pipe"))) << why.toStdString();
+    EXPECT_TRUE(FifoProbe::returns(fifo, [&] { EXPECT_FALSE(appendText(fifo, QByteArray("x"))); }));
+    EXPECT_TRUE(FifoProbe::returns(fifo, [&] { EXPECT_EQ(createTextFile(fifo, false), nullptr); }));
+    // A whole-file write replaces the pipe with a file.
+    EXPECT_TRUE(FifoProbe::returns(fifo, [&] { EXPECT_TRUE(setStringData(fifo, QByteArray("rows"))); }));
+    EXPECT_EQ(readFile(QStringLiteral("pipe.csv")), QByteArray("rows"));
+}
+
+// The readers of course files built on the helper: questions (CSV), the
+// scripts file (property list) and text files by their mark.
+TEST_F(FileHelpersTest, TheReadersOfCourseFilesMeetAPipeWithoutWaiting)
+{
+    const QString fifo = path(QStringLiteral("questions.csv"));
+    ASSERT_TRUE(FifoProbe::make(fifo));
+    EXPECT_TRUE(FifoProbe::returns(fifo, [&] {
+        QStringList names;
+        EXPECT_TRUE(CSV::LoadCSVFile(fifo, names).isEmpty());
+    }));
+    EXPECT_TRUE(FifoProbe::returns(fifo, [&] {
+        QVariant value;
+        EXPECT_FALSE(PlistUtils::readItemFromFile(fifo, value));
+    }));
+    EXPECT_TRUE(FifoProbe::returns(fifo, [&] { EXPECT_TRUE(UnicodeStuff::unicodeStringData(fifo).isEmpty()); }));
+    EXPECT_EQ(LogFileUtils::RecentActions(QStringLiteral("\n")).split(u'\n').filter(QStringLiteral("named pipe")).size(), 2);
+}
+
+TEST_F(FileHelpersTest, OnlyRegularFilesAreUsed)
+{
+    // A socket, a device and a folder, each named in the reason.
+    const QString socketPath = path(QStringLiteral("socket"));
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(socketPath);
+    ASSERT_LT(size_t(encoded.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    const struct
+    {
+        QString path;
+        const char *kind;
+    } cases[] = {
+        {socketPath, "socket"},
+        {QStringLiteral("/dev/null"), "device"},
+        {dirPath(), "folder"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        QString why;
+        QFile file;
+        EXPECT_FALSE(openFile(file, c.path, Access::Read, Links::Follow, &why));
+        EXPECT_TRUE(why.contains(QLatin1StringView(c.kind))) << why.toStdString();
+        EXPECT_FALSE(file.isOpen());
+    }
+    ::close(sock);
+    // A regular file opens, and a rewrite empties it.
+    const QString plain = writeFile(QStringLiteral("plain.txt"), "old text");
+    {
+        QFile file;
+        ASSERT_TRUE(openFile(file, plain, Access::Rewrite, Links::Refuse));
+        file.write("new");
+    }
+    EXPECT_EQ(readFile(QStringLiteral("plain.txt")), QByteArray("new"));
+}
+
+// A file with a second name elsewhere is read, but never written in place:
+// the other name's file would change with it.
+TEST_F(FileHelpersTest, AHardLinkedFileIsNeverWrittenInPlace)
+{
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("elsewhere"))));
+    const QString outside = writeFile(QStringLiteral("elsewhere/private.txt"), "private");
+    const QString inside = path(QStringLiteral("linked.txt"));
+    ASSERT_EQ(::link(QFile::encodeName(outside).constData(), QFile::encodeName(inside).constData()), 0);
+    QString why;
+    EXPECT_FALSE(appendText(inside, QByteArray("appended"), false, &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("hard link"))) << why.toStdString();
+    QFile file;
+    EXPECT_FALSE(openFile(file, inside, Access::Rewrite, Links::Refuse, &why));
+    EXPECT_EQ(createTextFile(inside, false), nullptr);
+    EXPECT_EQ(stringData(inside), QByteArray("private"));
+    // A whole-file write replaces the name, leaving the other one alone.
+    EXPECT_TRUE(setStringData(inside, QByteArray("mine")));
+    EXPECT_EQ(readFile(QStringLiteral("elsewhere/private.txt")), QByteArray("private"));
+    EXPECT_EQ(readFile(QStringLiteral("linked.txt")), QByteArray("mine"));
+}
+
+TEST_F(FileHelpersTest, LinksAreFollowedOnlyAsAsked)
+{
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("course/Sandbox"))));
+    const QString secret = writeFile(QStringLiteral("secret.txt"), "secret");
+    const QString own = writeFile(QStringLiteral("course/own.txt"), "own");
+    const QString out = path(QStringLiteral("course/out.csv"));
+    const QString in = path(QStringLiteral("course/Sandbox/in.csv"));
+    const QString nowhere = path(QStringLiteral("course/nowhere.csv"));
+    ASSERT_TRUE(QFile::link(secret, out));
+    ASSERT_TRUE(QFile::link(own, in)); // one folder up: out of the folder it is named in
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("course/missing")), nowhere));
+    const QString sibling = path(QStringLiteral("course/sibling.csv"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("own.txt"), sibling));
+
+    QString why;
+    EXPECT_EQ(stringData(out, Links::Follow), QByteArray("secret"));
+    EXPECT_EQ(stringData(out, Links::InsideFolder, &why), QByteArray());
+    EXPECT_TRUE(why.contains(QStringLiteral("leads out of"))) << why.toStdString();
+    EXPECT_EQ(stringData(in, Links::InsideFolder), QByteArray());
+    EXPECT_EQ(stringData(sibling, Links::InsideFolder), QByteArray("own"));
+    EXPECT_EQ(stringData(sibling, Links::Refuse, &why), QByteArray());
+    EXPECT_TRUE(why.contains(QStringLiteral("symbolic link"))) << why.toStdString();
+    EXPECT_EQ(stringData(nowhere, Links::InsideFolder), QByteArray());
+    EXPECT_EQ(stringData(own, Links::InsideFolder), QByteArray("own"));
+}
+
+TEST_F(FileHelpersTest, AWholeFileWriteReplacesALinkNotItsTarget)
+{
+    const QString target = writeFile(QStringLiteral("target.txt"), "target");
+    ::chmod(QFile::encodeName(target).constData(), 0644);
+    const QString link = path(QStringLiteral("settings.json"));
+    ASSERT_TRUE(QFile::link(target, link));
+    EXPECT_TRUE(AtomicWrite::writeFile(link, QByteArray("secret settings"), nullptr,
+                                       AtomicWrite::Permissions::OwnerOnly));
+    EXPECT_EQ(readFile(QStringLiteral("target.txt")), QByteArray("target"));
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFile(QStringLiteral("settings.json")), QByteArray("secret settings"));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    ASSERT_EQ(::stat(QFile::encodeName(link).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(FileHelpersTest, OpenAsColor)

@@ -1,5 +1,6 @@
 #include "support/preferences.h"
 #include "support/prefshelpers.h"
+#include "fifoprobe.h"
 #include "testenv.h"
 
 #include "support/dialogutils.h"
@@ -468,6 +469,40 @@ TEST_F(PreferencesTest, FileIsReadableByItsOwnerOnly)
     setMode(storeFile(), 0644);
     PrefsSave();
     EXPECT_EQ(modeOf(storeFile()), 0600);
+}
+
+// A link planted where the settings file belongs is replaced by the file;
+// the file it pointed to keeps its text and its mode.
+TEST_F(PreferencesTest, ALinkInPlaceOfTheFileIsReplacedNotWrittenThrough)
+{
+    const QString target = writeFile(s("elsewhere.txt"), "[]");
+    setMode(target, 0644);
+    const QString file = path(s("config/settings.json"));
+    QDir().mkpath(path(s("config")));
+    ASSERT_TRUE(QFile::link(target, file));
+    setStoreFile(file);
+    PrefsSetValue(s("WebCode"), s("s3cret"));
+    PrefsSave();
+    PrefsSaveSingleValue(s("CommandBarLeft"), 5);
+    EXPECT_EQ(readFile(s("elsewhere.txt")), QByteArray("[]"));
+    EXPECT_EQ(modeOf(target), 0644);
+    EXPECT_FALSE(QFileInfo(file).isSymLink());
+    EXPECT_EQ(modeOf(file), 0600);
+    EXPECT_EQ(storedEntry(file, s("WebCode")).value(s("value")).toString(), s("s3cret"));
+}
+
+TEST_F(PreferencesTest, APipeInPlaceOfTheFileIsToldNotWaitedOn)
+{
+    const QString file = path(s("settings.json"));
+    ASSERT_TRUE(FifoProbe::make(file));
+    setStoreFile(file);
+    DialogUtils::ScriptedPresenter presenter;
+    presenter.queueAnswer(1);
+    QString value;
+    EXPECT_TRUE(FifoProbe::returns(file, [&] { value = PrefsText(s("CourseName"), s("none")); }));
+    EXPECT_EQ(value, s("none"));
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_TRUE(presenter.messages().at(0).contains(s("it is a named pipe"))) << presenter.messages().at(0).toStdString();
 }
 
 TEST_F(PreferencesTest, RevertWithUnreadableStoreKeepsTheTable)

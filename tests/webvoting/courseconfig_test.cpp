@@ -2,11 +2,14 @@
 // back whole, and lines that lack a value.
 #include "webvoting/courseconfig.h"
 
+#include "fifoprobe.h"
 #include "session/atomicwrite.h"
+#include "support/logfileutils.h"
 #include "testenv.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QStringEncoder>
 #include <gtest/gtest.h>
 
@@ -93,4 +96,45 @@ TEST_F(CourseConfigTest, AMissingFileIsNotCreatedAndAFailedWriteKeepsTheOld)
     }
     EXPECT_EQ(readFile(QStringLiteral("config.csv")), QByteArray("\"EnableWebVoting\",\"True\"\r\n\"CourseName\",\"Physics\"\r\n"));
     EXPECT_EQ(QDir(dirPath()).entryList(QDir::Files | QDir::Hidden), QStringList{s("config.csv")});
+}
+
+// A "config.csv" that is a link out of its folder (to a private file) is
+// neither read nor replaced: its target's text would otherwise be copied
+// into the course folder. A pipe in its place is refused without waiting.
+TEST_F(CourseConfigTest, AConfigFileLinkedOutOfItsFolderOrAPipeIsLeftAlone)
+{
+    QTemporaryDir outside;
+    const QString secret = QDir(outside.path()).filePath(s("secret.txt"));
+    {
+        QFile f(secret);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\"EnableWebVoting\",\"True\"\r\nprivate text\r\n");
+    }
+    const QString link = path(s("config.csv"));
+    ASSERT_TRUE(QFile::link(secret, link));
+    EXPECT_FALSE(modGeneralFunctions::CheckConfigFile(link));
+    EXPECT_FALSE(modGeneralFunctions::SetWebVoting(link, false));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    QFile f(secret);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\"EnableWebVoting\",\"True\"\r\nprivate text\r\n"));
+    EXPECT_TRUE(LogFileUtils::RecentActions(s("\n")).contains(s("leads out of its folder")));
+
+    // A link to a file beside it is followed, and replaced by the new file.
+    writeFile(s("config-real.csv"), "\"EnableWebVoting\",\"False\"\r\n");
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(s("config-real.csv"), link));
+    EXPECT_TRUE(modGeneralFunctions::SetWebVoting(link, true));
+    EXPECT_TRUE(modGeneralFunctions::CheckConfigFile(link));
+
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(FifoProbe::make(link));
+    bool on = true;
+    bool set = true;
+    EXPECT_TRUE(FifoProbe::returns(link, [&] {
+        on = modGeneralFunctions::CheckConfigFile(link);
+        set = modGeneralFunctions::SetWebVoting(link, true);
+    }));
+    EXPECT_FALSE(on);
+    EXPECT_FALSE(set);
 }

@@ -101,7 +101,8 @@ QString ReportBody()
 
 bool isSecretKey(const QString &key)
 {
-    if (key.compare(QLatin1StringView("WebCode"), Qt::CaseInsensitive) == 0)
+    if (key.compare(QLatin1StringView("WebCode"), Qt::CaseInsensitive) == 0
+        || key.compare(QLatin1StringView("SecurityCode"), Qt::CaseInsensitive) == 0)
         return true;
     static const QLatin1StringView parts[] = {QLatin1StringView("pass"), QLatin1StringView("pwd"),
                                               QLatin1StringView("token"), QLatin1StringView("secret"),
@@ -126,7 +127,27 @@ QString maskSecrets(const QString &text, const QStringList &secrets)
     // The user and password part of any URL ("https://anne:pw@host/...").
     static const QRegularExpression userInfo(QStringLiteral(R"(\b([A-Za-z][A-Za-z0-9+.\-]*://)[^/?#@\s"]+@)"));
     masked.replace(userInfo, QStringLiteral("\\1") + SecretMask + u'@');
-    return masked;
+    // The values of every URL's query ("?webcode=...&token=..."), as the
+    // scripts' own log hides them: a key is kept, its value is not.
+    static const QRegularExpression query(QStringLiteral(R"(\b[A-Za-z][A-Za-z0-9+.\-]*://[^?#\s"'<>]*\?([^#\s"'<>]*))"));
+    QString out;
+    qsizetype done = 0;
+    for (QRegularExpressionMatchIterator it = query.globalMatch(masked); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QStringList items = m.captured(1).split(u'&');
+        for (QString &item : items) {
+            const qsizetype eq = item.indexOf(u'=');
+            if (eq >= 0)
+                item = item.left(eq + 1) + SecretMask;
+            else if (!item.isEmpty())
+                item = SecretMask;
+        }
+        out += QStringView(masked).mid(done, m.capturedStart(1) - done);
+        out += items.join(u'&');
+        done = m.capturedEnd(1);
+    }
+    out += QStringView(masked).mid(done);
+    return out;
 }
 
 QString reportText(const QString &message)
@@ -203,8 +224,9 @@ void runErrorBox(const QString &message, QObject *parent)
         Mailto(supportAddress(), report, QString());
     const QString file = bugReportsFile();
     // The report lists the settings and recent actions: for the user's eyes.
-    if (!FolderItemExtensions::appendText(file, fileEntry(report, QDateTime::currentDateTime()).toUtf8(), true))
-        LogFileUtils::LogAction(QStringLiteral("Error report could not be saved to ") + file);
+    QString why;
+    if (!FolderItemExtensions::appendText(file, fileEntry(report, QDateTime::currentDateTime()).toUtf8(), true, &why))
+        LogFileUtils::LogAction(QStringLiteral("Error report could not be saved to ") + file + QStringLiteral(": ") + why);
 }
 
 } // namespace BugReporting

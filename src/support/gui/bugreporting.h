@@ -38,11 +38,12 @@ void Mailto(const QString &address, const QString &body, const QString &subject)
 // DialogUtils, so a scripted presenter can answer it.
 void runErrorBox(const QString &message, QObject *parent);
 
-// Settings whose values are never written into a report: "WebCode" and every
-// key whose name holds pass, pwd, token, secret or apikey (any case).
+// Settings whose values are never written into a report: "WebCode",
+// "SecurityCode" and every key whose name holds pass, pwd, token, secret or
+// apikey (any case).
 bool isSecretKey(const QString &key);
-// The text with each of the secrets, and the user and password part of every
-// URL in it, replaced by asterisks.
+// The text with each of the secrets, and the user and password part and the
+// query's values of every URL in it, replaced by asterisks.
 QString maskSecrets(const QString &text, const QStringList &secrets);
 
 } // namespace BugReporting

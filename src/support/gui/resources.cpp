@@ -93,7 +93,8 @@ QVariant valueFor(const QString &kind, const QString &path, int lineIndex)
     }
     if (kind == QLatin1StringView("Plist")) {
         QVariant item;
-        if (found && PlistUtils::readItemFromFile(path, item))
+        // The program's own files, which an installation may link anywhere.
+        if (found && PlistUtils::readItemFromFile(path, item, FolderItemExtensions::Links::Follow))
             return item;
         return {};
     }

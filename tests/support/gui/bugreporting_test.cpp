@@ -1,3 +1,4 @@
+#include "fifoprobe.h"
 #include "support/logfileutils.h"
 #include "support/appinfo.h"
 #include "support/dialogutils.h"
@@ -179,7 +180,7 @@ TEST_F(ErrorReportTest, SecretsAreMaskedAndTheRestKept)
     } keys[] = {{"WebCode", true},    {"webcode", true},     {"AdminPassword", true}, {"PASSWORDS", true},
                 {"Pass", true},       {"AuthPwd", true},     {"Pwd", true},           {"ApiToken", true},
                 {"ClientSecret", true}, {"MapsApiKey", true}, {"WebCodes", false},    {"CourseName", false},
-                {"Timer", false},     {"Api_Key", false}};
+                {"Timer", false},     {"Api_Key", false},    {"SecurityCode", true}, {"securitycode", true}};
     for (const Case &c : keys)
         EXPECT_EQ(isSecretKey(QString::fromLatin1(c.key)), c.secret) << c.key;
 }
@@ -215,6 +216,47 @@ TEST_F(ErrorReportTest, SecretsAreMaskedWhereverTheyAppear)
     EXPECT_FALSE(mailParts(m_opened.at(0)).second.contains(QStringLiteral("K7-webcode-42")));
     EXPECT_FALSE(reportsFile().contains(QStringLiteral("K7-webcode-42")));
     EXPECT_FALSE(reportsFile().contains(QStringLiteral("Hunter22")));
+}
+
+// A secret in a URL's query (a service address holding the web code, a
+// logged request) is masked like the scripts' log masks it: every value,
+// keys kept, in the file and in the mail.
+TEST_F(ErrorReportTest, QueryValuesOfURLsAreMasked)
+{
+    Preferences::PrefsSetValue(QStringLiteral("ServiceURL"),
+                               QStringLiteral("https://vote.example.edu/api?webcode=wc-1111&token=tk-2222#top"));
+    Preferences::PrefsSetValue(QStringLiteral("SecurityCode"), QStringLiteral("sc-3333"));
+    LogFileUtils::LogAction(QStringLiteral("Fetched http://h.example/p?id=42&flag&key=k-4444 and ftp://f.example/x?a=b"));
+    const QString text = reportText(QStringLiteral("Failed at https://h.example/q?session=se-5555."));
+    for (const char *secret : {"wc-1111", "tk-2222", "sc-3333", "k-4444", "se-5555", "=42", "=b"})
+        EXPECT_FALSE(text.contains(QLatin1StringView(secret))) << secret;
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("\"ServiceURL\",\"https://vote.example.edu/api?webcode=********&token=********#top\"\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"SecurityCode\",\"********\"\r\n")));
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("Fetched http://h.example/p?id=********&********&key=******** and ftp://f.example/x?a=********")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Failed at https://h.example/q?session=********")));
+    // Text that is no URL keeps its question marks and equals signs.
+    EXPECT_EQ(maskSecrets(QStringLiteral("Why? a=b"), {}), QStringLiteral("Why? a=b"));
+
+    m_presenter.queueAnswer(2);
+    runErrorBox(QStringLiteral("Boom"), nullptr);
+    ASSERT_EQ(m_opened.size(), 1);
+    for (const char *secret : {"wc-1111", "tk-2222", "sc-3333", "k-4444"}) {
+        EXPECT_FALSE(mailParts(m_opened.at(0)).second.contains(QLatin1StringView(secret))) << secret;
+        EXPECT_FALSE(reportsFile().contains(QLatin1StringView(secret))) << secret;
+    }
+}
+
+TEST_F(ErrorReportTest, APipeInPlaceOfTheReportsFileIsNotWaitedOn)
+{
+    QDir().mkpath(path(QStringLiteral("SessionData")));
+    const QString file = path(QStringLiteral("SessionData/BugReports.txt"));
+    ASSERT_TRUE(FifoProbe::make(file));
+    m_presenter.queueAnswer(3); // "Save Report"
+    // The window thread only waits meanwhile; the box is the scripted one.
+    EXPECT_TRUE(FifoProbe::returns(file, [] { runErrorBox(QStringLiteral("Boom"), nullptr); }));
+    EXPECT_TRUE(LogFileUtils::RecentActions(QStringLiteral("\n")).contains(QStringLiteral("it is a named pipe")));
 }
 
 TEST_F(ErrorReportTest, LoggedTextCannotForgeASection)

@@ -1,4 +1,4 @@
-#include "session/atomicwrite.h"
+#include "support/atomicwrite.h"
 
 #include "support/folderitemextensions.h"
 
@@ -42,9 +42,7 @@ void syncFolder(const QString &folder)
 
 } // namespace
 
-namespace {
-
-bool write(const QString &path, const QByteArray &bytes, QString *error, bool userOnly)
+bool writeFile(const QString &path, const QByteArray &bytes, QString *error, Permissions permissions)
 {
     auto fail = [&](const QString &why) {
         if (error)
@@ -68,7 +66,10 @@ bool write(const QString &path, const QByteArray &bytes, QString *error, bool us
     QTemporaryFile temp(path + QStringLiteral(".XXXXXX"));
     if (!temp.open())
         return fail(temp.errorString());
-    ::fchmod(temp.handle(), userOnly ? mode_t(0600) : regular ? (old.st_mode & 07777) : newFileMode());
+    if (permissions == Permissions::OwnerOnly)
+        ::fchmod(temp.handle(), S_IRUSR | S_IWUSR);
+    else
+        ::fchmod(temp.handle(), regular ? (old.st_mode & 07777) : newFileMode());
     const qint64 limit = failAt();
     if (limit >= 0) {
         temp.write(bytes.constData(), std::min<qint64>(limit, bytes.size()));
@@ -89,16 +90,9 @@ bool write(const QString &path, const QByteArray &bytes, QString *error, bool us
     return true;
 }
 
-} // namespace
-
-bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
-{
-    return write(path, bytes, error, false);
-}
-
 bool writePrivateFile(const QString &path, const QByteArray &bytes, QString *error)
 {
-    return write(path, bytes, error, true);
+    return writeFile(path, bytes, error, Permissions::OwnerOnly);
 }
 
 QString temporaryTarget(const QString &name)

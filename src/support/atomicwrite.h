@@ -1,0 +1,43 @@
+// Whole-file writes that never leave half a file: the bytes go to a temporary
+// file beside the target ("<target>.XXXXXX"), reach the disk, and then take
+// the target's name by rename, which replaces a symbolic link there rather
+// than writing where it points. Tests can make a write
+// fail after a chosen number of bytes, as a full disk or a crash would.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace AtomicWrite {
+
+// Who may read the written file: a regular file it replaces keeps its
+// permissions (`Keep`; a new one gets the usual mode), or the file is
+// readable by its owner alone from its first byte on (`OwnerOnly`).
+enum class Permissions { Keep, OwnerOnly };
+
+// Writes `bytes` to `path`, creating missing folders. On failure the old file
+// is untouched, no temporary is left, `error` (when given) holds the reason
+// and the result is false.
+bool writeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr,
+               Permissions permissions = Permissions::Keep);
+
+// The same for a file that holds secrets: readable and writable by its owner
+// alone, whatever the file had before.
+bool writePrivateFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+// The target's name when `name` has the form of one of writeFile's
+// temporaries ("<target>.XXXXXX", six letters or digits); empty otherwise.
+QString temporaryTarget(const QString &name);
+
+// For tests: while alive, every write fails once `failAfter` bytes are
+// written (a value at or past the size fails the final rename).
+class FailAfter
+{
+public:
+    explicit FailAfter(qint64 failAfter);
+    ~FailAfter();
+    FailAfter(const FailAfter &) = delete;
+    FailAfter &operator=(const FailAfter &) = delete;
+};
+
+} // namespace AtomicWrite
