@@ -336,3 +336,64 @@ TEST_F(EventScriptsTest, TheHelpPagesExamplesCompile)
         EXPECT_TRUE(script->compiled());
     }
 }
+
+TEST_F(EventScriptsTest, NothingOfASourceRunsWhenItIsCompiled)
+{
+    // Each source tries to close the function it is placed in and run at
+    // once; none may run, each is a compile error, and the event keeps its
+    // built-in action.
+    const char *sources[] = {
+        "}; FileWrite('escaped', 'x'); const z = function () {",
+        "}; FileWrite('escaped', 'x'); function z() {",
+        "}\n}; FileWrite('escaped', 'x'); (function () {\n{",
+        "FileWrite('escaped', 'x') }); (function () {",
+    };
+    int n = 0;
+    for (const char *source : sources) {
+        SCOPED_TRACE(source);
+        DialogUtils::ScriptedPresenter presenter;
+        presenter.expectMessage();
+        const QString event = QStringLiteral("Escape%1").arg(++n);
+        writeScripts({{event, QString::fromLatin1(source)}});
+        EXPECT_FALSE(TriggeredEvent(event, {}, 0));
+        EventScript *script = ScriptEngine::cachedScript(event);
+        ASSERT_NE(script, nullptr);
+        EXPECT_TRUE(script->compileError);
+        EXPECT_TRUE(script->resultMessage.startsWith(QStringLiteral("Compile error 5 on line ")))
+            << script->resultMessage.toStdString();
+        EXPECT_EQ(presenter.shown().size(), 1);
+        EXPECT_FALSE(QFileInfo::exists(sandbox(QStringLiteral("escaped"))));
+    }
+}
+
+TEST_F(EventScriptsTest, ReportedLinesAreTheScriptsOwn)
+{
+    const struct
+    {
+        const char *source;
+        const char *message; // the start of the result message
+        bool compileError;
+    } cases[] = {
+        {"var a = 1;\nvar b = 2;\nthrow new Error('three')", "Runtime error on line 3 ", false},
+        {"var a = 1;\nvar b = 2;\nthrow new Error('three')\n", "Runtime error on line 3 ", false},
+        {"var a = 1;\n\nthrow 'plain text';\nvar d = 4;", "Runtime error on line 3 ", false},
+        {"var a = 1;\nif (a) {", "Compile error 5 on line 2 ", true},
+        {"var a = 1;\nif (a) {\n", "Compile error 5 on line 2 ", true},
+        {"var a = 1;\nvar = ;\nvar c = 3;", "Compile error 5 on line 2 ", true},
+        {"var s = 'open", "Compile error 5 on line 1 ", true},
+        {"var a = 1;\n}", "Compile error 5 on line 2 ", true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.source);
+        DialogUtils::ScriptedPresenter presenter;
+        if (c.compileError)
+            presenter.expectMessage();
+        const QString event = QStringLiteral("Lines%1").arg(++n);
+        writeScripts({{event, QString::fromLatin1(c.source)}});
+        EXPECT_EQ(TriggeredEvent(event, {}, 0), !c.compileError);
+        EventScript *script = ScriptEngine::cachedScript(event);
+        ASSERT_NE(script, nullptr);
+        EXPECT_TRUE(script->resultMessage.startsWith(QString::fromLatin1(c.message))) << script->resultMessage.toStdString();
+    }
+}
