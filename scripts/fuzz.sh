@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets under fuzz/ with clang and runs each for the
 # given number of seconds (default 600), seeded from the test fixtures.
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]
-# Targets: fuzz_csv fuzz_plist fuzz_bomtext fuzz_sessionfile fuzz_basereply.
+# Targets: fuzz_csv fuzz_plist fuzz_bomtext fuzz_sessionfile fuzz_basereply
+# fuzz_scriptsplist.
 # Findings are written to build/fuzz/findings/<target>/; the script fails
 # when any target found something. Not part of the test run.
 set -euo pipefail
@@ -10,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-600}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_csv fuzz_plist fuzz_bomtext fuzz_sessionfile fuzz_basereply)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_csv fuzz_plist fuzz_bomtext fuzz_sessionfile fuzz_basereply fuzz_scriptsplist)
 
 bash scripts/setup.sh
 # clang and its fuzzer runtime, which the ordinary build does not need.
@@ -35,6 +36,7 @@ seeds_for() {
         fuzz_bomtext) echo tests/support/data/*.txt tests/support/data/questions.csv ;;
         fuzz_sessionfile) echo tests/session/data/*.csv ;;
         fuzz_basereply) echo fuzz/seeds/basereply/* ;;
+        fuzz_scriptsplist) echo fuzz/seeds/scriptsplist/* tests/support/data/scripts.plist ;;
     esac
 }
 
