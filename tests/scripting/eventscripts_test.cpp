@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using EventScripts::TriggeredEvent;
@@ -286,7 +288,8 @@ TEST_F(EventScriptsTest, AScriptMayNameItsOwnVariablesLikeTheCalls)
 TEST_F(EventScriptsTest, AnEventIsNotRunInsideItself)
 {
     // The script's message box runs while the script waits; the same event
-    // raised from there is not run a second time inside the first.
+    // raised from there (as the heartbeat raises it, with an interval) is not
+    // run a second time inside the first.
     writeScripts({{QStringLiteral("Idle"), QStringLiteral("FileWrite('x', 'in '); ShowMsg('hello'); FileWrite('x', 'out ')")},
                   {QStringLiteral("PollProgress"), QStringLiteral("FileWrite('x', 'other ')")}});
     struct Nesting final : DialogUtils::Presenter
@@ -294,7 +297,7 @@ TEST_F(EventScriptsTest, AnEventIsNotRunInsideItself)
         QList<bool> ran;
         void plainMessage(const QString &) override
         {
-            ran << TriggeredEvent(QStringLiteral("Idle"), {}, 0) << TriggeredEvent(QStringLiteral("PollProgress"), {}, 0);
+            ran << TriggeredEvent(QStringLiteral("Idle"), {}, 60) << TriggeredEvent(QStringLiteral("PollProgress"), {}, 60);
         }
     } nesting;
     Seam<DialogUtils::Presenter>::Scoped scoped(&nesting);
@@ -396,4 +399,85 @@ TEST_F(EventScriptsTest, ReportedLinesAreTheScriptsOwn)
         ASSERT_NE(script, nullptr);
         EXPECT_TRUE(script->resultMessage.startsWith(QString::fromLatin1(c.message))) << script->resultMessage.toStdString();
     }
+}
+
+TEST_F(EventScriptsTest, ARunThatKeepsWaitingIsStoppedAtItsBudget)
+{
+    // Every command gives the run its limit back; the budget counts all.
+    ScriptEngine::setRunBudget(std::chrono::milliseconds(300));
+    writeScripts({{QStringLiteral("PollStart"),
+                   QStringLiteral("FileWrite('x', 'before');\nvar out = {};\nvar start = Date.now();\n"
+                                  "while (Date.now() - start < 20000) ExecuteCommand('true', out);\n"
+                                  "FileWrite('x', ' to its end');")}});
+    EXPECT_TRUE(TriggeredEvent(QStringLiteral("PollStart"), {}, 0));
+    EventScript *script = ScriptEngine::cachedScript(QStringLiteral("PollStart"));
+    ASSERT_NE(script, nullptr);
+    EXPECT_TRUE(script->runtimeError);
+    EXPECT_EQ(script->resultMessage, QStringLiteral("Runtime error on line 0 exception message : the script took more "
+                                                    "than 300 ms in all, waiting included, and was stopped"));
+    EXPECT_EQ(sandboxBytes(QStringLiteral("x")), QByteArray("before"));
+}
+
+TEST_F(EventScriptsTest, AScriptStoppedAgainAndAgainIsSwitchedOffAndTheInstructorIsToldOnce)
+{
+    ScriptEngine::setRunLimit(std::chrono::milliseconds(50));
+    DialogUtils::ScriptedPresenter presenter;
+    presenter.expectMessage();
+    writeScripts({{QStringLiteral("PollProgress"), QStringLiteral("FileWrite('runs', 'x');\nwhile (true) {}")},
+                  {QStringLiteral("Idle"), QStringLiteral("FileWrite('idle', 'x')")}});
+    for (int stop = 1; stop <= EventScript::StopsBeforeSwitchOff; ++stop) {
+        SCOPED_TRACE(stop);
+        EXPECT_TRUE(TriggeredEvent(QStringLiteral("PollProgress"), {}, 0));
+        EXPECT_EQ(presenter.shown().size(), stop == EventScript::StopsBeforeSwitchOff ? 1 : 0);
+    }
+    ASSERT_EQ(presenter.shown().size(), 1);
+    const QString told = presenter.shown().at(0).alert.message;
+    EXPECT_TRUE(told.contains(QStringLiteral("\"PollProgress\""))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("switched it off"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("more than 0.05 seconds without waiting"))) << told.toStdString();
+
+    // Off for the rest of the run: nothing runs, nothing more is shown, and
+    // the event reports that no script ran.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(TriggeredEvent(QStringLiteral("PollProgress"), {}, 0));
+    EXPECT_EQ(sandboxBytes(QStringLiteral("runs")), QByteArray(EventScript::StopsBeforeSwitchOff, 'x'));
+    EXPECT_EQ(presenter.shown().size(), 1);
+    EXPECT_TRUE(actions().join(u'\n').contains(QStringLiteral("PollProgress script: switched off")));
+    // The other events' scripts run on.
+    EXPECT_TRUE(TriggeredEvent(QStringLiteral("Idle"), {}, 0));
+    EXPECT_EQ(sandboxBytes(QStringLiteral("idle")), QByteArray("x"));
+}
+
+TEST_F(EventScriptsTest, PressesWhileTheInstructorVoteScriptWaitsRunAfterItInOrder)
+{
+    writeScripts({{QStringLiteral("instructorVote"),
+                   QStringLiteral("FileWrite('x', 'in ' + receivedVote() + ' ');\nShowMsg('wait');\n"
+                                  "FileWrite('x', 'out ' + receivedVote() + ' ');")}});
+    const auto press = [](const char *letter) {
+        return TriggeredEvent(QStringLiteral("instructorVote"),
+                              {QStringLiteral("receivedVote"), QString::fromLatin1(letter), QStringLiteral("votingRemote"),
+                               QStringLiteral("12ABCD74")},
+                              0);
+    };
+    struct Presses final : DialogUtils::Presenter
+    {
+        std::function<bool(const char *)> press;
+        QList<bool> handled;
+        int shown = 0;
+        void plainMessage(const QString &) override
+        {
+            // The instructor presses twice more while the first press's
+            // script shows its message.
+            if (++shown == 1)
+                handled << press("B") << press("C");
+        }
+    } presses;
+    presses.press = press;
+    Seam<DialogUtils::Presenter>::Scoped scoped(&presses);
+    EXPECT_TRUE(press("A"));
+    // Both presses were taken by the script (so the remote's own action
+    // never runs for them), each after the one before, with its own button.
+    EXPECT_EQ(presses.handled, (QList<bool>{true, true}));
+    EXPECT_EQ(sandboxBytes(QStringLiteral("x")), QByteArray("in A out A in B out B in C out C "));
+    EXPECT_EQ(presses.shown, 3);
 }
