@@ -54,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const Dictionary top = item.value<Dictionary>();
     for (const Dictionary::Entry &e : top.entries()) {
+        // No event has the empty name, so the library looks none up.
+        if (e.key.isEmpty())
+            continue;
         const Dictionary *record = EventScripts::eventDict(e.key, false);
         if (e.value.typeId() == QMetaType::fromType<Dictionary>().id() && !record) {
             std::fprintf(stderr, "the record of a dictionary entry was lost\n");
