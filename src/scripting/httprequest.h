@@ -16,6 +16,9 @@ namespace HttpRequest {
 constexpr int AttemptTimeLimit = 45000; // ms
 constexpr int RetryPause = 500;         // ms between attempts
 constexpr int MaxRedirects = 10;
+// More retries than this are not made, and none once the running script
+// has used up its total budget: a request never holds the program for long.
+constexpr int MaxRetries = 5;
 
 // The error codes this client reports in "Error: Recieved TCP error code N"
 // are Qt's QNetworkReply::NetworkError numbers: 1 connection refused, 2 the

@@ -341,6 +341,11 @@ Waiting::~Waiting()
         hostSlot()->watchdog.resume();
 }
 
+bool pastBudget()
+{
+    return hostSlot() && hostSlot()->watchdog.pastBudget();
+}
+
 void shutdown()
 {
     hostSlot().reset();

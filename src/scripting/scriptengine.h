@@ -72,6 +72,10 @@ public:
     Waiting &operator=(const Waiting &) = delete;
 };
 
+// True when the running script has used up its budget (it is then stopped
+// as soon as its wait ends): a wait of many rounds ends early.
+bool pastBudget();
+
 // Drops the engine and every script and context (the program's end).
 void shutdown();
 

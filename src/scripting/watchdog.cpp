@@ -98,6 +98,17 @@ bool Watchdog::check()
     return fireIfDue();
 }
 
+bool Watchdog::pastBudget()
+{
+    std::lock_guard lock(m_mutex);
+    const Clock::time_point now = m_now();
+    for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it) {
+        if (it->run)
+            return now >= it->budgetEnd;
+    }
+    return false;
+}
+
 bool Watchdog::fireIfDue()
 {
     if (m_stack.empty() || !m_stack.back().run || m_stack.back().fired)

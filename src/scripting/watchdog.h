@@ -48,6 +48,10 @@ public:
     // true when it did.
     bool check();
 
+    // True when the innermost run, waiting or not, is past its budget: a
+    // wait should not begin another round.
+    bool pastBudget();
+
 private:
     struct Entry
     {
