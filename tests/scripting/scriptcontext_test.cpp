@@ -188,6 +188,22 @@ TEST_F(ScriptContextTest, OverloadsAreChosenByTheNumberOfArguments)
     }
 }
 
+TEST_F(ScriptContextTest, EnvExpansionIsBounded)
+{
+    // Each text holds the next reference twice: the value doubles with
+    // every replacement.
+    const QString doubling = QStringLiteral(
+        "setEnv('K', '@1'); var a = ['K'];\nfor (var i = 2; i <= 22; i++) a.push('@' + i + '@' + i);\n");
+    EXPECT_EQ(run(doubling + QStringLiteral("try { globalThis.result = env.apply(null, a).length; } catch (e) { "
+                                            "globalThis.result = e.name + ': ' + e.message; }")),
+              QStringLiteral("\"RangeError: env: \\\"K\\\" with the texts given would be longer than 1048576 "
+                             "characters\""));
+    // Up to the bound, the value is what it always was.
+    EXPECT_EQ(run(QStringLiteral("setEnv('K', '@1'); var a = ['K'];\nfor (var i = 2; i <= 12; i++) a.push('@' + i + "
+                                 "'@' + i);\na.push('x');\nglobalThis.result = env.apply(null, a).length;")),
+              QStringLiteral("2048"));
+}
+
 TEST_F(ScriptContextTest, ProcessVoteFromTheInstructorsOwnScriptDoesNotRaiseItAgain)
 {
     Preferences::PrefsSetValue(QStringLiteral("InstructorRemote"), QStringLiteral("#12ABCD74"));
