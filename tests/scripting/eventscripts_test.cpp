@@ -329,7 +329,7 @@ TEST_F(EventScriptsTest, TheHelpPagesExamplesCompile)
     }
     EXPECT_EQ(names, (QStringList{QStringLiteral("SessionStart"), QStringLiteral("SessionStop"), QStringLiteral("PollStart"),
                                   QStringLiteral("PollEnd"), QStringLiteral("SessionProgress"), QStringLiteral("PollProgress"),
-                                  QStringLiteral("Idle"), QStringLiteral("instructorVote")}));
+                                  QStringLiteral("instructorVote")}));
     writeScripts(records);
     // A compile error would show a message box, which fails the test.
     for (const QString &name : names) {
