@@ -5,8 +5,11 @@
 
 #include "scripting/eventscript.h"
 #include "scripting/eventscripts.h"
+#include "scripting/httprequest.h"
 #include "scripting/scriptcontext.h"
 #include "scripting/scriptengine.h"
+#include "scripting/scripttables.h"
+#include "scripting/shellcommands.h"
 #include "session/currentsession.h"
 #include "support/appinfo.h"
 #include "support/dialogutils.h"
@@ -14,6 +17,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <functional>
@@ -480,4 +484,31 @@ TEST_F(EventScriptsTest, PressesWhileTheInstructorVoteScriptWaitsRunAfterItInOrd
     EXPECT_EQ(presses.handled, (QList<bool>{true, true}));
     EXPECT_EQ(sandboxBytes(QStringLiteral("x")), QByteArray("in A out A in B out B in C out C "));
     EXPECT_EQ(presses.shown, 3);
+}
+
+TEST_F(EventScriptsTest, TheHelpPageStatesTheLimitsTheProgramKeeps)
+{
+    QFile page(QStringLiteral(TALLIX_SOURCE_DIR "/resources/help/event-scripts.html"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll()).simplified();
+    const QLocale english(QLocale::English);
+    const QString limits[] = {
+        QStringLiteral("<td>running without waiting</td><td>%1 seconds")
+            .arg(ScriptEngine::DefaultRunLimit.count() / 1000),
+        QStringLiteral("<td>one run in all, waiting included</td><td>%1 minutes")
+            .arg(ScriptEngine::DefaultRunBudget.count() / 60000),
+        QStringLiteral("<td>stops of one event's script</td><td>%1,").arg(EventScript::StopsBeforeSwitchOff),
+        QStringLiteral("a script that waits</td><td>%1;").arg(EventScripts::MaxWaitingTriggers),
+        QStringLiteral("<td><code>ExecuteCommand</code></td><td>%1 seconds").arg(ScriptShells::CommandTimeLimit / 1000),
+        QStringLiteral("<td><code>QueueCommand</code> at closing</td><td>%1 seconds").arg(ScriptShells::QueueGraceAtExit / 1000),
+        QStringLiteral("<td><code>HTTPRequest</code></td><td>%1 seconds per attempt, at most %2 retries")
+            .arg(HttpRequest::AttemptTimeLimit / 1000)
+            .arg(HttpRequest::MaxRetries),
+        QStringLiteral("%1 redirects").arg(HttpRequest::MaxRedirects),
+        QStringLiteral("<td><code>env(key, texts...)</code></td><td>%1 characters")
+            .arg(english.toString(qlonglong(ScriptContext::MaxEnvLength))),
+        QStringLiteral("resolved</td><td>%1 characters").arg(english.toString(qlonglong(ScriptTables::MaxValueLength))),
+    };
+    for (const QString &limit : limits)
+        EXPECT_TRUE(html.contains(limit)) << limit.toStdString();
 }
