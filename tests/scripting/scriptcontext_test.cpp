@@ -231,6 +231,32 @@ TEST_F(ScriptContextTest, ABrokenInstructorScriptLeavesTheRemoteItsOwnActions)
     EXPECT_EQ(m_bar.pushed, QStringList{QStringLiteral("graph 0")});
 }
 
+TEST_F(ScriptContextTest, ASecondPressWhileTheInstructorScriptWaitsNeverRunsTheRemotesOwnAction)
+{
+    Preferences::PrefsSetValue(QStringLiteral("InstructorRemote"), QStringLiteral("#12ABCD74"));
+    writeScripts({{QStringLiteral("instructorVote"),
+                   QStringLiteral("FileWrite('x', receivedVote());\nShowMsg('wait');\nFileWrite('x', receivedVote());")}});
+    struct SecondPress final : DialogUtils::Presenter
+    {
+        int shown = 0;
+        void plainMessage(const QString &) override
+        {
+            // B, pressed while the script for A shows its message.
+            if (++shown == 1) {
+                Voting::ProcessVote(0x12ABCD, 2, false);
+                TestEnv::finishStep();
+            }
+        }
+    } secondPress;
+    Seam<DialogUtils::Presenter>::Scoped scoped(&secondPress);
+    Voting::ProcessVote(0x12ABCD, 1, false);
+    TestEnv::finishStep();
+    EXPECT_EQ(sandboxBytes(QStringLiteral("x")), QByteArray("AABB"));
+    EXPECT_EQ(secondPress.shown, 2);
+    // B's own action (the results graph) never ran.
+    EXPECT_TRUE(m_bar.pushed.isEmpty()) << m_bar.pushed.join(u',').toStdString();
+}
+
 TEST_F(ScriptContextTest, AStudentVoteFromAScriptIsRecordedDuringAQuestion)
 {
     auto poll = Voting::CurrentSession(true)->newPoll(QStringLiteral("Q1"), QString());
