@@ -314,6 +314,8 @@ bool runTriggeredEvent(const QString &name, const QStringList &args, qint32 mini
             break;
         }
         script = eventInstance(name, next);
+        if (!script)
+            break;
     }
     state().waiting.erase(key);
     state().running.remove(key);
