@@ -3,7 +3,7 @@
 # given number of seconds (default 600), seeded from the test fixtures.
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]
 # Targets: fuzz_csv fuzz_plist fuzz_bomtext fuzz_sessionfile fuzz_basereply
-# fuzz_rosterexport.
+# fuzz_rosterexport fuzz_scriptsplist.
 # Findings are written to build/fuzz/findings/<target>/; the script fails
 # when any target found something. Not part of the test run.
 set -euo pipefail
@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-600}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_csv fuzz_plist fuzz_bomtext fuzz_sessionfile fuzz_basereply fuzz_rosterexport)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_csv fuzz_plist fuzz_bomtext fuzz_sessionfile fuzz_basereply fuzz_rosterexport fuzz_scriptsplist)
 
 bash scripts/setup.sh
 # clang and its fuzzer runtime, which the ordinary build does not need.
@@ -37,6 +37,7 @@ seeds_for() {
         fuzz_sessionfile) echo tests/session/data/*.csv ;;
         fuzz_basereply) echo fuzz/seeds/basereply/* ;;
         fuzz_rosterexport) echo fuzz/seeds/rosterexport/* ;;
+        fuzz_scriptsplist) echo fuzz/seeds/scriptsplist/* tests/support/data/scripts.plist ;;
     esac
 }
 

@@ -23,11 +23,27 @@ bool EventScript::Precompile()
 
 void EventScript::Run()
 {
-    if (!compiled())
+    if (!compiled() || switchedOff())
         return;
     const ScriptEngine::Outcome o = ScriptEngine::run(m_function);
     if (!o.ok)
         Event_RuntimeError(o.line, o.message);
+    if (o.interrupted && ++m_stops == StopsBeforeSwitchOff)
+        SwitchOff();
+}
+
+void EventScript::SwitchOff()
+{
+    const auto seconds = [](std::chrono::milliseconds ms) { return QString::number(double(ms.count()) / 1000.0); };
+    LogFileUtils::LogAction(name + QStringLiteral(" script: switched off for the rest of the run after %1 stops")
+                                       .arg(StopsBeforeSwitchOff));
+    DialogUtils::PlainMessage(
+        QStringLiteral("The script of the event \"%1\" had to be stopped %2 times: it ran for more than %3 seconds "
+                       "without waiting, or took more than %4 seconds in all. So that it cannot hold Tallix up again, "
+                       "Tallix has switched it off until Tallix is started again; the event's usual actions go on "
+                       "without it.\n\nCorrect the script in the file Scripts.plist in your course folder.")
+            .arg(name, QString::number(StopsBeforeSwitchOff), seconds(ScriptEngine::runLimit()),
+                 seconds(ScriptEngine::runBudget())));
 }
 
 void EventScript::ScriptError(const QString &message)

@@ -14,6 +14,10 @@ public:
     // The error number of a compile error is the JavaScript error's type as
     // QJSValue::ErrorType counts it; a syntax error, the usual one, is 5.
     static constexpr qint32 SyntaxErrorNumber = 5;
+    // A script the watchdog has stopped this many times is switched off for
+    // the rest of the run: one that always runs away would otherwise hold
+    // the window up at every trigger.
+    static constexpr int StopsBeforeSwitchOff = 3;
 
     explicit EventScript(const QString &eventName);
 
@@ -32,9 +36,11 @@ public:
     bool Precompile();
     // Runs the compiled script to its end. A run-time error (a runaway
     // script stopped by the run limit among them) is reported, never passed
-    // on. Nothing runs when the script did not compile.
+    // on. Nothing runs when the script did not compile or is switched off;
+    // the stop that switches it off is logged and shown once.
     void Run();
     bool compiled() const { return !m_function.isUndefined(); }
+    bool switchedOff() const { return m_stops >= StopsBeforeSwitchOff; }
 
     void ScriptError(const QString &message);
     bool hadError() const { return compileError || runtimeError; }
@@ -42,6 +48,8 @@ public:
 private:
     void Event_CompilerError(qint32 line, qint32 errorNumber, const QString &errorText);
     void Event_RuntimeError(qint32 line, const QString &message);
+    void SwitchOff();
 
     QJSValue m_function;
+    int m_stops = 0; // by the watchdog
 };

@@ -28,6 +28,9 @@ struct State
     double lastModDate = 0;
     std::map<QString, Dictionary> records; // folded event name -> record
     QSet<QString> running;      // folded names of the events whose script runs now
+    // Triggers (their arguments) that came while their event's script ran,
+    // by folded name, oldest first.
+    std::map<QString, QList<QStringList>> waiting;
 };
 
 State &state()
@@ -261,29 +264,61 @@ EventScript *eventInstance(const QString &name, const QStringList &args)
 
 bool runTriggeredEvent(const QString &name, const QStringList &args, qint32 minimumTicks)
 {
+    State &s = state();
+    const QString key = name.toCaseFolded();
+    // While an event's script waits (a web request, a command, a message)
+    // the event loop runs and the same event can come again; it is not run
+    // inside itself. A periodic trigger is simply skipped. Any other (the
+    // instructor's second press among them) is the script's to handle: it
+    // runs after the running one, in order, with its own properties, and is
+    // reported as handled, so the remote's own action never runs for it.
+    if (s.running.contains(key)) {
+        if (minimumTicks > 0)
+            return false;
+        QList<QStringList> &queue = s.waiting[key];
+        if (queue.size() >= MaxWaitingTriggers) {
+            LogFileUtils::LogAction(name + QStringLiteral(" script: a trigger that came while %1 others waited for the "
+                                                          "running script was dropped")
+                                               .arg(queue.size()));
+            return true;
+        }
+        queue.append(args);
+        return true;
+    }
+
     EventScript *script = eventInstance(name, args);
     if (!script)
         return false;
     // A script that did not compile runs nothing, so it must not tell the
     // caller that it handled the event: the instructor's remote would lose
-    // its own actions to a typo.
-    if (!script->compiled())
-        return false;
-    State &s = state();
-    const QString key = name.toCaseFolded();
-    // While an event's script waits (a web request, a command, a message)
-    // the event loop runs and the same event can come due again; it is not
-    // run inside itself.
-    if (s.running.contains(key))
+    // its own actions to a typo. The same holds for one switched off.
+    if (!script->compiled() || script->switchedOff())
         return false;
     if (minimumTicks > 0 && Ticks::now() < std::max(script->lastStartTime, script->lastEndTime) + minimumTicks)
         return false;
 
-    script->lastStartTime = Ticks::now();
     s.running.insert(key);
-    script->Run();
+    for (;;) {
+        script->lastStartTime = Ticks::now();
+        script->Run();
+        script->lastEndTime = Ticks::now();
+        QList<QStringList> &queue = state().waiting[key];
+        if (queue.isEmpty())
+            break;
+        const QStringList next = queue.takeFirst();
+        if (script->switchedOff()) {
+            LogFileUtils::LogAction(name + QStringLiteral(" script: %1 waiting trigger(s) dropped, the script is "
+                                                          "switched off")
+                                               .arg(queue.size() + 1));
+            queue.clear();
+            break;
+        }
+        script = eventInstance(name, next);
+        if (!script)
+            break;
+    }
+    state().waiting.erase(key);
     state().running.remove(key);
-    script->lastEndTime = Ticks::now();
     return true;
 }
 

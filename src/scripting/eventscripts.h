@@ -40,9 +40,13 @@ QString debugPrefix();
 EventScript *eventInstance(const QString &name, const QStringList &args);
 EventScript *eventInstance(const QString &name, const Dictionary *props);
 
-// Runs the event's script unless it has none, did not compile, is running
-// already (a nested trigger of the same event) or ran less than
-// `minimumTicks` ago. True when it ran.
+// Runs the event's script unless it has none, did not compile, is switched
+// off or ran less than `minimumTicks` ago. True when it ran. A trigger that
+// comes while the event's script runs (it waits for something) is skipped
+// when it has a minimum interval (false); otherwise it runs after the
+// running one, in order (true), up to MaxWaitingTriggers of them; more are
+// dropped with a log line (true: the script took the trigger).
+constexpr int MaxWaitingTriggers = 10;
 bool runTriggeredEvent(const QString &name, const QStringList &args, qint32 minimumTicks);
 
 // The implementation the program registers for the event seam.

@@ -2,6 +2,7 @@
 
 #include "scripting/networkstatus.h"
 #include "scripting/sandbox.h"
+#include "scripting/scriptengine.h"
 #include "scripting/scriptwait.h"
 #include "support/modulestate.h"
 
@@ -12,6 +13,8 @@
 #include <QStringDecoder>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace HttpRequest {
 namespace {
@@ -109,6 +112,7 @@ QString get(const QString &url, qint32 retries)
 
     QUrl current(url.trimmed());
     int redirects = 0;
+    retries = std::min(retries, MaxRetries);
     for (;;) {
         Sandbox::debugLog(2, QStringLiteral("HTTPRequest\t") + maskedUrl(current.toString()));
         // Anything but the web (file:, data: ...) would let a script, or a
@@ -129,7 +133,7 @@ QString get(const QString &url, qint32 retries)
             continue;
         }
         if (a.status != 200 || a.error != 0) {
-            if (retries > 0) {
+            if (retries > 0 && !ScriptEngine::pastBudget()) {
                 --retries;
                 ScriptWait::pause(timings().retryPause);
                 continue;

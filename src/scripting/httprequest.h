@@ -19,6 +19,9 @@ constexpr int MaxRedirects = 10;
 // A reply body larger than this is not taken: the call stops receiving and
 // gives "Error: Reply larger than 16 MB" (no retry).
 constexpr qint64 MaxBodyBytes = 16 * 1024 * 1024;
+// More retries than this are not made, and none once the running script
+// has used up its total budget: a request never holds the program for long.
+constexpr int MaxRetries = 5;
 
 // The error codes this client reports in "Error: Recieved TCP error code N"
 // are Qt's QNetworkReply::NetworkError numbers: 1 connection refused, 2 the

@@ -181,8 +181,19 @@ QVariant ScriptContext::env(const QString &key, const QStringList &extra) const
     if (extra.isEmpty())
         return value;
     QString text = VariantConv::toText(value);
-    for (qsizetype i = 0; i < extra.size(); ++i)
-        text.replace(QLatin1Char('@') + QString::number(i + 1), extra.at(i));
+    for (qsizetype i = 0; i < extra.size(); ++i) {
+        const QString reference = QLatin1Char('@') + QString::number(i + 1);
+        const qsizetype count = text.count(reference);
+        if (count > 0 && text.size() + count * (extra.at(i).size() - reference.size()) > MaxEnvLength) {
+            ScriptEngine::engine().throwError(QJSValue::RangeError,
+                                              QStringLiteral("env: \"%1\" with the texts given would be longer than "
+                                                             "%2 characters")
+                                                  .arg(key)
+                                                  .arg(MaxEnvLength));
+            return {};
+        }
+        text.replace(reference, extra.at(i));
+    }
     return text;
 }
 

@@ -51,6 +51,10 @@ public:
     Q_INVOKABLE void revertTableData(const QString &table);
     Q_INVOKABLE QString tableString(const QString &table) const;
     // Scripts call env(key, text1, text2, ...); the texts arrive as a list.
+    // A text given may itself hold "@n", so each replacement can double the
+    // value: one that would grow past MaxEnvLength characters is the
+    // script's run-time error instead.
+    static constexpr qsizetype MaxEnvLength = 1 << 20;
     Q_INVOKABLE QVariant env(const QString &key, const QStringList &extra) const;
     Q_INVOKABLE void setEnv(const QString &key, const QVariant &value);
     Q_INVOKABLE void saveEnv();

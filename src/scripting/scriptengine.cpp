@@ -10,6 +10,7 @@
 #include <QMetaMethod>
 #include <QSet>
 
+#include <algorithm>
 #include <map>
 
 namespace ScriptEngine {
@@ -22,6 +23,9 @@ struct Host
     Host()
         : watchdog([this] { engine.setInterrupted(true); })
     {
+        // Taken before any script runs, so no script can put its own
+        // function in its place.
+        functionConstructor = engine.globalObject().property(QStringLiteral("Function"));
     }
 
     struct Context
@@ -31,6 +35,7 @@ struct Host
     };
 
     QJSEngine engine;
+    QJSValue functionConstructor;
     Watchdog watchdog;
     std::map<QString, Context> contexts;                     // by folded name
     std::map<QString, std::unique_ptr<EventScript>> scripts; // by folded name
@@ -42,16 +47,27 @@ std::unique_ptr<Host> &hostSlot()
     return host;
 }
 
-std::chrono::milliseconds &limitSlot()
+struct Limits
 {
-    static std::chrono::milliseconds limit = DefaultRunLimit;
-    return limit;
+    std::chrono::milliseconds run = DefaultRunLimit;
+    std::chrono::milliseconds budget = DefaultRunBudget;
+};
+
+Limits &limits()
+{
+    static Limits l;
+    return l;
 }
 
 const ModuleState::Reset reset([] {
     hostSlot().reset();
-    limitSlot() = DefaultRunLimit;
+    limits() = Limits();
 });
+
+// The global name under which a script is called for the length of its
+// run: only a program the engine evaluates reports where a thrown value
+// that is not an Error came from.
+const QString RunSlot = QStringLiteral("__tallixEventScript");
 
 Host &host()
 {
@@ -100,14 +116,12 @@ QString bindings()
 }
 
 // Everything in front of the source stays on its first line, so the lines
-// the engine reports are the source's own. A thrown value that is not an
-// Error (`throw "oops"`) is turned into one, so it cannot pass for a result.
+// the engine reports are the source's own. The source has been found to be
+// a whole function body first, so it cannot end `script` early.
 QString program(const QString &source)
 {
     return QStringLiteral("(function (context) { \"use strict\"; ") + bindings()
-           + QStringLiteral(" const script = function () { ") + source
-           + QStringLiteral("\n}; return function () { try { script(); } catch (e) { if (e instanceof Error) throw e; "
-                            "throw new Error(\"uncaught exception \" + String(e)); } }; })");
+           + QStringLiteral(" const script = function () { ") + source + QStringLiteral("\n}; return script; })");
 }
 
 Outcome errorOutcome(const QJSValue &error)
@@ -120,16 +134,86 @@ Outcome errorOutcome(const QJSValue &error)
     return o;
 }
 
+qint32 lineCount(const QString &source)
+{
+    return qint32(source.count(QLatin1Char('\n'))) + 1;
+}
+
+// Where and why a source that is not a whole function body fails. The
+// engine's function constructor only says "Parse error", so the source is
+// parsed again where nothing can run: in an engine of its own, after a
+// `throw` that ends the program before anything else in it.
+Outcome syntaxOutcome(const QString &source)
+{
+    QJSEngine scratch;
+    const QJSValue parsed = scratch.evaluate(QStringLiteral("throw 0; (function () { \"use strict\"; ") + source
+                                             + QStringLiteral("\n})"));
+    Outcome o;
+    o.ok = false;
+    o.errorNumber = qint32(QJSValue::SyntaxError);
+    if (parsed.isError() && parsed.errorType() == QJSValue::SyntaxError) {
+        // The end of the source is where an unclosed block is noticed.
+        o.line = std::clamp(parsed.property(QStringLiteral("lineNumber")).toInt(), 1, lineCount(source));
+        o.message = parsed.property(QStringLiteral("message")).toString();
+    } else {
+        o.line = 1;
+        o.message = QStringLiteral("the script closes more than it opens (a \"}\" or \")\" too many), so it "
+                                   "would end before its own end");
+    }
+    return o;
+}
+
+// The line of the script's own code a thrown value came from, from the
+// first frame of the stack ("function:line:column:file").
+qint32 thrownLine(const QStringList &trace)
+{
+    return trace.isEmpty() ? 0 : trace.first().section(QLatin1Char(':'), 1, 1).toInt();
+}
+
+// A compile step under the watchdog, like a run: should anything of a
+// source run there after all, it is stopped.
+template <typename Step>
+QJSValue watched(Step step, bool &stopped)
+{
+    Host &h = host();
+    const quint64 ticket = h.watchdog.startRun(limits().run, limits().budget);
+    const QJSValue result = step();
+    stopped = h.watchdog.endRun(ticket) || h.engine.isInterrupted();
+    if (stopped)
+        h.engine.setInterrupted(false);
+    return result;
+}
+
+Outcome stoppedWhileCompiling()
+{
+    Outcome o;
+    o.ok = false;
+    o.interrupted = true;
+    o.errorNumber = qint32(QJSValue::GenericError);
+    o.message = QStringLiteral("preparing the script took more than %1 ms and was stopped").arg(limits().run.count());
+    return o;
+}
+
 } // namespace
 
 std::chrono::milliseconds runLimit()
 {
-    return limitSlot();
+    return limits().run;
 }
 
 void setRunLimit(std::chrono::milliseconds limit)
 {
-    limitSlot() = limit;
+    limits().run = limit;
+}
+
+std::chrono::milliseconds runBudget()
+{
+    return limits().budget;
+}
+
+void setRunBudget(std::chrono::milliseconds budget)
+{
+    limits().budget = budget;
 }
 
 QJSEngine &engine()
@@ -176,10 +260,30 @@ EventScript *cacheScript(std::unique_ptr<EventScript> script)
 Outcome compile(const QString &eventName, const QString &source, QJSValue &function)
 {
     Host &h = host();
-    const QJSValue factory = h.engine.evaluate(program(source), eventName, 1);
+    bool stopped = false;
+    // The function constructor parses the source alone, as a function's
+    // body, and runs none of it: a source that would close the function it
+    // is placed in fails here.
+    const QJSValue body = watched(
+        [&] {
+            return QJSValue(h.functionConstructor)
+                .callAsConstructor({QJSValue(QStringLiteral("\"use strict\"; ") + source + QLatin1Char('\n'))});
+        },
+        stopped);
+    if (stopped)
+        return stoppedWhileCompiling();
+    if (body.isError())
+        return syntaxOutcome(source);
+
+    const QJSValue factory = watched([&] { return h.engine.evaluate(program(source), eventName, 1); }, stopped);
+    if (stopped)
+        return stoppedWhileCompiling();
     if (factory.isError())
         return errorOutcome(factory);
-    const QJSValue made = QJSValue(factory).call({contextEntry(eventName).value});
+    const Host::Context &context = contextEntry(eventName);
+    const QJSValue made = watched([&] { return QJSValue(factory).call({context.value}); }, stopped);
+    if (stopped)
+        return stoppedWhileCompiling();
     if (made.isError())
         return errorOutcome(made);
     function = made;
@@ -189,24 +293,41 @@ Outcome compile(const QString &eventName, const QString &source, QJSValue &funct
 Outcome run(const QJSValue &function)
 {
     Host &h = host();
-    const quint64 ticket = h.watchdog.startRun(limitSlot());
-    const QJSValue result = QJSValue(function).call();
-    const bool fired = h.watchdog.endRun(ticket);
+    QJSValue global = h.engine.globalObject();
+    global.setProperty(RunSlot, function);
+    QStringList trace;
+    const quint64 ticket = h.watchdog.startRun(limits().run, limits().budget);
+    const QJSValue result = h.engine.evaluate(RunSlot + QStringLiteral("()"), QString(), 1, &trace);
+    bool overBudget = false;
+    const bool fired = h.watchdog.endRun(ticket, &overBudget);
+    global.deleteProperty(RunSlot);
     const bool interrupted = h.engine.isInterrupted();
     if (fired || interrupted)
         h.engine.setInterrupted(false);
-    if ((fired || interrupted) && result.isError()) {
+    // An interrupted run leaves no stack behind, only its error.
+    const bool thrown = !trace.isEmpty() || result.isError();
+    if ((fired || interrupted) && thrown) {
         Outcome o;
         o.ok = false;
         o.interrupted = true;
         o.errorNumber = qint32(QJSValue::GenericError);
-        o.message = QStringLiteral("the script ran for more than %1 ms without waiting and was stopped")
-                        .arg(limitSlot().count());
+        o.message = overBudget ? QStringLiteral("the script took more than %1 ms in all, waiting included, and was stopped")
+                                     .arg(limits().budget.count())
+                               : QStringLiteral("the script ran for more than %1 ms without waiting and was stopped")
+                                     .arg(limits().run.count());
         return o;
     }
+    if (!thrown)
+        return {};
     if (result.isError())
         return errorOutcome(result);
-    return {};
+    // A thrown value that is not an Error (`throw "oops"`) is no result.
+    Outcome o;
+    o.ok = false;
+    o.line = thrownLine(trace);
+    o.errorNumber = qint32(QJSValue::GenericError);
+    o.message = QStringLiteral("uncaught exception ") + result.toString();
+    return o;
 }
 
 Waiting::Waiting()
@@ -218,6 +339,11 @@ Waiting::~Waiting()
 {
     if (hostSlot())
         hostSlot()->watchdog.resume();
+}
+
+bool pastBudget()
+{
+    return hostSlot() && hostSlot()->watchdog.pastBudget();
 }
 
 void shutdown()

@@ -7,7 +7,11 @@
 #include "support/modulestate.h"
 #include "support/variantconv.h"
 
+#include <QHash>
+
 #include <map>
+#include <set>
+#include <vector>
 
 namespace ScriptTables {
 namespace {
@@ -71,6 +75,74 @@ void revertTableData(const QString &name)
     load(n, table(n));
 }
 
+namespace {
+
+// The references each value holds, kept up to date as values change, so a
+// key's turn goes only to the values that refer to it and a pass only to
+// the keys someone refers to: resolving costs in proportion to the
+// references, not to the number of keys times the number of values.
+class References
+{
+public:
+    explicit References(const QStringList &keys)
+    {
+        for (qsizetype k = 0; k < keys.size(); ++k) {
+            if (keys.at(k).isEmpty())
+                continue;
+            m_byFolded.insert(keys.at(k).toCaseFolded(), k);
+            m_lengths.insert(keys.at(k).size());
+        }
+        m_holders.resize(keys.size());
+    }
+
+    // Every key whose "$" + key the value holds (without regard to case),
+    // the value's index noted as one of the key's holders.
+    void add(qsizetype valueIndex, const QString &value)
+    {
+        QList<qsizetype> &found = m_found[valueIndex];
+        found.clear();
+        for (qsizetype at = value.indexOf(QLatin1Char('$')); at >= 0; at = value.indexOf(QLatin1Char('$'), at + 1)) {
+            for (const qsizetype length : m_lengths) {
+                if (at + 1 + length > value.size())
+                    break;
+                const auto it = m_byFolded.constFind(value.mid(at + 1, length).toCaseFolded());
+                if (it == m_byFolded.cend() || found.contains(it.value()))
+                    continue;
+                found << it.value();
+                m_holders[it.value()].insert(valueIndex);
+                m_referred.insert(it.value());
+            }
+        }
+    }
+
+    void remove(qsizetype valueIndex)
+    {
+        for (const qsizetype k : m_found.value(valueIndex)) {
+            m_holders[k].erase(valueIndex);
+            if (m_holders[k].empty())
+                m_referred.erase(k);
+        }
+        m_found.remove(valueIndex);
+    }
+
+    const std::set<qsizetype> &holders(qsizetype key) const { return m_holders.at(key); }
+    // The first key at or after `from` that some value refers to, or -1.
+    qsizetype nextReferred(qsizetype from) const
+    {
+        const auto it = m_referred.lower_bound(from);
+        return it == m_referred.end() ? -1 : *it;
+    }
+
+private:
+    QHash<QString, qsizetype> m_byFolded; // folded key -> its index
+    std::set<qsizetype> m_lengths;         // the keys' lengths
+    std::vector<std::set<qsizetype>> m_holders;
+    std::set<qsizetype> m_referred; // keys with at least one holder
+    QHash<qsizetype, QList<qsizetype>> m_found;
+};
+
+} // namespace
+
 void substituteVariables(Dictionary &table)
 {
     QStringList keys;
@@ -79,6 +151,10 @@ void substituteVariables(Dictionary &table)
         keys << e.key;
         values << VariantConv::toText(e.value);
     }
+
+    References refs(keys);
+    for (qsizetype v = 0; v < values.size(); ++v)
+        refs.add(v, values.at(v));
 
     QStringList selfReferring;
     bool cut = false;
@@ -90,32 +166,33 @@ void substituteVariables(Dictionary &table)
     bool changed = true;
     for (qsizetype pass = 0; changed && pass < maxPasses; ++pass) {
         changed = false;
-        for (qsizetype k = 0; k < keys.size(); ++k) {
-            if (keys.at(k).isEmpty())
-                continue;
+        // The keys in order, each with its value as it is when its turn
+        // comes; a key nobody refers to has nothing to do.
+        for (qsizetype k = refs.nextReferred(0); k >= 0; k = refs.nextReferred(k + 1)) {
             const QString reference = QLatin1Char('$') + keys.at(k);
             const QString v = values.at(k);
             // A value that holds its own reference would only grow.
-            if (v.contains(reference, Qt::CaseInsensitive)) {
+            if (refs.holders(k).count(k) > 0) {
                 if (!selfReferring.contains(keys.at(k)))
                     selfReferring << keys.at(k);
                 continue;
             }
-            for (QString &value : values) {
-                if (!value.contains(reference, Qt::CaseInsensitive))
-                    continue;
-                QString replaced = value;
+            const std::set<qsizetype> holders = refs.holders(k);
+            for (const qsizetype h : holders) {
+                QString replaced = values.at(h);
                 replaced.replace(reference, v, Qt::CaseInsensitive);
                 if (replaced.size() > MaxValueLength) {
                     cut = true;
                     continue;
                 }
-                value = replaced;
+                refs.remove(h);
+                values[h] = replaced;
+                refs.add(h, values.at(h));
                 changed = true;
             }
         }
     }
-    if (!selfReferring.isEmpty() || cut || changed)
+    if (!selfReferring.isEmpty() || cut)
         LogFileUtils::LogAction(QStringLiteral("Environment: references that come back to themselves are left as they "
                                                "are (%1)")
                                     .arg(selfReferring.join(QStringLiteral(", "))));

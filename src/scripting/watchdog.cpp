@@ -1,5 +1,7 @@
 #include "scripting/watchdog.h"
 
+#include <algorithm>
+
 Watchdog::Watchdog(std::function<void()> interrupt, Now now, bool ownThread)
     : m_interrupt(std::move(interrupt))
     , m_now(std::move(now))
@@ -19,7 +21,7 @@ Watchdog::~Watchdog()
         m_thread.join();
 }
 
-quint64 Watchdog::startRun(std::chrono::milliseconds limit)
+quint64 Watchdog::startRun(std::chrono::milliseconds limit, std::chrono::milliseconds budget)
 {
     quint64 ticket = 0;
     {
@@ -28,16 +30,21 @@ quint64 Watchdog::startRun(std::chrono::milliseconds limit)
         Entry e;
         e.ticket = ticket;
         e.run = true;
-        e.deadline = m_now() + limit;
+        const Clock::time_point now = m_now();
+        e.deadline = now + limit;
+        if (budget.count() > 0)
+            e.budgetEnd = now + budget;
         m_stack.push_back(e);
     }
     m_wake.notify_all();
     return ticket;
 }
 
-bool Watchdog::endRun(quint64 ticket)
+bool Watchdog::endRun(quint64 ticket, bool *overBudget)
 {
     bool fired = false;
+    if (overBudget)
+        *overBudget = false;
     {
         std::lock_guard lock(m_mutex);
         // Runs end in the reverse order of their start; anything above the
@@ -47,6 +54,8 @@ bool Watchdog::endRun(quint64 ticket)
             m_stack.pop_back();
             if (e.ticket == ticket) {
                 fired = e.fired;
+                if (overBudget)
+                    *overBudget = e.overBudget;
                 break;
             }
         }
@@ -76,6 +85,9 @@ void Watchdog::resume()
         m_stack.pop_back();
         if (!m_stack.empty() && m_stack.back().run)
             m_stack.back().deadline += waited;
+        // The thread does not look while the script waits: a budget that
+        // ran out meanwhile stops the script as soon as it goes on.
+        fireIfDue();
     }
     m_wake.notify_all();
 }
@@ -86,11 +98,27 @@ bool Watchdog::check()
     return fireIfDue();
 }
 
+bool Watchdog::pastBudget()
+{
+    std::lock_guard lock(m_mutex);
+    const Clock::time_point now = m_now();
+    for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it) {
+        if (it->run)
+            return now >= it->budgetEnd;
+    }
+    return false;
+}
+
 bool Watchdog::fireIfDue()
 {
-    if (m_stack.empty() || !m_stack.back().run || m_stack.back().fired || m_now() < m_stack.back().deadline)
+    if (m_stack.empty() || !m_stack.back().run || m_stack.back().fired)
         return false;
-    m_stack.back().fired = true;
+    Entry &top = m_stack.back();
+    const Clock::time_point now = m_now();
+    if (now < top.deadline && now < top.budgetEnd)
+        return false;
+    top.fired = true;
+    top.overBudget = now >= top.budgetEnd;
     m_interrupt();
     return true;
 }
@@ -105,7 +133,7 @@ void Watchdog::loop()
             m_wake.wait(lock);
         } else {
             // A copy: the stack may grow while the thread waits.
-            const Clock::time_point deadline = m_stack.back().deadline;
+            const Clock::time_point deadline = std::min(m_stack.back().deadline, m_stack.back().budgetEnd);
             m_wake.wait_until(lock, deadline); // then look again
         }
     }

@@ -2,7 +2,9 @@
 // thread can notice that it has run too long; this one keeps a stack that
 // mirrors the nesting of script runs and of the calls in which a script waits
 // for something outside it (the instructor, the network, a process, another
-// event's script). Only time spent running counts against a run's limit.
+// event's script). Only time spent running counts against a run's limit;
+// a run's budget counts all of its time, waiting included, so a script that
+// waits again and again still ends.
 #pragma once
 
 #include <QtGlobal>
@@ -29,19 +31,26 @@ public:
     Watchdog(const Watchdog &) = delete;
     Watchdog &operator=(const Watchdog &) = delete;
 
-    // A script run begins; returns its ticket for endRun.
-    quint64 startRun(std::chrono::milliseconds limit);
-    // The run has returned. True when its limit passed and it was
-    // interrupted.
-    bool endRun(quint64 ticket);
+    // A script run begins; returns its ticket for endRun. A budget of 0
+    // means none.
+    quint64 startRun(std::chrono::milliseconds limit, std::chrono::milliseconds budget = {});
+    // The run has returned. True when its limit or its budget passed and it
+    // was interrupted; `overBudget` then tells which.
+    bool endRun(quint64 ticket, bool *overBudget = nullptr);
 
     // The running script waits outside itself: the time until the matching
-    // resume does not count against its limit.
+    // resume does not count against its limit, but does against its budget.
+    // A run found past its budget when the wait ends is interrupted then.
     void suspend();
     void resume();
 
-    // Interrupts when the innermost run is past its limit; true when it did.
+    // Interrupts when the innermost run is past its limit or its budget;
+    // true when it did.
     bool check();
+
+    // True when the innermost run, waiting or not, is past its budget: a
+    // wait should not begin another round.
+    bool pastBudget();
 
 private:
     struct Entry
@@ -49,8 +58,10 @@ private:
         quint64 ticket = 0;
         bool run = false;
         Clock::time_point deadline{};
+        Clock::time_point budgetEnd = Clock::time_point::max();
         Clock::time_point suspendedAt{};
         bool fired = false;
+        bool overBudget = false;
     };
 
     void loop();

@@ -5,8 +5,11 @@
 
 #include "scripting/eventscript.h"
 #include "scripting/eventscripts.h"
+#include "scripting/httprequest.h"
 #include "scripting/scriptcontext.h"
 #include "scripting/scriptengine.h"
+#include "scripting/scripttables.h"
+#include "scripting/shellcommands.h"
 #include "session/currentsession.h"
 #include "support/appinfo.h"
 #include "support/dialogutils.h"
@@ -14,7 +17,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -286,7 +292,8 @@ TEST_F(EventScriptsTest, AScriptMayNameItsOwnVariablesLikeTheCalls)
 TEST_F(EventScriptsTest, AnEventIsNotRunInsideItself)
 {
     // The script's message box runs while the script waits; the same event
-    // raised from there is not run a second time inside the first.
+    // raised from there (as the heartbeat raises it, with an interval) is not
+    // run a second time inside the first.
     writeScripts({{QStringLiteral("Idle"), QStringLiteral("FileWrite('x', 'in '); ShowMsg('hello'); FileWrite('x', 'out ')")},
                   {QStringLiteral("PollProgress"), QStringLiteral("FileWrite('x', 'other ')")}});
     struct Nesting final : DialogUtils::Presenter
@@ -294,7 +301,7 @@ TEST_F(EventScriptsTest, AnEventIsNotRunInsideItself)
         QList<bool> ran;
         void plainMessage(const QString &) override
         {
-            ran << TriggeredEvent(QStringLiteral("Idle"), {}, 0) << TriggeredEvent(QStringLiteral("PollProgress"), {}, 0);
+            ran << TriggeredEvent(QStringLiteral("Idle"), {}, 60) << TriggeredEvent(QStringLiteral("PollProgress"), {}, 60);
         }
     } nesting;
     Seam<DialogUtils::Presenter>::Scoped scoped(&nesting);
@@ -326,7 +333,7 @@ TEST_F(EventScriptsTest, TheHelpPagesExamplesCompile)
     }
     EXPECT_EQ(names, (QStringList{QStringLiteral("SessionStart"), QStringLiteral("SessionStop"), QStringLiteral("PollStart"),
                                   QStringLiteral("PollEnd"), QStringLiteral("SessionProgress"), QStringLiteral("PollProgress"),
-                                  QStringLiteral("Idle"), QStringLiteral("instructorVote")}));
+                                  QStringLiteral("instructorVote")}));
     writeScripts(records);
     // A compile error would show a message box, which fails the test.
     for (const QString &name : names) {
@@ -335,4 +342,173 @@ TEST_F(EventScriptsTest, TheHelpPagesExamplesCompile)
         ASSERT_NE(script, nullptr);
         EXPECT_TRUE(script->compiled());
     }
+}
+
+TEST_F(EventScriptsTest, NothingOfASourceRunsWhenItIsCompiled)
+{
+    // Each source tries to close the function it is placed in and run at
+    // once; none may run, each is a compile error, and the event keeps its
+    // built-in action.
+    const char *sources[] = {
+        "}; FileWrite('escaped', 'x'); const z = function () {",
+        "}; FileWrite('escaped', 'x'); function z() {",
+        "}\n}; FileWrite('escaped', 'x'); (function () {\n{",
+        "FileWrite('escaped', 'x') }); (function () {",
+    };
+    int n = 0;
+    for (const char *source : sources) {
+        SCOPED_TRACE(source);
+        DialogUtils::ScriptedPresenter presenter;
+        presenter.expectMessage();
+        const QString event = QStringLiteral("Escape%1").arg(++n);
+        writeScripts({{event, QString::fromLatin1(source)}});
+        EXPECT_FALSE(TriggeredEvent(event, {}, 0));
+        EventScript *script = ScriptEngine::cachedScript(event);
+        ASSERT_NE(script, nullptr);
+        EXPECT_TRUE(script->compileError);
+        EXPECT_TRUE(script->resultMessage.startsWith(QStringLiteral("Compile error 5 on line ")))
+            << script->resultMessage.toStdString();
+        EXPECT_EQ(presenter.shown().size(), 1);
+        EXPECT_FALSE(QFileInfo::exists(sandbox(QStringLiteral("escaped"))));
+    }
+}
+
+TEST_F(EventScriptsTest, ReportedLinesAreTheScriptsOwn)
+{
+    const struct
+    {
+        const char *source;
+        const char *message; // the start of the result message
+        bool compileError;
+    } cases[] = {
+        {"var a = 1;\nvar b = 2;\nthrow new Error('three')", "Runtime error on line 3 ", false},
+        {"var a = 1;\nvar b = 2;\nthrow new Error('three')\n", "Runtime error on line 3 ", false},
+        {"var a = 1;\n\nthrow 'plain text';\nvar d = 4;", "Runtime error on line 3 ", false},
+        {"var a = 1;\nif (a) {", "Compile error 5 on line 2 ", true},
+        {"var a = 1;\nif (a) {\n", "Compile error 5 on line 2 ", true},
+        {"var a = 1;\nvar = ;\nvar c = 3;", "Compile error 5 on line 2 ", true},
+        {"var s = 'open", "Compile error 5 on line 1 ", true},
+        {"var a = 1;\n}", "Compile error 5 on line 2 ", true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.source);
+        DialogUtils::ScriptedPresenter presenter;
+        if (c.compileError)
+            presenter.expectMessage();
+        const QString event = QStringLiteral("Lines%1").arg(++n);
+        writeScripts({{event, QString::fromLatin1(c.source)}});
+        EXPECT_EQ(TriggeredEvent(event, {}, 0), !c.compileError);
+        EventScript *script = ScriptEngine::cachedScript(event);
+        ASSERT_NE(script, nullptr);
+        EXPECT_TRUE(script->resultMessage.startsWith(QString::fromLatin1(c.message))) << script->resultMessage.toStdString();
+    }
+}
+
+TEST_F(EventScriptsTest, ARunThatKeepsWaitingIsStoppedAtItsBudget)
+{
+    // Every command gives the run its limit back; the budget counts all.
+    ScriptEngine::setRunBudget(std::chrono::milliseconds(300));
+    writeScripts({{QStringLiteral("PollStart"),
+                   QStringLiteral("FileWrite('x', 'before');\nvar out = {};\nvar start = Date.now();\n"
+                                  "while (Date.now() - start < 20000) ExecuteCommand('true', out);\n"
+                                  "FileWrite('x', ' to its end');")}});
+    EXPECT_TRUE(TriggeredEvent(QStringLiteral("PollStart"), {}, 0));
+    EventScript *script = ScriptEngine::cachedScript(QStringLiteral("PollStart"));
+    ASSERT_NE(script, nullptr);
+    EXPECT_TRUE(script->runtimeError);
+    EXPECT_EQ(script->resultMessage, QStringLiteral("Runtime error on line 0 exception message : the script took more "
+                                                    "than 300 ms in all, waiting included, and was stopped"));
+    EXPECT_EQ(sandboxBytes(QStringLiteral("x")), QByteArray("before"));
+}
+
+TEST_F(EventScriptsTest, AScriptStoppedAgainAndAgainIsSwitchedOffAndTheInstructorIsToldOnce)
+{
+    ScriptEngine::setRunLimit(std::chrono::milliseconds(50));
+    DialogUtils::ScriptedPresenter presenter;
+    presenter.expectMessage();
+    writeScripts({{QStringLiteral("PollProgress"), QStringLiteral("FileWrite('runs', 'x');\nwhile (true) {}")},
+                  {QStringLiteral("Idle"), QStringLiteral("FileWrite('idle', 'x')")}});
+    for (int stop = 1; stop <= EventScript::StopsBeforeSwitchOff; ++stop) {
+        SCOPED_TRACE(stop);
+        EXPECT_TRUE(TriggeredEvent(QStringLiteral("PollProgress"), {}, 0));
+        EXPECT_EQ(presenter.shown().size(), stop == EventScript::StopsBeforeSwitchOff ? 1 : 0);
+    }
+    ASSERT_EQ(presenter.shown().size(), 1);
+    const QString told = presenter.shown().at(0).alert.message;
+    EXPECT_TRUE(told.contains(QStringLiteral("\"PollProgress\""))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("switched it off"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("more than 0.05 seconds without waiting"))) << told.toStdString();
+
+    // Off for the rest of the run: nothing runs, nothing more is shown, and
+    // the event reports that no script ran.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(TriggeredEvent(QStringLiteral("PollProgress"), {}, 0));
+    EXPECT_EQ(sandboxBytes(QStringLiteral("runs")), QByteArray(EventScript::StopsBeforeSwitchOff, 'x'));
+    EXPECT_EQ(presenter.shown().size(), 1);
+    EXPECT_TRUE(actions().join(u'\n').contains(QStringLiteral("PollProgress script: switched off")));
+    // The other events' scripts run on.
+    EXPECT_TRUE(TriggeredEvent(QStringLiteral("Idle"), {}, 0));
+    EXPECT_EQ(sandboxBytes(QStringLiteral("idle")), QByteArray("x"));
+}
+
+TEST_F(EventScriptsTest, PressesWhileTheInstructorVoteScriptWaitsRunAfterItInOrder)
+{
+    writeScripts({{QStringLiteral("instructorVote"),
+                   QStringLiteral("FileWrite('x', 'in ' + receivedVote() + ' ');\nShowMsg('wait');\n"
+                                  "FileWrite('x', 'out ' + receivedVote() + ' ');")}});
+    const auto press = [](const char *letter) {
+        return TriggeredEvent(QStringLiteral("instructorVote"),
+                              {QStringLiteral("receivedVote"), QString::fromLatin1(letter), QStringLiteral("votingRemote"),
+                               QStringLiteral("12ABCD74")},
+                              0);
+    };
+    struct Presses final : DialogUtils::Presenter
+    {
+        std::function<bool(const char *)> press;
+        QList<bool> handled;
+        int shown = 0;
+        void plainMessage(const QString &) override
+        {
+            // The instructor presses twice more while the first press's
+            // script shows its message.
+            if (++shown == 1)
+                handled << press("B") << press("C");
+        }
+    } presses;
+    presses.press = press;
+    Seam<DialogUtils::Presenter>::Scoped scoped(&presses);
+    EXPECT_TRUE(press("A"));
+    // Both presses were taken by the script (so the remote's own action
+    // never runs for them), each after the one before, with its own button.
+    EXPECT_EQ(presses.handled, (QList<bool>{true, true}));
+    EXPECT_EQ(sandboxBytes(QStringLiteral("x")), QByteArray("in A out A in B out B in C out C "));
+    EXPECT_EQ(presses.shown, 3);
+}
+
+TEST_F(EventScriptsTest, TheHelpPageStatesTheLimitsTheProgramKeeps)
+{
+    QFile page(QStringLiteral(TALLIX_SOURCE_DIR "/resources/help/event-scripts.html"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll()).simplified();
+    const QLocale english(QLocale::English);
+    const QString limits[] = {
+        QStringLiteral("<td>running without waiting</td><td>%1 seconds")
+            .arg(ScriptEngine::DefaultRunLimit.count() / 1000),
+        QStringLiteral("<td>one run in all, waiting included</td><td>%1 minutes")
+            .arg(ScriptEngine::DefaultRunBudget.count() / 60000),
+        QStringLiteral("<td>stops of one event's script</td><td>%1,").arg(EventScript::StopsBeforeSwitchOff),
+        QStringLiteral("a script that waits</td><td>%1;").arg(EventScripts::MaxWaitingTriggers),
+        QStringLiteral("<td><code>ExecuteCommand</code></td><td>%1 seconds").arg(ScriptShells::CommandTimeLimit / 1000),
+        QStringLiteral("<td><code>QueueCommand</code> at closing</td><td>%1 seconds").arg(ScriptShells::QueueGraceAtExit / 1000),
+        QStringLiteral("<td><code>HTTPRequest</code></td><td>%1 seconds per attempt, at most %2 retries")
+            .arg(HttpRequest::AttemptTimeLimit / 1000)
+            .arg(HttpRequest::MaxRetries),
+        QStringLiteral("%1 redirects").arg(HttpRequest::MaxRedirects),
+        QStringLiteral("<td><code>env(key, texts...)</code></td><td>%1 characters")
+            .arg(english.toString(qlonglong(ScriptContext::MaxEnvLength))),
+        QStringLiteral("resolved</td><td>%1 characters").arg(english.toString(qlonglong(ScriptTables::MaxValueLength))),
+    };
+    for (const QString &limit : limits)
+        EXPECT_TRUE(html.contains(limit)) << limit.toStdString();
 }

@@ -5,6 +5,7 @@
 #include "scriptingfixture.h"
 
 #include "scripting/httprequest.h"
+#include "scripting/scriptengine.h"
 
 #include <QFile>
 #include <QHash>
@@ -139,6 +140,8 @@ protected:
                 return page(500, "server broke");
             if (path == QLatin1String("/late"))
                 return Answer{page(200, "late").response, 150};
+            if (path == QLatin1String("/late-error"))
+                return Answer{page(500, "late and broken").response, 50};
             if (path == QLatin1String("/silent"))
                 return Answer{};
             // One byte past the limit: announced, or only counted as it comes.
@@ -278,6 +281,17 @@ TEST_F(HttpRequestTest, ServerErrorsAreRetriedAndThenReported)
               QStringLiteral("\"Error: Recieved HTTP status 500\""));
     EXPECT_EQ(m_plain->hits(QStringLiteral("/error")), 4);
     EXPECT_EQ(request(m_plain->url(QStringLiteral("/missing")), 0), QStringLiteral("Error: Recieved HTTP status 404"));
+}
+
+TEST_F(HttpRequestTest, RetriesAreCapped)
+{
+    EXPECT_EQ(request(m_plain->url(QStringLiteral("/error")), 50), QStringLiteral("Error: Recieved HTTP status 500"));
+    EXPECT_EQ(m_plain->hits(QStringLiteral("/error")), HttpRequest::MaxRetries + 1);
+    // Past the run's total budget, no more rounds are begun (and the script
+    // is stopped when the call returns).
+    ScriptEngine::setRunBudget(std::chrono::milliseconds(20));
+    run(QStringLiteral("HTTPRequest('%1', 3)").arg(m_plain->url(QStringLiteral("/late-error"))));
+    EXPECT_EQ(m_plain->hits(QStringLiteral("/late-error")), 1);
 }
 
 TEST_F(HttpRequestTest, AServerThatSaysNothingTimesOut)

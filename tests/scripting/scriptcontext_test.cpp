@@ -188,6 +188,22 @@ TEST_F(ScriptContextTest, OverloadsAreChosenByTheNumberOfArguments)
     }
 }
 
+TEST_F(ScriptContextTest, EnvExpansionIsBounded)
+{
+    // Each text holds the next reference twice: the value doubles with
+    // every replacement.
+    const QString doubling = QStringLiteral(
+        "setEnv('K', '@1'); var a = ['K'];\nfor (var i = 2; i <= 22; i++) a.push('@' + i + '@' + i);\n");
+    EXPECT_EQ(run(doubling + QStringLiteral("try { globalThis.result = env.apply(null, a).length; } catch (e) { "
+                                            "globalThis.result = e.name + ': ' + e.message; }")),
+              QStringLiteral("\"RangeError: env: \\\"K\\\" with the texts given would be longer than 1048576 "
+                             "characters\""));
+    // Up to the bound, the value is what it always was.
+    EXPECT_EQ(run(QStringLiteral("setEnv('K', '@1'); var a = ['K'];\nfor (var i = 2; i <= 12; i++) a.push('@' + i + "
+                                 "'@' + i);\na.push('x');\nglobalThis.result = env.apply(null, a).length;")),
+              QStringLiteral("2048"));
+}
+
 TEST_F(ScriptContextTest, ProcessVoteFromTheInstructorsOwnScriptDoesNotRaiseItAgain)
 {
     Preferences::PrefsSetValue(QStringLiteral("InstructorRemote"), QStringLiteral("#12ABCD74"));
@@ -213,6 +229,32 @@ TEST_F(ScriptContextTest, ABrokenInstructorScriptLeavesTheRemoteItsOwnActions)
     Voting::ProcessVote(0x12ABCD, 2, false);
     TestEnv::finishStep();
     EXPECT_EQ(m_bar.pushed, QStringList{QStringLiteral("graph 0")});
+}
+
+TEST_F(ScriptContextTest, ASecondPressWhileTheInstructorScriptWaitsNeverRunsTheRemotesOwnAction)
+{
+    Preferences::PrefsSetValue(QStringLiteral("InstructorRemote"), QStringLiteral("#12ABCD74"));
+    writeScripts({{QStringLiteral("instructorVote"),
+                   QStringLiteral("FileWrite('x', receivedVote());\nShowMsg('wait');\nFileWrite('x', receivedVote());")}});
+    struct SecondPress final : DialogUtils::Presenter
+    {
+        int shown = 0;
+        void plainMessage(const QString &) override
+        {
+            // B, pressed while the script for A shows its message.
+            if (++shown == 1) {
+                Voting::ProcessVote(0x12ABCD, 2, false);
+                TestEnv::finishStep();
+            }
+        }
+    } secondPress;
+    Seam<DialogUtils::Presenter>::Scoped scoped(&secondPress);
+    Voting::ProcessVote(0x12ABCD, 1, false);
+    TestEnv::finishStep();
+    EXPECT_EQ(sandboxBytes(QStringLiteral("x")), QByteArray("AABB"));
+    EXPECT_EQ(secondPress.shown, 2);
+    // B's own action (the results graph) never ran.
+    EXPECT_TRUE(m_bar.pushed.isEmpty()) << m_bar.pushed.join(u',').toStdString();
 }
 
 TEST_F(ScriptContextTest, AStudentVoteFromAScriptIsRecordedDuringAQuestion)

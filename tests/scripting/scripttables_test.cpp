@@ -20,6 +20,41 @@ Dictionary tableOf(const QList<QPair<QString, QString>> &entries)
     return t;
 }
 
+// The rule as it reads, pass by pass, key by key, value by value: slow,
+// but plainly right, for comparison.
+QStringList resolvedByTheRule(const QList<QPair<QString, QString>> &entries)
+{
+    QStringList keys;
+    QStringList values;
+    for (const auto &e : entries) {
+        keys << e.first;
+        values << e.second;
+    }
+    bool changed = true;
+    for (qsizetype pass = 0; changed && pass <= keys.size(); ++pass) {
+        changed = false;
+        for (qsizetype k = 0; k < keys.size(); ++k) {
+            const QString reference = u'$' + keys.at(k);
+            const QString v = values.at(k);
+            if (keys.at(k).isEmpty() || v.contains(reference, Qt::CaseInsensitive))
+                continue;
+            for (QString &value : values) {
+                if (!value.contains(reference, Qt::CaseInsensitive))
+                    continue;
+                const QString replaced = QString(value).replace(reference, v, Qt::CaseInsensitive);
+                if (replaced.size() > ScriptTables::MaxValueLength)
+                    continue;
+                value = replaced;
+                changed = true;
+            }
+        }
+    }
+    QStringList out;
+    for (qsizetype k = 0; k < keys.size(); ++k)
+        out << keys.at(k) + u'=' + values.at(k);
+    return out;
+}
+
 QStringList valuesOf(const Dictionary &t)
 {
     QStringList out;
@@ -63,6 +98,40 @@ TEST_F(ScriptTablesTest, EnvironmentReferences)
         Dictionary t = tableOf(c.entries);
         ScriptTables::substituteVariables(t);
         EXPECT_EQ(valuesOf(t), c.expected);
+    }
+}
+
+TEST_F(ScriptTablesTest, ResolvingFollowsTheRuleOnAnyTable)
+{
+    // Small random tables of keys that are fronts of each other, values
+    // made of references and text, in every case.
+    const QStringList names{QStringLiteral("A"), QStringLiteral("AB"), QStringLiteral("b"), QStringLiteral("ABC"),
+                            QStringLiteral("c"), QStringLiteral("Bc")};
+    const QStringList pieces{QStringLiteral("$a"), QStringLiteral("$AB"), QStringLiteral("$B"), QStringLiteral("$abc"),
+                             QStringLiteral("$C"), QStringLiteral("$bC"), QStringLiteral("x"), QStringLiteral("$"),
+                             QStringLiteral("$$"), QStringLiteral("/")};
+    quint32 seed = 7;
+    const auto next = [&seed](qsizetype n) {
+        seed = seed * 1664525u + 1013904223u;
+        return qsizetype((seed >> 8) % quint32(n));
+    };
+    for (int round = 0; round < 2000; ++round) {
+        QList<QPair<QString, QString>> entries;
+        QStringList left = names;
+        const qsizetype count = 1 + next(names.size());
+        for (qsizetype i = 0; i < count; ++i) {
+            const QString key = left.takeAt(next(left.size()));
+            QString value;
+            for (qsizetype p = next(4); p > 0; --p)
+                value += pieces.at(next(pieces.size()));
+            entries.append({key, value});
+        }
+        Dictionary t = tableOf(entries);
+        ScriptTables::substituteVariables(t);
+        QStringList described;
+        for (const auto &e : entries)
+            described << e.first + u'=' + e.second;
+        ASSERT_EQ(valuesOf(t), resolvedByTheRule(entries)) << described.join(u' ').toStdString();
     }
 }
 

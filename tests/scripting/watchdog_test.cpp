@@ -73,3 +73,35 @@ TEST_F(WatchdogTest, NothingHappensWithoutARun)
     EXPECT_FALSE(m_dog.check());
     EXPECT_EQ(m_interrupts, 0);
 }
+
+TEST_F(WatchdogTest, TheBudgetCountsWaitingToo)
+{
+    const quint64 run = m_dog.startRun(100ms, 1000ms);
+    // Each wait gives the run its limit back, but not its budget.
+    for (int i = 0; i < 9; ++i) {
+        m_now += 5ms;
+        m_dog.suspend();
+        m_now += 95ms;
+        m_dog.resume();
+        EXPECT_FALSE(m_dog.check());
+    }
+    EXPECT_EQ(m_interrupts, 0);
+    // The budget runs out during a wait: the run is interrupted as soon as
+    // the wait ends.
+    m_dog.suspend();
+    m_now += 200ms;
+    EXPECT_FALSE(m_dog.check());
+    EXPECT_EQ(m_interrupts, 0);
+    m_dog.resume();
+    EXPECT_EQ(m_interrupts, 1);
+    bool overBudget = false;
+    EXPECT_TRUE(m_dog.endRun(run, &overBudget));
+    EXPECT_TRUE(overBudget);
+
+    // Past the limit first, it is the limit that stopped the run.
+    const quint64 second = m_dog.startRun(100ms, 1000ms);
+    m_now += 100ms;
+    EXPECT_TRUE(m_dog.check());
+    EXPECT_TRUE(m_dog.endRun(second, &overBudget));
+    EXPECT_FALSE(overBudget);
+}

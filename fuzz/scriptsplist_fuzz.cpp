@@ -1,0 +1,86 @@
+// The scripts file on any bytes, through the scripting library's own reading
+// and checking of its records: every record the file names is looked up
+// and its links followed, a record the library keeps has a Boolean
+// "enabled", and every enabled source is compiled. Compiling runs nothing
+// of a source, so the watchdog never has to stop a compile.
+#include "scripting/eventscripts.h"
+#include "scripting/scriptengine.h"
+#include "support/appinfo.h"
+#include "support/dictionary.h"
+#include "support/plistutils.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJSValue>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    static QCoreApplication app(*argc, *argv);
+    AppInfo::setRootFolder(folder().path());
+    // Generous for a compile, short for a fuzzer's patience.
+    ScriptEngine::setRunLimit(std::chrono::milliseconds(3000));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString file = EventScripts::scriptsFile();
+    {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            std::abort();
+        out.write(bytes);
+    }
+    EventScripts::revertChanges();
+
+    QVariant item;
+    if (!PlistUtils::readItemFromFile(file, item) || item.typeId() != QMetaType::fromType<Dictionary>().id())
+        return 0;
+    const Dictionary top = item.value<Dictionary>();
+    for (const Dictionary::Entry &e : top.entries()) {
+        // No event has the empty name, so the library looks none up.
+        if (e.key.isEmpty())
+            continue;
+        const Dictionary *record = EventScripts::eventDict(e.key, false);
+        if (e.value.typeId() == QMetaType::fromType<Dictionary>().id() && !record) {
+            std::fprintf(stderr, "the record of a dictionary entry was lost\n");
+            std::abort();
+        }
+        if (!record)
+            continue;
+        if (record->value(QStringLiteral("enabled")).typeId() != QMetaType::Bool) {
+            std::fprintf(stderr, "a kept record's \"enabled\" is not a Boolean\n");
+            std::abort();
+        }
+        const QString source = EventScripts::eventSource(e.key, false);
+        if (!record->value(QStringLiteral("enabled")).toBool() || source.trimmed().isEmpty())
+            continue;
+        QJSValue function;
+        const ScriptEngine::Outcome o = ScriptEngine::compile(QStringLiteral("Fuzz"), source.trimmed(), function);
+        if (o.interrupted) {
+            std::fprintf(stderr, "something of a source ran while it was compiled\n");
+            std::abort();
+        }
+        if (o.ok == function.isUndefined()) {
+            std::fprintf(stderr, "a compile's outcome and its function disagree\n");
+            std::abort();
+        }
+    }
+    return 0;
+}
