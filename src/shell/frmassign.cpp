@@ -31,6 +31,10 @@ frmAssign *frmAssign::instance()
     return SharedWindow<frmAssign>::instance([](auto hold) {
         auto *window = new frmAssign(false);
         hold(window);
+        // Centred before it shows: opening may first bring up a message (a
+        // damaged settings file), and the window must not wait behind it
+        // in a corner.
+        modGraphics::MoveToCenter(window);
         window->show();
         window->Event_Open();
     });
