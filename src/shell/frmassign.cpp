@@ -179,7 +179,10 @@ void frmAssign::baseLookedUp(bool connected)
         Seam<CommandBarLink>::get().startRemoteLookup();
     } else {
         LogFileUtils::LogAction(QStringLiteral("No base station at start-up"));
-        DialogUtils::PlainMessage(noBaseMessage());
+        // The reason, which would otherwise be only in the action log that
+        // nothing on this road shows.
+        const QString why = BaseConnection::whyNotConnected();
+        DialogUtils::PlainMessage(why.isEmpty() ? noBaseMessage() : noBaseMessage() + QStringLiteral("\n\n") + why);
         if (App *app = App::instance())
             app->quit();
     }

@@ -262,6 +262,22 @@ TEST_F(FrmAssignTest, WithoutABaseThePlainMessageThenQuit)
     EXPECT_FALSE(m_sim->acceptingVotes());
 }
 
+TEST_F(FrmAssignTest, WithoutABaseTheMessageSaysWhyWhenTheDeviceLayerKnows)
+{
+    struct Explaining final : BaseStation::DeviceManager
+    {
+        QString whyNone() override { return QStringLiteral("Tallix may not open the base station (Permission denied)."); }
+    } devices;
+    const Seam<BaseStation::DeviceManager>::Scoped installed(&devices);
+    ZizozevExtensions::resetLink();
+    m_presenter->expectMessage();
+    frmAssign::instance();
+    ASSERT_EQ(m_presenter->shown().size(), 1);
+    EXPECT_EQ(m_presenter->shown().constFirst().alert.message,
+              frmAssign::noBaseMessage() + QStringLiteral("\n\nTallix may not open the base station (Permission denied)."));
+    EXPECT_EQ(m_quits, 1);
+}
+
 TEST_F(FrmAssignTest, EveryRoadOutQuitsOnce)
 {
     frmAssign *w = frmAssign::instance();
