@@ -14,7 +14,7 @@ frmPrefs::frmPrefs()
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Settings and Preferences"));
     auto *layout = new QVBoxLayout(this);
-    auto *text = new QLabel(QStringLiteral("The settings of this course are kept in\n%1\n\n"
+    auto *text = new QLabel(QStringLiteral("Your settings (for every course you open) are kept in\n%1\n\n"
                                            "This version has no settings pages yet; every part of the "
                                            "program uses its own default for a setting that is not there.")
                                 .arg(Preferences::storeFile()),
