@@ -20,6 +20,12 @@ case "$which" in
 esac
 shift
 [ $# -gt 0 ] || set -- "${defaults[@]}"
+# The picture folder, made when missing (roll call's is its third argument).
+if [ "$which" = rollcall ]; then
+    [ $# -lt 3 ] || mkdir -p "$3"
+else
+    mkdir -p "$1"
+fi
 
 bash scripts/setup.sh
 # The demos live beside the tests; this build makes only the demo asked for.
