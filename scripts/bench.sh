@@ -8,7 +8,9 @@ cmake --build build/bench
 export QT_QPA_PLATFORM=offscreen
 for b in build/bench/bench/bench_*; do
     # Programs only: the build also leaves folders (bench_*_autogen) there.
-    [ -f "$b" ] && [ -x "$b" ] || continue
+    if [ ! -f "$b" ] || [ ! -x "$b" ]; then
+        continue
+    fi
     echo "== $(basename "$b")"
     if [ "$(basename "$b")" = bench_heartbeat ] && command -v xvfb-run >/dev/null 2>&1; then
         # The whole program on a real (virtual) display, about 75 s.
