@@ -7,7 +7,10 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALLIX_BUILD_TES
 cmake --build build/bench
 export QT_QPA_PLATFORM=offscreen
 for b in build/bench/bench/bench_*; do
-    [ -x "$b" ] || continue
+    # Programs only: the build also leaves folders (bench_*_autogen) there.
+    if [ ! -f "$b" ] || [ ! -x "$b" ]; then
+        continue
+    fi
     echo "== $(basename "$b")"
     if [ "$(basename "$b")" = bench_heartbeat ] && command -v xvfb-run >/dev/null 2>&1; then
         # The whole program on a real (virtual) display, about 75 s.

@@ -15,6 +15,11 @@ void lookUpInBackground(QObject *context, std::function<void(bool)> done)
     BaseStation::Link::instance().lookUpInBackground(context, std::move(done));
 }
 
+QString whyNotConnected()
+{
+    return BaseStation::Link::instance().whyNoBase();
+}
+
 QString notConnectedMessage()
 {
     return QStringLiteral("Not connected to Tallix\n\nCheck your USB connection to the base unit");

@@ -19,6 +19,9 @@ bool connected();
 void lookUpInBackground(QObject *context, std::function<void(bool connected)> done);
 // What a window says when a step needs the base and there is none.
 QString notConnectedMessage();
+// Why the last look-up found no base, for the instructor: the reason and
+// what to do; empty when there is none to give.
+QString whyNotConnected();
 
 // Writes one display line (1 or 2). Without a base nothing is written: the
 // window's own fields are updated regardless.

@@ -167,6 +167,7 @@ void Link::runJob(Job &job)
 
     const Lock lock(m_mutex);
     m_published.present = s.present;
+    m_published.whyNone = s.whyNone;
     m_published.known = s.lastBase != nullptr;
     m_published.requesting = s.requestingBases.items();
     if (context.firmware)
@@ -214,6 +215,7 @@ void Link::absorb()
     {
         const Lock lock(m_mutex);
         m_present = m_published.present;
+        m_whyNone = m_published.whyNone;
         m_known = m_published.known;
         m_requesting = m_published.requesting;
         firmware.swap(m_published.firmware);

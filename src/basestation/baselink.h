@@ -56,6 +56,9 @@ public:
     // thread once it has finished (at once without the link's thread), and
     // not at all when `context` is gone by then.
     void lookUpInBackground(QObject *context, std::function<void(bool found)> done);
+    // Why the last look-up found no base (the device manager's words);
+    // empty when it found one or has no reason to give.
+    QString whyNoBase() const { return m_whyNone; }
     void resetBase();
     bool quitting() const { return m_quitting; }
 
@@ -97,6 +100,7 @@ private:
     struct Published
     {
         TdxPtr present;
+        QString whyNone;
         bool known = false;
         std::vector<TdxPtr> requesting;
         std::optional<QString> firmware;
@@ -140,6 +144,7 @@ private:
     // The window thread's own.
     std::deque<ZizozevExtensions::Internal::VoteRecord> m_batch;
     TdxPtr m_present;
+    QString m_whyNone;
     bool m_known = false;
     std::vector<TdxPtr> m_requesting;
     bool m_lookedUp = false;

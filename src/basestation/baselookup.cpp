@@ -48,6 +48,7 @@ TdxPtr lookUpNow()
     if (base && base != s.lastBase)
         initialise(base);
     s.present = base;
+    s.whyNone = base ? QString() : manager.whyNone();
     return base;
 }
 

@@ -73,8 +73,10 @@ struct LinkState
 
     TdxPtr lastBase;
     bool lcdAck = false;
-    // The base the last look-up found; nullptr when it found none.
+    // The base the last look-up found; nullptr when it found none, and then
+    // the device manager's reason, if it has one.
     TdxPtr present;
+    QString whyNone;
 
     // Set while a job of the link runs; without one (a direct call, as the
     // protocol's tests make) the sequences read the settings and hand votes

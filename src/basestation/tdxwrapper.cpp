@@ -35,6 +35,11 @@ qint32 TdxMgrWrapper::deviceCount()
     return m_obj->deviceCount();
 }
 
+QString TdxMgrWrapper::whyNone()
+{
+    return m_obj->whyNone();
+}
+
 TdxPtr TdxMgrWrapper::device(qint32 index)
 {
     auto dev = m_obj->device(index);

@@ -38,6 +38,7 @@ public:
     qint32 deviceCount();
     // nullptr when the manager has no device at that index.
     TdxPtr device(qint32 index);
+    QString whyNone();
 
 private:
     TdxPtr m_wrapper;

@@ -47,6 +47,10 @@ public:
         Q_UNUSED(index);
         return nullptr;
     }
+    // Why the last deviceCount found no base, in words for the instructor
+    // (what is missing and what to do); empty when there is nothing more to
+    // say than that no base is there.
+    virtual QString whyNone() { return {}; }
 };
 
 } // namespace BaseStation

@@ -1,9 +1,8 @@
 #include "results/chartingpicture.h"
 
 #include "results/answercolours.h"
-#include "results/frmhistogram.h"
 #include "results/resultslayout.h"
-#include "session/currentsession.h"
+#include "session/polldata.h"
 #include "support/gui/graphicsextensions.h"
 #include "support/gui/resources.h"
 #include "support/morestringstuff.h"
@@ -16,8 +15,11 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRandomGenerator>
+#include <QtMath>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -41,12 +43,6 @@ QImage whitePicture(int width, int height)
     QImage image(qMax(1, width), qMax(1, height), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     return image;
-}
-
-// The poll the results window shows: its labels decide the caption colours.
-std::shared_ptr<PollData> shownPoll()
-{
-    return Voting::CurrentSession(true)->poll(frmHistogram::shownPollIndex());
 }
 
 bool monochromeLabels()
@@ -263,20 +259,69 @@ void chartingPicture::drawChart()
     m_og = nullptr;
 }
 
+namespace {
+
+// The title cut into two lines, the first as long as fits the width: after
+// its last blank that fits, or, for a word longer than the width, after its
+// last character that fits (at least one).
+QStringList twoLines(const QString &title, const QFontMetricsF &fm, int width)
+{
+    qsizetype cut = 0;
+    for (qsizetype i = 1; i <= title.size(); ++i) {
+        if (fm.horizontalAdvance(title.left(i)) > width)
+            break;
+        cut = i;
+    }
+    cut = qMax<qsizetype>(cut, 1);
+    if (cut < title.size()) {
+        const qsizetype blank = title.lastIndexOf(QLatin1Char(' '), cut);
+        if (blank > 0)
+            cut = blank;
+    }
+    return {title.left(cut).trimmed(), title.mid(cut).trimmed()};
+}
+
+} // namespace
+
 void chartingPicture::drawHeader()
 {
     const int w = width();
     m_og->fillRect(QRect(0, 0, w, headerHeight), theme("WindowBorder"));
-    // The title is measured in the style the picture has now: plain the first
-    // time, bold from the second drawing on.
+    // Measured in the bold face it is drawn in. One line from 14 down to 9
+    // pixels; a title wider than that takes two lines at the largest size
+    // from 12 down that holds it; still too long at 9, the second line ends
+    // in an ellipsis. Nothing runs past the room: the window's buttons lie
+    // beyond it, and the picture's edge.
+    const int room = qMax(1, w - kTitleLeft - headerRightKeep);
     int size = 14;
-    setOuterText(size, m_outerText.bold);
-    while (outerWidth(title) > w - 50 && size > 9)
-        setOuterText(--size, m_outerText.bold);
     setOuterText(size, true);
+    while (outerWidth(title) > room && size > 9)
+        setOuterText(--size, true);
+    m_titleLines = QStringList{title};
+    m_titleShortened = false;
+    if (outerWidth(title) > room) {
+        for (size = 12; size >= 9; --size) {
+            setOuterText(size, true);
+            const QFontMetricsF fm(fontFor(m_outerText), &m_outer);
+            m_titleLines = twoLines(title, fm, room);
+            if (fm.horizontalAdvance(m_titleLines.constLast()) <= room)
+                break;
+        }
+        if (size < 9) {
+            setOuterText(9, true);
+            const QFontMetricsF fm(fontFor(m_outerText), &m_outer);
+            m_titleLines = twoLines(title, fm, room);
+            m_titleLines.last() = fm.elidedText(m_titleLines.constLast(), Qt::ElideRight, room);
+            m_titleShortened = true;
+        }
+    }
     const QFontMetricsF fm(m_og->font(), &m_outer);
     m_og->setPen(theme("Button.1"));
-    m_og->drawText(QPointF(35, whole(headerHeight / 2.0 - fm.height() / 2 + fm.ascent())), title);
+    const double block = fm.height() * double(m_titleLines.size());
+    for (qsizetype k = 0; k < m_titleLines.size(); ++k) {
+        const double baseline = headerHeight / 2.0 - block / 2 + fm.ascent() + double(k) * fm.height();
+        m_og->drawText(QPointF(kTitleLeft, whole(baseline)), m_titleLines.at(k));
+    }
     m_og->setPen(theme("WindowBorder"));
 }
 
@@ -331,7 +376,6 @@ void chartingPicture::barChart()
         const int top = bottomOfChart - h;
         m_pg->fillRect(QRect(x, top, w, h), fillColour(int(i)));
 
-        const auto shown = shownPoll();
         if (!showValues)
             continue;
         const QString caption = i < captions.size() ? captions.at(i) : QString();
@@ -345,7 +389,7 @@ void chartingPicture::barChart()
         int baseline = 0;
         QColor colour(0, 0, 0);
         if (inside) {
-            colour = labelColour(shown.get(), int(i), monochrome, QColor(0, 0, 0));
+            colour = labelColour(labelPoll.get(), int(i), monochrome, QColor(0, 0, 0));
             baseline = whole(top + h / 2.0 - blockHeight / 2.0 + QFontMetricsF(m_pg->font(), &chartPicture).ascent());
         } else {
             // Above its bar a caption stands on the white plot ground, where
@@ -419,8 +463,178 @@ void chartingPicture::lineChart()
 
 // --- The pie ---------------------------------------------------------------------
 
+namespace {
+
+// The angle of a point seen from the centre, in the pie's terms: 0 straight
+// below, pi/2 to the right, growing to 2 pi.
+double angleOf(double dx, double dy)
+{
+    const double a = std::atan2(dx, dy);
+    return a < 0 ? a + 2 * kPi : a;
+}
+
+// Whether the box lies on the slice from angle a0 to a1 of the circle of
+// radius r round (cx, cy): points every few pixels round its edge are
+// checked, since a slice of more than half the pie is no convex shape.
+bool onSlice(const QRect &box, double cx, double cy, double r, double a0, double a1)
+{
+    const bool full = a1 - a0 >= 2 * kPi - 1e-9;
+    if (!full && box.contains(QPoint(int(cx), int(cy))))
+        return false;
+    const auto inside = [&](double x, double y) {
+        const double dx = x - cx;
+        const double dy = y - cy;
+        if (dx * dx + dy * dy > r * r)
+            return false;
+        if (full)
+            return true;
+        const double a = angleOf(dx, dy);
+        return a >= a0 && a <= a1;
+    };
+    const double left = box.left();
+    const double right = box.left() + box.width();
+    const double top = box.top();
+    const double bottom = box.top() + box.height();
+    constexpr double step = 3;
+    for (double x = left; x < right + step; x += step) {
+        const double px = qMin(x, right);
+        if (!inside(px, top) || !inside(px, bottom))
+            return false;
+    }
+    for (double y = top; y < bottom + step; y += step) {
+        const double py = qMin(y, bottom);
+        if (!inside(left, py) || !inside(right, py))
+            return false;
+    }
+    return true;
+}
+
+// A label's text: its caption's lines, the answer letter after the last.
+QStringList labelLines(const QStringList &captions, qsizetype i)
+{
+    const QString text = (i < captions.size() ? captions.at(i) : QString()) + QLatin1Char(' ')
+                         + MoreStringStuff::VoteLabel(int(i) + 1);
+    return text.split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+int chartingPicture::layOutPieLabels(int d, const QList<double> &startAngles, const QList<double> &endAngles)
+{
+    const int w = chartPicture.width();
+    const int h = chartPicture.height();
+    const QFontMetricsF fm(m_pg->font(), &chartPicture);
+    const int lineHeight = qCeil(fm.height());
+    // A leader line runs over this gap from the rim to a label beside the pie.
+    constexpr int kGap = 14;
+
+    struct Wanted
+    {
+        int entry;
+        QSize size;
+        double middle;
+    };
+    QList<Wanted> wanted;
+    for (qsizetype i = 0; i < startAngles.size(); ++i) {
+        if (!(values.at(i) > 0))
+            continue;
+        int textWidth = 0;
+        const QStringList lines = labelLines(captions, i);
+        for (const QString &line : lines)
+            textWidth = qMax(textWidth, qCeil(fm.horizontalAdvance(line)));
+        wanted.append({int(i), QSize(textWidth + 2, lineHeight * int(lines.size())),
+                       (startAngles.at(i) + endAngles.at(i)) / 2});
+    }
+
+    // The diameter shrinks (at most to half of what the plot allows) while
+    // the labels that cannot stay on their slices find no room beside it.
+    const int full = d;
+    for (int round = 0; round < 4; ++round) {
+        m_pieLabels.clear();
+        const double cx = whole(w / 2.0);
+        const double cy = whole(h / 2.0);
+        const double r = d / 2.0;
+        QList<Wanted> beside;
+        // On its slice: where the design puts it (its first line's baseline
+        // half a line below the point two thirds out from the centre), else
+        // a little further in or out, and never over another label.
+        for (const Wanted &label : std::as_const(wanted)) {
+            bool placed = false;
+            for (double fraction : {2.0 / 3.0, 0.55, 0.78, 0.45}) {
+                const double x = cx + std::sin(label.middle) * r * fraction;
+                const double y = cy + std::cos(label.middle) * r * fraction;
+                const QRect box(whole(x - label.size.width() / 2.0), whole(y + fm.height() / 2 - fm.ascent()),
+                                label.size.width(), label.size.height());
+                bool free = onSlice(box, cx, cy, r, startAngles.at(label.entry), endAngles.at(label.entry));
+                for (const PieLabel &other : std::as_const(m_pieLabels))
+                    free = free && !other.box.intersects(box);
+                if (free) {
+                    m_pieLabels.append({label.entry, box, true});
+                    placed = true;
+                    break;
+                }
+            }
+            if (!placed)
+                beside.append(label);
+        }
+        if (beside.isEmpty())
+            return d;
+
+        // Beside the pie, in a column on the side of the slice's middle,
+        // ordered by the height of the slice's middle on the rim and pushed
+        // apart; the pie makes room for the widest.
+        int widest = 0;
+        for (const Wanted &label : std::as_const(beside))
+            widest = qMax(widest, label.size.width());
+        const int need = 2 * (widest + kGap);
+        if (w - d < need && round < 3) {
+            const int smaller = qMax(full / 2, qMin(d, w - need));
+            if (smaller < d) {
+                d = smaller;
+                continue;
+            }
+        }
+        for (const bool right : {false, true}) {
+            QList<Wanted> column;
+            for (const Wanted &label : std::as_const(beside))
+                if ((std::sin(label.middle) > 0) == right)
+                    column.append(label);
+            const auto rimY = [&](const Wanted &label) { return cy + std::cos(label.middle) * r; };
+            std::sort(column.begin(), column.end(),
+                      [&](const Wanted &a, const Wanted &b) { return rimY(a) < rimY(b); });
+            QList<QRect> boxes;
+            int bottom = std::numeric_limits<int>::min();
+            for (const Wanted &label : std::as_const(column)) {
+                const int top = qMax(whole(rimY(label) - label.size.height() / 2.0), bottom + 2);
+                const int left = right ? whole(cx + r + kGap) : whole(cx - r - kGap) - label.size.width();
+                boxes.append(QRect(QPoint(qBound(0, left, qMax(0, w - label.size.width())), top), label.size));
+                bottom = top + label.size.height();
+            }
+            // Pushed up from the bottom edge, then down from the top edge.
+            int limit = h;
+            for (qsizetype k = boxes.size() - 1; k >= 0; --k) {
+                if (boxes.at(k).top() + boxes.at(k).height() > limit)
+                    boxes[k].moveTop(limit - boxes.at(k).height());
+                limit = boxes.at(k).top() - 2;
+            }
+            int floor = 0;
+            for (QRect &box : boxes) {
+                if (box.top() < floor)
+                    box.moveTop(floor);
+                floor = box.top() + box.height() + 2;
+            }
+            for (qsizetype k = 0; k < column.size(); ++k)
+                m_pieLabels.append({column.at(k).entry, boxes.at(k), false});
+        }
+        return d;
+    }
+    return d;
+}
+
 void chartingPicture::pieChart()
 {
+    m_pieLabels.clear();
+    m_pieCircle = QRect();
     const qsizetype n = values.size();
     double total = 0;
     qsizetype last = 0;
@@ -438,7 +652,22 @@ void chartingPicture::pieChart()
     const int h = chartPicture.height();
     const int cx = whole(w / 2.0);
     const int cy = whole(h / 2.0);
-    const int d = qMin(w, h);
+
+    // The slices' angles, in the whole-number steps the slices are drawn in.
+    QList<double> startAngles;
+    QList<double> endAngles;
+    {
+        double start = 0;
+        for (qsizetype i = 0; i <= last; ++i) {
+            startAngles.append(2 * kPi * start / total);
+            endAngles.append(i == last ? 2 * kPi : 2 * kPi * (start + values.at(i)) / total);
+            start = whole(start + values.at(i));
+        }
+    }
+    // Labels that do not fit on their slices stand beside the pie, which
+    // then gives up some of its width to them.
+    const int d = layOutPieLabels(qMin(w, h), startAngles, endAngles);
+    m_pieCircle = QRect(cx - d / 2, cy - d / 2, d, d);
     const auto at = [&](double angle) {
         return QPoint(whole(cx + std::sin(angle) * d / 2.0), whole(cy + std::cos(angle) * d / 2.0));
     };
@@ -468,22 +697,31 @@ void chartingPicture::pieChart()
         m_pg->setPen(Qt::NoPen);
         m_pg->setBrush(fillColour(int(i)));
         m_pg->drawPolygon(slice);
-
-        const auto shown = shownPoll();
-        const QColor label = labelColour(shown.get(), int(i), monochrome, theme("Button.1"));
-        if (v > 0) {
-            const QString text = (i < captions.size() ? captions.at(i) : QString()) + QLatin1Char(' ')
-                                 + MoreStringStuff::VoteLabel(int(i) + 1);
-            const double middle = 2 * kPi * (v / 2 + start) / total;
-            const int x = whole(cx + std::sin(middle) * d / 3.0);
-            const int y = whole(cy + std::cos(middle) * d / 3.0 + fm.height() / 2);
-            m_pg->setPen(label);
-            // A label of several lines: each line centred, stacking down.
-            const QStringList lines = text.split(QLatin1Char('\n'));
-            for (qsizetype k = 0; k < lines.size(); ++k)
-                GraphicsExtensions::DrawCentredString(*m_pg, lines.at(k), x, whole(y + k * fm.height()));
-        }
         start = whole(start + v);
+    }
+
+    // The labels after every slice, so that no slice covers one.
+    for (const PieLabel &label : std::as_const(m_pieLabels)) {
+        const QColor onSlice = labelColour(labelPoll.get(), label.entry, monochrome, theme("Button.1"));
+        QColor colour = onSlice;
+        if (!label.inside) {
+            // On the white ground beside the pie a white label would vanish.
+            if (onSlice == QColor(255, 255, 255))
+                colour = theme("Button.1");
+            const double middle = (startAngles.at(label.entry) + endAngles.at(label.entry)) / 2;
+            const QPointF rim(cx + std::sin(middle) * (d / 2.0 + 2), cy + std::cos(middle) * (d / 2.0 + 2));
+            const bool right = label.box.center().x() > cx;
+            const QPointF end(right ? label.box.left() - 2 : label.box.left() + label.box.width() + 2,
+                              label.box.top() + fm.height() / 2);
+            m_pg->setPen(QPen(theme("WindowBorder").darker(130), 1));
+            m_pg->drawLine(rim, end);
+        }
+        m_pg->setPen(colour);
+        const QStringList lines = labelLines(captions, label.entry);
+        const int x = whole(label.box.left() + label.box.width() / 2.0);
+        for (qsizetype k = 0; k < lines.size(); ++k)
+            GraphicsExtensions::DrawCentredString(*m_pg, lines.at(k), x,
+                                                  whole(label.box.top() + fm.ascent() + double(k) * fm.height()));
     }
     m_pg->setRenderHint(QPainter::Antialiasing, false);
     m_pg->setBrush(Qt::NoBrush);

@@ -9,10 +9,12 @@
 #include <QImage>
 #include <QList>
 #include <QPageLayout>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 
 class PollData;
@@ -90,13 +92,40 @@ public:
     bool blackTheme = false;
     // The entry drawn as the correct one, from 1; 0 none.
     qint32 correctAnswer = 0;
+    // The poll the chart shows: its correct answer, and whether that is
+    // revealed, decide the colours of the captions and pie labels. None: as
+    // for a poll without a correct answer.
+    std::shared_ptr<const PollData> labelPoll;
+    // Pixels kept free at the right end of the header band, where a window
+    // lays its buttons over the chart; the title never runs into them.
+    qint32 headerRightKeep = 15;
+
+    // --- What the last drawChart laid out -------------------------------------
+    // The title's lines (one or two) and their text size. When even two
+    // lines at 9 pixels cannot hold it, the second ends in an ellipsis and
+    // titleShortened() is true: a window then shows the whole title as a tooltip.
+    const QStringList &titleLines() const { return m_titleLines; }
+    int titleTextSize() const { return m_outerText.size; }
+    bool titleShortened() const { return m_titleShortened; }
+    // The x at which the title's lines start.
+    static constexpr int kTitleLeft = 35;
+    struct PieLabel
+    {
+        int entry = 0;
+        QRect box;        // on the plot picture
+        bool inside = false; // on its slice; else beside the pie, with a leader line
+    };
+    // The pie's labels, none overlapping another, each on its own slice or
+    // beside the pie; and the pie's circle on the plot picture.
+    const QList<PieLabel> &pieLabels() const { return m_pieLabels; }
+    QRect pieCircle() const { return m_pieCircle; }
 
     // A value in one of the charts' number patterns: "#" and "0" stand for
     // the digits (rounded half away from zero to the pattern's decimals), a
     // backslash quotes the next character, anything else is kept as it is.
     static QString formatValue(double value, const QString &pattern);
     // A caption's or label's colour on a slice or in a bar, by the poll the
-    // results window shows: `none` when that poll has no correct answer.
+    // chart shows: `none` when that poll has no correct answer.
     static QColor labelColour(const PollData *shown, int entry, bool monochrome, const QColor &none);
 
 protected:
@@ -130,7 +159,15 @@ private:
     QColor entryColour(int i) const;
     QColor fillColour(int i) const;
 
+    // Lays out the labels of the pie of diameter d (which the labels beside
+    // the pie may make smaller) and returns the diameter left.
+    int layOutPieLabels(int d, const QList<double> &startAngles, const QList<double> &endAngles);
+
     QImage m_outer;
+    QStringList m_titleLines;
+    bool m_titleShortened = false;
+    QList<PieLabel> m_pieLabels;
+    QRect m_pieCircle;
     TextState m_outerText;
     TextState m_plotText;
     // Open while drawChart runs.

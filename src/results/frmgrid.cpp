@@ -183,17 +183,13 @@ bool frmGrid::event(QEvent *e)
 
 bool frmGrid::placeLegend()
 {
+    // The canvas starts under the legend, or in its place while it is
+    // hidden, and reaches down to the page marks at every window size.
     const QRect before = cvsVotes->geometry();
-    if (!showGridVotes()) {
-        if (before.top() != clkColors->y()) {
-            const int moved = before.top() - clkColors->y();
-            cvsVotes->setGeometry(before.left(), clkColors->y(), before.width(), before.height() + moved);
-        }
-        clkColors->hide();
-    } else {
-        cvsVotes->setGeometry(before.left(), kCanvasTop, before.width(), kCanvasHeight);
-        clkColors->show();
-    }
+    const bool legend = showGridVotes();
+    const int top = legend ? kCanvasTop : kLegendTop;
+    cvsVotes->setGeometry(before.left(), top, before.width(), qMax(0, height() - kBottomMargin - top));
+    clkColors->setVisible(legend);
     return cvsVotes->geometry() != before;
 }
 

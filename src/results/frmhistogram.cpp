@@ -296,6 +296,8 @@ void frmHistogram::chartCounts(QPainter &g)
         cp->clearValues();
 
     if (total == 0) {
+        if (g.device() == cvsHist)
+            cvsHist->setToolTip(QString());
         // On a clean ground: the target may still hold another poll's chart.
         g.fillRect(QRect(0, 0, w, h), Qt::white);
         g.setFont(ResultsFonts::font(QStringLiteral("Trebuchet MS"), 14));
@@ -312,6 +314,19 @@ void frmHistogram::chartCounts(QPainter &g)
     cp->titleColor = Resources::ThemeColour(QString(), QStringLiteral("WindowBorder"));
     if (poll->showAnswer)
         cp->correctAnswer = poll->correctAnswer();
+    // The captions take their colours from this poll's answer, whatever
+    // poll another results window shows.
+    cp->labelPoll = poll;
+    // On the window the title keeps clear of the buttons at the header's
+    // right end; the stored picture has none.
+    const bool onCanvas = g.device() == cvsHist;
+    cp->headerRightKeep = 15;
+    if (onCanvas) {
+        for (const ClickCanvas *button : {clkCompare1, clkNext}) {
+            if (!button->isHidden())
+                cp->headerRightKeep = qMax(cp->headerRightKeep, w - button->x() + 5);
+        }
+    }
     for (int answer = 1; answer <= 5; ++answer) {
         const qint32 count = poll->Counts.at(size_t(answer));
         const double value = count / total * 100;
@@ -323,6 +338,8 @@ void frmHistogram::chartCounts(QPainter &g)
     cp->title = poll->Name;
     cp->drawChart();
     g.drawImage(0, 0, cp->picture());
+    if (onCanvas)
+        cvsHist->setToolTip(cp->titleShortened() ? poll->Name : QString());
     ++m_chartsDrawn;
 }
 

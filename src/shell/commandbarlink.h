@@ -44,4 +44,7 @@ public:
     virtual QString answerText() { return {}; }
     // The on-the-fly window closed: the bar is shown and forgets the window.
     virtual void onTheFlyClosed() {}
+    // The shown bar's frame, which a window opening must not cover; empty
+    // while no bar is shown.
+    virtual QRect barFrame() { return {}; }
 };

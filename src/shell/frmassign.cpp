@@ -31,6 +31,10 @@ frmAssign *frmAssign::instance()
     return SharedWindow<frmAssign>::instance([](auto hold) {
         auto *window = new frmAssign(false);
         hold(window);
+        // Centred before it shows: opening may first bring up a message (a
+        // damaged settings file), and the window must not wait behind it
+        // in a corner.
+        modGraphics::MoveToCenter(window);
         window->show();
         window->Event_Open();
     });
@@ -175,7 +179,10 @@ void frmAssign::baseLookedUp(bool connected)
         Seam<CommandBarLink>::get().startRemoteLookup();
     } else {
         LogFileUtils::LogAction(QStringLiteral("No base station at start-up"));
-        DialogUtils::PlainMessage(noBaseMessage());
+        // The reason, which would otherwise be only in the action log that
+        // nothing on this road shows.
+        const QString why = BaseConnection::whyNotConnected();
+        DialogUtils::PlainMessage(why.isEmpty() ? noBaseMessage() : noBaseMessage() + QStringLiteral("\n\n") + why);
         if (App *app = App::instance())
             app->quit();
     }

@@ -23,6 +23,7 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDir>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -196,11 +197,21 @@ void frmWelcome::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
     const QString name = Preferences::PrefsText(QStringLiteral("CourseName"), QString()).trimmed();
-    const QString text = name.isEmpty()
-        ? QStringLiteral("[") + modGeneralFunctions::strCurrentCourseName().trimmed() + QStringLiteral("]")
-        : name;
-    if (lblCourse->text() != text)
+    const QString text = name.isEmpty() ? QStringLiteral("[") + fallbackCourseName() + QStringLiteral("]") : name;
+    if (lblCourse->text() != text) {
         lblCourse->setText(text);
+        lblCourse->setPalette(whitePalette(lblCourse));
+    }
+}
+
+QString frmWelcome::fallbackCourseName()
+{
+    // Until a course name is set, the browser-voting course's name, else the
+    // course folder's: never an empty pair of brackets.
+    const QString voting = modGeneralFunctions::strCurrentCourseName().trimmed();
+    if (!voting.isEmpty())
+        return voting;
+    return QDir(AppInfo::rootFolder()).dirName().trimmed();
 }
 
 void frmWelcome::changeEvent(QEvent *event)

@@ -26,6 +26,8 @@ public:
     // The course label's text size: 16, lowered until `text` fits in
     // `width` - 4 pixels, no lower than 10.
     static int fittedTextSize(const QString &text, const QFont &font, int width);
+    // The name under the logo while the setting "CourseName" is empty.
+    static QString fallbackCourseName();
 
     // A session start has passed the base-station check.
     bool clickedStart = false;

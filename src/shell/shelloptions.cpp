@@ -14,10 +14,12 @@ ShellOptions ShellOptions::parse(const QStringList &arguments, const QString &wo
     const QCommandLineOption simulate(QStringLiteral("simulate"),
                                       QStringLiteral("Use the simulated base station with a crowd of virtual remotes."));
     const QCommandLineOption crowd(QStringLiteral("crowd"),
-                                   QStringLiteral("Number of virtual remotes of the simulated base (default 12)."),
+                                   QStringLiteral("With --simulate: the number of virtual remotes, 0 to 1000 "
+                                                  "(default 12; 0: none)."),
                                    QStringLiteral("N"));
     const QCommandLineOption crowdSeconds(QStringLiteral("crowd-seconds"),
-                                          QStringLiteral("The virtual remotes answer over this many seconds, then again (default 5)."),
+                                          QStringLiteral("With --simulate: the virtual remotes answer within this many "
+                                                         "seconds, then again, 1 to 3600 (default 5)."),
                                           QStringLiteral("T"));
     const QCommandLineOption course(QStringLiteral("course"),
                                     QStringLiteral("The course folder (question list, session data, rosters). "
@@ -61,6 +63,16 @@ ShellOptions ShellOptions::parse(const QStringList &arguments, const QString &wo
     };
     if (!readCount(crowd, 0, 1000, options.crowdSize) || !readCount(crowdSeconds, 1, 3600, options.crowdSeconds))
         return options;
+    // The crowd presses the simulated base's virtual remotes: with the real
+    // base it would do nothing, and the user would wonder why.
+    for (const QCommandLineOption *option : {&crowd, &crowdSeconds}) {
+        if (parser.isSet(*option) && !options.simulate) {
+            options.error = QStringLiteral("--%1 works only with --simulate (the crowd is the simulated base's "
+                                           "virtual remotes)")
+                                .arg(option->names().constFirst());
+            return options;
+        }
+    }
 
     const QDir here(workingFolder);
     if (parser.isSet(course)) {

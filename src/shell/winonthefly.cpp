@@ -10,8 +10,10 @@
 #include "uikit/clickcanvas.h"
 #include "uikit/popupmenu.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTextEdit>
 
 namespace {
@@ -158,6 +160,35 @@ void winOnTheFly::txtQuestion_Open()
 void winOnTheFly::Event_Open()
 {
     txtTitle->setFocus();
+    // Never over the bar: its play button starts the question typed here.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    move(openingPlace(frameGeometry().size(), Seam<CommandBarLink>::get().barFrame(), available));
+}
+
+QPoint winOnTheFly::openingPlace(const QSize &size, const QRect &bar, const QRect &available)
+{
+    constexpr int kGap = 8;
+    const auto within = [&](int value, int low, int length, int room) {
+        return qMax(low, qMin(value, low + room - length));
+    };
+    const QPoint centred(
+        within(available.left() + (available.width() - size.width()) / 2, available.left(), size.width(), available.width()),
+        within(available.top() + (available.height() - size.height()) / 2, available.top(), size.height(),
+               available.height()));
+    if (bar.isEmpty() || !QRect(centred, size).intersects(bar))
+        return centred;
+    const QList<QPoint> beside{{centred.x(), bar.bottom() + 1 + kGap},
+                               {bar.right() + 1 + kGap, centred.y()},
+                               {centred.x(), bar.top() - kGap - size.height()},
+                               {bar.left() - kGap - size.width(), centred.y()}};
+    for (const QPoint &p : beside) {
+        const QRect r(p, size);
+        if (available.contains(r) && !r.intersects(bar))
+            return p;
+    }
+    // No side has the room: below the bar, as far up the screen as it goes.
+    return {centred.x(), within(bar.bottom() + 1 + kGap, available.top(), size.height(), available.height())};
 }
 
 void winOnTheFly::Event_Close()

@@ -37,6 +37,11 @@ public:
     void clkMenu1_Action();
     void popupQuestionMenu();
 
+    // Where a window of this size opens: centred in the screen's available
+    // area, or, when that would cover the command bar, beside the bar
+    // (below, right, above or left of it, the first that fits the screen).
+    static QPoint openingPlace(const QSize &size, const QRect &bar, const QRect &available);
+
 protected:
     void Event_Open() override;
     void Event_Close() override;

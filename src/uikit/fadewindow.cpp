@@ -50,8 +50,12 @@ void FadeWindow::open()
         UIDeclares::SetAlpha(this, 0.0f);
     }
     Event_Open();
-    if (!visibleAtOpen)
-        return;
+    if (visibleAtOpen)
+        appear();
+}
+
+void FadeWindow::appear()
+{
     if (floater) {
         UIDeclares::SetLevel(this, kFloatingLevel);
         UIDeclares::MakeFloat(this);

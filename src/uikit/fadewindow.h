@@ -38,6 +38,10 @@ public:
     // flags of a shown window recreates it), shows and registers with the
     // heartbeat. A window opened hidden never floats and is not registered.
     void open();
+    // What open() does after Event_Open: floats, shows and registers the
+    // window. An Event_Open that must show the window earlier (to put a
+    // modal alert above it) calls it itself.
+    void appear();
     // Whether open() shows the window (the window record's "visible").
     bool visibleAtOpen = true;
 

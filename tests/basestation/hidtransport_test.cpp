@@ -1,4 +1,5 @@
 // The hidapi backend against a fake of the hidapi calls it uses.
+#include "basestation/baseconnection.h"
 #include "basestation/hid/hidtransport.h"
 #include "basestation/protocol.h"
 #include "linkfixture.h"
@@ -79,7 +80,7 @@ public:
             return nullptr;
         return std::make_unique<FakeHidDevice>(present.value(path));
     }
-    QString openError() override { return QStringLiteral("Permission denied"); }
+    QString openError() override { return openErrorText; }
 
     std::shared_ptr<FakeDevice> plug(const QByteArray &path)
     {
@@ -92,6 +93,7 @@ public:
     QList<UsbId> asked;
     int enumerations = 0;
     bool refuseOpen = false;
+    QString openErrorText = QStringLiteral("Permission denied");
 };
 
 const QList<UsbId> kIds{UsbId{0x1234, 0xABCD}};
@@ -228,6 +230,66 @@ TEST_F(HidTransportTest, NothingConfiguredOrNothingOpenable)
     HidDeviceManager manager(m_api, kIds);
     EXPECT_EQ(manager.deviceCount(), 0);
     EXPECT_EQ(actions(), QStringList{QStringLiteral("Cannot open base station at /dev/hidraw0: Permission denied")});
+}
+
+TEST_F(HidTransportTest, WhyNoBaseSaysWhatIsMissingAndWhatToDo)
+{
+    struct Case
+    {
+        const char *name;
+        QList<UsbId> ids;
+        bool plugged;
+        QString openError; // empty: the device opens
+        QStringList said;  // parts of the reason; none: no reason
+    };
+    const QString simulate = QStringLiteral("--simulate");
+    const QString hidapiWords =
+        QStringLiteral("Failed to open a device with path '/dev/hidraw0': Permission denied");
+    const QList<Case> cases{
+        {"no USB ID", {}, true, {}, {QStringLiteral("No USB ID"), QStringLiteral("BaseUSBID"),
+                                     QStringLiteral("TALLIX_BASE_USB_ID"), simulate}},
+        {"none plugged in", kIds, false, {}, {QStringLiteral("1234:abcd"), QStringLiteral("plugged in"), simulate}},
+        {"no access", kIds, true, hidapiWords,
+         {QStringLiteral("/dev/hidraw0"), QStringLiteral("Permission denied"), QStringLiteral("udev rule"),
+          QStringLiteral("README"), QStringLiteral("70-tallix-base.rules"), simulate}},
+        {"in use", kIds, true, QStringLiteral("Device or resource busy"),
+         {QStringLiteral("/dev/hidraw0"), QStringLiteral("in use by another program")}},
+        {"another failure", kIds, true, QStringLiteral("Input/output error"),
+         {QStringLiteral("/dev/hidraw0 cannot be opened: Input/output error")}},
+        {"found", kIds, true, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto api = std::make_shared<FakeHidApi>();
+        if (c.plugged)
+            api->plug("/dev/hidraw0");
+        api->refuseOpen = !c.openError.isEmpty();
+        api->openErrorText = c.openError;
+        HidDeviceManager manager(api, c.ids);
+        EXPECT_EQ(manager.deviceCount(), c.said.isEmpty() ? 1 : 0);
+        const QString why = manager.whyNone();
+        EXPECT_EQ(why.isEmpty(), c.said.isEmpty()) << why.toStdString();
+        for (const QString &part : c.said)
+            EXPECT_TRUE(why.contains(part)) << why.toStdString() << " lacks " << part.toStdString();
+        // Only a problem of access is pointed to the udev rule.
+        EXPECT_EQ(why.contains(QStringLiteral("udev")), QString(c.name) == QLatin1String("no access"));
+    }
+}
+
+TEST_F(HidTransportTest, TheLinkPassesTheReasonToTheWindowSide)
+{
+    m_api->plug("/dev/hidraw0");
+    m_api->refuseOpen = true;
+    HidDeviceManager manager(m_api, kIds);
+    const Seam<BaseStation::DeviceManager>::Scoped installed(&manager);
+    ZizozevExtensions::resetLink();
+    EXPECT_EQ(ZizozevExtensions::ZizozevBase(false), nullptr);
+    EXPECT_TRUE(BaseConnection::whyNotConnected().contains(QStringLiteral("udev rule")));
+    // Once the base opens, there is nothing to explain.
+    m_api->refuseOpen = false;
+    m_clock.advance(2'000'000);
+    EXPECT_NE(ZizozevExtensions::ZizozevBase(false), nullptr);
+    EXPECT_TRUE(BaseConnection::whyNotConnected().isEmpty());
 }
 
 TEST_F(HidTransportTest, TheLinkRunsOverHid)

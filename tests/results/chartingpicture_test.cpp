@@ -147,35 +147,62 @@ TEST_F(ChartTest, LaysOutHeaderPlotAndGridOfA400By300Chart)
         EXPECT_EQ(pixel(out, 5 + 385 - 1, 35 + lineY), themeColour("Button.1")) << lineY;
 }
 
-TEST_F(ChartTest, TitleShrinksFrom14To9AndIsMeasuredBoldFromTheSecondDrawingOn)
+TEST_F(ChartTest, ATitleShrinksThenTakesTwoLinesAndIsNeverHiddenOrCutWithoutSayingSo)
 {
     struct Case
     {
         const char *name;
         QString title;
+        int lines;
+        bool shortened;
     };
     const QString word = QStringLiteral("Wide question title ");
-    const QList<Case> cases{{"short", QStringLiteral("Q1")},
-                            {"long", word.repeated(2)},
-                            {"longer", word.repeated(3)},
-                            {"too long even at 9", word.repeated(9)}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        TestChart chart(400, 300);
-        chart.title = c.title;
-        chart.yFormat = QStringLiteral("#\\%");
-        chart.drawChart();
-        // First drawing: measured plain; the largest size from 14 that fits
-        // 350 pixels, or 9.
-        int expected = 14;
-        while (textWidth(c.title, expected, false) > 350 && expected > 9)
-            --expected;
-        EXPECT_EQ(chart.xOffset, whole(textWidth(QStringLiteral("100%"), expected, true) + 5));
-        chart.drawChart();
-        int second = 14;
-        while (textWidth(c.title, second, true) > 350 && second > 9)
-            --second;
-        EXPECT_EQ(chart.xOffset, whole(textWidth(QStringLiteral("100%"), second, true) + 5));
+    const QList<Case> cases{{"short", QStringLiteral("Q1"), 1, false},
+                            {"long", word.repeated(2).trimmed(), 1, false},
+                            {"two lines", word.repeated(4).trimmed(), 2, false},
+                            {"one long word", QStringLiteral("W").repeated(50), 2, false},
+                            {"too long for two lines", word.repeated(20).trimmed(), 2, true}};
+    for (int keep : {15, 80}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", keeping " << keep);
+            TestChart chart(400, 300);
+            chart.title = c.title;
+            chart.headerRightKeep = keep;
+            chart.yFormat = QStringLiteral("#\\%");
+            // Drawn twice: the second drawing lays out exactly as the first.
+            for (int drawing = 0; drawing < 2; ++drawing) {
+                chart.drawChart();
+                const int room = 400 - chartingPicture::kTitleLeft - keep;
+                const int size = chart.titleTextSize();
+                EXPECT_GE(size, 9);
+                EXPECT_LE(size, 14);
+                const QStringList lines = chart.titleLines();
+                if (c.lines == 1)
+                    EXPECT_EQ(lines, QStringList{c.title});
+                else
+                    EXPECT_EQ(lines.size(), 2);
+                for (const QString &line : lines)
+                    EXPECT_LE(textWidth(line, size, true), room) << line.toStdString();
+                // Both lines stand in the 30-pixel band.
+                EXPECT_LE(QFontMetricsF(chartFont(size, true)).height() * double(lines.size()), 30.0);
+                EXPECT_EQ(chart.titleShortened(), c.shortened);
+                QString joined = lines.join(QString());
+                joined.remove(QLatin1Char(' '));
+                QString all = c.title;
+                all.remove(QLatin1Char(' '));
+                if (c.shortened) {
+                    EXPECT_TRUE(lines.constLast().endsWith(QChar(0x2026)));
+                    EXPECT_TRUE(all.startsWith(joined.chopped(1)));
+                } else {
+                    EXPECT_EQ(joined, all);
+                }
+                // The y labels' column is measured in the title's face.
+                EXPECT_EQ(chart.xOffset, whole(textWidth(QStringLiteral("100%"), size, true) + 5));
+                // No ink of the title in the kept room or at the picture's edge.
+                EXPECT_FALSE(hasColour(chart.picture(), QRect(400 - keep + 1, 0, keep - 1, 30),
+                                       themeColour("Button.1"), 60));
+            }
+        }
     }
 }
 
@@ -320,21 +347,34 @@ TEST_F(ChartTest, CaptionAndLabelColoursFollowTheShownPollsAnswer)
     EXPECT_EQ(chartingPicture::labelColour(nullptr, 2, false, none), none);
 }
 
-TEST_F(ChartTest, CaptionColoursComeFromTheResultsWindowsPollNotTheChartsOwn)
+TEST_F(ChartTest, CaptionColoursComeFromThePollTheChartShows)
 {
     auto first = addPoll(QStringLiteral("first"), {9, 1, 0, 0, 0});
     auto second = addPoll(QStringLiteral("second"), {9, 1, 0, 0, 0});
     second->setCorrectAnswer(1);
     second->showAnswer = true;
-    // A chart drawn for poll 0 (no answer) while the main window shows poll
-    // 1, whose answer A is revealed: the caption in bar B is white.
-    frmHistogram::instance()->pollIndex = 1;
-    auto chart = bars({90, 90, 0, 0, 0}, true);
-    const Bar b = barAt(*chart, 1);
-    EXPECT_TRUE(hasColour(chart->chartPicture, QRect(b.x, b.top, b.w, b.h), Qt::white, 30));
-    frmHistogram::instance()->pollIndex = 0;
-    chart = bars({90, 90, 0, 0, 0}, true);
-    EXPECT_FALSE(hasColour(chart->chartPicture, QRect(b.x, b.top, b.w, b.h), Qt::white, 30));
+    // Whatever poll the main window shows, a chart of the first poll (no
+    // answer) has black captions in its bars, one of the second (A revealed)
+    // a white caption in bar B.
+    for (int shownByWindow : {0, 1}) {
+        SCOPED_TRACE(shownByWindow);
+        frmHistogram::instance()->pollIndex = shownByWindow;
+        const auto chartOf = [&](const std::shared_ptr<PollData> &poll) {
+            auto chart = std::make_unique<TestChart>(400, 300);
+            chart->chartType = 1;
+            chart->showValues = true;
+            chart->labelPoll = poll;
+            addAnswers(*chart, {90, 90, 0, 0, 0}, true);
+            chart->drawChart();
+            return chart;
+        };
+        auto plain = chartOf(first);
+        const Bar b = barAt(*plain, 1);
+        EXPECT_FALSE(hasColour(plain->chartPicture, QRect(b.x, b.top, b.w, b.h), Qt::white, 30));
+        EXPECT_TRUE(hasColour(plain->chartPicture, QRect(b.x, b.top, b.w, b.h), Qt::black, 60));
+        auto revealed = chartOf(second);
+        EXPECT_TRUE(hasColour(revealed->chartPicture, QRect(b.x, b.top, b.w, b.h), Qt::white, 30));
+    }
 }
 
 TEST_F(ChartTest, TagsTakeHalfTheirBarsColourOrTheCorrectAnswersColours)
@@ -450,6 +490,107 @@ TEST_F(PieTest, NoEntryOrNoTotalDrawsNoPie)
     for (const QList<double> &values : {QList<double>{}, QList<double>{0, 0, 0}, QList<double>{0.4, 0.3}}) {
         auto chart = pie(values);
         EXPECT_EQ(inkCount(chart->chartPicture, chart->chartPicture.rect()), 0);
+    }
+}
+
+// The slice of entry i on the chart's circle: its angles from the values,
+// as the slices are laid out.
+static std::pair<double, double> sliceAngles(const chartingPicture &c, int entry)
+{
+    double total = 0;
+    int last = 0;
+    for (int i = 0; i < c.values.size(); ++i) {
+        if (c.values.at(i) != 0) {
+            total = whole(total + c.values.at(i));
+            last = i;
+        }
+    }
+    double start = 0;
+    for (int i = 0; i < entry; ++i)
+        start = whole(start + c.values.at(i));
+    const double end = entry == last ? total : start + c.values.at(entry);
+    return {2 * 3.1415926 * start / total, 2 * 3.1415926 * end / total};
+}
+
+TEST_F(PieTest, LabelsOfSmallSlicesNeitherOverlapNorLieUnderASlice)
+{
+    const QList<QList<double>> distributions{{96, 1, 1, 1, 1}, {1, 1, 1, 1, 96}, {1, 96, 1, 1, 1},
+                                             {90, 4, 3, 2, 1},  {20, 20, 20, 20, 20}, {50, 50},
+                                             {97, 0, 1, 1, 1},  {2, 2, 92, 2, 2},    {100}};
+    const QList<QSize> sizes{{400, 300}, {502, 431}, {285, 250}, {900, 300}};
+    const QList<QColor> fills{kA, kB, kC, kD, kE};
+    for (const QSize &size : sizes) {
+        for (const QList<double> &values : distributions) {
+            SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " "
+                                            << QStringList([&] {
+                                                   QStringList t;
+                                                   for (double v : values)
+                                                       t << QString::number(v);
+                                                   return t;
+                                               }())
+                                                   .join(QLatin1Char('/'))
+                                                   .toStdString());
+            TestChart chart(size.width(), size.height());
+            chart.chartType = 2;
+            for (int i = 0; i < values.size(); ++i) {
+                const QString caption = chartingPicture::formatValue(values.at(i), QStringLiteral("0"))
+                                        + QStringLiteral("%\n(%1)").arg(values.at(i));
+                chart.addColoredValue(values.at(i), caption, QColor(), QString(QStringLiteral("ABCDE").at(i)));
+            }
+            chart.drawChart();
+            const QImage &plot = chart.chartPicture;
+            const QRect circle = chart.pieCircle();
+            const double cx = circle.center().x() + 0.5;
+            const double cy = circle.center().y() + 0.5;
+            const double r = circle.width() / 2.0;
+            // The pie keeps at least half the height it would have alone.
+            EXPECT_GE(circle.width(), qMin(plot.width(), plot.height()) / 2);
+
+            const QList<chartingPicture::PieLabel> labels = chart.pieLabels();
+            int expected = 0;
+            for (double v : values)
+                expected += v > 0 ? 1 : 0;
+            ASSERT_EQ(labels.size(), expected);
+            for (int a = 0; a < labels.size(); ++a) {
+                const chartingPicture::PieLabel &label = labels.at(a);
+                SCOPED_TRACE(label.entry);
+                EXPECT_TRUE(plot.rect().contains(label.box)) << label.box.x() << "," << label.box.y();
+                for (int b = a + 1; b < labels.size(); ++b)
+                    EXPECT_FALSE(label.box.intersects(labels.at(b).box)) << "with " << labels.at(b).entry;
+                const auto [a0, a1] = sliceAngles(chart, label.entry);
+                const QList<QPointF> corners{label.box.topLeft(), label.box.topRight() + QPointF(1, 0),
+                                             label.box.bottomLeft() + QPointF(0, 1),
+                                             label.box.bottomRight() + QPointF(1, 1)};
+                for (const QPointF &p : corners) {
+                    const double dx = p.x() - cx;
+                    const double dy = p.y() - cy;
+                    if (label.inside) {
+                        double angle = std::atan2(dx, dy);
+                        if (angle < 0)
+                            angle += 2 * 3.1415926;
+                        EXPECT_LE(std::hypot(dx, dy), r + 1);
+                        if (a1 - a0 < 6.28) {
+                            EXPECT_GE(angle, a0 - 0.01);
+                            EXPECT_LE(angle, a1 + 0.01);
+                        }
+                    }
+                }
+                if (!label.inside) {
+                    // Beside the pie: no point of the box within the circle.
+                    const double nx = qBound(double(label.box.left()), cx, double(label.box.left() + label.box.width()));
+                    const double ny = qBound(double(label.box.top()), cy, double(label.box.top() + label.box.height()));
+                    EXPECT_GT(std::hypot(nx - cx, ny - cy), r);
+                }
+                // Drawn after every slice: within the box no other slice's
+                // colour, and beside the pie none at all.
+                for (int other = 0; other < values.size(); ++other) {
+                    if (label.inside && other == label.entry)
+                        continue;
+                    EXPECT_FALSE(hasColour(plot, label.box, fills.at(other))) << "colour of " << other;
+                }
+                EXPECT_TRUE(hasColour(plot, label.box, themeColour("Button.1"), 40));
+            }
+        }
     }
 }
 

@@ -162,21 +162,34 @@ TEST_F(GridTest, WithoutTheVotesShownTheLegendGivesWayAndAPageHolds55Cells)
     EXPECT_TRUE(grid->clkColors->isVisible());
 }
 
-TEST_F(GridTest, ALargerWindowGrowsTheCanvasOnlyWhileTheLegendIsHidden)
+TEST_F(GridTest, ALargerWindowGrowsTheCanvasWithTheLegendShownOrHidden)
 {
     grid->resize(737, 450);
     settle();
-    EXPECT_EQ(grid->cvsVotes->geometry(), QRect(20, 60, 687, 162));
+    EXPECT_EQ(grid->cvsVotes->geometry(), QRect(20, 60, 687, 450 - 28 - 60));
+    page();
+    EXPECT_EQ(grid->rows, (450 - 28 - 60) / 16);
+    EXPECT_EQ(grid->cols, 687 / 97);
     setSetting(QStringLiteral("ShowGridVotes"), false);
     grid->refreshUI();
     settle();
-    EXPECT_EQ(grid->cvsVotes->geometry(), QRect(20, 40, 687, 182));
+    EXPECT_EQ(grid->cvsVotes->geometry(), QRect(20, 40, 687, 450 - 28 - 40));
     grid->resize(737, 460);
     settle();
     EXPECT_EQ(grid->cvsVotes->geometry(), QRect(20, 40, 687, 460 - 28 - 40));
     page();
     EXPECT_EQ(grid->rows, (460 - 28 - 40) / 16);
     EXPECT_EQ(grid->cols, 687 / 97);
+    // Shown again, the legend takes its place back and the canvas still
+    // reaches the page marks; back at the design size it is 162 high.
+    setSetting(QStringLiteral("ShowGridVotes"), true);
+    grid->refreshUI();
+    settle();
+    EXPECT_EQ(grid->cvsVotes->geometry(), QRect(20, 60, 687, 460 - 28 - 60));
+    EXPECT_TRUE(grid->clkColors->isVisible());
+    grid->resize(537, 250);
+    settle();
+    EXPECT_EQ(grid->cvsVotes->geometry(), QRect(20, 60, 487, 162));
 }
 
 TEST_F(GridTest, APageThatGrowsWithTheWindowSetsThePageButtonsAfterItsPaint)

@@ -298,6 +298,75 @@ TEST_F(HistogramTest, CompareOpensTheEarlierPollBelowTheMainWindow)
     }
 }
 
+TEST_F(HistogramTest, AComparisonTakesItsCaptionColoursFromThePollItDraws)
+{
+    // The main window shows a poll whose answer A is revealed (its captions
+    // white on dark red); the comparison shows one without an answer: its
+    // captions are black, on the yellow C too.
+    addPoll(QStringLiteral("no answer"), {10, 10, 60, 10, 10});
+    auto revealed = addPoll(QStringLiteral("revealed"), {10, 10, 60, 10, 10});
+    revealed->setCorrectAnswer(1);
+    revealed->showAnswer = true;
+    frmHistogram *w = frmHistogram::instance();
+    w->pollIndex = 1;
+    w->UpdateSelf();
+    w->clkCompare1->push();
+    frmHistogram *other = comparison();
+    ASSERT_TRUE(other);
+    ASSERT_EQ(other->pollIndex, 0);
+    drawn(w, QSize(500, 400));
+    const QImage compared = drawn(other, QSize(500, 400));
+    // The yellow bar C, found by its colour.
+    QRect barC;
+    for (int y = 0; y < compared.height(); ++y)
+        for (int x = 0; x < compared.width(); ++x)
+            if (pixel(compared, x, y) == QColor(238, 236, 43))
+                barC |= QRect(x, y, 1, 1);
+    ASSERT_GT(barC.height(), 100);
+    EXPECT_FALSE(hasColour(compared, barC, Qt::white, 30));
+    EXPECT_TRUE(hasColour(compared, barC, Qt::black, 60));
+    // The main window's chart keeps its own: white captions on dark red.
+    EXPECT_EQ(w->cp->labelPoll, revealed);
+}
+
+TEST_F(HistogramTest, ALongTitleKeepsClearOfTheButtonsAndItsWholeTextIsTheTooltip)
+{
+    const QString title = QStringLiteral("Which of the following statements about the conservation of angular "
+                                         "momentum in a closed system holds when the moment of inertia of the "
+                                         "spinning body halves and no outside torque acts on it at any time?");
+    addPoll(QStringLiteral("Q1"), {3, 1});
+    addPoll(title, {3, 1});
+    addPoll(QStringLiteral("Q3"), {3, 1});
+    frmHistogram *w = frmHistogram::instance();
+    AppState::ShowingGraph = true;
+    w->resize(517, 431);
+    w->pollIndex = 1;
+    w->UpdateSelf();
+    ASSERT_TRUE(w->clkCompare1->isVisible());
+    ASSERT_TRUE(w->clkNext->isVisible());
+    const QImage canvas = w->cvsHist->grab().toImage();
+    ASSERT_TRUE(w->cp);
+    // Every line of the title ends left of the compare button.
+    QFont f;
+    f.setPixelSize(w->cp->titleTextSize());
+    f.setBold(true);
+    const QFontMetricsF fm(f, &canvas);
+    for (const QString &line : w->cp->titleLines())
+        EXPECT_LT(chartingPicture::kTitleLeft + fm.horizontalAdvance(line), w->clkCompare1->x());
+    ASSERT_TRUE(w->cp->titleShortened());
+    EXPECT_EQ(w->cvsHist->toolTip(), title);
+
+    // A short title needs no tooltip.
+    w->clkPrev->push();
+    w->cvsHist->grab();
+    EXPECT_EQ(w->cp->titleLines(), QStringList{QStringLiteral("Q1")});
+    EXPECT_TRUE(w->cvsHist->toolTip().isEmpty());
+    // The stored picture has no buttons: the title may use the whole band.
+    w->pollIndex = 1;
+    w->currentChart();
+    EXPECT_EQ(w->cp->headerRightKeep, 15);
+}
+
 TEST_F(HistogramTest, AComparisonWindowWithoutRoomBelowIsPulledBackOnTheScreen)
 {
     addPoll(QStringLiteral("Q"), {1});

@@ -141,6 +141,42 @@ void chartScenes()
     w->close();
 }
 
+// Pies whose small slices need their labels beside the pie, and a title
+// too long for one line, with the compare button at the header's end.
+void labelScenes()
+{
+    Voting::SetCurrentSession(std::make_shared<Lecture>(QString()));
+    poll(QStringLiteral("Is the answer obvious?"), {96, 1, 1, 1, 1}, 0);
+    poll(QStringLiteral("Is the answer obvious now?"), {1, 1, 1, 1, 96}, 5);
+    poll(QStringLiteral("Which of the following statements about the conservation of angular momentum in a "
+                        "closed system holds when the moment of inertia of the spinning body halves?"),
+         {4, 21, 6, 2, 1}, 0);
+    poll(QStringLiteral("Which of the following statements about the conservation of angular momentum holds?"),
+         {90, 4, 3, 2, 1}, 0);
+    AppState::ShowingGraph = true;
+    Preferences::PrefsSetValue(QStringLiteral("ChartType"), 0);
+    frmHistogram *w = frmHistogram::instance();
+    w->setGeometry(60, 60, 517, 431);
+    w->pollIndex = 0;
+    w->UpdateSelf();
+    save(w, QStringLiteral("pie-small-slices"));
+    w->pollIndex = 1;
+    w->UpdateSelf();
+    save(w, QStringLiteral("pie-small-slices-answer"));
+    w->pollIndex = 3;
+    w->UpdateSelf();
+    save(w, QStringLiteral("pie-two-line-title"));
+    Preferences::PrefsSetValue(QStringLiteral("ChartType"), 1);
+    w->pollIndex = 2;
+    w->UpdateSelf();
+    save(w, QStringLiteral("bars-long-title"));
+    std::printf("tooltip of the long title: %s\n", qPrintable(w->cvsHist->toolTip()));
+    w->resize(300, 250);
+    w->UpdateSelf();
+    save(w, QStringLiteral("bars-long-title-small"));
+    w->close();
+}
+
 void gridScene(int remotes)
 {
     QTemporaryDir course;
@@ -223,6 +259,7 @@ int main(int argc, char **argv)
     QTemporaryDir settings;
     Preferences::setStoreFile(settings.filePath(QStringLiteral("settings.json")));
     chartScenes();
+    labelScenes();
     gridScene(argc > 2 ? QByteArray(argv[2]).toInt() : 80);
     return 0;
 }

@@ -91,6 +91,37 @@ TEST_F(FrmAssignTest, OpensCentredWithThePromptOnTheBase)
 
 // As the program runs it, the base is found on the link's own thread: the
 // window is up at once and says the base is being looked for.
+TEST_F(FrmAssignTest, AMessageWhileOpeningFindsTheWindowAlreadyCentred)
+{
+    // A damaged settings file is found at the first reading of a setting,
+    // which the window's opening does: its message must not leave the
+    // window waiting in a corner.
+    struct WatchingPresenter final : DialogUtils::ScriptedPresenter
+    {
+        int runAlert(const DialogUtils::AlertRequest &request) override
+        {
+            if (const frmAssign *w = frmAssign::existing()) {
+                visible = w->isVisible();
+                place = w->geometry().topLeft();
+            }
+            return ScriptedPresenter::runAlert(request);
+        }
+        bool visible = false;
+        QPoint place;
+    } presenter;
+    presenter.expectMessage();
+    Preferences::setStoreFile(writeFile(QStringLiteral("damaged/settings.json"), QByteArray("[{\"key\": \"Cour")));
+
+    frmAssign *w = frmAssign::instance();
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_TRUE(presenter.messages().constFirst().startsWith(QStringLiteral("Tallix could not read its settings")));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QPoint centred(int(screen.width() / 2.0 - w->width() / 2.0), int(screen.height() / 2.0 - w->height() / 2.0));
+    EXPECT_TRUE(presenter.visible);
+    EXPECT_EQ(presenter.place, centred);
+    EXPECT_EQ(w->geometry().topLeft(), centred);
+}
+
 TEST_F(FrmAssignTest, OpensAtOnceAndSaysTheBaseIsBeingLookedFor)
 {
     for (const bool plugged : {true, false}) {
@@ -229,6 +260,22 @@ TEST_F(FrmAssignTest, WithoutABaseThePlainMessageThenQuit)
     EXPECT_TRUE(AppState::AssigningRemote);
     EXPECT_FALSE(w->tmr10->isActive());
     EXPECT_FALSE(m_sim->acceptingVotes());
+}
+
+TEST_F(FrmAssignTest, WithoutABaseTheMessageSaysWhyWhenTheDeviceLayerKnows)
+{
+    struct Explaining final : BaseStation::DeviceManager
+    {
+        QString whyNone() override { return QStringLiteral("Tallix may not open the base station (Permission denied)."); }
+    } devices;
+    const Seam<BaseStation::DeviceManager>::Scoped installed(&devices);
+    ZizozevExtensions::resetLink();
+    m_presenter->expectMessage();
+    frmAssign::instance();
+    ASSERT_EQ(m_presenter->shown().size(), 1);
+    EXPECT_EQ(m_presenter->shown().constFirst().alert.message,
+              frmAssign::noBaseMessage() + QStringLiteral("\n\nTallix may not open the base station (Permission denied)."));
+    EXPECT_EQ(m_quits, 1);
 }
 
 TEST_F(FrmAssignTest, EveryRoadOutQuitsOnce)

@@ -290,10 +290,19 @@ TEST_F(FrmWelcomeTest, ASettingsWindowOfTheWelcomeWindowBringsTheReminderBackFor
 
 TEST_F(FrmWelcomeTest, CourseLabel)
 {
-    // No course name: the browser-voting name in brackets.
+    // No course name: the course folder's name in brackets, never "[]";
+    // the browser-voting course's name when there is one.
+    const QString root = AppInfo::rootFolder();
+    AppInfo::setRootFolder(path(QStringLiteral("Chemistry 2")));
     frmWelcome *w = frmWelcome::instance();
     (void)w->grab(); // a repaint
-    EXPECT_EQ(w->lblCourse->text(), QStringLiteral("[]"));
+    EXPECT_EQ(w->lblCourse->text(), QStringLiteral("[Chemistry 2]"));
+    EXPECT_EQ(w->lblCourse->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0xFF));
+    modGeneralFunctions::strCurrentCourseName() = QStringLiteral(" CHEM-2 ");
+    (void)w->grab();
+    EXPECT_EQ(w->lblCourse->text(), QStringLiteral("[CHEM-2]"));
+    modGeneralFunctions::strCurrentCourseName().clear();
+    AppInfo::setRootFolder(root);
     delete w;
 
     Preferences::PrefsSetValue(QStringLiteral("CourseName"), QStringLiteral(" Biology 101 "));

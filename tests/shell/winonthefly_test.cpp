@@ -11,8 +11,10 @@
 #include "uikit/popupmenu.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTextEdit>
 
@@ -62,6 +64,53 @@ TEST_F(WinOnTheFlyTest, OpensWithTheNextQuestionsNumberAndTheBarsAnswer)
     EXPECT_FALSE(w->txtQuestion->isVisible());
     EXPECT_TRUE(w->clkMenu1->isVisible());
     delete w;
+}
+
+TEST_F(WinOnTheFlyTest, OpensCentredOrBesideTheBarNeverOverIt)
+{
+    const QRect screen(0, 0, 1280, 800);
+    const QSize size(681, 484);
+    const QPoint centred(299, 158);
+    struct Case
+    {
+        const char *name;
+        QRect bar;
+        QPoint place;
+    };
+    const Case cases[] = {
+        {"no bar", QRect(), centred},
+        {"bar at the top left", QRect(0, 0, 262, 58), centred},
+        {"bar over the window's top", QRect(500, 200, 262, 58), QPoint(299, 200 + 58 + 8)},
+        {"bar over the window's bottom", QRect(500, 600, 262, 58), QPoint(299, 600 - 8 - 484)},
+        {"tall bar left of the middle", QRect(250, 150, 200, 500), QPoint(250 + 200 + 8, 158)},
+        {"tall bar right of the middle", QRect(900, 150, 200, 500), QPoint(900 - 8 - 681, 158)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPoint p = winOnTheFly::openingPlace(size, c.bar, screen);
+        const QRect window(p, size);
+        EXPECT_TRUE(screen.contains(window)) << p.x() << "," << p.y();
+        EXPECT_FALSE(window.intersects(c.bar));
+        EXPECT_EQ(p, c.place);
+    }
+    // Too big for any side: inside the screen, below the bar.
+    const QPoint squeezed = winOnTheFly::openingPlace(size, QRect(300, 100, 700, 600), screen);
+    EXPECT_TRUE(screen.contains(QRect(squeezed, size)));
+}
+
+TEST_F(WinOnTheFlyTest, OpensAwayFromTheShownBar)
+{
+    frmCommand *bar = frmCommand::instance();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    bar->show();
+    // Where the bar opens by default: the top left of the screen.
+    bar->move(available.topLeft());
+    winOnTheFly *w = openWindow();
+    EXPECT_TRUE(available.contains(w->frameGeometry()));
+    EXPECT_FALSE(w->frameGeometry().intersects(bar->frameGeometry()));
+    EXPECT_NE(w->pos(), QPoint(0, 0));
+    delete w;
+    bar->hide();
 }
 
 TEST_F(WinOnTheFlyTest, TheAnswerFieldTakesOneAnswerLetter)

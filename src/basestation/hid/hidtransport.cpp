@@ -10,6 +10,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace HidBase {
 
@@ -97,16 +99,26 @@ public:
     {
         if (!m_ok)
             return nullptr;
+        errno = 0;
         hid_device *dev = hid_open_path(path.constData());
+        m_openErrno = dev ? 0 : errno;
         return dev ? std::make_unique<RealHidDevice>(dev) : nullptr;
     }
     QString openError() override
     {
-        return m_ok ? fromWide(hid_error(nullptr)) : QStringLiteral("hidapi could not start");
+        if (!m_ok)
+            return QStringLiteral("hidapi could not start");
+        const QString said = fromWide(hid_error(nullptr));
+        // Older hidapi versions keep no error text of an open: the system's
+        // own word for it, then.
+        if (said.isEmpty() && m_openErrno != 0)
+            return QString::fromLocal8Bit(std::strerror(m_openErrno));
+        return said;
     }
 
 private:
     bool m_ok = false;
+    int m_openErrno = 0;
 };
 
 } // namespace
@@ -214,10 +226,13 @@ void HidDeviceManager::rescan()
     m_scanned = true;
     m_lastScan = now;
 
+    m_whyNone.clear();
     if (m_ids.isEmpty()) {
         note(QStringLiteral("No USB ID set for the base station (setting \"BaseUSBID\" or TALLIX_BASE_USB_ID)"));
+        m_whyNone = noIdsReason();
         return;
     }
+    QString openFailure;
     for (const UsbId &id : std::as_const(m_ids)) {
         ++m_enumerations;
         for (const QByteArray &path : m_api->enumerate(id.vendor, id.product)) {
@@ -226,10 +241,63 @@ void HidDeviceManager::rescan()
                 note(QStringLiteral("Base station opened at ") + QString::fromLocal8Bit(path));
                 return;
             }
-            note(QStringLiteral("Cannot open base station at %1: %2")
-                     .arg(QString::fromLocal8Bit(path), m_api->openError()));
+            const QString error = m_api->openError();
+            note(QStringLiteral("Cannot open base station at %1: %2").arg(QString::fromLocal8Bit(path), error));
+            // The first device that would not open says why.
+            if (openFailure.isEmpty())
+                openFailure = openFailureReason(QString::fromLocal8Bit(path), error);
         }
     }
+    m_whyNone = openFailure.isEmpty() ? notFoundReason(m_ids) : openFailure;
+}
+
+QString HidDeviceManager::noIdsReason()
+{
+    return QStringLiteral("No USB ID is set for the base station: give the base's vendor and product IDs (lsusb "
+                          "shows them) as vvvv:pppp in the setting \"BaseUSBID\" or in the environment variable "
+                          "TALLIX_BASE_USB_ID.\n\n")
+           + simulateHint();
+}
+
+QString HidDeviceManager::notFoundReason(const QList<UsbId> &ids)
+{
+    QStringList shown;
+    for (const UsbId &id : ids)
+        shown << QStringLiteral("%1:%2").arg(id.vendor, 4, 16, QLatin1Char('0')).arg(id.product, 4, 16, QLatin1Char('0'));
+    return QStringLiteral("No base station with the USB ID %1 is plugged in.\n\n").arg(shown.join(QStringLiteral(", ")))
+           + simulateHint();
+}
+
+QString HidDeviceManager::openFailureReason(const QString &path, const QString &error)
+{
+    const auto says = [&error](int code, const char *words) {
+        return error.contains(QString::fromLocal8Bit(std::strerror(code)), Qt::CaseInsensitive)
+               || error.contains(QLatin1String(words), Qt::CaseInsensitive);
+    };
+    if (says(EACCES, "Permission denied") || says(EPERM, "Operation not permitted")) {
+        return QStringLiteral("Tallix may not open the base station at %1 (%2).\n\n"
+                              "A udev rule gives you access to it: see \"Connecting a real base station\" in "
+                              "Tallix's README (/etc/udev/rules.d/70-tallix-base.rules), then plug the base in "
+                              "again.\n\n")
+                   .arg(path, error)
+               + simulateHint();
+    }
+    if (says(EBUSY, "Device or resource busy")) {
+        return QStringLiteral("The base station at %1 is in use by another program (%2): close that program "
+                              "and start Tallix again.")
+            .arg(path, error);
+    }
+    return QStringLiteral("The base station at %1 cannot be opened: %2").arg(path, error);
+}
+
+QString HidDeviceManager::simulateHint()
+{
+    return QStringLiteral("To try Tallix without the base, start it with --simulate.");
+}
+
+QString HidDeviceManager::whyNone()
+{
+    return m_current ? QString() : m_whyNone;
 }
 
 int HidDeviceManager::deviceCount()

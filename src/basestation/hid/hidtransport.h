@@ -98,6 +98,15 @@ public:
 
     int deviceCount() override;
     std::shared_ptr<BaseStation::Transport> device(int index) override;
+    // No USB ID set; none of the IDs plugged in; or the first device that
+    // would not open, and why (no access, in use, ...), with what to do.
+    QString whyNone() override;
+
+    // The reasons' words.
+    static QString noIdsReason();
+    static QString notFoundReason(const QList<UsbId> &ids);
+    static QString openFailureReason(const QString &path, const QString &error);
+    static QString simulateHint();
 
     int enumerations() const { return m_enumerations; }
 
@@ -113,6 +122,7 @@ private:
     int m_enumerations = 0;
     std::shared_ptr<HidTransport> m_current;
     QString m_lastNote;
+    QString m_whyNone;
 };
 
 } // namespace HidBase

@@ -228,11 +228,18 @@ void frmRegister::Event_Open()
     rollCall.preregister.clear();
     LogFileUtils::LogAction(QStringLiteral("frmRegister.open"));
     AppState::Registering = true;
+    modGraphics::MoveToCenter(this);
+    if (!Voting::WarnBaseCode()) {
+        finishStartingRegistration();
+        return;
+    }
+    // The warning is modal: the window is on the screen first, so that the
+    // warning stands above the roll call it speaks of rather than alone.
+    appear();
     // The warning's Close button goes on with finishStartingRegistration;
     // closed any other way, roll call does not start.
-    if (!Voting::WarnBaseCode() || !Seam<RollCallWarning>::get().showForRollCall())
+    if (!Seam<RollCallWarning>::get().showForRollCall())
         finishStartingRegistration();
-    modGraphics::MoveToCenter(this);
 }
 
 void frmRegister::finishStartingRegistration()

@@ -76,6 +76,11 @@ public:
         bar->show();
         bar->flyWin = nullptr;
     }
+    QRect barFrame() override
+    {
+        const frmCommand *bar = frmCommand::existing();
+        return bar && bar->isVisible() ? bar->frameGeometry() : QRect();
+    }
 };
 
 class BarForRollCall final : public RollCallBar

@@ -7,6 +7,7 @@
 #include "roster/studentroster.h"
 #include "session/appstate.h"
 #include "session/remotetranslation.h"
+#include "support/gui/modgraphics.h"
 #include "support/logfileutils.h"
 #include "support/preferences.h"
 #include "support/zizozevchecksum.h"
@@ -14,8 +15,10 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -65,11 +68,22 @@ TEST_F(RegisterTest, TheFrequencyWarningHoldsTheStartBack)
     connectBase();
     Preferences::PrefsSetValue(QStringLiteral("Frequency1"), QStringLiteral("B"));
     bool runningWhileShown = true;
-    warning.whileShown = [&runningWhileShown] { runningWhileShown = frmRegister::existing()->running; };
+    bool visibleWhileShown = false;
+    QPoint placeWhileShown;
+    warning.whileShown = [&] {
+        frmRegister *w = frmRegister::existing();
+        runningWhileShown = w->running;
+        // The warning stands above the window it is about, not alone.
+        visibleWhileShown = w->isVisible();
+        placeWhileShown = w->pos();
+    };
 
     frmRegister *w = frmRegister::instance();
     EXPECT_EQ(warning.shown, 1);
     EXPECT_FALSE(runningWhileShown);
+    EXPECT_TRUE(visibleWhileShown);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(placeWhileShown, screen.topLeft() + modGraphics::centredTopLeft(screen.size(), w->size()));
     // Closed other than by its Close button: roll call has not started, and
     // its timer moves nothing.
     EXPECT_FALSE(w->running);
