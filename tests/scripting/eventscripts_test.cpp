@@ -505,6 +505,8 @@ TEST_F(EventScriptsTest, TheHelpPageStatesTheLimitsTheProgramKeeps)
             .arg(HttpRequest::AttemptTimeLimit / 1000)
             .arg(HttpRequest::MaxRetries),
         QStringLiteral("%1 redirects").arg(HttpRequest::MaxRedirects),
+        QStringLiteral("<td><code>QueueCommand</code> queues</td><td>%1 running at once").arg(ScriptShells::MaxQueues),
+        QStringLiteral("<td><code>HTTPRequest</code> reply</td><td>%1 MB").arg(HttpRequest::MaxBodyBytes / (1024 * 1024)),
         QStringLiteral("<td><code>env(key, texts...)</code></td><td>%1 characters")
             .arg(english.toString(qlonglong(ScriptContext::MaxEnvLength))),
         QStringLiteral("resolved</td><td>%1 characters").arg(english.toString(qlonglong(ScriptTables::MaxValueLength))),
