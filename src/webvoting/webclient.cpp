@@ -135,7 +135,7 @@ std::optional<QString> resultText(const QString &method, const QByteArray &body,
 }
 
 // The root element alone: its name and attributes.
-std::optional<XmlElement> rootElement(const QString &document, QString *why)
+std::optional<XmlElement> rootElement(const QByteArray &document, QString *why)
 {
     QXmlStreamReader reader(document);
     while (!reader.atEnd()) {
@@ -172,13 +172,18 @@ CallResult Client::unwrap(const QString &method, const QByteArray &body, ReplySh
         return r;
     }
     // A character outside Latin-1 turns into "?", which no Base64 holds.
-    const std::optional<QByteArray> decoded = fromBase64Lines(content.toLatin1());
+    std::optional<QByteArray> decoded = fromBase64Lines(content.toLatin1());
     if (!decoded)
         return noReply(QStringLiteral("the result is no Base64"));
     CallResult r;
-    r.document = QString::fromUtf8(*decoded);
-    const std::optional<XmlElement> root = shape == ReplyShape::Tree ? parseXml(QStringView(r.document).trimmed().toString(), &error)
-                                                                     : rootElement(r.document, &error);
+    r.bytes = std::move(*decoded);
+    std::optional<XmlElement> root;
+    if (shape == ReplyShape::Tree) {
+        r.document = QString::fromUtf8(r.bytes);
+        root = parseXml(r.bytes.trimmed(), &error);
+    } else {
+        root = rootElement(r.bytes, &error);
+    }
     if (!root)
         return noReply(QStringLiteral("malformed reply document (%1)").arg(error));
     r.root = *root;

@@ -49,7 +49,7 @@ struct Param
 
 // How much of the reply document a call parses: the whole tree, or only
 // the root element (its name and attributes; root.children stays empty), for
-// a caller that reads a large document itself from CallResult::document and
+// a caller that reads a large document itself from CallResult::bytes and
 // treats a document it cannot read as no reply.
 enum class ReplyShape { Tree, RootOnly };
 
@@ -66,8 +66,11 @@ struct CallResult
     // Refused: the root's "Message", trimmed; NoReply and EmptyReply:
     // kNoReplyText; otherwise empty.
     QString error;
-    // The decoded reply document as text, untrimmed (Ok and Refused).
+    // The decoded reply document as text, untrimmed (Ok and Refused; with
+    // ReplyShape::RootOnly only `bytes` is filled).
     QString document;
+    // The same as the decoded bytes (UTF-8).
+    QByteArray bytes;
     // The parsed reply document (Ok and Refused).
     XmlElement root;
 

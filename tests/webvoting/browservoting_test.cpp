@@ -387,15 +387,15 @@ TEST_F(BrowserVotingTest, TheSessionsEndTakesItsID)
 
 TEST_F(BrowserVotesTest, AReplyDocumentIsMergedOnlyWhenWholeAndWellFormed)
 {
-    const QString good = QStringLiteral("<Votes>\n <V Vote=\"B\" IdX=\" 2 \" StudentID=\"ann\" Attempts=\"1\"/>\n"
+    const QByteArray good = QByteArrayLiteral("<Votes>\n <V Vote=\"B\" IdX=\" 2 \" StudentID=\"ann\" Attempts=\"1\"/>\n"
                                         " <V Vote=\"C\" IdX=\"1\" StudentID=\"bob\" Attempts=\"1\"/>\n"
                                         " <V Vote=\"D\" IdX=\"2\" StudentID=\"a,b\" Attempts=\"1\"/></Votes>");
     EXPECT_EQ(voting.mergeVotes(good, 2), 1);
     ASSERT_EQ(voting.studentWebPolling().size(), 1);
     EXPECT_EQ(voting.studentWebPolling().first().RemoteID, QStringLiteral("ann"));
 
-    const QString cut = QStringLiteral("<Votes><V Vote=\"E\" IdX=\"2\" StudentID=\"cy\" Attempts=\"1\"/><V Vote=");
-    const QString dtd = QStringLiteral("<!DOCTYPE Votes [<!ENTITY x \"cy\">]><Votes><V Vote=\"E\" IdX=\"2\" StudentID=\"&x;\"/></Votes>");
+    const QByteArray cut = QByteArrayLiteral("<Votes><V Vote=\"E\" IdX=\"2\" StudentID=\"cy\" Attempts=\"1\"/><V Vote=");
+    const QByteArray dtd = QByteArrayLiteral("<!DOCTYPE Votes [<!ENTITY x \"cy\">]><Votes><V Vote=\"E\" IdX=\"2\" StudentID=\"&x;\"/></Votes>");
     EXPECT_EQ(voting.mergeVotes(cut, 2), -1);
     EXPECT_EQ(voting.mergeVotes(dtd, 2), -1);
     EXPECT_EQ(voting.studentWebPolling().size(), 1);
