@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -58,6 +59,13 @@ Client::~Client() = default;
 void Client::setConfigPath(std::function<QString()> path)
 {
     m_configPath = std::move(path);
+}
+
+void Client::addCaCertificates(const QList<QSslCertificate> &authorities)
+{
+    m_extraAuthorities += authorities;
+    // A connection made before trusted the old set.
+    m_network->clearConnectionCache();
 }
 
 void Client::setTimeout(int milliseconds)
@@ -251,6 +259,11 @@ void Client::call(const QString &method, const QList<Param> &params, QObject *co
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml; charset=utf-8"));
     request.setTransferTimeout(m_timeout);
+    if (secure && !m_extraAuthorities.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(m_extraAuthorities);
+        request.setSslConfiguration(tls);
+    }
     if (config.authFlag) {
         // One unbroken line: a header cannot hold the MIME line breaks.
         request.setRawHeader("Authorization",

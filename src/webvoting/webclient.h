@@ -26,7 +26,9 @@
 
 #include "webvoting/xmltree.h"
 
+#include <QList>
 #include <QObject>
+#include <QSslCertificate>
 #include <QString>
 
 #include <functional>
@@ -91,6 +93,9 @@ public:
     // The bound of every call from its start to its end.
     void setTimeout(int milliseconds);
     int timeout() const { return m_timeout; }
+    // Certificate authorities trusted besides the system's (a test's own);
+    // certificates are always checked.
+    void addCaCertificates(const QList<QSslCertificate> &authorities);
 
     // Starts one call of `method` (see the header comment). `context` ends
     // the interest in the answer: when it is destroyed first, `done` is not
@@ -121,6 +126,7 @@ private:
     std::function<QString()> m_configPath;
     int m_timeout = 10000;
     int m_inFlight = 0;
+    QList<QSslCertificate> m_extraAuthorities;
 };
 
 } // namespace WebVoting
