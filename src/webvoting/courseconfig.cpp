@@ -60,10 +60,11 @@ bool SetWebVoting(const QString &path, bool on)
     QStringList lines = fileLines(path);
     bool replaced = false;
     for (QString &line : lines) {
+        // Every switch line: a later "True" would otherwise keep the
+        // course switched on.
         if (isSwitchLine(CSV::CSVFields(line))) {
             line = switchLine(on);
             replaced = true;
-            break;
         }
     }
     if (!replaced)
