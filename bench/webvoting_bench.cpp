@@ -44,7 +44,7 @@ void BM_FetchReplyParseAndMerge(benchmark::State &state)
         WebVoting::BrowserVoting voting(client);
         const WebVoting::CallResult r =
             WebVoting::Client::unwrap(QStringLiteral("FetchVotesMAC"), body, WebVoting::ReplyShape::RootOnly);
-        const int merged = voting.mergeVotes(r.document, 40);
+        const int merged = voting.mergeVotes(r.bytes, 40);
         benchmark::DoNotOptimize(merged);
         if (merged != 300)
             state.SkipWithError("the reply's current question was not merged");
@@ -71,9 +71,9 @@ void BM_FetchReplyMergeUnchanged(benchmark::State &state)
     WebVoting::BrowserVoting voting(client);
     const WebVoting::CallResult r =
         WebVoting::Client::unwrap(QStringLiteral("FetchVotesMAC"), body, WebVoting::ReplyShape::RootOnly);
-    voting.mergeVotes(r.document, 40);
+    voting.mergeVotes(r.bytes, 40);
     for (auto _ : state)
-        benchmark::DoNotOptimize(voting.mergeVotes(r.document, 40));
+        benchmark::DoNotOptimize(voting.mergeVotes(r.bytes, 40));
 }
 BENCHMARK(BM_FetchReplyMergeUnchanged)->Unit(benchmark::kMillisecond);
 

@@ -222,7 +222,7 @@ int BrowserVoting::mergeVotes(const XmlElement &root, qint32 questionNumber)
     return changed;
 }
 
-int BrowserVoting::mergeVotes(const QString &document, qint32 questionNumber)
+int BrowserVoting::mergeVotes(const QByteArray &document, qint32 questionNumber)
 {
     // The reply holds every vote of the session; only the current
     // question's are kept, and nothing is merged before the whole document
@@ -233,6 +233,8 @@ int BrowserVoting::mergeVotes(const QString &document, qint32 questionNumber)
     };
     QList<Vote> current;
     QXmlStreamReader reader(document);
+    // The reply uses no namespaces; resolving them would only cost time.
+    reader.setNamespaceProcessing(false);
     int depth = 0;
     const QString number = QString::number(questionNumber);
     while (!reader.atEnd()) {
@@ -376,7 +378,7 @@ void BrowserVoting::fetch()
         const std::shared_ptr<Lecture> session = Voting::CurrentSession(false);
         if (!session || !session->poll(-1) || session != m_followed.lock())
             return;
-        if (mergeVotes(r.document, session->pollIndex() + 1) < 0)
+        if (mergeVotes(r.bytes, session->pollIndex() + 1) < 0)
             noteOutcome(CallResult{}); // an unreadable reply is no reply
     }, ReplyShape::RootOnly);
 }
@@ -417,7 +419,7 @@ void BrowserVoting::handleStopPolling()
                                         if (!votes.ok() || !session || session != Voting::CurrentSession(false)
                                             || session->pollIndex() + 1 != number || session != m_followed.lock())
                                             return;
-                                        if (mergeVotes(votes.document, number) < 0) {
+                                        if (mergeVotes(votes.bytes, number) < 0) {
                                             noteOutcome(CallResult{});
                                             return;
                                         }

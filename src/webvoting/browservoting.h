@@ -82,9 +82,9 @@ public:
     // studentWebPolling(): one record per student, the latest vote. The
     // number of records added or changed.
     int mergeVotes(const XmlElement &root, qint32 questionNumber);
-    // The same from the reply document's text, read as a stream; a document
+    // The same from the reply document (UTF-8), read as a stream; a document
     // that is not well-formed merges nothing and gives -1.
-    int mergeVotes(const QString &document, qint32 questionNumber);
+    int mergeVotes(const QByteArray &document, qint32 questionNumber);
     // Records into `session`'s current poll every vote of `questionNumber`
     // that changed since it was last recorded. The number recorded.
     int recordChanges(Lecture &session, qint32 questionNumber);

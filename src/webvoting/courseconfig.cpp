@@ -71,10 +71,11 @@ bool SetWebVoting(const QString &path, bool on)
         return false;
     bool replaced = false;
     for (QString &line : lines) {
+        // Every switch line: a later "True" would otherwise keep the
+        // course switched on.
         if (isSwitchLine(CSV::CSVFields(line))) {
             line = switchLine(on);
             replaced = true;
-            break;
         }
     }
     if (!replaced)

@@ -13,7 +13,7 @@ namespace modGeneralFunctions {
 // path, and a switch line without a value, read as off.
 bool CheckConfigFile(const QString &path);
 
-// Writes the switch into an existing, readable file: the first switch line is
+// Writes the switch into an existing, readable file: every switch line is
 // replaced (or the line added at the end), every other line kept, each line
 // ended by CR LF. The file is replaced whole, never left half written; a
 // missing or unreadable file is not created. False when nothing was written.

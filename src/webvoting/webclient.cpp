@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -58,6 +59,13 @@ Client::~Client() = default;
 void Client::setConfigPath(std::function<QString()> path)
 {
     m_configPath = std::move(path);
+}
+
+void Client::addCaCertificates(const QList<QSslCertificate> &authorities)
+{
+    m_extraAuthorities += authorities;
+    // A connection made before trusted the old set.
+    m_network->clearConnectionCache();
 }
 
 void Client::setTimeout(int milliseconds)
@@ -135,7 +143,7 @@ std::optional<QString> resultText(const QString &method, const QByteArray &body,
 }
 
 // The root element alone: its name and attributes.
-std::optional<XmlElement> rootElement(const QString &document, QString *why)
+std::optional<XmlElement> rootElement(const QByteArray &document, QString *why)
 {
     QXmlStreamReader reader(document);
     while (!reader.atEnd()) {
@@ -172,13 +180,18 @@ CallResult Client::unwrap(const QString &method, const QByteArray &body, ReplySh
         return r;
     }
     // A character outside Latin-1 turns into "?", which no Base64 holds.
-    const std::optional<QByteArray> decoded = fromBase64Lines(content.toLatin1());
+    std::optional<QByteArray> decoded = fromBase64Lines(content.toLatin1());
     if (!decoded)
         return noReply(QStringLiteral("the result is no Base64"));
     CallResult r;
-    r.document = QString::fromUtf8(*decoded);
-    const std::optional<XmlElement> root = shape == ReplyShape::Tree ? parseXml(QStringView(r.document).trimmed().toString(), &error)
-                                                                     : rootElement(r.document, &error);
+    r.bytes = std::move(*decoded);
+    std::optional<XmlElement> root;
+    if (shape == ReplyShape::Tree) {
+        r.document = QString::fromUtf8(r.bytes);
+        root = parseXml(r.bytes.trimmed(), &error);
+    } else {
+        root = rootElement(r.bytes, &error);
+    }
     if (!root)
         return noReply(QStringLiteral("malformed reply document (%1)").arg(error));
     r.root = *root;
@@ -246,6 +259,11 @@ void Client::call(const QString &method, const QList<Param> &params, QObject *co
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml; charset=utf-8"));
     request.setTransferTimeout(m_timeout);
+    if (secure && !m_extraAuthorities.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(m_extraAuthorities);
+        request.setSslConfiguration(tls);
+    }
     if (config.authFlag) {
         // One unbroken line: a header cannot hold the MIME line breaks.
         request.setRawHeader("Authorization",

@@ -26,7 +26,9 @@
 
 #include "webvoting/xmltree.h"
 
+#include <QList>
 #include <QObject>
+#include <QSslCertificate>
 #include <QString>
 
 #include <functional>
@@ -49,7 +51,7 @@ struct Param
 
 // How much of the reply document a call parses: the whole tree, or only
 // the root element (its name and attributes; root.children stays empty), for
-// a caller that reads a large document itself from CallResult::document and
+// a caller that reads a large document itself from CallResult::bytes and
 // treats a document it cannot read as no reply.
 enum class ReplyShape { Tree, RootOnly };
 
@@ -66,8 +68,11 @@ struct CallResult
     // Refused: the root's "Message", trimmed; NoReply and EmptyReply:
     // kNoReplyText; otherwise empty.
     QString error;
-    // The decoded reply document as text, untrimmed (Ok and Refused).
+    // The decoded reply document as text, untrimmed (Ok and Refused; with
+    // ReplyShape::RootOnly only `bytes` is filled).
     QString document;
+    // The same as the decoded bytes (UTF-8).
+    QByteArray bytes;
     // The parsed reply document (Ok and Refused).
     XmlElement root;
 
@@ -88,6 +93,9 @@ public:
     // The bound of every call from its start to its end.
     void setTimeout(int milliseconds);
     int timeout() const { return m_timeout; }
+    // Certificate authorities trusted besides the system's (a test's own);
+    // certificates are always checked.
+    void addCaCertificates(const QList<QSslCertificate> &authorities);
 
     // Starts one call of `method` (see the header comment). `context` ends
     // the interest in the answer: when it is destroyed first, `done` is not
@@ -118,6 +126,7 @@ private:
     std::function<QString()> m_configPath;
     int m_timeout = 10000;
     int m_inFlight = 0;
+    QList<QSslCertificate> m_extraAuthorities;
 };
 
 } // namespace WebVoting

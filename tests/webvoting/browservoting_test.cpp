@@ -387,16 +387,41 @@ TEST_F(BrowserVotingTest, TheSessionsEndTakesItsID)
 
 TEST_F(BrowserVotesTest, AReplyDocumentIsMergedOnlyWhenWholeAndWellFormed)
 {
-    const QString good = QStringLiteral("<Votes>\n <V Vote=\"B\" IdX=\" 2 \" StudentID=\"ann\" Attempts=\"1\"/>\n"
+    const QByteArray good = QByteArrayLiteral("<Votes>\n <V Vote=\"B\" IdX=\" 2 \" StudentID=\"ann\" Attempts=\"1\"/>\n"
                                         " <V Vote=\"C\" IdX=\"1\" StudentID=\"bob\" Attempts=\"1\"/>\n"
                                         " <V Vote=\"D\" IdX=\"2\" StudentID=\"a,b\" Attempts=\"1\"/></Votes>");
     EXPECT_EQ(voting.mergeVotes(good, 2), 1);
     ASSERT_EQ(voting.studentWebPolling().size(), 1);
     EXPECT_EQ(voting.studentWebPolling().first().RemoteID, QStringLiteral("ann"));
 
-    const QString cut = QStringLiteral("<Votes><V Vote=\"E\" IdX=\"2\" StudentID=\"cy\" Attempts=\"1\"/><V Vote=");
-    const QString dtd = QStringLiteral("<!DOCTYPE Votes [<!ENTITY x \"cy\">]><Votes><V Vote=\"E\" IdX=\"2\" StudentID=\"&x;\"/></Votes>");
+    const QByteArray cut = QByteArrayLiteral("<Votes><V Vote=\"E\" IdX=\"2\" StudentID=\"cy\" Attempts=\"1\"/><V Vote=");
+    const QByteArray dtd = QByteArrayLiteral("<!DOCTYPE Votes [<!ENTITY x \"cy\">]><Votes><V Vote=\"E\" IdX=\"2\" StudentID=\"&x;\"/></Votes>");
     EXPECT_EQ(voting.mergeVotes(cut, 2), -1);
     EXPECT_EQ(voting.mergeVotes(dtd, 2), -1);
     EXPECT_EQ(voting.studentWebPolling().size(), 1);
+}
+
+TEST_F(BrowserVotingTest, ASlowServiceHoldsNothingUp)
+{
+    openWebSession();
+    standIn.setMode(QStringLiteral("delay"), QString(), 0, 3000);
+    client.setTimeout(10000);
+    const std::shared_ptr<Lecture> session = Voting::CurrentSession(true);
+    session->newPoll(QStringLiteral("Q1"), QStringLiteral("A"));
+    // Each step returns with its call still under way.
+    voting.announceQuestion();
+    EXPECT_EQ(client.callsInFlight(), 1);
+    voting.tick();
+    EXPECT_EQ(client.callsInFlight(), 2);
+    session->recordVote(1, QStringLiteral("remote1"), -1, -1);
+    ASSERT_TRUE(session->save());
+    EXPECT_EQ(client.callsInFlight(), 4); // the question's end and the totals
+    QFile file(session->dataFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("remote1"));
+    EXPECT_TRUE(waitFor([&] { return client.callsInFlight() == 0; }));
+    // They all came through in the end.
+    EXPECT_FALSE(voting.inTrouble());
+    const QJsonObject question = webSession().value(QStringLiteral("questions")).toArray().first().toObject();
+    EXPECT_EQ(question.value(QStringLiteral("ended")).toInt(), 1);
 }

@@ -67,9 +67,9 @@ TEST_F(CourseConfigTest, WritesTheSwitchKeepingEveryOtherLine)
         {"\"CourseName\",\"Physics\"\n\"EnableWebVoting\",\"False\"\n\"Other\",1", true,
          "\"CourseName\",\"Physics\"\r\n\"EnableWebVoting\",\"True\"\r\n\"Other\",1\r\n"},
         {"\"CourseName\",\"Physics\"", true, "\"CourseName\",\"Physics\"\r\n\"EnableWebVoting\",\"True\"\r\n"},
-        // Only the first switch line is replaced.
-        {"EnableWebVoting,True\rEnableWebVoting,True\r", false,
-         "\"EnableWebVoting\",\"False\"\r\nEnableWebVoting,True\r\n"},
+        // Every switch line is replaced, so a later one cannot switch back on.
+        {"EnableWebVoting,True\r\"A\",1\rEnableWebVoting,True\r", false,
+         "\"EnableWebVoting\",\"False\"\r\n\"A\",1\r\n\"EnableWebVoting\",\"False\"\r\n"},
         // A switch line without a value is still the switch line.
         {"\"EnableWebVoting\"\n", true, "\"EnableWebVoting\",\"True\"\r\n"},
         // Blank lines at the start and end go; an empty file gets the line.
@@ -81,6 +81,7 @@ TEST_F(CourseConfigTest, WritesTheSwitchKeepingEveryOtherLine)
         const QString file = config(c.before);
         ASSERT_TRUE(modGeneralFunctions::SetWebVoting(file, c.on));
         EXPECT_EQ(readFile(QStringLiteral("config.csv")), QByteArray(c.after));
+        EXPECT_EQ(modGeneralFunctions::CheckConfigFile(file), c.on);
     }
 }
 

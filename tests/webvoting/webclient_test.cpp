@@ -10,6 +10,9 @@
 #include "waitfor.h"
 
 #include <QJsonArray>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -212,4 +215,49 @@ TEST_F(WebClientTest, ADroppedContextGetsNoAnswer)
     context.reset();
     EXPECT_TRUE(waitFor([&] { return client.callsInFlight() == 0; }));
     EXPECT_EQ(answers, 0);
+}
+
+// https by the address's scheme, with the certificate checked: trusted
+// through the test's own authority, refused without it.
+TEST_F(WebClientTest, HttpsChecksTheServicesCertificate)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
+        GTEST_SKIP() << "openssl is not installed";
+    const auto openssl = [this](const QStringList &args) {
+        QProcess p;
+        p.setWorkingDirectory(dirPath());
+        p.start(QStringLiteral("openssl"), args);
+        return p.waitForFinished(60000) && p.exitCode() == 0;
+    };
+    ASSERT_TRUE(openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                         QStringLiteral("-nodes"), QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
+                         QStringLiteral("ca.pem"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                         QStringLiteral("/CN=Tallix test authority")}));
+    ASSERT_TRUE(openssl({QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
+                         QStringLiteral("-keyout"), QStringLiteral("server.key"), QStringLiteral("-out"),
+                         QStringLiteral("server.csr"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")}));
+    writeFile(QStringLiteral("san.cnf"), "subjectAltName=IP:127.0.0.1\n");
+    ASSERT_TRUE(openssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), QStringLiteral("server.csr"),
+                         QStringLiteral("-CA"), QStringLiteral("ca.pem"), QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
+                         QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), QStringLiteral("server.pem"),
+                         QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"), QStringLiteral("san.cnf")}));
+    standIn.stop();
+    ASSERT_TRUE(standIn.start({QStringLiteral("--tls"), path(QStringLiteral("server.pem")), path(QStringLiteral("server.key"))}));
+    const QString config = writeFile(
+        QStringLiteral("tls.xml"),
+        QStringLiteral("<Root><Service wsHost=\"HTTPS://127.0.0.1:%1/service\" wsNameSpace=\"http://tallix.invalid/webvoting/\" "
+                       "AuthFlag=\"TRUE\" AuthUsr=\"dQ==\" AuthPwd=\"cA==\"/></Root>")
+            .arg(standIn.port())
+            .toUtf8());
+    client.setConfigPath([config] { return config; });
+
+    // Not trusted yet: refused before anything is sent.
+    EXPECT_EQ(run(QStringLiteral("GetUnivMAC"), {{QStringLiteral("pVarZipCode"), QStringLiteral("54321")}}).outcome,
+              Outcome::NoReply);
+    const QList<QSslCertificate> authority = QSslCertificate::fromPath(path(QStringLiteral("ca.pem")));
+    ASSERT_EQ(authority.size(), 1);
+    client.addCaCertificates(authority);
+    EXPECT_EQ(run(QStringLiteral("GetUnivMAC"), {{QStringLiteral("pVarZipCode"), QStringLiteral("54321")}}).outcome,
+              Outcome::Ok)
+        << LogFileUtils::RecentActions(QStringLiteral("\n")).toStdString();
 }

@@ -6,7 +6,7 @@
 // modes, so that tests and demos can run Tallix's client against it.
 //
 //   node server.js [--host 127.0.0.1] [--port 0] [--auth user:password]
-//                  [--students N] [--interval ms]
+//                  [--students N] [--interval ms] [--tls CERT.pem KEY.pem]
 //
 // It prints "listening <port>" on its first line once it accepts calls.
 // SOAP calls go to /service (the WSDL is at /service?wsdl). Everything else
@@ -26,6 +26,7 @@
 
 const fs = require('fs');
 const http = require('http');
+const https = require('https');
 const path = require('path');
 const soap = require('soap');
 
@@ -411,7 +412,9 @@ function control(url, res) {
 
 // ---------------------------------------------------------------- outer server
 
-const server = http.createServer((req, res) => {
+const tlsAt = process.argv.indexOf('--tls');
+const tls = tlsAt >= 0 ? { cert: fs.readFileSync(process.argv[tlsAt + 1]), key: fs.readFileSync(process.argv[tlsAt + 2]) } : null;
+const handler = (req, res) => {
     const url = new URL(req.url, 'http://' + host);
     if (url.pathname.startsWith('/control/'))
         return control(url, res);
@@ -447,7 +450,9 @@ const server = http.createServer((req, res) => {
             req.headers.soapaction = '"http://tallix.invalid/webvoting/' + method + '"';
         soapServer._requestListener(req, res);
     });
-});
+};
+// With --tls the same service over https (the tests' own certificate).
+const server = tls ? https.createServer(tls, handler) : http.createServer(handler);
 
 server.listen(port, host, () => {
     process.stdout.write('listening ' + server.address().port + '\n');

@@ -1,0 +1,95 @@
+// The bar's browser-voting side: the question's announcement, the 2 s tick,
+// the totals after a save, the web session's end and the failure marker, all
+// handed to the browser-voting client through its link.
+#include "barfixture.h"
+
+#include "commandbar/frmcommand.h"
+#include "commandbar/webvotinglink.h"
+#include "session/modgeneralfunctions.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+class RecordingWebVoting final : public WebVotingLink
+{
+public:
+    bool inWebSession() override { return true; }
+    void announceQuestion() override { calls << QStringLiteral("announce"); }
+    int voteTick() override
+    {
+        calls << QStringLiteral("tick");
+        return 2;
+    }
+    void postTotals() override { calls << QStringLiteral("totals"); }
+    void endSession() override { calls << QStringLiteral("end"); }
+    bool inTrouble() override { return trouble; }
+    QStringList calls;
+    bool trouble = false;
+};
+
+} // namespace
+
+class FrmCommandWebVotingTest : public BarTest
+{
+protected:
+    void SetUp() override
+    {
+        BarTest::SetUp();
+        // Over the program's own link, which the fixture's wiring registered.
+        m_registered = std::make_unique<Seam<WebVotingLink>::Scoped>(&m_web);
+    }
+    void TearDown() override
+    {
+        m_registered.reset();
+        BarTest::TearDown();
+    }
+    RecordingWebVoting m_web;
+    std::unique_ptr<Seam<WebVotingLink>::Scoped> m_registered;
+};
+
+TEST_F(FrmCommandWebVotingTest, AQuestionIsAnnouncedTickedAndItsStopSendsNothing)
+{
+    writeFile(QStringLiteral("QuestionList.csv"), "Q,A\r\n");
+    frmCommand *bar = openBar();
+    play();
+    EXPECT_EQ(m_web.calls, QStringList{QStringLiteral("announce")});
+    ASSERT_TRUE(bar->tmrExecuteThread->isActive());
+    EXPECT_EQ(bar->tmrExecuteThread->interval(), 2000);
+    emit bar->tmrExecuteThread->timeout({});
+    EXPECT_EQ(m_web.calls.last(), QStringLiteral("tick"));
+
+    m_web.calls.clear();
+    play();
+    EXPECT_FALSE(bar->tmrExecuteThread->isActive());
+    // The stop's save posts the totals; the question's end goes with the save.
+    EXPECT_EQ(m_web.calls, QStringList{QStringLiteral("totals")});
+    // The hidden button alone announces nothing while no question starts.
+    bar->cmdStartPolling->click();
+    EXPECT_EQ(m_web.calls, QStringList{QStringLiteral("totals")});
+}
+
+TEST_F(FrmCommandWebVotingTest, StopSessionAndTheBarsCloseEndTheWebSession)
+{
+    frmCommand *bar = openBar();
+    bar->cmmFuncAction(QStringLiteral("StopSession"));
+    EXPECT_EQ(m_web.calls, QStringList{QStringLiteral("end")});
+    bar->show();
+    m_presenter->queueAnswer(1); // "Do you want to quit Tallix?" Yes
+    bar->close();
+    EXPECT_EQ(m_web.calls.count(QStringLiteral("end")), 2);
+}
+
+TEST_F(FrmCommandWebVotingTest, TheMarkerShowsWhileTheServiceKeepsFailing)
+{
+    m_web.trouble = true;
+    frmCommand *bar = openBar();
+    bar->show();
+    EXPECT_TRUE(bar->lblWebTrouble->isVisible());
+    bar->showWebVotingTrouble(false);
+    EXPECT_FALSE(bar->lblWebTrouble->isVisible());
+    bar->showWebVotingTrouble(true);
+    EXPECT_TRUE(bar->lblWebTrouble->isVisible());
+}
