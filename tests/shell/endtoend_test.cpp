@@ -169,9 +169,9 @@ bool waitChanged(const QString &display, QProcess &program, const QRect &area, c
     return waitFor(display, program, seconds, [&](const QImage &image) { return image.copy(area) != was; });
 }
 
-// Reads the session data file until `done` holds, for at most `seconds`.
+// Looks again every 100 ms until `done` holds, for at most `seconds`.
 template <class Test>
-bool waitForFile(QProcess &program, int seconds, Test done)
+bool waitUntil(QProcess &program, int seconds, Test done)
 {
     QElapsedTimer waited;
     waited.start();
@@ -385,7 +385,7 @@ TEST(EndToEndTest, AQuestionFromTheBarTakesTheCrowdsVotesIntoTheSessionFile)
     EXPECT_TRUE(waitChanged(display, tallix, clockPage, during, 30)) << "the clock does not run";
     during = grab(display);
     StoredSession first;
-    waitForFile(tallix, 60, [&] {
+    waitUntil(tallix, 60, [&] {
         first = readSession(course.path());
         return first.polls == 1;
     });
@@ -407,7 +407,7 @@ TEST(EndToEndTest, AQuestionFromTheBarTakesTheCrowdsVotesIntoTheSessionFile)
     EXPECT_TRUE(waitChanged(display, tallix, clockPage, secondStart, 30)) << "the second question's clock does not run";
     click(display, play);
     StoredSession second;
-    waitForFile(tallix, 60, [&] {
+    waitUntil(tallix, 60, [&] {
         second = readSession(course.path());
         return second.polls == 2;
     });
@@ -582,7 +582,7 @@ TEST(EndToEndTest, BrowserVotesJoinTheBasesVotesInTheSessionFile)
     EXPECT_TRUE(waitFor(display, tallix, 60, [&](const QImage &i) { return windowShown(i, QRect(start, QSize(297, 195))); }));
     click(display, start + QPoint(17 + 62, 153 + 11)); // "Start Session..."
     EXPECT_TRUE(waitFor(display, tallix, 30, [&](const QImage &i) { return windowShown(i, QRect(welcome + QPoint(180, 180), QSize(141, 141))) || !windowShown(i, QRect(start, QSize(297, 195))); }));
-    QThread::msleep(500);
+    EXPECT_TRUE(waitSettled(display, tallix, QRect(welcome, QSize(500, 500))));
     click(display, welcome + QPoint(250, 250)); // Start
     ASSERT_TRUE(waitFor(display, tallix, 30, [&](const QImage &i) { return windowShown(i, barStrip); }))
         << "the bar did not show";
@@ -590,16 +590,13 @@ TEST(EndToEndTest, BrowserVotesJoinTheBasesVotesInTheSessionFile)
     // The question runs for a while: the students vote in their browsers,
     // the crowd with its remotes.
     click(display, play);
-    QElapsedTimer waited;
-    waited.start();
     int browserVotes = 0;
-    while (waited.elapsed() < 30000 && browserVotes < 6) {
-        QThread::msleep(500);
+    waitUntil(tallix, 60, [&] {
         const QJsonArray sessions = standIn.state().value(QStringLiteral("sessions")).toArray();
         browserVotes = sessions.isEmpty() ? 0 : int(sessions.first().toObject().value(QStringLiteral("votes")).toArray().size());
-    }
+        return browserVotes >= 6;
+    });
     EXPECT_GE(browserVotes, 6) << "no web session or no announced question";
-    QThread::msleep(4500); // two more ticks
     const QImage during = grab(display);
     click(display, play);
 
@@ -607,8 +604,7 @@ TEST(EndToEndTest, BrowserVotesJoinTheBasesVotesInTheSessionFile)
     // a second save writes them.
     StoredSession stored;
     int webRows = 0;
-    waited.restart();
-    while (waited.elapsed() < 30000 && tallix.state() == QProcess::Running) {
+    waitUntil(tallix, 60, [&] {
         stored = readSession(course.path());
         const QDir folder(QDir(course.path()).filePath(QStringLiteral("SessionData")));
         const QStringList files = folder.entryList({QStringLiteral("L*.csv")}, QDir::Files);
@@ -618,10 +614,8 @@ TEST(EndToEndTest, BrowserVotesJoinTheBasesVotesInTheSessionFile)
             if (f.open(QIODevice::ReadOnly))
                 webRows = int(f.readAll().count("\r\nweb0"));
         }
-        if (stored.polls == 1 && webRows >= browserVotes)
-            break;
-        QThread::msleep(500);
-    }
+        return stored.polls == 1 && webRows >= browserVotes;
+    });
     QJsonObject web = standIn.state().value(QStringLiteral("sessions")).toArray().first().toObject();
     const bool stillRunning = tallix.state() == QProcess::Running;
     stopProcess(tallix);
