@@ -101,6 +101,12 @@ bool Link::waitIdle(int guardMs)
     return idle;
 }
 
+int Link::jobsWaiting()
+{
+    const Lock lock(m_mutex);
+    return int(m_queue.size());
+}
+
 Link::TicketPtr Link::submit(Kind kind, std::function<void()> run, bool awaited)
 {
     Job job{kind, Internal::LinkSettings::fromPreferences(), std::move(run), std::make_shared<Ticket>()};
@@ -114,10 +120,11 @@ Link::TicketPtr Link::submit(Kind kind, std::function<void()> run, bool awaited)
         const Lock lock(m_mutex);
         if (kind != Kind::Command) {
             // The pump asks every 20 ms whatever the base answers: one
-            // waiting is enough.
-            for (const Job &waiting : m_queue)
-                if (waiting.kind == kind)
-                    return waiting.ticket;
+            // waiting is enough. Not one queued before a command, though: a
+            // look-up in front of a reset answers for the time before it.
+            for (auto it = m_queue.rbegin(); it != m_queue.rend() && it->kind != Kind::Command; ++it)
+                if (it->kind == kind)
+                    return it->ticket;
         } else if (awaited) {
             // Someone waits for this command: a pump request waiting in front
             // of it would only make the wait longer (a silent base holds a

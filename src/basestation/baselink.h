@@ -49,6 +49,8 @@ public:
     // Blocks until no job waits or runs (tests; the end of the run). False
     // when `guardMs` of real time passed first.
     bool waitIdle(int guardMs = 60000);
+    // Jobs queued and not yet begun (tests that hold the link's thread).
+    int jobsWaiting();
 
     // The window side's operations (see zizozevextensions.h).
     TdxPtr base(bool retry);

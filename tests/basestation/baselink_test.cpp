@@ -12,9 +12,11 @@
 #include "support/morestringstuff.h"
 #include "support/zizozevchecksum.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -399,4 +401,39 @@ TEST_F(LinkThreadTest, StressEveryVoteOnceInOrder)
     EXPECT_EQ(nVotesRecorded(), kVotes);
     EXPECT_FALSE(actions().join(QLatin1Char('\n')).contains(QStringLiteral("expected")));
     settle();
+}
+
+// A look-up still waiting in the queue when the base is reset (the settings
+// window's close) answers for the time before the reset: the next access
+// must not be handed it, or the base is first initialised one access late.
+TEST_F(LinkThreadTest, ALookUpQueuedBeforeAResetIsNotReusedAfterIt)
+{
+    const TdxPtr base = ZizozevBase(true);
+    ASSERT_NE(base, nullptr);
+    settle();
+    m_sim->clearReceived();
+
+    m_gate.shut();
+    RequestVotes(base, 5);
+    ASSERT_TRUE(m_gate.holding()) << "the link is busy with the pump's request";
+    EXPECT_EQ(ZizozevBase(false), base) << "answers from the last look-up and queues the next";
+    ResetBase();
+    ASSERT_EQ(link().jobsWaiting(), 2) << "the look-up, then the reset";
+
+    // The access after the reset waits for a look-up of its own; the link is
+    // let go once that look-up is queued behind the reset (or, should none
+    // ever be queued, after a guard so that the failure shows).
+    std::thread opener([this] {
+        for (int i = 0; i < 5000 && link().jobsWaiting() < 3; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_gate.open();
+    });
+    const TdxPtr again = ZizozevBase(true);
+    opener.join();
+    settle();
+    EXPECT_EQ(again, base);
+    const auto cmds = sent();
+    EXPECT_NE(std::find_if(cmds.begin(), cmds.end(), [](const std::string &c) { return c.rfind("01 10", 0) == 0; }),
+              cmds.end())
+        << "the reset base was initialised again, frequency first";
 }
