@@ -200,7 +200,15 @@ private:
     // The poll the bar's current question uses (the session's current one).
     std::shared_ptr<PollData> currentPoll() const;
 
+    // Drops the question the frequency-code warning holds back: its poll
+    // leaves the session, its question-list row is the next one again.
+    void dropWaitingQuestion(bool closeWarning);
+
     std::shared_ptr<PollData> m_waitingPoll;
+    // The question list's row of the waiting question.
+    qint32 m_waitingRow = -1;
+    // The question being stopped was dropped before it started.
+    bool m_questionDropped = false;
     QPointer<QWidget> m_warning;
     bool m_inPump = false;
     // The vote count last drawn.

@@ -12,6 +12,7 @@
 #include "session/appstate.h"
 #include "session/currentsession.h"
 #include "session/modgeneralfunctions.h"
+#include "session/questions.h"
 #include "support/dialogutils.h"
 #include "support/eventscripts.h"
 #include "support/gui/picmover.h"
@@ -71,12 +72,8 @@ void frmCommand::TogglePolling()
 
     // A question whose start a frequency-code warning still holds back is
     // dropped with the warning; it must not start by itself later.
-    if (m_waitingPoll) {
-        m_waitingPoll.reset();
-        if (m_warning)
-            m_warning->close();
-        m_warning = nullptr;
-    }
+    if (m_waitingPoll)
+        dropWaitingQuestion(true);
 
     StartWindowLink &startWindows = Seam<StartWindowLink>::get();
     if (flyWin && pollStart && flyWin->isVisible() && modGeneralFunctions::blnAnonymousPolling())
@@ -139,7 +136,9 @@ void frmCommand::TogglePolling()
         if (flyWin)
             flyWin->close();
         flyWin = nullptr;
-        EventScripts::TriggerAfterStep(QStringLiteral("PollEnd"), {}, 0);
+        // A question dropped before it started has no end to tell.
+        if (!std::exchange(m_questionDropped, false))
+            EventScripts::TriggerAfterStep(QStringLiteral("PollEnd"), {}, 0);
         mode = -1;
         ResizeToPage(-1);
         break;
@@ -170,6 +169,7 @@ void frmCommand::TogglePolling()
 void frmCommand::clkOK_Action()
 {
     blnCancelClicked = false;
+    m_questionDropped = false;
     if (AppState::Registering) {
         DialogUtils::FMsgBox(QStringLiteral("Can't run poll AND do roll call\n\n"
                                             "You must finish roll call before you start this question"));
@@ -218,6 +218,7 @@ void frmCommand::clkOK_Action()
     QWidget *warning = nullptr;
     if (Voting::WarnBaseCode() && Preferences::PrefsInt(QStringLiteral("FREQUENCYALERT"), 0) != -1) {
         m_waitingPoll = poll;
+        m_waitingRow = Questions::questionIndex;
         warning = Seam<StartWindowLink>::get().showFrequencyWarning(poll);
         m_warning = warning;
         if (!warning)
@@ -298,11 +299,34 @@ void frmCommand::warningDismissed(const std::shared_ptr<PollData> &poll)
 {
     if (!poll || poll != m_waitingPoll)
         return;
-    m_waitingPoll.reset();
-    m_warning = nullptr;
+    dropWaitingQuestion(false);
     // Its question does not start: the bar goes back to idle as for play.
     if (mode == 1)
         clkPlay[size_t(visiblePage())]->push();
+}
+
+void frmCommand::dropWaitingQuestion(bool closeWarning)
+{
+    const std::shared_ptr<PollData> poll = std::exchange(m_waitingPoll, nullptr);
+    if (closeWarning && m_warning)
+        m_warning->close();
+    m_warning = nullptr;
+    m_questionDropped = true;
+    // The question never started: its poll goes from the session (else the
+    // file keeps a question with no start), and its row of the question
+    // list and its number are the next question's again.
+    const auto session = Voting::CurrentSession(true);
+    if (!session->dropUnstartedPoll(poll))
+        return;
+    qint32 &question = modGeneralFunctions::QuestionIDX();
+    if (question > 0) {
+        --question;
+        modGeneralFunctions::arrAnonymousPolling().set(question, false);
+    }
+    if (m_waitingRow >= 0 && Questions::questionIndex == m_waitingRow)
+        Questions::questionIndex = m_waitingRow - 1;
+    m_waitingRow = -1;
+    Seam<ResultsWindows>::get().showPoll(session->pollIndex());
 }
 
 void frmCommand::clkGraph_Action(int index)

@@ -395,6 +395,7 @@ TEST_F(FrmCommandPollingTest, TheFrequencyWarningHoldsTheStartUntilItsCloseButto
 TEST_F(FrmCommandPollingTest, PlayOrTheCloseBoxWhileTheWarningWaitsDropsItsQuestion)
 {
     Preferences::PrefsSetValue(QStringLiteral("Frequency1"), QStringLiteral("B"));
+    writeFile(QStringLiteral("QuestionList.csv"), "Which planet is closest to the Sun?,A\r\nAnd the largest?,C\r\n");
     frmCommand *bar = openBar();
     for (const bool byCloseBox : {false, true}) {
         SCOPED_TRACE(byCloseBox);
@@ -417,7 +418,27 @@ TEST_F(FrmCommandPollingTest, PlayOrTheCloseBoxWhileTheWarningWaitsDropsItsQuest
         EXPECT_FALSE(held->running());
         EXPECT_FALSE(m_sim->acceptingVotes());
         EXPECT_TRUE(Voting::ShouldWarn);
+        // The question never started: no poll of it stays in the session,
+        // its row of the question list is still the next, and no script
+        // hears of a question ending.
+        EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 0);
+        EXPECT_EQ(modGeneralFunctions::QuestionIDX(), 0);
+        EXPECT_EQ(takeEvents(), QStringList{});
     }
+
+    // The next question is the list's first, and the file holds it alone.
+    play();
+    QPointer<frmWarnBasecode> warning = openWarning();
+    ASSERT_TRUE(warning);
+    warning->clkClose->push();
+    ASSERT_TRUE(currentPoll()->running());
+    EXPECT_EQ(currentPoll()->Name, QStringLiteral("Which planet is closest to the Sun?"));
+    play();
+    EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("PollStart"), QStringLiteral("PollEnd")}));
+    const auto stored = reread();
+    ASSERT_EQ(stored->pollCount(), 1);
+    EXPECT_EQ(stored->poll(0)->Name, QStringLiteral("Which planet is closest to the Sun?"));
+    EXPECT_TRUE(stored->poll(0)->StartDate.isValid());
 }
 
 TEST_F(FrmCommandPollingTest, NoWarningWhenItIsSwitchedOffOrTheCodeIsAA)
