@@ -200,6 +200,15 @@ private:
     // The poll the bar's current question uses (the session's current one).
     std::shared_ptr<PollData> currentPoll() const;
 
+    // The rest of TogglePolling once the base has stopped accepting votes
+    // (or did not need to).
+    void continueToggle(bool haveBase, bool pollStartBefore);
+    // The base refused a question's start.
+    void startRefused(const std::shared_ptr<PollData> &poll);
+    // The running question was stopped without the bar (a lost base).
+    void showQuestionStopped();
+    bool questionStoppedElsewhere() const;
+    void autoStopAnswered(bool stopped);
     // Drops the question the frequency-code warning holds back: its poll
     // leaves the session, its question-list row is the next one again.
     void dropWaitingQuestion(bool closeWarning);
@@ -218,4 +227,8 @@ private:
     // Spacing of automatic stops the base refuses.
     int m_autoStopFailures = 0;
     qint64 m_nextAutoStopTick = 0;
+    // The stop under way is the automatic one.
+    bool m_autoStopping = false;
+    // stopVoteIntake has run: the program is on its way out.
+    bool m_intakeStopped = false;
 };

@@ -63,6 +63,12 @@ void frmCommand::TogglePolling()
                                             "You must finish roll call before you start a new question"));
         return;
     }
+    // The base has not answered the last start or stop yet (the wheel
+    // turns): that one finishes first.
+    if (ZizozevExtensions::changingAcceptance()) {
+        LogFileUtils::LogAction(QStringLiteral("Play pressed while the base still answers a start or stop"));
+        return;
+    }
 
     bool &pollStart = modGeneralFunctions::blnPollStart();
     const bool pollStartBefore = pollStart;
@@ -93,13 +99,35 @@ void frmCommand::TogglePolling()
     }
 
     const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
-    if (base && ZizozevExtensions::acceptingVotes(base)) {
-        if (!ZizozevExtensions::stoppedAcceptingVotes(base)) {
-            DialogUtils::FMsgBox(QStringLiteral("Couldn't stop polling\n\n") + baseError());
-            pollStart = pollStartBefore;
+    if (!base || !ZizozevExtensions::acceptingVotes(base)) {
+        continueToggle(base != nullptr, pollStartBefore);
+        return;
+    }
+    // The base stops accepting votes first: the running question's (which
+    // hands on its last votes and saves it), or, when a question starts, the
+    // acceptance kept for the Retrieve Remote ID window. The bar goes on when
+    // the base has answered; the wheel turns meanwhile.
+    const bool starting = pollStart;
+    const bool automatic = std::exchange(m_autoStopping, false);
+    ZizozevExtensions::stopAcceptingVotes(base, this, [this, starting, automatic, pollStartBefore](bool ok) {
+        if (automatic)
+            autoStopAnswered(ok);
+        if (!ok) {
+            modGeneralFunctions::blnPollStart() = pollStartBefore;
+            showWheels(false);
+            // What the instructor asked for is what could not be done.
+            DialogUtils::FMsgBox((starting ? QStringLiteral("Couldn't start polling!\n\n")
+                                           : QStringLiteral("Couldn't stop polling\n\n"))
+                                 + baseError());
             return;
         }
-    }
+        continueToggle(true, pollStartBefore);
+    });
+}
+
+void frmCommand::continueToggle(bool haveBase, bool pollStartBefore)
+{
+    bool &pollStart = modGeneralFunctions::blnPollStart();
     requestUIUpdates();
 
     if (pollStart) {
@@ -117,7 +145,7 @@ void frmCommand::TogglePolling()
 
     switch (mode) {
     case -1:
-        if (!base) {
+        if (!haveBase) {
             DialogUtils::FMsgBox(BaseConnection::notConnectedMessage());
             pollStart = pollStartBefore;
             // Nothing opened: the grid setting and the wheels are as before.
@@ -270,18 +298,52 @@ void frmCommand::finishStartingQuestion(const std::shared_ptr<PollData> &poll)
     cvsClock->start(PrefsHelpers::countDownTime());
     EventScripts::TriggerAfterStep(QStringLiteral("PollStart"), {}, 0);
     const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
-    if (!base || !ZizozevExtensions::startedAcceptingVotes(base)) {
-        DialogUtils::FMsgBox(QStringLiteral("Couldn't start polling!\n\n") + baseError());
-        // The base never took the question: its poll ends here, or it would
-        // stay running in the session with no stop time.
-        if (poll->running())
-            poll->stop();
-        clkPlay[size_t(visiblePage())]->push();
+    if (!base) {
+        startRefused(poll);
         return;
     }
-    requestUIUpdates();
-    if (!isVis)
-        showWheels(false);
+    // The clock runs and the wheel turns until the base has answered.
+    ZizozevExtensions::startAcceptingVotes(base, this, [this, poll](bool ok) {
+        if (!ok) {
+            startRefused(poll);
+            return;
+        }
+        requestUIUpdates();
+        if (!isVis)
+            showWheels(false);
+    });
+}
+
+void frmCommand::startRefused(const std::shared_ptr<PollData> &poll)
+{
+    DialogUtils::FMsgBox(QStringLiteral("Couldn't start polling!\n\n") + baseError());
+    // The base never took the question: its poll ends here, or it would
+    // stay running in the session with no stop time.
+    if (poll->running())
+        poll->stop();
+    clkPlay[size_t(visiblePage())]->push();
+}
+
+void frmCommand::showQuestionStopped()
+{
+    // Stopped and saved without the bar (the base was lost): the bar shows
+    // it as the play button's stop would, without asking anything of the
+    // base.
+    modGeneralFunctions::blnPollStart() = false;
+    modGeneralFunctions::blnAnonymousPolling() = false;
+    Preferences::PrefsSetValue(kGridVotes, modGeneralFunctions::gCurrGridPref());
+    if (flyWin)
+        flyWin->close();
+    flyWin = nullptr;
+    EventScripts::TriggerAfterStep(QStringLiteral("PollEnd"), {}, 0);
+    cvsClock->duration = 0;
+    mode = -1;
+    ResizeToPage(-1);
+    showWheels(false);
+    handOverToBrowserVoting(false);
+    Seam<ResultsWindows>::get().updateChart();
+    if (AppState::AssigningRemote)
+        startRemoteLookup();
 }
 
 void frmCommand::warningClosed(const std::shared_ptr<PollData> &poll)

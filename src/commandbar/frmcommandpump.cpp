@@ -45,6 +45,9 @@ bool frmCommand::Event_UIUpdate()
         ++iter;
     }
 
+    if (questionStoppedElsewhere())
+        showQuestionStopped();
+
     EventScripts::TriggerAfterStep(QStringLiteral("SessionProgress"), {}, 18000);
 
     if (autoStopDue()) {
@@ -73,13 +76,21 @@ bool frmCommand::pumpOnce()
     return more;
 }
 
+bool frmCommand::questionStoppedElsewhere() const
+{
+    if (mode != 1 || m_waitingPoll || ZizozevExtensions::changingAcceptance())
+        return false;
+    const auto poll = currentPoll();
+    return poll && poll->StartDate.isValid() && !poll->running();
+}
+
 bool frmCommand::autoStopDue()
 {
     const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
     // The base also accepts votes while the Retrieve Remote ID window waits
     // for presses with no question on the bar: only a question stops.
     if (!base || !ZizozevExtensions::acceptingVotes(base) || mode != 1 || AppState::Registering
-        || cvsClock->countUp)
+        || cvsClock->countUp || ZizozevExtensions::changingAcceptance())
         return false;
     if (cvsClock->remaining() > 0)
         return false;
@@ -91,16 +102,22 @@ bool frmCommand::autoStopDue()
 void frmCommand::autoStop()
 {
     delayClose = true;
+    m_autoStopping = true;
     clkPlay[size_t(visiblePage())]->push();
-    const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
-    if (mode == 1 && base && ZizozevExtensions::acceptingVotes(base)) {
-        // Refused: nothing collapses, and the next try waits.
-        delayClose = false;
-        ++m_autoStopFailures;
-        m_nextAutoStopTick = Ticks::now() + kAutoStopRetryTicks;
-        if (m_autoStopFailures >= kAutoStopAttempts)
-            LogFileUtils::LogAction(QStringLiteral("The base refused to stop the question; automatic stop given up"));
+    // A press that stopped nothing (none under way) leaves no mark.
+    m_autoStopping = false;
+}
+
+void frmCommand::autoStopAnswered(bool stopped)
+{
+    if (stopped) {
+        m_autoStopFailures = 0;
         return;
     }
-    m_autoStopFailures = 0;
+    // Refused: nothing collapses, and the next try waits.
+    delayClose = false;
+    ++m_autoStopFailures;
+    m_nextAutoStopTick = Ticks::now() + kAutoStopRetryTicks;
+    if (m_autoStopFailures >= kAutoStopAttempts)
+        LogFileUtils::LogAction(QStringLiteral("The base refused to stop the question; automatic stop given up"));
 }

@@ -520,3 +520,80 @@ TEST_F(FrmCommandPollingTest, TheInstructorsRemoteWorksTheBarsButtons)
     EXPECT_FALSE(AppState::InQuestion());
     EXPECT_EQ(reread()->poll(0)->uniqueVoteCount(), 1);
 }
+
+// The base goes mid-question and comes back: the question was stopped and
+// saved by the lost base, so the bar shows it stopped, ready for the next.
+TEST_F(FrmCommandPollingTest, AfterALostBaseIsBackTheBarShowsTheQuestionStopped)
+{
+    frmCommand *bar = openBar();
+    play();
+    ASSERT_TRUE(currentPoll()->running());
+    m_sim->press(0x12ABCD, 2);
+    pump();
+    m_sim->unplug();
+    // "Retry" once the base is plugged in again.
+    struct Replugging : DialogUtils::ScriptedPresenter
+    {
+        BaseSim::SimulatedBase *sim = nullptr;
+        int runAlert(const DialogUtils::AlertRequest &request) override
+        {
+            sim->replug();
+            return ScriptedPresenter::runAlert(request);
+        }
+    } alerts;
+    alerts.sim = m_sim.get();
+    alerts.queueAnswer(1);
+    pump();
+    ASSERT_EQ(alerts.shown().size(), 1);
+    EXPECT_TRUE(alerts.shown().first().alert.message.startsWith(QStringLiteral("Lost connection to base!")));
+    EXPECT_FALSE(currentPoll()->running());
+    EXPECT_EQ(reread()->poll(0)->uniqueVoteCount(), 1) << "saved with its vote";
+
+    pump();
+    EXPECT_EQ(bar->mode, -1);
+    EXPECT_EQ(bar->height(), 36);
+    EXPECT_FALSE(modGeneralFunctions::blnPollStart());
+    EXPECT_TRUE(bar->ProgressWheel1->isHidden());
+    EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("PollStart"), QStringLiteral("PollEnd")}));
+
+    // The next press of play starts the next question at once.
+    play();
+    EXPECT_EQ(bar->mode, 1);
+    EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 2);
+    EXPECT_TRUE(currentPoll()->running());
+    EXPECT_TRUE(m_sim->acceptingVotes());
+}
+
+// Starting from idle first stops the acceptance kept for the Retrieve Remote
+// ID window. When the base refuses that, the instructor reads that the
+// question could not start, and nothing turns on the idle bar.
+TEST_F(FrmCommandPollingTest, AStartNeverShowsAStopsMessageNorLeavesAWheelTurning)
+{
+    frmCommand *bar = openWithStartWindow();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(m_sim->acceptingVotes()) << "presses are read for the Retrieve Remote ID window";
+    m_sim->faults().refusedSends = 1000;
+    m_presenter->expectMessage();
+    play();
+    EXPECT_EQ(shownMessages(), QStringList{QStringLiteral("Couldn't start polling!\n\nThere was an error "
+                                                          "comunicating with the Tallix base.")});
+    EXPECT_EQ(bar->mode, -1);
+    EXPECT_FALSE(modGeneralFunctions::blnPollStart());
+    EXPECT_TRUE(bar->ProgressWheel1->isHidden());
+    EXPECT_TRUE(bar->ProgressWheel2->isHidden());
+    EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 0);
+
+    // A refused stop of a running question leaves no wheel turning either.
+    m_sim->faults().refusedSends = 0;
+    play();
+    ASSERT_EQ(bar->mode, 1);
+    m_sim->faults().refusedSends = 1000;
+    m_presenter->expectMessage();
+    play();
+    EXPECT_EQ(shownMessages().last(), QStringLiteral("Couldn't stop polling\n\nThere was an error "
+                                                     "comunicating with the Tallix base."));
+    EXPECT_EQ(bar->mode, 1);
+    EXPECT_TRUE(bar->ProgressWheel1->isHidden());
+    EXPECT_TRUE(bar->ProgressWheel2->isHidden());
+    m_sim->faults().refusedSends = 0;
+}
