@@ -127,9 +127,12 @@ void frmCommand::startRemoteLookup()
     const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
     if (!base)
         return;
-    ZizozevExtensions::startAcceptingVotes(base, this, [](bool ok) {
+    ZizozevExtensions::startAcceptingVotes(base, this, [this](bool ok) {
         if (!ok)
             LogFileUtils::LogAction(QStringLiteral("Couldn't start the base for the remote ID look-up"));
+        // A press of play meanwhile was not taken: nothing is under way now.
+        if (!ZizozevExtensions::changingAcceptance() && mode == -1)
+            showWheels(false);
     });
     requestUIUpdates();
 }

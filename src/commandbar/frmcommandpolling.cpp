@@ -182,7 +182,10 @@ void frmCommand::continueToggle(bool haveBase, bool pollStartBefore)
         }
     }
 
-    showWheels(false);
+    // A question's start still waiting for the base keeps the wheel turning
+    // until its answer.
+    if (!ZizozevExtensions::changingAcceptance())
+        showWheels(false);
     if (!showQuestionBox())
         handOverToBrowserVoting(pollStart);
     else if (!pollStart)
@@ -309,8 +312,7 @@ void frmCommand::finishStartingQuestion(const std::shared_ptr<PollData> &poll)
             return;
         }
         requestUIUpdates();
-        if (!isVis)
-            showWheels(false);
+        showWheels(false);
     });
 }
 

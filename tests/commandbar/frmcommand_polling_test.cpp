@@ -2,6 +2,9 @@
 // question box, the start (held back by the frequency-code warning when it
 // shows) and the stop, with what each step leaves in the session file.
 #include "barfixture.h"
+#include "gatedbase.h"
+
+#include "basestation/baselink.h"
 
 #include "basestation/votedispatcher.h"
 #include "basestation/zizozevextensions.h"
@@ -20,6 +23,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -596,4 +600,56 @@ TEST_F(FrmCommandPollingTest, AStartNeverShowsAStopsMessageNorLeavesAWheelTurnin
     EXPECT_TRUE(bar->ProgressWheel1->isHidden());
     EXPECT_TRUE(bar->ProgressWheel2->isHidden());
     m_sim->faults().refusedSends = 0;
+}
+
+// With the link on its own thread, as the program runs it: play returns
+// while the base is still busy with the start or the stop, the wheel turns
+// meanwhile, and the bar goes on once the base has answered.
+TEST_F(FrmCommandPollingTest, PlayNeverWaitsForTheBase)
+{
+    Gate gate;
+    GatedManager gated(m_sim->deviceManager(), gate);
+    Seam<BaseStation::DeviceManager>::Scoped installed(&gated);
+    BaseStation::Link &link = BaseStation::Link::instance();
+    link.reset();
+    link.startThread();
+    const auto runUntil = [](const std::function<bool()> &condition) {
+        QElapsedTimer guard;
+        guard.start();
+        while (!condition() && guard.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return condition();
+    };
+    frmCommand *bar = openBar();
+    ASSERT_NE(ZizozevExtensions::ZizozevBase(true), nullptr);
+    ASSERT_TRUE(link.waitIdle(30000));
+
+    gate.shut();
+    play();
+    ASSERT_TRUE(gate.holding()) << "the start is under way on the link's thread";
+    EXPECT_EQ(bar->mode, 1);
+    EXPECT_TRUE(currentPoll()->running()) << "the clock runs from the press";
+    EXPECT_FALSE(bar->ProgressWheel1->isHidden()) << "the wheel turns while the base answers";
+    // A second press before the answer changes nothing.
+    play();
+    EXPECT_EQ(bar->mode, 1);
+    gate.open();
+    ASSERT_TRUE(runUntil([&] { return bar->ProgressWheel1->isHidden(); }));
+    EXPECT_TRUE(m_sim->acceptingVotes());
+
+    m_sim->press(0x12ABCD, 2);
+    gate.shut();
+    play();
+    ASSERT_TRUE(gate.holding()) << "the stop is under way on the link's thread";
+    EXPECT_EQ(bar->mode, 1);
+    EXPECT_TRUE(currentPoll()->running());
+    EXPECT_FALSE(bar->ProgressWheel1->isHidden());
+    gate.open();
+    ASSERT_TRUE(runUntil([&] { return bar->mode == -1; }));
+    EXPECT_TRUE(bar->ProgressWheel1->isHidden());
+    EXPECT_FALSE(currentPoll()->running());
+    EXPECT_EQ(reread()->poll(0)->uniqueVoteCount(), 1) << "the vote read by the stop is saved";
+    EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("PollStart"), QStringLiteral("PollEnd")}));
+    ASSERT_TRUE(link.waitIdle(30000));
+    link.reset();
 }
