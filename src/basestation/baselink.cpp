@@ -504,11 +504,14 @@ void Link::stopAcceptingThen(const TdxPtr &base, QObject *context, Done done)
     auto ok = std::make_shared<bool>(false);
     const TicketPtr ticket = submitDisable(base, ok);
     whenDone(ticket, [this, base, ok, context = QPointer<QObject>(context), done = std::move(done)] {
-        --m_changingAcceptance;
         m_stopping = false;
+        // Still changing while the poll is finished: a message box of its
+        // save runs an event loop in which nothing may take the stop for
+        // done yet.
         const bool stopped = finishDisable(base, true, *ok, true);
         if (stopped && m_pollingBases)
             m_pollingBases->remove(base);
+        --m_changingAcceptance;
         if (context)
             done(stopped);
     });

@@ -227,6 +227,9 @@ private:
     // Spacing of automatic stops the base refuses.
     int m_autoStopFailures = 0;
     qint64 m_nextAutoStopTick = 0;
+    // The poll of the question the bar started, until the bar stops it (or
+    // shows it stopped by someone else).
+    std::shared_ptr<PollData> m_runningPoll;
     // The stop under way is the automatic one.
     bool m_autoStopping = false;
     // stopVoteIntake has run: the program is on its way out.

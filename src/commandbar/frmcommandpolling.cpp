@@ -164,6 +164,7 @@ void frmCommand::continueToggle(bool haveBase, bool pollStartBefore)
         if (flyWin)
             flyWin->close();
         flyWin = nullptr;
+        m_runningPoll.reset();
         // A question dropped before it started has no end to tell.
         if (!std::exchange(m_questionDropped, false))
             EventScripts::TriggerAfterStep(QStringLiteral("PollEnd"), {}, 0);
@@ -298,6 +299,7 @@ void frmCommand::finishStartingQuestion(const std::shared_ptr<PollData> &poll)
     m_autoStopFailures = 0;
     m_nextAutoStopTick = 0;
     poll->start();
+    m_runningPoll = poll;
     cvsClock->start(PrefsHelpers::countDownTime());
     EventScripts::TriggerAfterStep(QStringLiteral("PollStart"), {}, 0);
     const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
@@ -318,6 +320,8 @@ void frmCommand::finishStartingQuestion(const std::shared_ptr<PollData> &poll)
 
 void frmCommand::startRefused(const std::shared_ptr<PollData> &poll)
 {
+    // The bar stops it itself, below.
+    m_runningPoll.reset();
     DialogUtils::FMsgBox(QStringLiteral("Couldn't start polling!\n\n") + baseError());
     // The base never took the question: its poll ends here, or it would
     // stay running in the session with no stop time.
@@ -331,6 +335,7 @@ void frmCommand::showQuestionStopped()
     // Stopped and saved without the bar (the base was lost): the bar shows
     // it as the play button's stop would, without asking anything of the
     // base.
+    m_runningPoll.reset();
     modGeneralFunctions::blnPollStart() = false;
     modGeneralFunctions::blnAnonymousPolling() = false;
     Preferences::PrefsSetValue(kGridVotes, modGeneralFunctions::gCurrGridPref());

@@ -78,10 +78,8 @@ bool frmCommand::pumpOnce()
 
 bool frmCommand::questionStoppedElsewhere() const
 {
-    if (mode != 1 || m_waitingPoll || ZizozevExtensions::changingAcceptance())
-        return false;
-    const auto poll = currentPoll();
-    return poll && poll->StartDate.isValid() && !poll->running();
+    // Only the question the bar started and has not stopped itself.
+    return mode == 1 && m_runningPoll && !m_runningPoll->running() && !ZizozevExtensions::changingAcceptance();
 }
 
 bool frmCommand::autoStopDue()
