@@ -360,7 +360,23 @@ private:
             m_lastProbe = now;
         });
         m_probe->start();
-        QTimer::singleShot(1000, this, [this] { next(); });
+        QTimer::singleShot(1000, this, [this] { rest(); });
+    }
+
+    // The same probe with nothing under way: how late the 1 ms timer comes
+    // on this machine anyway (painting, the heartbeat, the machine's load).
+    void rest()
+    {
+        if (m_rest.size() == 10) {
+            next();
+            return;
+        }
+        m_lastProbe = 0;
+        m_longestGap = 0;
+        QTimer::singleShot(650, this, [this] {
+            m_rest.push_back(double(m_longestGap) / 1e6);
+            rest();
+        });
     }
 
     bool barDone(bool running) const
@@ -426,6 +442,10 @@ private:
         QTextStream out(stdout);
         out << "Tallix start/stop benchmark (platform " << QGuiApplication::platformName() << ")\n"
             << "The window thread's waits while the bar starts and stops a question:\n";
+        out << QStringLiteral("  nothing under way (650 ms each): longest gap max %1 ms (p50 %2 ms) (%3)\n")
+                   .arg(figures(m_rest).max, 0, 'f', 2)
+                   .arg(figures(m_rest).p50, 0, 'f', 2)
+                   .arg(m_rest.size());
         const char *bases[] = {"base answering", "silent base   "};
         for (int kind = 0; kind < 2; ++kind) {
             for (const bool starting : {true, false}) {
@@ -447,6 +467,25 @@ private:
                            .arg(ops.size());
             }
         }
+        // Part of a stop's time on the window thread is the session's save
+        // (written safely, with fsync) and the chart picture stored with the
+        // poll, not the link.
+        std::vector<double> saves;
+        const auto session = Voting::CurrentSession(true);
+        for (int i = 0; i < 10; ++i) {
+            QElapsedTimer t;
+            t.start();
+            session->save();
+            saves.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        out << QStringLiteral("  the stop's save of this session (%1 polls) alone: max %2 ms (p50 %3 ms)\n")
+                   .arg(session->pollCount())
+                   .arg(figures(saves).max, 0, 'f', 2)
+                   .arg(figures(saves).p50, 0, 'f', 2);
+        QFile load(QStringLiteral("/proc/loadavg"));
+        if (load.open(QIODevice::ReadOnly))
+            out << "Machine load average at the end: " << load.readAll().trimmed() << " ("
+                << QThread::idealThreadCount() << " cores)\n";
         out.flush();
     }
 
@@ -455,6 +494,7 @@ private:
     qint64 m_lastProbe = 0;
     qint64 m_longestGap = 0;
     std::vector<Operation> m_start[2], m_stop[2];
+    std::vector<double> m_rest;
 };
 
 // The program at rest: the start window and the idle bar.
@@ -489,6 +529,10 @@ private:
                    .arg(cpu, 0, 'f', 3)
                    .arg(wall, 0, 'f', 1)
                    .arg(100.0 * cpu / wall, 0, 'f', 2);
+        QFile load(QStringLiteral("/proc/loadavg"));
+        if (load.open(QIODevice::ReadOnly))
+            out << "Machine load average at the end: " << load.readAll().trimmed() << " ("
+                << QThread::idealThreadCount() << " cores)\n";
         out.flush();
         App::instance()->quit();
     }
