@@ -16,6 +16,7 @@
 #include "session/modgeneralfunctions.h"
 #include "shell/frmwarnbasecode.h"
 #include "shell/winonthefly.h"
+#include "support/gui/uideclares.h"
 #include "support/preferences.h"
 #include "support/zizozevchecksum.h"
 #include "uikit/clickcanvas.h"
@@ -652,4 +653,38 @@ TEST_F(FrmCommandPollingTest, PlayNeverWaitsForTheBase)
     EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("PollStart"), QStringLiteral("PollEnd")}));
     ASSERT_TRUE(link.waitIdle(30000));
     link.reset();
+}
+
+// The bar's slide runs an event loop in which heartbeat steps come: a step
+// while the next question opens must not take the last question's stopped
+// poll for one stopped by a lost base.
+TEST_F(FrmCommandPollingTest, AHeartbeatStepDuringTheSlideLeavesTheNextQuestionStarting)
+{
+    frmCommand *bar = openBar();
+    play();
+    play();
+    ASSERT_EQ(bar->mode, -1);
+    ASSERT_FALSE(currentPoll()->running());
+
+    struct PumpingSlide : UIDeclares::WindowBackend
+    {
+        frmCommand *bar = nullptr;
+        int steps = 0;
+        void transition(QWidget *, const QRect &) override
+        {
+            ++steps;
+            bar->pumpOnce();
+        }
+    } slide;
+    slide.bar = bar;
+    Seam<UIDeclares::WindowBackend>::Scoped sliding(&slide);
+    play();
+    EXPECT_GT(slide.steps, 0);
+    EXPECT_EQ(bar->mode, 1);
+    EXPECT_TRUE(modGeneralFunctions::blnPollStart());
+    EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 2);
+    EXPECT_TRUE(currentPoll()->running());
+    EXPECT_TRUE(m_sim->acceptingVotes());
+    EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("PollStart"), QStringLiteral("PollEnd"),
+                                         QStringLiteral("PollStart")}));
 }
