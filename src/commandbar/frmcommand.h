@@ -230,6 +230,8 @@ private:
     // The poll of the question the bar started, until the bar stops it (or
     // shows it stopped by someone else).
     std::shared_ptr<PollData> m_runningPoll;
+    // Presses of play that wait for the base's answer to a start or stop.
+    int m_pressesPending = 0;
     // The stop under way is the automatic one.
     bool m_autoStopping = false;
     // stopVoteIntake has run: the program is on its way out.

@@ -63,10 +63,12 @@ void frmCommand::TogglePolling()
                                             "You must finish roll call before you start a new question"));
         return;
     }
-    // The base has not answered the last start or stop yet (the wheel
-    // turns): that one finishes first.
+    // The base has not answered the last start or stop yet: the press is
+    // taken once it has (at the next heartbeat step after the answer), as
+    // when the bar waited for the base and the press came after.
     if (ZizozevExtensions::changingAcceptance()) {
-        LogFileUtils::LogAction(QStringLiteral("Play pressed while the base still answers a start or stop"));
+        ++m_pressesPending;
+        requestUIUpdates();
         return;
     }
 

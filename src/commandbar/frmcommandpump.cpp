@@ -34,6 +34,12 @@ bool frmCommand::Event_UIUpdate()
         return true;
     const QScopedValueRollback inPump(m_inPump, true);
 
+    // A press of play that came while the base answered a start or stop.
+    if (m_pressesPending > 0 && !ZizozevExtensions::changingAcceptance()) {
+        --m_pressesPending;
+        TogglePolling();
+    }
+
     const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
     if (base) {
         if (iter % 2 == 0) {

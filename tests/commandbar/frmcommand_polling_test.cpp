@@ -631,9 +631,6 @@ TEST_F(FrmCommandPollingTest, PlayNeverWaitsForTheBase)
     EXPECT_EQ(bar->mode, 1);
     EXPECT_TRUE(currentPoll()->running()) << "the clock runs from the press";
     EXPECT_FALSE(bar->ProgressWheel1->isHidden()) << "the wheel turns while the base answers";
-    // A second press before the answer changes nothing.
-    play();
-    EXPECT_EQ(bar->mode, 1);
     gate.open();
     ASSERT_TRUE(runUntil([&] { return bar->ProgressWheel1->isHidden(); }));
     EXPECT_TRUE(m_sim->acceptingVotes());
@@ -651,6 +648,21 @@ TEST_F(FrmCommandPollingTest, PlayNeverWaitsForTheBase)
     EXPECT_FALSE(currentPoll()->running());
     EXPECT_EQ(reread()->poll(0)->uniqueVoteCount(), 1) << "the vote read by the stop is saved";
     EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("PollStart"), QStringLiteral("PollEnd")}));
+
+    // A press while the base is still answering is taken once it has, as
+    // when the bar waited: here play comes while the Retrieve Remote ID
+    // window's acceptance starts, and the question starts after it.
+    AppState::AssigningRemote = true;
+    gate.shut();
+    bar->startRemoteLookup();
+    ASSERT_TRUE(gate.holding());
+    play();
+    EXPECT_EQ(bar->mode, -1);
+    gate.open();
+    ASSERT_TRUE(runUntil([&] { return bar->mode == 1 && !ZizozevExtensions::changingAcceptance(); }));
+    EXPECT_TRUE(currentPoll()->running());
+    EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 2);
+    AppState::AssigningRemote = false;
     ASSERT_TRUE(link.waitIdle(30000));
     link.reset();
 }
