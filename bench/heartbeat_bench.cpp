@@ -11,6 +11,14 @@
 //     the base silent;
 //   - votes per second from the base into the poll, fed at 10,000 presses a
 //     second for 10 s, and whether every one arrived.
+// Two shorter runs of the same program without the crowd:
+//   --startstop: the window thread's longest wait while the bar starts and
+//     stops questions (play pressed as the instructor's remote presses it),
+//     with the base answering and with a silent base: the time inside the
+//     press itself and the longest gap of a 1 ms timer on the window thread
+//     until the bar has gone on (its wheel stopped);
+//   --idle: the CPU the program at rest takes (the start window and the
+//     idle bar, nothing pressed), over 20 s.
 // Needs a display: scripts/bench.sh runs it under Xvfb when it can, else on
 // the offscreen platform. Arguments for Google Benchmark are ignored.
 // Alongside the heartbeat, a second process runs nothing but a bare 20 ms
@@ -41,6 +49,8 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -57,6 +67,16 @@ QElapsedTimer &sinceMain()
 
 double g_firstPaintMs = -1;
 double g_connectedMs = -1;
+enum class Run { Heartbeat, StartStop, Idle };
+Run g_run = Run::Heartbeat;
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 struct Figures
 {
@@ -305,6 +325,222 @@ private:
     qint64 m_lastArrival = 0;
 };
 
+// The window thread's longest waits while the bar starts and stops
+// questions.
+class StartStopScenario : public QObject
+{
+public:
+    void start() { QTimer::singleShot(0, this, [this] { waitForBase(); }); }
+
+private:
+    struct Operation
+    {
+        double pressMs = 0;   // inside the press itself
+        double longestGapMs = 0; // the longest gap of the 1 ms timer until done
+        double doneMs = 0;    // until the bar has gone on
+    };
+
+    static qint64 nowNs() { return sinceMain().nsecsElapsed(); }
+
+    void waitForBase()
+    {
+        frmAssign *w = frmAssign::existing();
+        if (!w || w->textInstruction->text() == frmAssign::lookingText()) {
+            QTimer::singleShot(5, this, [this] { waitForBase(); });
+            return;
+        }
+        m_sim = Startup::simulatedBase();
+        m_probe = new QTimer(this);
+        m_probe->setTimerType(Qt::PreciseTimer);
+        m_probe->setInterval(1);
+        connect(m_probe, &QTimer::timeout, this, [this] {
+            const qint64 now = nowNs();
+            if (m_lastProbe)
+                m_longestGap = std::max(m_longestGap, now - m_lastProbe);
+            m_lastProbe = now;
+        });
+        m_probe->start();
+        QTimer::singleShot(1000, this, [this] { rest(); });
+    }
+
+    // The same probe with nothing under way: how late the 1 ms timer comes
+    // on this machine anyway (painting, the heartbeat, the machine's load).
+    void rest()
+    {
+        if (m_rest.size() == 10) {
+            next();
+            return;
+        }
+        m_lastProbe = 0;
+        m_longestGap = 0;
+        QTimer::singleShot(650, this, [this] {
+            m_rest.push_back(double(m_longestGap) / 1e6);
+            rest();
+        });
+    }
+
+    bool barDone(bool running) const
+    {
+        const BarRemote &bar = Seam<BarRemote>::get();
+        return !ZizozevExtensions::changingAcceptance()
+               && const_cast<BarRemote &>(bar).commandMode() == (running ? 1 : -1);
+    }
+
+    // Answering: 10 starts and stops; then silent: 2 of each.
+    void next()
+    {
+        const int round = int(m_start[0].size() + m_start[1].size());
+        if (round == 10)
+            m_sim->goSilent(3600'000'000LL);
+        if (round == 12) {
+            report();
+            App::instance()->quit();
+            return;
+        }
+        const int kind = round < 10 ? 0 : 1;
+        operate(true, [this, kind](Operation op) {
+            m_start[kind].push_back(op);
+            QTimer::singleShot(300, this, [this, kind] {
+                operate(false, [this, kind](Operation op) {
+                    m_stop[kind].push_back(op);
+                    QTimer::singleShot(300, this, [this] { next(); });
+                });
+            });
+        });
+    }
+
+    void operate(bool starting, std::function<void(Operation)> done)
+    {
+        BarRemote &bar = Seam<BarRemote>::get();
+        m_lastProbe = 0;
+        m_longestGap = 0;
+        const qint64 from = nowNs();
+        Operation op;
+        bar.pushPlay(bar.visiblePage());
+        if (starting && bar.commandMode() == 0)
+            bar.pushOK();
+        op.pressMs = double(nowNs() - from) / 1e6;
+        // The press itself counts as a wait of the window thread too.
+        m_longestGap = std::max<qint64>(m_longestGap, nowNs() - from);
+        m_lastProbe = nowNs();
+        waitUntil(starting, from, op, std::move(done));
+    }
+
+    void waitUntil(bool running, qint64 from, Operation op, std::function<void(Operation)> done)
+    {
+        if (!barDone(running)) {
+            QTimer::singleShot(2, this, [=, this] { waitUntil(running, from, op, done); });
+            return;
+        }
+        op.doneMs = double(nowNs() - from) / 1e6;
+        op.longestGapMs = double(m_longestGap) / 1e6;
+        done(op);
+    }
+
+    void report()
+    {
+        QTextStream out(stdout);
+        out << "Tallix start/stop benchmark (platform " << QGuiApplication::platformName() << ")\n"
+            << "The window thread's waits while the bar starts and stops a question:\n";
+        out << QStringLiteral("  nothing under way (650 ms each): longest gap max %1 ms (p50 %2 ms) (%3)\n")
+                   .arg(figures(m_rest).max, 0, 'f', 2)
+                   .arg(figures(m_rest).p50, 0, 'f', 2)
+                   .arg(m_rest.size());
+        const char *bases[] = {"base answering", "silent base   "};
+        for (int kind = 0; kind < 2; ++kind) {
+            for (const bool starting : {true, false}) {
+                const auto &ops = starting ? m_start[kind] : m_stop[kind];
+                std::vector<double> press, gap, done;
+                for (const Operation &op : ops) {
+                    press.push_back(op.pressMs);
+                    gap.push_back(op.longestGapMs);
+                    done.push_back(op.doneMs);
+                }
+                out << QStringLiteral("  %1, %2: press max %3 ms, longest window-thread gap max %4 ms "
+                                      "(p50 %5 ms); the bar went on after %6 ms (p50) (%7)\n")
+                           .arg(QLatin1String(bases[kind]))
+                           .arg(starting ? QStringLiteral("start") : QStringLiteral("stop "))
+                           .arg(figures(press).max, 0, 'f', 2)
+                           .arg(figures(gap).max, 0, 'f', 2)
+                           .arg(figures(gap).p50, 0, 'f', 2)
+                           .arg(figures(done).p50, 0, 'f', 0)
+                           .arg(ops.size());
+            }
+        }
+        // Part of a stop's time on the window thread is the session's save
+        // (written safely, with fsync) and the chart picture stored with the
+        // poll, not the link.
+        std::vector<double> saves;
+        const auto session = Voting::CurrentSession(true);
+        for (int i = 0; i < 10; ++i) {
+            QElapsedTimer t;
+            t.start();
+            session->save();
+            saves.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        out << QStringLiteral("  the stop's save of this session (%1 polls) alone: max %2 ms (p50 %3 ms)\n")
+                   .arg(session->pollCount())
+                   .arg(figures(saves).max, 0, 'f', 2)
+                   .arg(figures(saves).p50, 0, 'f', 2);
+        QFile load(QStringLiteral("/proc/loadavg"));
+        if (load.open(QIODevice::ReadOnly))
+            out << "Machine load average at the end: " << load.readAll().trimmed() << " ("
+                << QThread::idealThreadCount() << " cores)\n";
+        out.flush();
+    }
+
+    BaseSim::SimulatedBase *m_sim = nullptr;
+    QTimer *m_probe = nullptr;
+    qint64 m_lastProbe = 0;
+    qint64 m_longestGap = 0;
+    std::vector<Operation> m_start[2], m_stop[2];
+    std::vector<double> m_rest;
+};
+
+// The program at rest: the start window and the idle bar.
+class IdleScenario : public QObject
+{
+public:
+    void start() { QTimer::singleShot(0, this, [this] { waitForBase(); }); }
+
+private:
+    void waitForBase()
+    {
+        frmAssign *w = frmAssign::existing();
+        if (!w || w->textInstruction->text() == frmAssign::lookingText()) {
+            QTimer::singleShot(5, this, [this] { waitForBase(); });
+            return;
+        }
+        // Settled first, then 20 s of nothing.
+        QTimer::singleShot(3000, this, [this] {
+            m_cpu = cpuSeconds();
+            m_wall.start();
+            QTimer::singleShot(20000, this, [this] { report(); });
+        });
+    }
+
+    void report()
+    {
+        const double cpu = cpuSeconds() - m_cpu;
+        const double wall = double(m_wall.nsecsElapsed()) / 1e9;
+        QTextStream out(stdout);
+        out << "Tallix idle benchmark (platform " << QGuiApplication::platformName() << ")\n"
+            << QStringLiteral("  the program at rest (start window and idle bar): %1 s of CPU in %2 s = %3 % of a core\n")
+                   .arg(cpu, 0, 'f', 3)
+                   .arg(wall, 0, 'f', 1)
+                   .arg(100.0 * cpu / wall, 0, 'f', 2);
+        QFile load(QStringLiteral("/proc/loadavg"));
+        if (load.open(QIODevice::ReadOnly))
+            out << "Machine load average at the end: " << load.readAll().trimmed() << " ("
+                << QThread::idealThreadCount() << " cores)\n";
+        out.flush();
+        App::instance()->quit();
+    }
+
+    double m_cpu = 0;
+    QElapsedTimer m_wall;
+};
+
 // The bare timer: 20 ms single-shot periods, re-armed when each fires, as
 // the heartbeat is, for two halves of 30 s.
 int timerBaseline(int argc, char **argv)
@@ -341,6 +577,14 @@ void hook()
     if (QCoreApplication::arguments().contains(QStringLiteral("--timer-baseline")))
         return;
     qApp->installEventFilter(new PaintWatch());
+    if (g_run == Run::StartStop) {
+        (new StartStopScenario())->start();
+        return;
+    }
+    if (g_run == Run::Idle) {
+        (new IdleScenario())->start();
+        return;
+    }
     auto *scenario = new Scenario();
     scenario->start();
 }
@@ -354,9 +598,18 @@ int main(int argc, char **argv)
     if (argc > 1 && std::string_view(argv[1]) == "--timer-baseline")
         return timerBaseline(argc, argv);
     sinceMain().start();
+    if (argc > 1 && std::string_view(argv[1]) == "--startstop")
+        g_run = Run::StartStop;
+    if (argc > 1 && std::string_view(argv[1]) == "--idle")
+        g_run = Run::Idle;
     QTemporaryDir course;
     const QByteArray folder = course.path().toLocal8Bit();
     const QByteArray settings = course.filePath(QStringLiteral("settings.json")).toLocal8Bit();
+    if (g_run != Run::Heartbeat) {
+        const char *args[] = {argv[0], "--simulate", "--course", folder.constData(), "--settings", settings.constData()};
+        int count = int(std::size(args));
+        return Startup::run(count, const_cast<char **>(args));
+    }
     const char *args[] = {argv[0],           "--simulate", "--crowd",          "300",
                           "--crowd-seconds", "5",          "--course",         folder.constData(),
                           "--settings",      settings.constData()};

@@ -13,8 +13,11 @@ for b in build/bench/bench/bench_*; do
     fi
     echo "== $(basename "$b")"
     if [ "$(basename "$b")" = bench_heartbeat ] && command -v xvfb-run >/dev/null 2>&1; then
-        # The whole program on a real (virtual) display, about 75 s.
+        # The whole program on a real (virtual) display, about 75 s; then
+        # the bar's start/stop waits (about 60 s) and the idle CPU (25 s).
         QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" "$b"
+        QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" "$b" --startstop
+        QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" "$b" --idle
     else
         "$b" "$@"
     fi

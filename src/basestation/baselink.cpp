@@ -101,6 +101,12 @@ bool Link::waitIdle(int guardMs)
     return idle;
 }
 
+int Link::jobsWaiting()
+{
+    const Lock lock(m_mutex);
+    return int(m_queue.size());
+}
+
 Link::TicketPtr Link::submit(Kind kind, std::function<void()> run, bool awaited)
 {
     Job job{kind, Internal::LinkSettings::fromPreferences(), std::move(run), std::make_shared<Ticket>()};
@@ -114,10 +120,11 @@ Link::TicketPtr Link::submit(Kind kind, std::function<void()> run, bool awaited)
         const Lock lock(m_mutex);
         if (kind != Kind::Command) {
             // The pump asks every 20 ms whatever the base answers: one
-            // waiting is enough.
-            for (const Job &waiting : m_queue)
-                if (waiting.kind == kind)
-                    return waiting.ticket;
+            // waiting is enough. Not one queued before a command, though: a
+            // look-up in front of a reset answers for the time before it.
+            for (auto it = m_queue.rbegin(); it != m_queue.rend() && it->kind != Kind::Command; ++it)
+                if (it->kind == kind)
+                    return it->ticket;
         } else if (awaited) {
             // Someone waits for this command: a pump request waiting in front
             // of it would only make the wait longer (a silent base holds a
@@ -273,16 +280,21 @@ TdxPtr Link::lostBase()
 void Link::lookUpInBackground(QObject *context, std::function<void(bool)> done)
 {
     const TicketPtr lookUp = submit(Kind::LookUp, [] { Internal::lookUpNow(); });
-    auto finish = [this, done = std::move(done)] {
+    whenDone(lookUp, [this, context = QPointer<QObject>(context), done = std::move(done)] {
         m_lookedUp = true;
         absorb();
-        done(m_present != nullptr && !m_quitting);
-    };
+        if (context)
+            done(m_present != nullptr && !m_quitting);
+    });
+}
+
+void Link::whenDone(const TicketPtr &ticket, std::function<void()> run)
+{
     if (!m_threaded) {
-        finish();
+        run();
         return;
     }
-    m_continuations.push_back(Continuation{lookUp, context, std::move(finish)});
+    m_continuations.push_back(Continuation{ticket, std::move(run)});
     if (!m_continuationTimer) {
         // The link's thread never calls into the window side; the window side
         // looks for finished jobs instead, while it has any to look for.
@@ -307,8 +319,15 @@ void Link::runContinuations()
     if (m_continuations.empty() && m_continuationTimer)
         m_continuationTimer->stop();
     for (Continuation &c : due)
-        if (c.context)
-            c.run();
+        c.run();
+}
+
+void Link::settleContinuations()
+{
+    while (!m_continuations.empty()) {
+        wait(m_continuations.front().ticket);
+        runContinuations();
+    }
 }
 
 void Link::resetBase()
@@ -415,6 +434,7 @@ bool Link::accepting(const TdxPtr &base) const
 
 bool Link::enableVoting(const TdxPtr &base)
 {
+    settleContinuations();
     auto ok = std::make_shared<bool>(false);
     if (!wait(submit(Kind::Command, [base, ok] { *ok = Internal::enableVotingNow(base); }, true)))
         return false;
@@ -423,6 +443,7 @@ bool Link::enableVoting(const TdxPtr &base)
 
 bool Link::startAccepting(const TdxPtr &base)
 {
+    settleContinuations();
     if (accepting(base))
         return true;
     auto ok = std::make_shared<bool>(false);
@@ -442,17 +463,85 @@ bool Link::startAccepting(const TdxPtr &base)
     return true;
 }
 
+void Link::startAcceptingThen(const TdxPtr &base, QObject *context, Done done)
+{
+    if (accepting(base)) {
+        done(true);
+        return;
+    }
+    auto ok = std::make_shared<bool>(false);
+    const TicketPtr ticket = submit(
+        Kind::Command,
+        [base, ok] {
+            *ok = Internal::enableVotingNow(base);
+            if (*ok)
+                ZizozevExtensions::ClearUSB(base);
+        },
+        true);
+    ++m_changingAcceptance;
+    whenDone(ticket, [this, base, ok, context = QPointer<QObject>(context), done = std::move(done)] {
+        --m_changingAcceptance;
+        absorb();
+        if (*ok) {
+            if (!m_pollingBases)
+                m_pollingBases.emplace();
+            m_pollingBases->insert(base);
+        }
+        if (context)
+            done(*ok);
+    });
+}
+
+void Link::stopAcceptingThen(const TdxPtr &base, QObject *context, Done done)
+{
+    if (m_pollingBases && !m_pollingBases->contains(base)) {
+        LogFileUtils::LogAction(QStringLiteral("Fail on 00"));
+        done(false);
+        return;
+    }
+    // The stop owns the link until its answer is in: pump steps meanwhile
+    // neither ask nor read.
+    m_stopping = true;
+    ++m_changingAcceptance;
+    auto ok = std::make_shared<bool>(false);
+    const TicketPtr ticket = submitDisable(base, ok);
+    whenDone(ticket, [this, base, ok, context = QPointer<QObject>(context), done = std::move(done)] {
+        m_stopping = false;
+        // Still changing while the poll is finished: a message box of its
+        // save runs an event loop in which nothing may take the stop for
+        // done yet.
+        const bool stopped = finishDisable(base, true, *ok, true);
+        if (stopped && m_pollingBases)
+            m_pollingBases->remove(base);
+        --m_changingAcceptance;
+        if (context)
+            done(stopped);
+    });
+}
+
+Link::TicketPtr Link::submitDisable(const TdxPtr &base, const std::shared_ptr<bool> &ok)
+{
+    return submit(Kind::Command, [base, ok] { *ok = Internal::disableUpToSessionNow(base); }, true);
+}
+
 bool Link::disable(const TdxPtr &base, bool drainAfter)
 {
+    settleContinuations();
     // The stop owns the link while it runs: a pump step from a nested event
     // loop must not ask or read under it.
     const QScopedValueRollback stopping(m_stopping, true);
     auto ok = std::make_shared<bool>(false);
-    const bool done = wait(submit(Kind::Command, [base, ok] { *ok = Internal::disableUpToSessionNow(base); }, true));
+    const bool done = wait(submitDisable(base, ok));
+    return finishDisable(base, done, *ok, drainAfter);
+}
+
+bool Link::finishDisable(const TdxPtr &base, bool done, bool ok, bool drainAfter)
+{
+    absorb();
     // Every vote read so far, the last ones included, reaches the poll
     // before it stops.
     deliverVotes();
-    if (!done || !*ok)
+    if (!done || !ok)
         return false;
     if (SessionAccess::inQuestion())
         SessionAccess::finishRunningPoll();
@@ -472,6 +561,7 @@ bool Link::disableVoting(const TdxPtr &base)
 
 bool Link::stopAccepting(const TdxPtr &base)
 {
+    settleContinuations();
     if (m_pollingBases && !m_pollingBases->contains(base)) {
         LogFileUtils::LogAction(QStringLiteral("Fail on 00"));
         return false;
@@ -511,6 +601,7 @@ void Link::reset()
     m_quitting = false;
     m_inLostBaseLoop = false;
     m_stopping = false;
+    m_changingAcceptance = 0;
     m_delivering = 0;
     m_pollingBases.reset();
     m_continuations.clear();

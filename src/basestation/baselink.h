@@ -49,6 +49,8 @@ public:
     // Blocks until no job waits or runs (tests; the end of the run). False
     // when `guardMs` of real time passed first.
     bool waitIdle(int guardMs = 60000);
+    // Jobs queued and not yet begun (tests that hold the link's thread).
+    int jobsWaiting();
 
     // The window side's operations (see zizozevextensions.h).
     TdxPtr base(bool retry);
@@ -73,6 +75,16 @@ public:
     bool accepting(const TdxPtr &base) const;
     bool startAccepting(const TdxPtr &base);
     bool stopAccepting(const TdxPtr &base);
+    // The same without waiting: `done` runs on the window thread once the
+    // base has answered (at once without the link's thread), and not at all
+    // when `context` is gone by then; the link's own record of the bases
+    // accepting votes follows the answer either way. The stop hands on the
+    // last votes and finishes the running poll before `done`.
+    using Done = std::function<void(bool ok)>;
+    void startAcceptingThen(const TdxPtr &base, QObject *context, Done done);
+    void stopAcceptingThen(const TdxPtr &base, QObject *context, Done done);
+    // A start or stop asked without waiting has not been answered yet.
+    bool changingAcceptance() const { return m_changingAcceptance > 0; }
     bool enableVoting(const TdxPtr &base);
     bool disableVoting(const TdxPtr &base);
     bool writeDisplay(const TdxPtr &base, const QString &text, int line);
@@ -106,10 +118,11 @@ private:
         std::optional<QString> firmware;
         bool requestRefused = false;
     };
+    // Work for the window thread once a job has finished; each checks its
+    // own caller's context.
     struct Continuation
     {
         TicketPtr ticket;
-        QPointer<QObject> context;
         std::function<void()> run;
     };
 
@@ -125,7 +138,14 @@ private:
     void absorb();
     TdxPtr lostBase();
     bool disable(const TdxPtr &base, bool drainAfter);
+    TicketPtr submitDisable(const TdxPtr &base, const std::shared_ptr<bool> &ok);
+    bool finishDisable(const TdxPtr &base, bool done, bool ok, bool drainAfter);
+    void whenDone(const TicketPtr &ticket, std::function<void()> run);
     void runContinuations();
+    // Runs what waits for jobs asked without waiting, after those jobs (a
+    // waited-for start or stop must find the record of accepting bases
+    // true).
+    void settleContinuations();
 
     // Shared with the link's thread, under m_mutex.
     std::mutex m_mutex;
@@ -151,6 +171,7 @@ private:
     bool m_quitting = false;
     bool m_inLostBaseLoop = false;
     bool m_stopping = false;
+    int m_changingAcceptance = 0;
     int m_delivering = 0;
     std::optional<ZizozevExtensions::Internal::HandleSet> m_pollingBases;
     std::vector<Continuation> m_continuations;

@@ -58,6 +58,21 @@ bool stoppedAcceptingVotes(const TdxPtr &base)
     return link().stopAccepting(base);
 }
 
+void startAcceptingVotes(const TdxPtr &base, QObject *context, std::function<void(bool ok)> done)
+{
+    link().startAcceptingThen(base, context, std::move(done));
+}
+
+void stopAcceptingVotes(const TdxPtr &base, QObject *context, std::function<void(bool ok)> done)
+{
+    link().stopAcceptingThen(base, context, std::move(done));
+}
+
+bool changingAcceptance()
+{
+    return link().changingAcceptance();
+}
+
 bool EnabledVoting(const TdxPtr &base)
 {
     return link().enableVoting(base);

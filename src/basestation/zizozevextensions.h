@@ -5,8 +5,9 @@
 // display) go through the link (baselink.h), which runs their sequences on
 // its own thread in the program: the vote request and read-out return at
 // once and the votes reach Voting::ProcessVote in order at the next pump
-// step; start and stop wait for their sequence, bounded (docs/architecture.md
-// gives the bounds). Without the link's thread (the protocol's tests) every
+// step; the command bar's start and stop continue when their sequence has
+// ended, the other callers' wait for it, bounded (docs/architecture.md gives
+// the bounds). Without the link's thread (the protocol's tests) every
 // operation runs to its end on the caller's thread.
 //
 // The protocol's own operations (transport with pacing and echoes, the
@@ -17,6 +18,10 @@
 #include "basestation/tdxwrapper.h"
 
 #include <QString>
+
+#include <functional>
+
+class QObject;
 
 namespace ZizozevExtensions {
 
@@ -46,6 +51,14 @@ bool startedAcceptingVotes(const TdxPtr &base);
 bool stoppedAcceptingVotes(const TdxPtr &base);
 bool EnabledVoting(const TdxPtr &base);
 bool DisabledVoting(const TdxPtr &base);
+// Starting and stopping acceptance without waiting for the base: `done`
+// runs on the window thread with the outcome once the base has answered
+// (at once without the link's thread), unless `context` is gone by then.
+// The stop hands on the last votes and finishes the running poll first.
+void startAcceptingVotes(const TdxPtr &base, QObject *context, std::function<void(bool ok)> done);
+void stopAcceptingVotes(const TdxPtr &base, QObject *context, std::function<void(bool ok)> done);
+// Such a start or stop has not been answered yet.
+bool changingAcceptance();
 
 // One display line. With the link's thread the write is queued behind the
 // link's current work and the result says whether it was queued for a base

@@ -123,16 +123,25 @@ void frmCommand::mouseReleaseEvent(QMouseEvent *event)
 
 void frmCommand::startRemoteLookup()
 {
+    // On the way out the base takes no more presses.
+    if (m_intakeStopped)
+        return;
     const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
     if (!base)
         return;
-    if (!ZizozevExtensions::startedAcceptingVotes(base))
-        LogFileUtils::LogAction(QStringLiteral("Couldn't start the base for the remote ID look-up"));
+    ZizozevExtensions::startAcceptingVotes(base, this, [this](bool ok) {
+        if (!ok)
+            LogFileUtils::LogAction(QStringLiteral("Couldn't start the base for the remote ID look-up"));
+        // A press of play meanwhile was not taken: nothing is under way now.
+        if (!ZizozevExtensions::changingAcceptance() && mode == -1)
+            showWheels(false);
+    });
     requestUIUpdates();
 }
 
 void frmCommand::stopVoteIntake()
 {
+    m_intakeStopped = true;
     // No Retry/Quit loop on the way out: a base that is gone stays gone.
     const TdxPtr base = ZizozevExtensions::ZizozevBase(false);
     if (base && ZizozevExtensions::acceptingVotes(base))

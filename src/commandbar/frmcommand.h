@@ -215,7 +215,24 @@ private:
     // The poll the bar's current question uses (the session's current one).
     std::shared_ptr<PollData> currentPoll() const;
 
+    // The rest of TogglePolling once the base has stopped accepting votes
+    // (or did not need to).
+    void continueToggle(bool haveBase, bool pollStartBefore);
+    // The base refused a question's start.
+    void startRefused(const std::shared_ptr<PollData> &poll);
+    // The running question was stopped without the bar (a lost base).
+    void showQuestionStopped();
+    bool questionStoppedElsewhere() const;
+    void autoStopAnswered(bool stopped);
+    // Drops the question the frequency-code warning holds back: its poll
+    // leaves the session, its question-list row is the next one again.
+    void dropWaitingQuestion(bool closeWarning);
+
     std::shared_ptr<PollData> m_waitingPoll;
+    // The question list's row of the waiting question.
+    qint32 m_waitingRow = -1;
+    // The question being stopped was dropped before it started.
+    bool m_questionDropped = false;
     QPointer<QWidget> m_warning;
     bool m_inPump = false;
     // The vote count last drawn.
@@ -225,4 +242,13 @@ private:
     // Spacing of automatic stops the base refuses.
     int m_autoStopFailures = 0;
     qint64 m_nextAutoStopTick = 0;
+    // The poll of the question the bar started, until the bar stops it (or
+    // shows it stopped by someone else).
+    std::shared_ptr<PollData> m_runningPoll;
+    // Presses of play that wait for the base's answer to a start or stop.
+    int m_pressesPending = 0;
+    // The stop under way is the automatic one.
+    bool m_autoStopping = false;
+    // stopVoteIntake has run: the program is on its way out.
+    bool m_intakeStopped = false;
 };

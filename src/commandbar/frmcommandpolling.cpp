@@ -13,6 +13,7 @@
 #include "session/appstate.h"
 #include "session/currentsession.h"
 #include "session/modgeneralfunctions.h"
+#include "session/questions.h"
 #include "support/dialogutils.h"
 #include "support/eventscripts.h"
 #include "support/gui/picmover.h"
@@ -63,6 +64,14 @@ void frmCommand::TogglePolling()
                                             "You must finish roll call before you start a new question"));
         return;
     }
+    // The base has not answered the last start or stop yet: the press is
+    // taken once it has (at the next heartbeat step after the answer), as
+    // when the bar waited for the base and the press came after.
+    if (ZizozevExtensions::changingAcceptance()) {
+        ++m_pressesPending;
+        requestUIUpdates();
+        return;
+    }
 
     bool &pollStart = modGeneralFunctions::blnPollStart();
     const bool pollStartBefore = pollStart;
@@ -72,12 +81,8 @@ void frmCommand::TogglePolling()
 
     // A question whose start a frequency-code warning still holds back is
     // dropped with the warning; it must not start by itself later.
-    if (m_waitingPoll) {
-        m_waitingPoll.reset();
-        if (m_warning)
-            m_warning->close();
-        m_warning = nullptr;
-    }
+    if (m_waitingPoll)
+        dropWaitingQuestion(true);
 
     StartWindowLink &startWindows = Seam<StartWindowLink>::get();
     if (flyWin && pollStart && flyWin->isVisible() && modGeneralFunctions::blnAnonymousPolling())
@@ -97,13 +102,35 @@ void frmCommand::TogglePolling()
     }
 
     const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
-    if (base && ZizozevExtensions::acceptingVotes(base)) {
-        if (!ZizozevExtensions::stoppedAcceptingVotes(base)) {
-            DialogUtils::FMsgBox(QStringLiteral("Couldn't stop polling\n\n") + baseError());
-            pollStart = pollStartBefore;
+    if (!base || !ZizozevExtensions::acceptingVotes(base)) {
+        continueToggle(base != nullptr, pollStartBefore);
+        return;
+    }
+    // The base stops accepting votes first: the running question's (which
+    // hands on its last votes and saves it), or, when a question starts, the
+    // acceptance kept for the Retrieve Remote ID window. The bar goes on when
+    // the base has answered; the wheel turns meanwhile.
+    const bool starting = pollStart;
+    const bool automatic = std::exchange(m_autoStopping, false);
+    ZizozevExtensions::stopAcceptingVotes(base, this, [this, starting, automatic, pollStartBefore](bool ok) {
+        if (automatic)
+            autoStopAnswered(ok);
+        if (!ok) {
+            modGeneralFunctions::blnPollStart() = pollStartBefore;
+            showWheels(false);
+            // What the instructor asked for is what could not be done.
+            DialogUtils::FMsgBox((starting ? QStringLiteral("Couldn't start polling!\n\n")
+                                           : QStringLiteral("Couldn't stop polling\n\n"))
+                                 + baseError());
             return;
         }
-    }
+        continueToggle(true, pollStartBefore);
+    });
+}
+
+void frmCommand::continueToggle(bool haveBase, bool pollStartBefore)
+{
+    bool &pollStart = modGeneralFunctions::blnPollStart();
     requestUIUpdates();
 
     if (pollStart) {
@@ -121,7 +148,7 @@ void frmCommand::TogglePolling()
 
     switch (mode) {
     case -1:
-        if (!base) {
+        if (!haveBase) {
             DialogUtils::FMsgBox(BaseConnection::notConnectedMessage());
             pollStart = pollStartBefore;
             // Nothing opened: the grid setting and the wheels are as before.
@@ -140,7 +167,10 @@ void frmCommand::TogglePolling()
         if (flyWin)
             flyWin->close();
         flyWin = nullptr;
-        EventScripts::TriggerAfterStep(QStringLiteral("PollEnd"), {}, 0);
+        m_runningPoll.reset();
+        // A question dropped before it started has no end to tell.
+        if (!std::exchange(m_questionDropped, false))
+            EventScripts::TriggerAfterStep(QStringLiteral("PollEnd"), {}, 0);
         mode = -1;
         ResizeToPage(-1);
         break;
@@ -156,7 +186,10 @@ void frmCommand::TogglePolling()
         }
     }
 
-    showWheels(false);
+    // A question's start still waiting for the base keeps the wheel turning
+    // until its answer.
+    if (!ZizozevExtensions::changingAcceptance())
+        showWheels(false);
     if (!showQuestionBox())
         handOverToBrowserVoting(pollStart);
     else if (!pollStart)
@@ -171,6 +204,7 @@ void frmCommand::TogglePolling()
 void frmCommand::clkOK_Action()
 {
     blnCancelClicked = false;
+    m_questionDropped = false;
     if (AppState::Registering) {
         DialogUtils::FMsgBox(QStringLiteral("Can't run poll AND do roll call\n\n"
                                             "You must finish roll call before you start this question"));
@@ -219,6 +253,7 @@ void frmCommand::clkOK_Action()
     QWidget *warning = nullptr;
     if (Voting::WarnBaseCode() && Preferences::PrefsInt(QStringLiteral("FREQUENCYALERT"), 0) != -1) {
         m_waitingPoll = poll;
+        m_waitingRow = Questions::questionIndex;
         warning = Seam<StartWindowLink>::get().showFrequencyWarning(poll);
         m_warning = warning;
         if (!warning)
@@ -288,21 +323,58 @@ void frmCommand::finishStartingQuestion(const std::shared_ptr<PollData> &poll)
     m_autoStopFailures = 0;
     m_nextAutoStopTick = 0;
     poll->start();
+    m_runningPoll = poll;
     cvsClock->start(PrefsHelpers::countDownTime());
     EventScripts::TriggerAfterStep(QStringLiteral("PollStart"), {}, 0);
     const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
-    if (!base || !ZizozevExtensions::startedAcceptingVotes(base)) {
-        DialogUtils::FMsgBox(QStringLiteral("Couldn't start polling!\n\n") + baseError());
-        // The base never took the question: its poll ends here, or it would
-        // stay running in the session with no stop time.
-        if (poll->running())
-            poll->stop();
-        clkPlay[size_t(visiblePage())]->push();
+    if (!base) {
+        startRefused(poll);
         return;
     }
-    requestUIUpdates();
-    if (!isVis)
+    // The clock runs and the wheel turns until the base has answered.
+    ZizozevExtensions::startAcceptingVotes(base, this, [this, poll](bool ok) {
+        if (!ok) {
+            startRefused(poll);
+            return;
+        }
+        requestUIUpdates();
         showWheels(false);
+    });
+}
+
+void frmCommand::startRefused(const std::shared_ptr<PollData> &poll)
+{
+    // The bar stops it itself, below.
+    m_runningPoll.reset();
+    DialogUtils::FMsgBox(QStringLiteral("Couldn't start polling!\n\n") + baseError());
+    // The base never took the question: its poll ends here, or it would
+    // stay running in the session with no stop time.
+    if (poll->running())
+        poll->stop();
+    clkPlay[size_t(visiblePage())]->push();
+}
+
+void frmCommand::showQuestionStopped()
+{
+    // Stopped and saved without the bar (the base was lost): the bar shows
+    // it as the play button's stop would, without asking anything of the
+    // base.
+    m_runningPoll.reset();
+    modGeneralFunctions::blnPollStart() = false;
+    modGeneralFunctions::blnAnonymousPolling() = false;
+    Preferences::PrefsSetValue(kGridVotes, modGeneralFunctions::gCurrGridPref());
+    if (flyWin)
+        flyWin->close();
+    flyWin = nullptr;
+    EventScripts::TriggerAfterStep(QStringLiteral("PollEnd"), {}, 0);
+    cvsClock->duration = 0;
+    mode = -1;
+    ResizeToPage(-1);
+    showWheels(false);
+    handOverToBrowserVoting(false);
+    Seam<ResultsWindows>::get().updateChart();
+    if (AppState::AssigningRemote)
+        startRemoteLookup();
 }
 
 void frmCommand::warningClosed(const std::shared_ptr<PollData> &poll)
@@ -320,11 +392,34 @@ void frmCommand::warningDismissed(const std::shared_ptr<PollData> &poll)
 {
     if (!poll || poll != m_waitingPoll)
         return;
-    m_waitingPoll.reset();
-    m_warning = nullptr;
+    dropWaitingQuestion(false);
     // Its question does not start: the bar goes back to idle as for play.
     if (mode == 1)
         clkPlay[size_t(visiblePage())]->push();
+}
+
+void frmCommand::dropWaitingQuestion(bool closeWarning)
+{
+    const std::shared_ptr<PollData> poll = std::exchange(m_waitingPoll, nullptr);
+    if (closeWarning && m_warning)
+        m_warning->close();
+    m_warning = nullptr;
+    m_questionDropped = true;
+    // The question never started: its poll goes from the session (else the
+    // file keeps a question with no start), and its row of the question
+    // list and its number are the next question's again.
+    const auto session = Voting::CurrentSession(true);
+    if (!session->dropUnstartedPoll(poll))
+        return;
+    qint32 &question = modGeneralFunctions::QuestionIDX();
+    if (question > 0) {
+        --question;
+        modGeneralFunctions::arrAnonymousPolling().set(question, false);
+    }
+    if (m_waitingRow >= 0 && Questions::questionIndex == m_waitingRow)
+        Questions::questionIndex = m_waitingRow - 1;
+    m_waitingRow = -1;
+    Seam<ResultsWindows>::get().showPoll(session->pollIndex());
 }
 
 void frmCommand::clkGraph_Action(int index)

@@ -34,6 +34,12 @@ bool frmCommand::Event_UIUpdate()
         return true;
     const QScopedValueRollback inPump(m_inPump, true);
 
+    // A press of play that came while the base answered a start or stop.
+    if (m_pressesPending > 0 && !ZizozevExtensions::changingAcceptance()) {
+        --m_pressesPending;
+        TogglePolling();
+    }
+
     const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
     if (base) {
         if (iter % 2 == 0) {
@@ -44,6 +50,9 @@ bool frmCommand::Event_UIUpdate()
         }
         ++iter;
     }
+
+    if (questionStoppedElsewhere())
+        showQuestionStopped();
 
     EventScripts::TriggerAfterStep(QStringLiteral("SessionProgress"), {}, 18000);
 
@@ -73,13 +82,19 @@ bool frmCommand::pumpOnce()
     return more;
 }
 
+bool frmCommand::questionStoppedElsewhere() const
+{
+    // Only the question the bar started and has not stopped itself.
+    return mode == 1 && m_runningPoll && !m_runningPoll->running() && !ZizozevExtensions::changingAcceptance();
+}
+
 bool frmCommand::autoStopDue()
 {
     const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
     // The base also accepts votes while the Retrieve Remote ID window waits
     // for presses with no question on the bar: only a question stops.
     if (!base || !ZizozevExtensions::acceptingVotes(base) || mode != 1 || AppState::Registering
-        || cvsClock->countUp)
+        || cvsClock->countUp || ZizozevExtensions::changingAcceptance())
         return false;
     if (cvsClock->remaining() > 0)
         return false;
@@ -91,16 +106,22 @@ bool frmCommand::autoStopDue()
 void frmCommand::autoStop()
 {
     delayClose = true;
+    m_autoStopping = true;
     clkPlay[size_t(visiblePage())]->push();
-    const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
-    if (mode == 1 && base && ZizozevExtensions::acceptingVotes(base)) {
-        // Refused: nothing collapses, and the next try waits.
-        delayClose = false;
-        ++m_autoStopFailures;
-        m_nextAutoStopTick = Ticks::now() + kAutoStopRetryTicks;
-        if (m_autoStopFailures >= kAutoStopAttempts)
-            LogFileUtils::LogAction(QStringLiteral("The base refused to stop the question; automatic stop given up"));
+    // A press that stopped nothing (none under way) leaves no mark.
+    m_autoStopping = false;
+}
+
+void frmCommand::autoStopAnswered(bool stopped)
+{
+    if (stopped) {
+        m_autoStopFailures = 0;
         return;
     }
-    m_autoStopFailures = 0;
+    // Refused: nothing collapses, and the next try waits.
+    delayClose = false;
+    ++m_autoStopFailures;
+    m_nextAutoStopTick = Ticks::now() + kAutoStopRetryTicks;
+    if (m_autoStopFailures >= kAutoStopAttempts)
+        LogFileUtils::LogAction(QStringLiteral("The base refused to stop the question; automatic stop given up"));
 }

@@ -10,6 +10,7 @@
 #include "support/gui/resources.h"
 #include "support/morestringstuff.h"
 #include "support/preferences.h"
+#include "support/ticks.h"
 #include "uikit/clickcanvas.h"
 #include "uikit/sharedwindow.h"
 
@@ -216,6 +217,8 @@ void frmHistogram::moveEvent(QMoveEvent *event)
 void frmHistogram::showEvent(QShowEvent *event)
 {
     FadeWindow::showEvent(event);
+    // On the heartbeat while shown: the chart follows its poll's votes.
+    requestUIUpdates();
     // Only a shown window knows its frame: the main window's content goes
     // back where it was saved (a frame added at showing may have pushed it),
     // a comparison window's frame goes right below the main window's, and
@@ -255,7 +258,9 @@ void frmHistogram::UpdateSelf()
     else if (isVisible() && !AppState::ShowingGraph)
         hide();
 
-    const qint32 count = Voting::CurrentSession(true)->pollCount();
+    const auto session = Voting::CurrentSession(true);
+    m_seen = seenNow();
+    const qint32 count = session->pollCount();
     clkNext->setVisible(pollIndex < count - 1);
     clkPrev->setVisible(pollIndex > 0);
     clkCompare1->setVisible(!compare && count > 1);
@@ -268,13 +273,41 @@ void frmHistogram::scheduleUpdate()
     requestUIUpdates();
 }
 
+frmHistogram::Seen frmHistogram::seenNow() const
+{
+    const auto session = Voting::CurrentSession(false);
+    const auto poll = session ? session->poll(pollIndex) : nullptr;
+    return Seen{poll.get(), poll ? poll->rawVoteCount() : 0, poll && poll->running()};
+}
+
 bool frmHistogram::Event_UIUpdate()
 {
+    // A shown chart follows its poll's votes as they come, whatever brought
+    // them (the base, the browser), and shows the poll stopped once it
+    // stops: at each heartbeat step it compares what it drew last with the
+    // poll (no more than a few counters), and redraws at most every
+    // kFollowTicks.
+    bool waiting = false;
+    if (isVisible()) {
+        const Seen now = seenNow();
+        if (now.poll != m_seen.poll || now.votes != m_seen.votes || now.running != m_seen.running) {
+            const qint64 tick = Ticks::now();
+            // A clock that went back does not hold the chart.
+            if (tick >= m_nextFollowTick || tick < m_nextFollowTick - kFollowTicks) {
+                m_seen = now;
+                m_nextFollowTick = tick + kFollowTicks;
+                m_updatePending = true;
+            } else {
+                waiting = true;
+            }
+        }
+        waiting = waiting || now.running;
+    }
     if (m_updatePending) {
         m_updatePending = false;
         UpdateSelf();
     }
-    return false;
+    return waiting;
 }
 
 // --- Drawing a poll ----------------------------------------------------------------

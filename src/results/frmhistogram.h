@@ -112,4 +112,17 @@ private:
     bool m_shownOnce = false;
     bool m_updatePending = false;
     int m_chartsDrawn = 0;
+    // The shown poll as last drawn (compared, never dereferenced), and the
+    // tick before which the next vote does not redraw it.
+    struct Seen
+    {
+        const void *poll = nullptr;
+        qint32 votes = -1;
+        bool running = false;
+    };
+    Seen seenNow() const;
+    Seen m_seen;
+    qint64 m_nextFollowTick = 0;
+    // Four redraws a second at most while votes come.
+    static constexpr qint64 kFollowTicks = 15;
 };

@@ -22,10 +22,16 @@
 namespace EventScripts {
 namespace {
 
+// The file's date is looked at no more than once a second: the heartbeat
+// raises its periodic events 50 times a second, and an edit of the file
+// being seen a second later costs nobody anything.
+constexpr qint64 kDateCheckTicks = 60;
+
 struct State
 {
     bool loaded = false;        // the file has been read at least once
     double lastModDate = 0;
+    qint64 dateCheckedAt = 0;   // ticks
     std::map<QString, Dictionary> records; // folded event name -> record
     QSet<QString> running;      // folded names of the events whose script runs now
     // Triggers (their arguments) that came while their event's script ran,
@@ -144,7 +150,7 @@ QString scriptsFile()
     const QString root = AppInfo::rootFolder();
     if (root.isEmpty())
         return {};
-    QDir().mkpath(root);
+    // Only read here: a missing course folder simply has no scripts.
     return QDir(root).filePath(QStringLiteral("Scripts.plist"));
 }
 
@@ -161,6 +167,7 @@ void revertChanges()
 {
     State &s = state();
     s.loaded = true;
+    s.dateCheckedAt = Ticks::now();
     s.records.clear();
     const QString file = scriptsFile();
     s.lastModDate = scriptModDate();
@@ -211,11 +218,30 @@ const Dictionary *eventDict(const QString &name, bool create)
     return &it->second;
 }
 
-QVariant eventProp(const QString &name, const QString &key, const QVariant &fallback)
+namespace {
+
+// Reads the file again when it changed, looking at its date at most once a
+// second (and again whenever the clock went back).
+void refreshIfChanged()
 {
     State &s = state();
-    if (!s.loaded || scriptModDate() != s.lastModDate)
+    if (!s.loaded) {
         revertChanges();
+        return;
+    }
+    const qint64 now = Ticks::now();
+    if (now >= s.dateCheckedAt && now - s.dateCheckedAt < kDateCheckTicks)
+        return;
+    s.dateCheckedAt = now;
+    if (scriptModDate() != s.lastModDate)
+        revertChanges();
+}
+
+} // namespace
+
+QVariant eventProp(const QString &name, const QString &key, const QVariant &fallback)
+{
+    refreshIfChanged();
     const Dictionary *record = eventDict(name, true);
     return record ? record->value(key, fallback) : fallback;
 }
@@ -330,6 +356,11 @@ public:
     bool runEvent(const QString &name, const QStringList &arguments, qint32 minimumTicks) override
     {
         return runTriggeredEvent(name, arguments, minimumTicks);
+    }
+    bool mayHaveScript(const QString &name) override
+    {
+        // As runTriggeredEvent decides, without compiling or running.
+        return ScriptEngine::cachedScript(name) || eventProp(name, EnabledKey, false).toBool();
     }
 };
 

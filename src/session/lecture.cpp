@@ -149,6 +149,16 @@ std::shared_ptr<PollData> Lecture::newPoll(const QString &name, const QString &c
     return p;
 }
 
+bool Lecture::dropUnstartedPoll(const std::shared_ptr<PollData> &poll)
+{
+    if (!poll || m_polls.isEmpty() || m_polls.last() != poll || poll->running() || poll->StartDate.isValid()
+        || poll->rawVoteCount() > 0)
+        return false;
+    m_polls.removeLast();
+    m_pollIndex = qMax<qint32>(0, qint32(m_polls.size()) - 1);
+    return true;
+}
+
 bool Lecture::runningPoll() const
 {
     const auto p = poll(-1);

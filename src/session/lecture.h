@@ -59,6 +59,10 @@ public:
     qint32 pollCount() const { return qint32(m_polls.size()); }
     qint32 pollIndex() const { return m_pollIndex; }
     std::shared_ptr<PollData> newPoll(const QString &name, const QString &correctLabel);
+    // Takes back `poll` when it is the last one and never started (its
+    // question was dropped before the start): it leaves nothing in the
+    // session. False, and nothing changed, otherwise.
+    bool dropUnstartedPoll(const std::shared_ptr<PollData> &poll);
     bool runningPoll() const;
     // Enters a vote into the current poll. Tries -1 counts one more attempt
     // (a remote's press); any other number is the attempts so far (a browser

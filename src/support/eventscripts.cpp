@@ -11,6 +11,8 @@ bool TriggeredEvent(const QString &name, const QStringList &arguments, qint32 mi
 
 void TriggerAfterStep(const QString &name, const QStringList &arguments, qint32 minimumTicks)
 {
+    if (!Seam<ScriptEventRunner>::get().mayHaveScript(name))
+        return;
     AfterStep::post([name, arguments, minimumTicks] { TriggeredEvent(name, arguments, minimumTicks); });
 }
 

@@ -22,6 +22,14 @@ public:
         Q_UNUSED(minimumTicks);
         return false;
     }
+    // False only when `name` has no script to run now. Asked at every
+    // heartbeat step for the periodic events, so it must cost next to
+    // nothing: such a step then posts no work at all.
+    virtual bool mayHaveScript(const QString &name)
+    {
+        Q_UNUSED(name);
+        return true;
+    }
 };
 
 namespace EventScripts {

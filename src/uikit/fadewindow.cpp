@@ -6,7 +6,6 @@
 #include "uikit/fadetimer.h"
 
 #include <QCloseEvent>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -145,15 +144,13 @@ void FadeWindow::clampToScreenBounds(QWidget *window)
         window->move(to);
 }
 
-QPoint FadeWindow::pointerPosition() const
-{
-    return mapFromGlobal(QCursor::pos());
-}
-
 bool FadeWindow::containsPoint(int left, int top, int width, int height, int x, int y) const
 {
     if (x == -10000 || y == -10000) {
-        const QPoint p = pointerPosition();
+        // A pointer outside the window is in no area of it.
+        if (!m_pointer)
+            return false;
+        const QPoint p = *m_pointer;
         if (x == -10000)
             x = p.x();
         if (y == -10000)
@@ -326,6 +323,7 @@ void FadeWindow::mousePressEvent(QMouseEvent *event)
 {
     m_dragging = false;
     const QPoint p = event->position().toPoint();
+    m_pointer = p;
     if (event->button() != Qt::LeftButton) {
         event->ignore();
         return;
@@ -357,6 +355,7 @@ void FadeWindow::mousePressEvent(QMouseEvent *event)
 void FadeWindow::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint p = event->position().toPoint();
+    m_pointer = p;
     if (m_dragging && (event->buttons() & Qt::LeftButton)) {
         // The point first pressed stays under the pointer.
         move(x() + (p.x() - mouseStartX), y() + (p.y() - mouseStartY));
@@ -375,6 +374,8 @@ void FadeWindow::mouseReleaseEvent(QMouseEvent *event)
 
 void FadeWindow::enterEvent(QEnterEvent *event)
 {
+    m_pointer = event->position().toPoint();
+    updateBoxes();
     setDesirredAlpha(1.0f);
     QWidget::enterEvent(event);
 }
@@ -384,6 +385,7 @@ void FadeWindow::leaveEvent(QEvent *event)
     if (fadeOut)
         setDesirredAlpha(0.2f);
     // The boxes lose their hover marks.
+    m_pointer.reset();
     updateBoxes();
     QWidget::leaveEvent(event);
 }

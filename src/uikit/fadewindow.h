@@ -61,7 +61,8 @@ public:
     // then right and bottom, so an oversized window ends flush right/bottom.
     static QPoint clampedTopLeft(const QRect &window, const QRect &bounds);
     // left <= x < left + width and top <= y < top + height; -10000 for x or
-    // y stands for the pointer's current position in the window.
+    // y stands for the pointer's position in the window as its last mouse
+    // event left it (outside once the pointer has left the window).
     bool containsPoint(int left, int top, int width, int height, int x, int y) const;
 
     // --- Boxes -------------------------------------------------------------
@@ -126,11 +127,14 @@ private:
     QRect boxRect(int boxType, int width, int height) const;
     void drawBox(QPainter &g, int boxType, bool hovered, bool bar);
     void updateBoxes();
-    QPoint pointerPosition() const;
 
     std::optional<QMap<int, Group>> m_borders;
     int m_minGroupID = 0;
     bool m_dragging = false;
+    // Where the pointer is in the window, from its own mouse events (asking
+    // the window system instead costs a round trip per paint); empty while
+    // it is outside.
+    std::optional<QPoint> m_pointer;
     struct Collapsed
     {
         int width = 0;

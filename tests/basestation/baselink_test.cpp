@@ -5,6 +5,7 @@
 // thread to finish its jobs (waitIdle), never for time to pass.
 #include "basestation/baselink.h"
 #include "basestation/protocol.h"
+#include "gatedbase.h"
 #include "linkfixture.h"
 
 #include "session/currentsession.h"
@@ -12,105 +13,21 @@
 #include "support/morestringstuff.h"
 #include "support/zizozevchecksum.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QObject>
 
 #include <gtest/gtest.h>
 
 using namespace ZizozevExtensions;
 
 namespace {
-
-// Holds the link's thread at its next wait for a report until the test
-// opens it again, so a test can act while the link is busy.
-class Gate
-{
-public:
-    void shut()
-    {
-        const std::lock_guard lock(m_mutex);
-        m_open = false;
-    }
-    void open()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_open = true;
-        }
-        m_changed.notify_all();
-    }
-    void pass()
-    {
-        std::unique_lock lock(m_mutex);
-        ++m_held;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_open; });
-        --m_held;
-    }
-    // Waits (as a guard, not for time) until the link's thread is held.
-    bool holding()
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_held > 0; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = true;
-    int m_held = 0;
-};
-
-class GatedTransport : public BaseStation::Transport
-{
-public:
-    GatedTransport(std::shared_ptr<BaseStation::Transport> inner, Gate &gate)
-        : m_inner(std::move(inner))
-        , m_gate(gate)
-    {
-    }
-    bool sendReport(const BaseStation::Block &block) override { return m_inner->sendReport(block); }
-    BaseStation::OptionalBlock waitForReport(int timeoutMs) override
-    {
-        m_gate.pass();
-        return m_inner->waitForReport(timeoutMs);
-    }
-    int reportsWaiting() override { return m_inner->reportsWaiting(); }
-    QString name() const override { return m_inner->name(); }
-    const std::shared_ptr<BaseStation::Transport> &inner() const { return m_inner; }
-
-private:
-    std::shared_ptr<BaseStation::Transport> m_inner;
-    Gate &m_gate;
-};
-
-// The simulated base's devices behind the gate; a new device of the base is
-// a new gated device, so the link still tells a re-plugged base apart.
-class GatedManager : public BaseStation::DeviceManager
-{
-public:
-    GatedManager(std::shared_ptr<BaseStation::DeviceManager> inner, Gate &gate)
-        : m_inner(std::move(inner))
-        , m_gate(gate)
-    {
-    }
-    int deviceCount() override { return m_inner->deviceCount(); }
-    std::shared_ptr<BaseStation::Transport> device(int index) override
-    {
-        auto dev = m_inner->device(index);
-        if (!dev)
-            return nullptr;
-        if (!m_current || m_current->inner() != dev)
-            m_current = std::make_shared<GatedTransport>(dev, m_gate);
-        return m_current;
-    }
-
-private:
-    std::shared_ptr<BaseStation::DeviceManager> m_inner;
-    Gate &m_gate;
-    std::shared_ptr<GatedTransport> m_current;
-};
 
 QStringList expectedVotes(int n, int firstRemote = 0x100001)
 {
@@ -399,4 +316,117 @@ TEST_F(LinkThreadTest, StressEveryVoteOnceInOrder)
     EXPECT_EQ(nVotesRecorded(), kVotes);
     EXPECT_FALSE(actions().join(QLatin1Char('\n')).contains(QStringLiteral("expected")));
     settle();
+}
+
+// A look-up still waiting in the queue when the base is reset (the settings
+// window's close) answers for the time before the reset: the next access
+// must not be handed it, or the base is first initialised one access late.
+TEST_F(LinkThreadTest, ALookUpQueuedBeforeAResetIsNotReusedAfterIt)
+{
+    const TdxPtr base = ZizozevBase(true);
+    ASSERT_NE(base, nullptr);
+    settle();
+    m_sim->clearReceived();
+
+    m_gate.shut();
+    RequestVotes(base, 5);
+    ASSERT_TRUE(m_gate.holding()) << "the link is busy with the pump's request";
+    EXPECT_EQ(ZizozevBase(false), base) << "answers from the last look-up and queues the next";
+    ResetBase();
+    ASSERT_EQ(link().jobsWaiting(), 2) << "the look-up, then the reset";
+
+    // The access after the reset waits for a look-up of its own; the link is
+    // let go once that look-up is queued behind the reset (or, should none
+    // ever be queued, after a guard so that the failure shows).
+    std::thread opener([this] {
+        for (int i = 0; i < 5000 && link().jobsWaiting() < 3; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_gate.open();
+    });
+    const TdxPtr again = ZizozevBase(true);
+    opener.join();
+    settle();
+    EXPECT_EQ(again, base);
+    const auto cmds = sent();
+    EXPECT_NE(std::find_if(cmds.begin(), cmds.end(), [](const std::string &c) { return c.rfind("01 10", 0) == 0; }),
+              cmds.end())
+        << "the reset base was initialised again, frequency first";
+}
+
+// The command bar's start and stop: the call returns while the link is still
+// busy with the base, and the bar's continuation runs on the window thread
+// once the base has answered, with the same wire sequence and outcome as a
+// start or stop that waits.
+TEST_F(LinkThreadTest, StartAndStopReturnAtOnceAndContinueWhenTheBaseHasAnswered)
+{
+    const TdxPtr base = ZizozevBase(true);
+    ASSERT_NE(base, nullptr);
+    settle();
+    m_sim->clearReceived();
+    QObject context;
+    // Until the continuation has run: the window thread's event loop turns
+    // (the continuation is looked for on a 5 ms timer) while the link works.
+    const auto runUntil = [](const std::function<bool()> &condition) {
+        QElapsedTimer guard;
+        guard.start();
+        while (!condition() && guard.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return condition();
+    };
+
+    std::optional<bool> started;
+    m_gate.shut();
+    startAcceptingVotes(base, &context, [&](bool ok) { started = ok; });
+    ASSERT_TRUE(m_gate.holding()) << "the start is under way on the link's thread";
+    EXPECT_FALSE(started.has_value());
+    EXPECT_TRUE(changingAcceptance());
+    EXPECT_FALSE(acceptingVotes(base));
+    m_gate.open();
+    ASSERT_TRUE(runUntil([&] { return started.has_value(); }));
+    EXPECT_TRUE(*started);
+    EXPECT_FALSE(changingAcceptance());
+    EXPECT_TRUE(acceptingVotes(base));
+
+    m_poll = Voting::CurrentSession(true)->newPoll(QStringLiteral("Q1"), QStringLiteral("A"));
+    m_poll->start();
+    pressMany(3);
+    settle();
+    std::optional<bool> stopped;
+    int votesAtChart = -1;
+    m_session.onChart = [&] { votesAtChart = m_poll->rawVoteCount(); };
+    m_gate.shut();
+    stopAcceptingVotes(base, &context, [&](bool ok) {
+        stopped = ok;
+        EXPECT_FALSE(m_poll->running()) << "the poll is finished before the bar goes on";
+    });
+    ASSERT_TRUE(m_gate.holding());
+    EXPECT_TRUE(m_poll->running());
+    // Heartbeat steps meanwhile neither ask nor read under the stop.
+    EXPECT_TRUE(RequestVotes(base, 5));
+    EXPECT_TRUE(ReadVotes(base));
+    EXPECT_EQ(link().jobsWaiting(), 0);
+    m_gate.open();
+    ASSERT_TRUE(runUntil([&] { return stopped.has_value(); }));
+    EXPECT_TRUE(*stopped);
+    EXPECT_EQ(votesAtChart, 3);
+    EXPECT_FALSE(acceptingVotes(base));
+    settle();
+    // Clear and enable first; the stop, its read-outs, the last clear and
+    // the statistics last, as a start and stop that wait send them.
+    const auto cmds = sent();
+    ASSERT_GE(cmds.size(), 6u);
+    EXPECT_EQ(cmds[0], "01 17 03");
+    EXPECT_EQ(cmds[1], "01 17 05");
+    EXPECT_EQ(cmds[cmds.size() - 2], "01 17 03");
+    EXPECT_EQ(cmds.back(), "01 17 04");
+    EXPECT_NE(std::find(cmds.begin(), cmds.end(), "01 16"), cmds.end());
+
+    // A caller gone by then is not called; the link's record follows the
+    // base all the same.
+    {
+        QObject gone;
+        startAcceptingVotes(base, &gone, [](bool) { ADD_FAILURE() << "called after its context went"; });
+    }
+    ASSERT_TRUE(runUntil([&] { return !changingAcceptance(); }));
+    EXPECT_TRUE(acceptingVotes(base));
 }

@@ -2,6 +2,9 @@
 // question box, the start (held back by the frequency-code warning when it
 // shows) and the stop, with what each step leaves in the session file.
 #include "barfixture.h"
+#include "gatedbase.h"
+
+#include "basestation/baselink.h"
 
 #include "basestation/votedispatcher.h"
 #include "basestation/zizozevextensions.h"
@@ -13,6 +16,7 @@
 #include "session/modgeneralfunctions.h"
 #include "shell/frmwarnbasecode.h"
 #include "shell/winonthefly.h"
+#include "support/gui/uideclares.h"
 #include "support/preferences.h"
 #include "support/zizozevchecksum.h"
 #include "uikit/clickcanvas.h"
@@ -20,6 +24,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -395,6 +400,7 @@ TEST_F(FrmCommandPollingTest, TheFrequencyWarningHoldsTheStartUntilItsCloseButto
 TEST_F(FrmCommandPollingTest, PlayOrTheCloseBoxWhileTheWarningWaitsDropsItsQuestion)
 {
     Preferences::PrefsSetValue(QStringLiteral("Frequency1"), QStringLiteral("B"));
+    writeFile(QStringLiteral("QuestionList.csv"), "Which planet is closest to the Sun?,A\r\nAnd the largest?,C\r\n");
     frmCommand *bar = openBar();
     for (const bool byCloseBox : {false, true}) {
         SCOPED_TRACE(byCloseBox);
@@ -417,7 +423,27 @@ TEST_F(FrmCommandPollingTest, PlayOrTheCloseBoxWhileTheWarningWaitsDropsItsQuest
         EXPECT_FALSE(held->running());
         EXPECT_FALSE(m_sim->acceptingVotes());
         EXPECT_TRUE(Voting::ShouldWarn);
+        // The question never started: no poll of it stays in the session,
+        // its row of the question list is still the next, and no script
+        // hears of a question ending.
+        EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 0);
+        EXPECT_EQ(modGeneralFunctions::QuestionIDX(), 0);
+        EXPECT_EQ(takeEvents(), QStringList{});
     }
+
+    // The next question is the list's first, and the file holds it alone.
+    play();
+    QPointer<frmWarnBasecode> warning = openWarning();
+    ASSERT_TRUE(warning);
+    warning->clkClose->push();
+    ASSERT_TRUE(currentPoll()->running());
+    EXPECT_EQ(currentPoll()->Name, QStringLiteral("Which planet is closest to the Sun?"));
+    play();
+    EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("PollStart"), QStringLiteral("PollEnd")}));
+    const auto stored = reread();
+    ASSERT_EQ(stored->pollCount(), 1);
+    EXPECT_EQ(stored->poll(0)->Name, QStringLiteral("Which planet is closest to the Sun?"));
+    EXPECT_TRUE(stored->poll(0)->StartDate.isValid());
 }
 
 TEST_F(FrmCommandPollingTest, NoWarningWhenItIsSwitchedOffOrTheCodeIsAA)
@@ -498,4 +524,179 @@ TEST_F(FrmCommandPollingTest, TheInstructorsRemoteWorksTheBarsButtons)
     EXPECT_EQ(bar->mode, -1);
     EXPECT_FALSE(AppState::InQuestion());
     EXPECT_EQ(reread()->poll(0)->uniqueVoteCount(), 1);
+}
+
+// The base goes mid-question and comes back: the question was stopped and
+// saved by the lost base, so the bar shows it stopped, ready for the next.
+TEST_F(FrmCommandPollingTest, AfterALostBaseIsBackTheBarShowsTheQuestionStopped)
+{
+    frmCommand *bar = openBar();
+    play();
+    ASSERT_TRUE(currentPoll()->running());
+    m_sim->press(0x12ABCD, 2);
+    pump();
+    m_sim->unplug();
+    // "Retry" once the base is plugged in again.
+    struct Replugging : DialogUtils::ScriptedPresenter
+    {
+        BaseSim::SimulatedBase *sim = nullptr;
+        int runAlert(const DialogUtils::AlertRequest &request) override
+        {
+            sim->replug();
+            return ScriptedPresenter::runAlert(request);
+        }
+    } alerts;
+    alerts.sim = m_sim.get();
+    alerts.queueAnswer(1);
+    pump();
+    ASSERT_EQ(alerts.shown().size(), 1);
+    EXPECT_TRUE(alerts.shown().first().alert.message.startsWith(QStringLiteral("Lost connection to base!")));
+    EXPECT_FALSE(currentPoll()->running());
+    EXPECT_EQ(reread()->poll(0)->uniqueVoteCount(), 1) << "saved with its vote";
+
+    pump();
+    EXPECT_EQ(bar->mode, -1);
+    EXPECT_EQ(bar->height(), 36);
+    EXPECT_FALSE(modGeneralFunctions::blnPollStart());
+    EXPECT_TRUE(bar->ProgressWheel1->isHidden());
+    EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("PollStart"), QStringLiteral("PollEnd")}));
+
+    // The next press of play starts the next question at once.
+    play();
+    EXPECT_EQ(bar->mode, 1);
+    EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 2);
+    EXPECT_TRUE(currentPoll()->running());
+    EXPECT_TRUE(m_sim->acceptingVotes());
+}
+
+// Starting from idle first stops the acceptance kept for the Retrieve Remote
+// ID window. When the base refuses that, the instructor reads that the
+// question could not start, and nothing turns on the idle bar.
+TEST_F(FrmCommandPollingTest, AStartNeverShowsAStopsMessageNorLeavesAWheelTurning)
+{
+    frmCommand *bar = openWithStartWindow();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(m_sim->acceptingVotes()) << "presses are read for the Retrieve Remote ID window";
+    m_sim->faults().refusedSends = 1000;
+    m_presenter->expectMessage();
+    play();
+    EXPECT_EQ(shownMessages(), QStringList{QStringLiteral("Couldn't start polling!\n\nThere was an error "
+                                                          "comunicating with the Tallix base.")});
+    EXPECT_EQ(bar->mode, -1);
+    EXPECT_FALSE(modGeneralFunctions::blnPollStart());
+    EXPECT_TRUE(bar->ProgressWheel1->isHidden());
+    EXPECT_TRUE(bar->ProgressWheel2->isHidden());
+    EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 0);
+
+    // A refused stop of a running question leaves no wheel turning either.
+    m_sim->faults().refusedSends = 0;
+    play();
+    ASSERT_EQ(bar->mode, 1);
+    m_sim->faults().refusedSends = 1000;
+    m_presenter->expectMessage();
+    play();
+    EXPECT_EQ(shownMessages().last(), QStringLiteral("Couldn't stop polling\n\nThere was an error "
+                                                     "comunicating with the Tallix base."));
+    EXPECT_EQ(bar->mode, 1);
+    EXPECT_TRUE(bar->ProgressWheel1->isHidden());
+    EXPECT_TRUE(bar->ProgressWheel2->isHidden());
+    m_sim->faults().refusedSends = 0;
+}
+
+// With the link on its own thread, as the program runs it: play returns
+// while the base is still busy with the start or the stop, the wheel turns
+// meanwhile, and the bar goes on once the base has answered.
+TEST_F(FrmCommandPollingTest, PlayNeverWaitsForTheBase)
+{
+    Gate gate;
+    GatedManager gated(m_sim->deviceManager(), gate);
+    Seam<BaseStation::DeviceManager>::Scoped installed(&gated);
+    BaseStation::Link &link = BaseStation::Link::instance();
+    link.reset();
+    link.startThread();
+    const auto runUntil = [](const std::function<bool()> &condition) {
+        QElapsedTimer guard;
+        guard.start();
+        while (!condition() && guard.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return condition();
+    };
+    frmCommand *bar = openBar();
+    ASSERT_NE(ZizozevExtensions::ZizozevBase(true), nullptr);
+    ASSERT_TRUE(link.waitIdle(30000));
+
+    gate.shut();
+    play();
+    ASSERT_TRUE(gate.holding()) << "the start is under way on the link's thread";
+    EXPECT_EQ(bar->mode, 1);
+    EXPECT_TRUE(currentPoll()->running()) << "the clock runs from the press";
+    EXPECT_FALSE(bar->ProgressWheel1->isHidden()) << "the wheel turns while the base answers";
+    gate.open();
+    ASSERT_TRUE(runUntil([&] { return bar->ProgressWheel1->isHidden(); }));
+    EXPECT_TRUE(m_sim->acceptingVotes());
+
+    m_sim->press(0x12ABCD, 2);
+    gate.shut();
+    play();
+    ASSERT_TRUE(gate.holding()) << "the stop is under way on the link's thread";
+    EXPECT_EQ(bar->mode, 1);
+    EXPECT_TRUE(currentPoll()->running());
+    EXPECT_FALSE(bar->ProgressWheel1->isHidden());
+    gate.open();
+    ASSERT_TRUE(runUntil([&] { return bar->mode == -1; }));
+    EXPECT_TRUE(bar->ProgressWheel1->isHidden());
+    EXPECT_FALSE(currentPoll()->running());
+    EXPECT_EQ(reread()->poll(0)->uniqueVoteCount(), 1) << "the vote read by the stop is saved";
+    EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("PollStart"), QStringLiteral("PollEnd")}));
+
+    // A press while the base is still answering is taken once it has, as
+    // when the bar waited: here play comes while the Retrieve Remote ID
+    // window's acceptance starts, and the question starts after it.
+    AppState::AssigningRemote = true;
+    gate.shut();
+    bar->startRemoteLookup();
+    ASSERT_TRUE(gate.holding());
+    play();
+    EXPECT_EQ(bar->mode, -1);
+    gate.open();
+    ASSERT_TRUE(runUntil([&] { return bar->mode == 1 && !ZizozevExtensions::changingAcceptance(); }));
+    EXPECT_TRUE(currentPoll()->running());
+    EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 2);
+    AppState::AssigningRemote = false;
+    ASSERT_TRUE(link.waitIdle(30000));
+    link.reset();
+}
+
+// The bar's slide runs an event loop in which heartbeat steps come: a step
+// while the next question opens must not take the last question's stopped
+// poll for one stopped by a lost base.
+TEST_F(FrmCommandPollingTest, AHeartbeatStepDuringTheSlideLeavesTheNextQuestionStarting)
+{
+    frmCommand *bar = openBar();
+    play();
+    play();
+    ASSERT_EQ(bar->mode, -1);
+    ASSERT_FALSE(currentPoll()->running());
+
+    struct PumpingSlide : UIDeclares::WindowBackend
+    {
+        frmCommand *bar = nullptr;
+        int steps = 0;
+        void transition(QWidget *, const QRect &) override
+        {
+            ++steps;
+            bar->pumpOnce();
+        }
+    } slide;
+    slide.bar = bar;
+    Seam<UIDeclares::WindowBackend>::Scoped sliding(&slide);
+    play();
+    EXPECT_GT(slide.steps, 0);
+    EXPECT_EQ(bar->mode, 1);
+    EXPECT_TRUE(modGeneralFunctions::blnPollStart());
+    EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 2);
+    EXPECT_TRUE(currentPoll()->running());
+    EXPECT_TRUE(m_sim->acceptingVotes());
+    EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("PollStart"), QStringLiteral("PollEnd"),
+                                         QStringLiteral("PollStart")}));
 }

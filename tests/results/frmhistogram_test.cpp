@@ -8,6 +8,7 @@
 #include "results/frmhistogram.h"
 #include "session/appstate.h"
 #include "support/preferences.h"
+#include "support/ticks.h"
 #include "uikit/clickcanvas.h"
 #include "uikit/fadetimer.h"
 
@@ -479,6 +480,60 @@ TEST_F(HistogramTest, RedrawsAreCoalescedIntoOnePerPaintAndOnePerTick)
     FadeWindow::uiTimer()->fire();
     QApplication::processEvents();
     EXPECT_EQ(w->chartsDrawn(), before + 2);
+}
+
+// A chart shown during a question follows the votes as the session records
+// them, whatever their source, a few redraws a second at most, and shows the
+// poll stopped once it stops.
+TEST_F(HistogramTest, AShownChartFollowsTheVotesAndTheStop)
+{
+    Ticks::FakeTicks ticks(1000);
+    const auto s = session();
+    const auto poll = s->newPoll(QStringLiteral("Running"), QString());
+    poll->start();
+    AppState::ShowingGraph = true;
+    frmHistogram *w = frmHistogram::instance();
+    w->pollIndex = s->pollIndex();
+    w->UpdateSelf();
+    const auto step = [&] {
+        FadeWindow::uiTimer()->fire();
+        QApplication::processEvents();
+    };
+    step();
+    const int before = w->chartsDrawn();
+    EXPECT_EQ(before, 0) << "no votes yet: the message, no chart";
+
+    // Votes come between heartbeat steps: the chart is drawn with them.
+    s->recordVote(1, QStringLiteral("#11111111"), 1.0, -1);
+    s->recordVote(2, QStringLiteral("#22222222"), 1.5, -1);
+    ticks.advance(15);
+    step();
+    EXPECT_EQ(w->chartsDrawn(), before + 1);
+    const QImage shown = w->cvsHist->grab().toImage();
+    EXPECT_TRUE(hasColour(shown, shown.rect(), QColor(36, 152, 218), 10)) << "the bars, not the message";
+
+    // A vote at every step: no redraw within a quarter second of the last,
+    // then one with all of them.
+    const int drawn = w->chartsDrawn();
+    for (int k = 0; k < 14; ++k) {
+        ticks.advance(1);
+        s->recordVote(1 + k % 5, QStringLiteral("#3%1").arg(k, 7, 10, QLatin1Char('0')), 2.0 + k, -1);
+        step();
+    }
+    EXPECT_EQ(w->chartsDrawn(), drawn);
+    ticks.advance(1);
+    step();
+    EXPECT_EQ(w->chartsDrawn(), drawn + 1);
+    ticks.advance(15);
+    step();
+    EXPECT_EQ(w->chartsDrawn(), drawn + 1) << "nothing new: no redraw";
+    const int settled = w->chartsDrawn();
+
+    // The stop is shown without a press of the chart button.
+    poll->stop();
+    ticks.advance(15);
+    step();
+    EXPECT_EQ(w->chartsDrawn(), settled + 1);
 }
 
 } // namespace

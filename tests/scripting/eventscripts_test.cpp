@@ -15,6 +15,8 @@
 #include "support/dialogutils.h"
 #include "support/logfileutils.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -138,6 +140,59 @@ TEST_F(EventScriptsTest, MissingFileAndMissingCourseFolderMeanNoScripts)
     EXPECT_TRUE(actions().isEmpty());
     AppInfo::setRootFolder(QString());
     EXPECT_FALSE(TriggeredEvent(QStringLiteral("PollStart"), {}, 0));
+}
+
+// The heartbeat raises its periodic events fifty times a second: a step
+// whose events have no script creates no folder, reads no file date more
+// than once a second and posts no work for after the step.
+TEST_F(EventScriptsTest, EventsWithNoScriptCostNextToNothing)
+{
+    const QString missing = QDir(dirPath()).filePath(QStringLiteral("NotYetMade"));
+    AppInfo::setRootFolder(missing);
+    EXPECT_FALSE(TriggeredEvent(QStringLiteral("Idle"), {}, 60));
+    EXPECT_FALSE(QFileInfo::exists(missing)) << "looking a script up creates no folder";
+    AppInfo::setRootFolder(dirPath());
+
+    // Nothing is posted for an event with no script.
+    struct PostedCalls : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::MetaCall;
+            return false;
+        }
+    } posted;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    qApp->installEventFilter(&posted);
+    for (int step = 0; step < 50; ++step) {
+        EventScripts::TriggerAfterStep(QStringLiteral("SessionProgress"), {}, 18000);
+        EventScripts::TriggerAfterStep(QStringLiteral("Idle"), {}, 60);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    EXPECT_EQ(posted.count, 0);
+
+    // An event with a script is posted and runs after the step.
+    writeScripts({{QStringLiteral("Idle"), QStringLiteral("FileWrite('idle', 'x')")}});
+    EventScripts::TriggerAfterStep(QStringLiteral("Idle"), {}, 0);
+    EventScripts::TriggerAfterStep(QStringLiteral("SessionProgress"), {}, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    qApp->removeEventFilter(&posted);
+    EXPECT_EQ(posted.count, 1);
+    EXPECT_EQ(sandboxBytes(QStringLiteral("idle")), QByteArray("x"));
+
+    // An edit within the same second is seen once the second is over.
+    const QString file = QDir(dirPath()).filePath(QStringLiteral("Scripts.plist"));
+    QFile::remove(file);
+    QFile raw(file);
+    ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+    raw.write("<plist><dict><key>PollEnd</key><dict><key>enabled</key><true/>"
+              "<key>Source</key><string>FileWrite('end', 'e')</string></dict></dict></plist>");
+    raw.close();
+    EXPECT_FALSE(TriggeredEvent(QStringLiteral("PollEnd"), {}, 0)) << "the date is not looked at again yet";
+    m_ticks.advance(60);
+    EXPECT_TRUE(TriggeredEvent(QStringLiteral("PollEnd"), {}, 0));
+    EXPECT_EQ(sandboxBytes(QStringLiteral("end")), QByteArray("e"));
 }
 
 TEST_F(EventScriptsTest, ACompileErrorIsShownOnceAndTheEventReportsFalse)

@@ -71,6 +71,8 @@ void ScriptingTest::writeScriptsText(const QByteArray &text)
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(stamp), QFileDevice::FileModificationTime));
+    // The program looks at the file's date at most once a second.
+    m_ticks.advance(60);
 }
 
 QString ScriptingTest::sandbox(const QString &name) const

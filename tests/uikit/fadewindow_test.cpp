@@ -1,6 +1,8 @@
 #include "kittest.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QMouseEvent>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -11,6 +13,14 @@ namespace {
 
 using FadeTimerTest = KitTest;
 using FadeWindowTest = KitTest;
+
+// A mouse move as the window system delivers it to the window.
+void moveMouse(QWidget *w, QPoint at)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+}
 
 TEST_F(FadeTimerTest, RunsWhileAnyWindowWantsMoreAndStopsWhenNoneDoes)
 {
@@ -314,10 +324,39 @@ TEST_F(FadeWindowTest, ContainsPointLeavesOutRightAndBottomAndReadsThePointer)
     EXPECT_FALSE(w.containsPoint(10, 10, 5, 5, 12, 15));
     EXPECT_TRUE(w.containsPoint(-20, -20, 5, 5, -20, -16)); // other negatives are coordinates
 
-    QCursor::setPos(w.mapToGlobal(QPoint(12, 13)));
+    moveMouse(&w, QPoint(12, 13));
     EXPECT_TRUE(w.containsPoint(10, 10, 5, 5, -10000, -10000));
     EXPECT_TRUE(w.containsPoint(10, 0, 5, 5, -10000, 3));
     EXPECT_FALSE(w.containsPoint(0, 10, 5, 5, -10000, -10000));
+}
+
+// The pointer a paint goes by is the one the window's own mouse events
+// reported: asking the window system instead costs a round trip per paint.
+TEST_F(FadeWindowTest, BoxesFollowThePointerOfTheWindowsEventsNotTheSystemCursor)
+{
+    ScriptedWindow w;
+    w.minBoxType = 2;
+    w.setGeometry(300, 300, 100, 60);
+    w.show();
+    const QColor border(0xDA, 0xDA, 0xDA);
+    const QPoint closeBox(100 - 11 + 3, 9);
+
+    // The system cursor sits on the close box, but the window last heard of
+    // the pointer in its middle.
+    moveMouse(&w, QPoint(40, 30));
+    QCursor::setPos(w.mapToGlobal(closeBox));
+    EXPECT_EQ(w.grab().toImage().pixelColor(closeBox), QColor(Qt::white));
+    EXPECT_FALSE(w.containsPoint(100 - 11, 6, 6, 6, -10000, -10000));
+
+    moveMouse(&w, closeBox);
+    EXPECT_EQ(w.grab().toImage().pixelColor(closeBox), border);
+
+    // Gone from the window: no box is marked, wherever the cursor is.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&w, &leave);
+    EXPECT_EQ(w.grab().toImage().pixelColor(closeBox), QColor(Qt::white));
+    EXPECT_FALSE(w.containsPoint(-5, -5, 200, 200, -10000, -10000));
+    QCursor::setPos(QPoint(0, 0));
 }
 
 TEST_F(FadeWindowTest, MouseDownClosesDragsOrIsRefused)
@@ -440,14 +479,14 @@ TEST_F(FadeWindowTest, PaintsBackdropFrameStripAndBoxes)
     // The pointer over a box marks it with a disc in the strip's colour.
     w.move(300, 300);
     w.show();
-    QCursor::setPos(w.mapToGlobal(QPoint(100 - 11 + 3, 9)));
+    moveMouse(&w, QPoint(100 - 11 + 3, 9));
     EXPECT_EQ(w.grab().toImage().pixelColor(100 - 11 + 3, 9), border);
-    QCursor::setPos(w.mapToGlobal(QPoint(100 - 11 + 3, 60 - 12 + 3)));
+    moveMouse(&w, QPoint(100 - 11 + 3, 60 - 12 + 3));
     const QImage overMin = w.grab().toImage();
     EXPECT_EQ(overMin.pixelColor(100 - 11 + 3, 60 - 12 + 3), border);
     EXPECT_EQ(overMin.pixelColor(100 - 11, 60 - 12 + 2), QColor(Qt::white)) << "the disc replaces the bar";
     EXPECT_EQ(overMin.pixelColor(100 - 11 + 3, 9), QColor(Qt::white));
-    QCursor::setPos(QPoint(0, 0));
+    moveMouse(&w, QPoint(40, 30));
 
     w.sideBar = false;
     const QImage plain = w.grab().toImage();

@@ -1,0 +1,161 @@
+// A small program that runs the real command bar and results chart on the
+// simulated base, through the program's wiring and its real alerts, and
+// saves pictures of three roads for a look under xvfb-run (not a test):
+//   commandbar_roadshots OUTDIR
+//   - the chart shown during a question while votes come, then stopped;
+//   - a base lost mid-question and plugged in again ("Retry"): the alert,
+//     then the bar;
+//   - a start refused by the base while the Retrieve Remote ID window's
+//     acceptance runs: the alert, then the bar.
+#include "basestation/baselink.h"
+#include "basestation/sim/simulatedbase.h"
+#include "basestation/zizozevextensions.h"
+#include "commandbar/frmcommand.h"
+#include "results/frmhistogram.h"
+#include "session/appstate.h"
+#include "shell/app.h"
+#include "shell/main/wiring.h"
+#include "support/appinfo.h"
+#include "support/preferences.h"
+#include "support/dialogutils.h"
+#include "support/gui/winalertpanel.h"
+#include "uikit/clickcanvas.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+QString g_out;
+
+void wait(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void save(QWidget *w, const QString &name)
+{
+    QApplication::processEvents();
+    const QString path = QDir(g_out).filePath(name + QStringLiteral(".png"));
+    w->grab().save(path);
+    std::printf("%s\n", qPrintable(path));
+    std::fflush(stdout);
+}
+
+// The next alert: saved as a picture, then answered with the button named.
+void answerNextAlert(const QString &name, const QString &button, std::function<void()> before = {})
+{
+    auto *look = new QTimer(qApp);
+    look->setInterval(50);
+    QObject::connect(look, &QTimer::timeout, look, [look, name, button, before] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QDialog *>(w);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            look->stop();
+            look->deleteLater();
+            wait(100);
+            save(dialog, name);
+            if (before)
+                before();
+            for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+                if (b->text().remove(QLatin1Char('&')) == button) {
+                    b->click();
+                    return;
+                }
+            }
+            dialog->accept();
+            return;
+        }
+    });
+    look->start();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication qapp(argc, argv);
+    g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
+    QDir().mkpath(g_out);
+    QTemporaryDir course;
+    Preferences::setStoreFile(course.filePath(QStringLiteral("settings.json")));
+    AppInfo::setRootFolder(course.path());
+    BaseSim::SimulatedBase sim;
+    sim.install();
+    App app;
+    app.setQuitter([] {});
+    app.Event_Open(course.path());
+    Wiring::install();
+    // The program's own alerts.
+    DialogUtils::WidgetPresenter presenter;
+    Seam<DialogUtils::Presenter>::Scoped alerts(&presenter);
+    // The link on its own thread, as the program runs it.
+    BaseStation::Link::instance().startThread();
+
+    frmCommand *bar = frmCommand::instance();
+    bar->move(40, 40);
+    bar->show();
+
+    // The chart shown during a question follows the votes, then the stop.
+    bar->clkPlay[0]->push();
+    bar->clkGraph[0]->push();
+    frmHistogram *chart = frmHistogram::instance();
+    chart->move(300, 40);
+    wait(500);
+    save(chart, QStringLiteral("chart-question-no-votes-yet"));
+    for (int i = 0; i < 23; ++i)
+        sim.press(0x100000 + i * 7919, 1 + (i * i) % 5);
+    wait(1500);
+    save(chart, QStringLiteral("chart-question-votes-coming"));
+    save(bar, QStringLiteral("bar-question-running"));
+    for (int i = 23; i < 31; ++i)
+        sim.press(0x100000 + i * 7919, 2);
+    bar->clkPlay[0]->push();
+    wait(1000);
+    save(chart, QStringLiteral("chart-question-stopped"));
+    bar->clkGraph[0]->push();
+
+    // A base lost mid-question and back on "Retry".
+    bar->clkPlay[0]->push();
+    for (int i = 0; i < 5; ++i)
+        sim.press(0x300000 + i * 7919, 3);
+    wait(500);
+    save(bar, QStringLiteral("bar-before-lost-base"));
+    answerNextAlert(QStringLiteral("alert-lost-base"), QStringLiteral("Retry"), [&sim] { sim.replug(); });
+    sim.unplug();
+    wait(1500);
+    save(bar, QStringLiteral("bar-after-lost-base-retry"));
+
+    // The Retrieve Remote ID window's acceptance runs; the base then refuses
+    // everything and play is pressed.
+    AppState::AssigningRemote = true;
+    bar->startRemoteLookup();
+    for (int i = 0; i < 60 && !ZizozevExtensions::acceptingVotes(ZizozevExtensions::ZizozevBase(true)); ++i)
+        wait(50);
+    sim.faults().refusedSends = 1000000;
+    answerNextAlert(QStringLiteral("alert-refused-start"), QStringLiteral("OK"));
+    bar->clkPlay[0]->push();
+    wait(800);
+    save(bar, QStringLiteral("bar-after-refused-start"));
+    sim.faults().refusedSends = 0;
+    AppState::AssigningRemote = false;
+
+    BaseStation::Link::instance().stopThread();
+    Wiring::uninstall();
+    delete frmHistogram::existing();
+    delete frmCommand::existing();
+    ZizozevExtensions::resetLink();
+    return 0;
+}
