@@ -30,10 +30,16 @@ namespace {
 
 using SessionCells::Fields;
 
-// The number of whole groups of six cells after the three label cells.
+// The number of whole groups of six cells after the three label cells, of a
+// line of `cells` cells.
+qsizetype groupCount(qsizetype cells)
+{
+    return cells < 9 ? 0 : (cells - 3) / 6;
+}
+
 qsizetype groupCount(const Fields &fields)
 {
-    return fields.size() < 9 ? 0 : (fields.size() - 3) / 6;
+    return groupCount(fields.size());
 }
 
 // A remote ID's form: an optional "#" and one to eight hexadecimal digits.
@@ -245,10 +251,12 @@ bool Lecture::readLines(SessionCells::Lines &lines, qint64 fileSize, QString &wh
         return fields;
     };
     // Every header line holds one group per poll; checked before a poll is
-    // made, so a question line of nothing but commas makes none.
-    const qsizetype polls = groupCount(split(header[1]));
+    // made, so a question line of nothing but commas makes none, and
+    // counted without making the cells, so that such a line costs no more
+    // than its bytes to reject.
+    const qsizetype polls = groupCount(Fields::cellCount(header[1]));
     for (int l = 2; l < 10; ++l) {
-        const qsizetype groups = groupCount(split(header[l]));
+        const qsizetype groups = groupCount(Fields::cellCount(header[l]));
         if (groups != polls) {
             why = QStringLiteral("its header lines disagree on the number of polls (%1 in the question line, %2 in line %3)")
                       .arg(polls)

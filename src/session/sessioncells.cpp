@@ -278,6 +278,22 @@ void Fields::split(QByteArrayView line)
     splitCells(line, -1, rest);
 }
 
+qsizetype Fields::cellCount(QByteArrayView line)
+{
+    // A comma ends a cell unless it stands between an opening and a closing
+    // double quote; every cell ends outside quotes, so the quotes' parity
+    // over the whole line tells.
+    qsizetype cells = 1;
+    bool inQuotes = false;
+    for (const char c : line) {
+        if (c == '"')
+            inQuotes = !inQuotes;
+        else if (c == ',' && !inQuotes)
+            ++cells;
+    }
+    return cells;
+}
+
 qsizetype Fields::splitFirst(QByteArrayView line, qsizetype count)
 {
     qsizetype rest = -1;

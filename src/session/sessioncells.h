@@ -77,6 +77,9 @@ public:
     // when the line holds no more than those.
     qsizetype splitFirst(QByteArrayView line, qsizetype count);
     qsizetype size() const { return qsizetype(m_cells.size()); }
+    // The number of cells split() makes of `line`, counted without making
+    // them: a line of millions of commas costs no memory to measure.
+    static qsizetype cellCount(QByteArrayView line);
     // Whether the line's text is its UTF-8 (else its Windows-1252).
     bool utf8() const;
 
