@@ -176,6 +176,28 @@ BENCHMARK(BM_SaveBySize)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);
 
+// The file's text alone by size: MB/s that falls with the size is the
+// formatting growing faster than the file.
+void BM_FormatBySize(benchmark::State &state)
+{
+    std::unique_ptr<Lecture> s = bigSession(int(state.range(0)), int(state.range(1)), QString());
+    qint64 size = 0;
+    for (auto _ : state) {
+        const QByteArray bytes = s->fileBytes();
+        size = bytes.size();
+        benchmark::DoNotOptimize(bytes.constData());
+    }
+    state.counters["MB"] = double(size) / 1e6;
+    state.SetBytesProcessed(state.iterations() * size);
+}
+BENCHMARK(BM_FormatBySize)
+    ->Args({1000, 100})
+    ->Args({1000, 1600})
+    ->Args({16000, 100})
+    ->Args({1000, 3000})
+    ->Args({30000, 100})
+    ->Unit(benchmark::kMillisecond);
+
 // The peak resident memory so far, in bytes (Linux: VmHWM).
 double peakRss()
 {

@@ -290,11 +290,48 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
         if (k >= 0)
             rowOfName[size_t(k)] = qint32(r);
     }
-    std::vector<const PollData::Participant *> grid(size_t(rows) * size_t(n), nullptr);
+    // Each poll's records by row: poll i's stretch of `recordOf` holds, for
+    // every row, the index of the row's record among the poll's records, -1
+    // for none. Filling a poll's stretch and counting its answers touch only
+    // that stretch and that poll's records, which stay in the cache however
+    // many polls and rows the session has; the rows are then written in
+    // order, a few rows at a time (below).
+    // Stretches are whole cache lines, an odd number of them, so that one
+    // row's places in the stretches do not all fall into the same few sets
+    // of the cache.
+    constexpr size_t kLine = 64 / sizeof(qint32);
+    size_t stretch = (size_t(rows) + kLine - 1) / kLine * kLine;
+    if (stretch / kLine % 2 == 0)
+        stretch += kLine;
+    std::vector<const PollData::Participant *> recordsOf(size_t(n), nullptr);
+    std::vector<qint32> recordOf(stretch * size_t(n));
+    // The counts of a poll whose answers are shown are those of the rows
+    // written, so the file always agrees with itself.
+    QList<std::array<qint32, 6>> counts(n);
     for (qint32 i = 0; i < n; ++i) {
-        for (const PollData::Participant &record : m_polls.at(i)->Participants())
-            grid[size_t(rowOfName[size_t(record.RemoteID.index())]) * size_t(n) + size_t(i)] = &record;
+        const QList<PollData::Participant> &records = m_polls.at(i)->Participants();
+        recordsOf[size_t(i)] = records.constData();
+        qint32 *const span = recordOf.data() + size_t(i) * stretch;
+        std::fill_n(span, size_t(rows), -1);
+        for (qsizetype j = 0; j < records.size(); ++j)
+            span[size_t(rowOfName[size_t(records.at(j).RemoteID.index())])] = qint32(j);
+        std::array<qint32, 6> &count = counts[i];
+        for (size_t row = 0; row < size_t(rows); ++row) {
+            if (const qint32 j = span[row]; j >= 0) {
+                const qint32 vote = records.at(j).Vote;
+                if (vote >= 1 && vote <= 5)
+                    ++count[size_t(vote)];
+            }
+        }
     }
+    const auto recordAt = [&](qsizetype row, qint32 i) -> const PollData::Participant * {
+        const qint32 j = recordOf[size_t(i) * stretch + size_t(row)];
+        return j < 0 ? nullptr : recordsOf[size_t(i)] + j;
+    };
+    const auto countVote = [&counts](const PollData::Participant *r, qint32 i, qint32 by) {
+        if (r && r->Vote >= 1 && r->Vote <= 5)
+            counts[i][size_t(r->Vote)] += by;
+    };
     const auto rowOf = [this](const QString &remote) {
         return m_participantKeys.find(remote, [this](qsizetype i) { return QStringView(m_participants.at(i)); });
     };
@@ -306,32 +343,25 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
     const qsizetype newRow = oldRow < 0 ? -1 : rowOf(newID);
     const bool merging = newRow >= 0 && newRow != oldRow;
     std::vector<PollData::Participant> merged;
+    std::vector<const PollData::Participant *> mergedRow;
     if (merging) {
         merged.resize(size_t(n));
+        mergedRow.resize(size_t(n));
         for (qint32 i = 0; i < n; ++i) {
-            const PollData::Participant *o = grid[size_t(oldRow) * size_t(n) + size_t(i)];
-            const PollData::Participant *&cell = grid[size_t(newRow) * size_t(n) + size_t(i)];
-            if (!o)
-                continue;
-            if (cell) {
-                merged[size_t(i)] = mergedRecord(*o, *cell);
+            const PollData::Participant *o = recordAt(oldRow, i);
+            const PollData::Participant *kept = recordAt(newRow, i);
+            const PollData::Participant *&cell = mergedRow[size_t(i)];
+            if (o && kept) {
+                merged[size_t(i)] = mergedRecord(*o, *kept);
                 cell = &merged[size_t(i)];
             } else {
-                cell = o;
+                cell = o ? o : kept;
             }
-        }
-    }
-
-    // The counts of a poll whose answers are shown are those of the rows
-    // written, so the file always agrees with itself.
-    QList<std::array<qint32, 6>> counts(n);
-    for (qsizetype row = 0; row < rows; ++row) {
-        if (merging && row == oldRow)
-            continue;
-        const PollData::Participant *const *cells = grid.data() + size_t(row) * size_t(n);
-        for (qint32 i = 0; i < n; ++i) {
-            if (cells[i] && cells[i]->Vote >= 1 && cells[i]->Vote <= 5)
-                ++counts[i][size_t(cells[i]->Vote)];
+            // The moved row is not written, and the merged one stands for
+            // the row it joins.
+            countVote(o, i, -1);
+            countVote(kept, i, -1);
+            countVote(cell, i, 1);
         }
     }
     for (qint32 a = 1; a <= 5; ++a) {
@@ -349,21 +379,50 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
         out << "\r\n";
     }
 
+    // A block of rows reads the same cache line of each poll's stretch; the
+    // record of a poll a few polls on is fetched while this one is written.
+    constexpr qsizetype kBlockRows = 16;
+    constexpr qint32 kAhead = 8;
     QList<double> scores(n);
+    std::vector<const PollData::Participant *> cells(size_t(n), nullptr);
+    // Each poll's score of every answer code, side by side.
+    std::vector<std::array<double, 8>> voteScores(size_t(n), std::array<double, 8>{});
+    for (qint32 i = 0; i < n; ++i) {
+        for (qint32 v = 0; v < 8; ++v)
+            voteScores[size_t(i)][size_t(v)] = m_polls.at(i)->scoreForVote(v);
+    }
     for (qsizetype row = 0; row < rows; ++row) {
         if (merging && row == oldRow)
             continue;
+        if (merging && row == newRow) {
+            cells = mergedRow;
+        } else {
+            if (row % kBlockRows == 0 && row + kBlockRows < rows) {
+                for (qint32 i = 0; i < n; ++i)
+                    __builtin_prefetch(recordOf.data() + size_t(i) * stretch + size_t(row) + kBlockRows);
+            }
+            for (qint32 i = 0; i < n; ++i) {
+                if (i + kAhead < n) {
+                    const qint32 ahead = recordOf[size_t(i + kAhead) * stretch + size_t(row)];
+                    if (ahead >= 0)
+                        __builtin_prefetch(recordsOf[size_t(i + kAhead)] + ahead);
+                }
+                cells[size_t(i)] = recordAt(row, i);
+            }
+        }
         const QString &participant = m_participants.at(row);
-        const PollData::Participant *const *cells = grid.data() + size_t(row) * size_t(n);
         double total = 0;
         for (qint32 i = 0; i < n; ++i) {
-            if (const PollData::Participant *r = cells[i]) {
+            if (const PollData::Participant *r = cells[size_t(i)]) {
                 // An "X" read back from an anonymous poll hides the real
                 // answer, so its score can only be the one stored with it;
                 // recomputing it would drop the correct answer's points at
                 // every later save.
-                const PollData &p = *m_polls.at(i);
-                scores[i] = r->Vote == kAnonymousAnswer && r->Score ? *r->Score : p.scoreForVote(r->Vote);
+                const qint32 v = r->Vote;
+                if (v == kAnonymousAnswer && r->Score)
+                    scores[i] = *r->Score;
+                else
+                    scores[i] = unsigned(v) < 8 ? voteScores[size_t(i)][size_t(v)] : m_polls.at(i)->scoreForVote(v);
                 total += scores.at(i);
             }
         }
@@ -382,7 +441,7 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
         }
         out.real(total) << ",";
         for (qint32 i = 0; i < n; ++i) {
-            const PollData::Participant *r = cells[i];
+            const PollData::Participant *r = cells[size_t(i)];
             if (!r) {
                 out << ",,,,,,";
                 continue;
