@@ -242,9 +242,14 @@ private:
     // Reads the data file at `path` into the session; false, with the
     // session emptied and `why` telling what was wrong, when it is not a
     // whole session file.
-    bool readFile(const QString &path, QString &why);
+    // `rows`, when given, gets the number of rows read (the lines after the
+    // header that are not empty).
+    bool readFile(const QString &path, QString &why, qsizetype *rows = nullptr);
     // `fileSize`: the size of the file the lines come from, for reserving.
-    bool readLines(SessionCells::Lines &lines, qint64 fileSize, QString &why);
+    bool readLines(SessionCells::Lines &lines, qint64 fileSize, QString &why, qsizetype *rows);
+    // The rows a stored session file holds, counted as readFile counts them;
+    // -1 when it cannot be read.
+    static qsizetype storedRows(const QString &path);
     // Tells the instructor, keeps the damaged file aside and starts from
     // the ".raw" backup when that is whole, else under a new session ID.
     void recoverFromDamage(const QString &path, const QString &why);

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -469,9 +470,22 @@ bool Lecture::save(const QString &oldRemote, const QString &newRemote)
         return false;
     }
     // The backup is a copy of what was just written; a failure leaves the
-    // data file standing and is only logged.
+    // data file standing and is only logged. A backup that holds rows this
+    // session does not (its data file was lost or cut before the session
+    // was read) is never replaced: the next reading finds them there. A
+    // merge of two rows leaves one fewer row than the session has, which
+    // the session's own count allows.
     const QString raw = backupFile(lectureID());
-    if (!AtomicWrite::writeFile(raw, bytes, &error))
+    const QFileInfo oldBackup(raw);
+    qsizetype backupRows = -1;
+    if (oldBackup.isFile() && !oldBackup.isSymLink() && oldBackup.size() > bytes.size())
+        backupRows = storedRows(raw);
+    if (backupRows > m_participants.size())
+        LogFileUtils::LogError(QStringLiteral("Backup %1 kept: it holds %2 rows, the session saved %3")
+                                   .arg(raw)
+                                   .arg(backupRows)
+                                   .arg(m_participants.size()));
+    else if (!AtomicWrite::writeFile(raw, bytes, &error))
         LogFileUtils::LogError(QStringLiteral("Backup %1 failed: %2").arg(raw, error));
     Seam<TotalsPoster>::get().postTotals();
     return true;

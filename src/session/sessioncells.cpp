@@ -232,6 +232,7 @@ QByteArrayView Lines::next()
     const qsizetype size = m_end;
     const qsizetype start = m_pos;
     m_pos = end;
+    m_lineEnded = end < size;
     if (end < size) {
         const char c = data[m_pos++];
         if (c == '\r') {

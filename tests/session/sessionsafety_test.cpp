@@ -30,6 +30,22 @@ protected:
         return s.fileBytes();
     }
 
+    // Two anonymous polls answered by six remotes: no row's answer shows in
+    // the counts.
+    QByteArray anonymousFile()
+    {
+        Lecture s{QStringLiteral("L2601010000")};
+        for (int p = 0; p < 2; ++p) {
+            s.newPoll(QStringLiteral("Q%1").arg(p + 1), QStringLiteral("B"));
+            modGeneralFunctions::arrAnonymousPolling().set(p, true);
+            for (int r = 0; r < 6; ++r)
+                s.recordVote(1 + (r + p) % 5, QStringLiteral("#00A1B2C%1").arg(r), 1.5 + r, -1);
+        }
+        const QByteArray bytes = s.fileBytes();
+        modGeneralFunctions::ForceResetAnonymousPolling();
+        return bytes;
+    }
+
     QStringList sessionFolderEntries() const
     {
         return QDir(Lecture::lectureLogsFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -110,6 +126,89 @@ TEST_F(SessionSafetyTest, ADamagedFileIsSetAsideAndTheSessionComesFromItsBackup)
         EXPECT_EQ(readSessionFile(kFile), whole);
         ASSERT_TRUE(s.save());
         EXPECT_EQ(readSessionFile(kRaw), whole);
+    }
+}
+
+TEST_F(SessionSafetyTest, AnAnonymousSessionCutAnywhereIsDamageAndComesBackWhole)
+{
+    // No row's answer shows in the counts, so only the cut itself tells.
+    const QByteArray whole = anonymousFile();
+    ASSERT_EQ(whole.count("X,"), 2 * 2 * 6);
+    ASSERT_TRUE(whole.endsWith(",\r\n"));
+    for (qsizetype cut = 0; cut < whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        QDir(sessionPath(QString())).removeRecursively();
+        modGeneralFunctions::ForceResetAnonymousPolling();
+        m_presenter->clear();
+        const QByteArray cutFile = whole.left(cut);
+        writeSessionFile(kFile, cutFile);
+        writeSessionFile(kRaw, whole);
+        // Only the LF after the last CR may go: the line still ends.
+        const bool damaged = cut < whole.size() - 1;
+        if (damaged)
+            m_presenter->queueAnswer(1);
+
+        Lecture s(kID);
+
+        ASSERT_EQ(m_presenter->messages().size(), damaged ? 1 : 0);
+        if (damaged) {
+            EXPECT_TRUE(m_presenter->messages().first().contains(QStringLiteral("restored from its backup")));
+            const QString keptAs = onlyEntryStartingWith(kID + QStringLiteral("-damaged"), QString());
+            ASSERT_FALSE(keptAs.isEmpty());
+            EXPECT_EQ(readSessionFile(keptAs), cutFile);
+        }
+        // Every row is back, and a save keeps them in both files.
+        EXPECT_EQ(s.lectureID(), kID);
+        EXPECT_EQ(s.participantCount(), 6);
+        EXPECT_EQ(s.fileBytes(), whole);
+        if (cut % 50 == 0 || !damaged) {
+            ASSERT_TRUE(s.save());
+            EXPECT_EQ(readSessionFile(kFile), whole);
+            EXPECT_EQ(readSessionFile(kRaw), whole);
+        }
+    }
+}
+
+TEST_F(SessionSafetyTest, NoSaveReplacesABackupHoldingMoreRows)
+{
+    // The data file is gone and its backup holds a whole session: a session
+    // begun under the same ID writes its own data file but leaves the
+    // backup alone, and the next reading finds the rows the backup has.
+    const QByteArray whole = anonymousFile();
+    writeSessionFile(kRaw, whole);
+    QByteArray saved;
+    {
+        Lecture s(kID);
+        s.newPoll(QStringLiteral("Other"), QString());
+        s.recordVote(3, QStringLiteral("#00000777"), 2.0, -1);
+        s.recordVote(3, QStringLiteral("#00000778"), 2.0, -1);
+        ASSERT_TRUE(s.save());
+        EXPECT_EQ(readSessionFile(kRaw), whole);
+        saved = readSessionFile(kFile);
+        EXPECT_TRUE(saved.contains("#00000777"));
+    }
+    {
+        m_presenter->queueAnswer(1);
+        Lecture s(kID);
+        ASSERT_EQ(m_presenter->messages().size(), 1);
+        EXPECT_TRUE(m_presenter->messages().first().contains(QStringLiteral("its backup holds 6")))
+            << m_presenter->messages().first().toStdString();
+        EXPECT_EQ(s.participantCount(), 6);
+        // The data file the session wrote is kept aside, not lost.
+        EXPECT_EQ(readSessionFile(onlyEntryStartingWith(kID + QStringLiteral("-damaged"), QString())), saved);
+    }
+    // A save that merges two rows into one may shorten the backup: the
+    // rows it drops are in the row that takes them.
+    {
+        QDir(sessionPath(QString())).removeRecursively();
+        Lecture s(kID);
+        s.newPoll(QStringLiteral("Q"), QString());
+        s.recordVote(3, QStringLiteral("#00000777"), 2.0, -1);
+        s.recordVote(2, QStringLiteral("#00000778"), 3.0, -1);
+        ASSERT_TRUE(s.save());
+        s.transferVotes(QStringLiteral("#00000777"), QStringLiteral("#00000778"));
+        EXPECT_EQ(s.participantCount(), 1);
+        EXPECT_EQ(readSessionFile(kRaw), readSessionFile(kFile));
     }
 }
 
