@@ -465,8 +465,24 @@ bool Lecture::save(const QString &oldRemote, const QString &newRemote)
     QString error;
     if (!AtomicWrite::writeFile(path, bytes, &error)) {
         LogFileUtils::LogError(QStringLiteral("Saving %1 failed: %2").arg(path, error));
-        DialogUtils::FMsgBox(QStringLiteral("Error saving lecture data\n\nCouldn't open ") + QDir::toNativeSeparators(path)
-                             + QStringLiteral(" for writing"));
+        // The votes are never lost to a course folder that cannot be
+        // written: they go to the user's own data folder, named in the
+        // message, until a save reaches the course folder again.
+        const QString problem = SessionFolder::writeProblem();
+        const QString kept = QDir(SessionFolder::fallbackPath()).filePath(QFileInfo(path).fileName());
+        QString keptError;
+        QString message = QStringLiteral("Error saving lecture data\n\nCouldn't open ") + QDir::toNativeSeparators(path)
+                          + QStringLiteral(" for writing");
+        if (!problem.isEmpty())
+            message += QStringLiteral(" (") + problem + QStringLiteral(")");
+        if (AtomicWrite::writeFile(kept, bytes, &keptError)) {
+            LogFileUtils::LogAction(QStringLiteral("Session kept in ") + kept);
+            message += QStringLiteral(".\n\nThe session's votes are kept in ") + QDir::toNativeSeparators(kept)
+                       + QStringLiteral(". Copy that file into the course's SessionData folder once it can be written.");
+        } else {
+            LogFileUtils::LogError(QStringLiteral("Keeping the session in %1 failed: %2").arg(kept, keptError));
+        }
+        DialogUtils::FMsgBox(message);
         return false;
     }
     // The backup is a copy of what was just written; a failure leaves the

@@ -5,11 +5,15 @@
 #include "session/lecture.h"
 #include "session/modgeneralfunctions.h"
 #include "session/sessionclock.h"
+#include "session/sessionfolder.h"
 #include "sessiontestenv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
 
 namespace {
 
@@ -334,4 +338,58 @@ TEST_F(SessionSafetyTest, AnAtomicWriteReplacesALinkAndLeavesNoTemporaryOnFailur
     EXPECT_EQ(readFile(QStringLiteral("target.txt")), QByteArray("target\n"));
     EXPECT_EQ(readFile(QStringLiteral("data/link.txt")), QByteArray("new\n"));
     EXPECT_FALSE(QFileInfo(path(QStringLiteral("data/link.txt"))).isSymLink());
+}
+
+TEST_F(SessionSafetyTest, ACourseFolderThatCannotBeWrittenIsToldAndTheVotesAreKeptElsewhere)
+{
+    // Plain words for each reason a file cannot be made.
+    const struct
+    {
+        int error;
+        const char *words;
+    } reasons[] = {
+        {EROFS, "read-only"}, {EACCES, "read-only"}, {EPERM, "read-only"}, {ENOSPC, "full"},
+        {EDQUOT, "full"},     {ENOENT, "missing"},   {ENOTDIR, "missing"},
+    };
+    for (const auto &r : reasons)
+        EXPECT_TRUE(SessionFolder::problemText(r.error).contains(QLatin1String(r.words))) << r.error;
+    EXPECT_TRUE(SessionFolder::writeProblem().isEmpty());
+
+    // The user's data folder, for this test alone.
+    QTemporaryDir dataHome;
+    ASSERT_TRUE(dataHome.isValid());
+    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+    const bool hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    struct Restore
+    {
+        QByteArray value;
+        bool set;
+        ~Restore() { set ? qputenv("XDG_DATA_HOME", value) : qunsetenv("XDG_DATA_HOME"); }
+    } restore{oldDataHome, hadDataHome};
+
+    // A session folder that cannot be made, for root too: a file holds its
+    // name.
+    QDir(sessionPath(QString())).removeRecursively();
+    QFile blocker(sessionPath(QString()).chopped(1));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_TRUE(SessionFolder::writeProblem().contains(QStringLiteral("missing")))
+        << SessionFolder::writeProblem().toStdString();
+
+    Lecture s(kID);
+    s.newPoll(QStringLiteral("Q"), QStringLiteral("B"));
+    s.recordVote(2, kR1, 1.5, -1);
+    m_presenter->queueAnswer(1);
+    EXPECT_FALSE(s.save());
+    ASSERT_EQ(m_presenter->messages().size(), 1);
+    const QString message = m_presenter->messages().first();
+    const QString kept = dataHome.filePath(QStringLiteral("Tallix/SessionData/") + QFileInfo(dirPath()).fileName()
+                                           + QStringLiteral("/") + kFile);
+    EXPECT_TRUE(message.contains(QStringLiteral("Couldn't open"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("missing"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(kept)) << message.toStdString();
+    QFile keptFile(kept);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), s.fileBytes());
 }
