@@ -2,6 +2,7 @@
 // files, symbolic links where the session writes, and temporary files of an
 // interrupted save.
 #include "session/atomicwrite.h"
+#include "session/courselock.h"
 #include "session/lecture.h"
 #include "session/modgeneralfunctions.h"
 #include "session/sessionclock.h"
@@ -11,9 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -392,4 +397,33 @@ TEST_F(SessionSafetyTest, ACourseFolderThatCannotBeWrittenIsToldAndTheVotesAreKe
     QFile keptFile(kept);
     ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(keptFile.readAll(), s.fileBytes());
+}
+
+TEST_F(SessionSafetyTest, ASecondProgramOnACourseFolderIsToldItIsInUse)
+{
+    {
+        CourseLock first(dirPath());
+        EXPECT_FALSE(first.inUse());
+        // Another program (another lock file holder while this one runs).
+        CourseLock second(dirPath());
+        ASSERT_TRUE(second.inUse());
+        EXPECT_TRUE(second.inUseMessage().startsWith(QStringLiteral("This course folder is already in use")));
+        EXPECT_TRUE(second.inUseMessage().contains(QString::number(QCoreApplication::applicationPid())))
+            << second.inUseMessage().toStdString();
+    }
+    // Once the first is gone, the folder is free.
+    EXPECT_FALSE(CourseLock(dirPath()).inUse());
+
+    // A lock file left by a program that no longer runs is taken over.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    QFile stale(QDir(dirPath()).filePath(CourseLock::lockFileName()));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write(QByteArray::number(child) + "\n" + QCoreApplication::applicationName().toUtf8() + "\n"
+                + QSysInfo::machineHostName().toUtf8() + "\n");
+    stale.close();
+    EXPECT_FALSE(CourseLock(dirPath()).inUse());
 }

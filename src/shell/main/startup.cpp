@@ -14,8 +14,10 @@
 #include "basestation/sim/simulatedbase.h"
 #include "basestation/transport.h"
 #include "basestation/zizozevextensions.h"
+#include "session/courselock.h"
 #include "support/logfileutils.h"
 #include "support/appinfo.h"
+#include "support/dialogutils.h"
 #include "support/gui/winalertpanel.h"
 #include "support/preferences.h"
 #include "uikit/fadetimer.h"
@@ -152,6 +154,10 @@ int run(int argc, char **argv)
         const SignalQuit signalQuit(&app);
 
         app.Event_Open(options.rootFolder(QCoreApplication::applicationDirPath()));
+        // Held for the whole run; a second program on the folder is told.
+        const CourseLock courseLock(AppInfo::rootFolder());
+        if (courseLock.inUse())
+            Guard::run([&courseLock] { DialogUtils::FMsgBox(courseLock.inUseMessage()); });
 
         // The start window; without a base it has already asked to quit.
         Guard::run([] { frmAssign::instance(); });
