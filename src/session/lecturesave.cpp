@@ -325,7 +325,7 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
             }
         }
     }
-    const auto recordAt = [&](qsizetype row, qint32 i) -> const PollData::Participant * {
+    const auto recordAt = [&recordOf, &recordsOf, stretch](qsizetype row, qint32 i) -> const PollData::Participant * {
         const qint32 j = recordOf[size_t(i) * stretch + size_t(row)];
         return j < 0 ? nullptr : recordsOf[size_t(i)] + j;
     };
@@ -380,79 +380,82 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
         out << "\r\n";
     }
 
-    // A block of rows reads the same cache line of each poll's stretch; the
-    // record of a poll a few polls on is fetched while this one is written.
-    constexpr qsizetype kBlockRows = 16;
-    constexpr qint32 kAhead = 8;
+    // The rows are written a block at a time: the block's records are first
+    // gathered poll by poll (each poll's stretch and records read in one
+    // go, a few pages rather than one page per cell) into a grid of the
+    // block alone, which stays in the cache, and then written row by row.
+    constexpr size_t kBlockBytes = 128 * 1024;
+    const size_t blockRows =
+        std::clamp<size_t>(kBlockBytes / (std::max<size_t>(size_t(n), 1) * sizeof(void *)), 4, 256);
+    std::vector<const PollData::Participant *> block(blockRows * size_t(n), nullptr);
     QList<double> scores(n);
-    std::vector<const PollData::Participant *> cells(size_t(n), nullptr);
     // Each poll's score of every answer code, side by side.
     std::vector<std::array<double, 8>> voteScores(size_t(n), std::array<double, 8>{});
     for (qint32 i = 0; i < n; ++i) {
         for (qint32 v = 0; v < 8; ++v)
             voteScores[size_t(i)][size_t(v)] = m_polls.at(i)->scoreForVote(v);
     }
-    for (qsizetype row = 0; row < rows; ++row) {
-        if (merging && row == oldRow)
-            continue;
-        if (merging && row == newRow) {
-            cells = mergedRow;
-        } else {
-            if (row % kBlockRows == 0 && row + kBlockRows < rows) {
-                for (qint32 i = 0; i < n; ++i)
-                    __builtin_prefetch(recordOf.data() + size_t(i) * stretch + size_t(row) + kBlockRows);
-            }
-            for (qint32 i = 0; i < n; ++i) {
-                if (i + kAhead < n) {
-                    const qint32 ahead = recordOf[size_t(i + kAhead) * stretch + size_t(row)];
-                    if (ahead >= 0)
-                        __builtin_prefetch(recordsOf[size_t(i + kAhead)] + ahead);
-                }
-                cells[size_t(i)] = recordAt(row, i);
-            }
-        }
-        const QString &participant = m_participants.at(row);
-        double total = 0;
+    for (qsizetype first = 0; first < rows; first += qsizetype(blockRows)) {
+        const size_t count = std::min(blockRows, size_t(rows - first));
         for (qint32 i = 0; i < n; ++i) {
-            if (const PollData::Participant *r = cells[size_t(i)]) {
-                // An "X" read back from an anonymous poll hides the real
-                // answer, so its score can only be the one stored with it;
-                // recomputing it would drop the correct answer's points at
-                // every later save.
-                const qint32 v = r->Vote;
-                if (v == kAnonymousAnswer && r->Score)
-                    scores[i] = *r->Score;
-                else
-                    scores[i] = unsigned(v) < 8 ? voteScores[size_t(i)][size_t(v)] : m_polls.at(i)->scoreForVote(v);
-                total += scores.at(i);
+            const qint32 *const span = recordOf.data() + size_t(i) * stretch + size_t(first);
+            const PollData::Participant *const records = recordsOf[size_t(i)];
+            for (size_t r = 0; r < count; ++r) {
+                const PollData::Participant *record = span[r] < 0 ? nullptr : records + span[r];
+                if (record)
+                    __builtin_prefetch(record);
+                block[r * size_t(n) + size_t(i)] = record;
             }
         }
-        QString loan = m_loanRemotes.isEmpty() ? QString() : m_loanRemotes.value(participant).toString();
-        if (merging && row == newRow && loan.isEmpty())
-            loan = m_loanRemotes.value(m_participants.at(oldRow)).toString();
-        const bool moved = row == oldRow;
-        const qint32 k = nameOfRow[size_t(row)];
-        const bool windows1252 = k >= 0 && size_t(k) < m_rowWindows1252.size() && m_rowWindows1252[size_t(k)];
-        const QString id = SessionCells::idCellText(moved ? newID : participant);
-        if (windows1252) {
-            const QList<QByteArray> texts = lineTexts({id, SessionCells::cellText(loan)}, true);
-            out << texts.at(0) << ",\"" << texts.at(1) << "\",";
-        } else {
-            out << id << ",\"" << SessionCells::cellText(loan) << "\",";
-        }
-        out.real(total) << ",";
-        for (qint32 i = 0; i < n; ++i) {
-            const PollData::Participant *r = cells[size_t(i)];
-            if (!r) {
-                out << ",,,,,,";
+        for (size_t b = 0; b < count; ++b) {
+            const qsizetype row = first + qsizetype(b);
+            if (merging && row == oldRow)
                 continue;
+            const PollData::Participant *const *cells =
+                merging && row == newRow ? mergedRow.data() : block.data() + b * size_t(n);
+            const QString &participant = m_participants.at(row);
+            double total = 0;
+            for (qint32 i = 0; i < n; ++i) {
+                if (const PollData::Participant *r = cells[size_t(i)]) {
+                    // An "X" read back from an anonymous poll hides the real
+                    // answer, so its score can only be the one stored with it;
+                    // recomputing it would drop the correct answer's points at
+                    // every later save.
+                    const qint32 v = r->Vote;
+                    if (v == kAnonymousAnswer && r->Score)
+                        scores[i] = *r->Score;
+                    else
+                        scores[i] = unsigned(v) < 8 ? voteScores[size_t(i)][size_t(v)] : m_polls.at(i)->scoreForVote(v);
+                    total += scores.at(i);
+                }
             }
-            out.letter(r->Vote, anonymous.at(i));
-            out.real(scores.at(i)).comma().seconds(r->Time).comma().integer(storedTries(*r)).comma();
-            out.letter(r->FirstVote, anonymous.at(i));
-            out.seconds(r->FirstTime).comma();
+            QString loan = m_loanRemotes.isEmpty() ? QString() : m_loanRemotes.value(participant).toString();
+            if (merging && row == newRow && loan.isEmpty())
+                loan = m_loanRemotes.value(m_participants.at(oldRow)).toString();
+            const bool moved = row == oldRow;
+            const qint32 k = nameOfRow[size_t(row)];
+            const bool windows1252 = k >= 0 && size_t(k) < m_rowWindows1252.size() && m_rowWindows1252[size_t(k)];
+            const QString id = SessionCells::idCellText(moved ? newID : participant);
+            if (windows1252) {
+                const QList<QByteArray> texts = lineTexts({id, SessionCells::cellText(loan)}, true);
+                out << texts.at(0) << ",\"" << texts.at(1) << "\",";
+            } else {
+                out << id << ",\"" << SessionCells::cellText(loan) << "\",";
+            }
+            out.real(total) << ",";
+            for (qint32 i = 0; i < n; ++i) {
+                const PollData::Participant *r = cells[size_t(i)];
+                if (!r) {
+                    out << ",,,,,,";
+                    continue;
+                }
+                out.letter(r->Vote, anonymous.at(i));
+                out.real(scores.at(i)).comma().seconds(r->Time).comma().integer(storedTries(*r)).comma();
+                out.letter(r->FirstVote, anonymous.at(i));
+                out.seconds(r->FirstTime).comma();
+            }
+            out << "\r\n";
         }
-        out << "\r\n";
     }
     return out.take();
 }
@@ -478,7 +481,8 @@ bool Lecture::save(const QString &oldRemote, const QString &newRemote)
         if (AtomicWrite::writeFile(kept, bytes, &keptError)) {
             LogFileUtils::LogAction(QStringLiteral("Session kept in ") + kept);
             message += QStringLiteral(".\n\nThe session's votes are kept in ") + QDir::toNativeSeparators(kept)
-                       + QStringLiteral(". Copy that file into the course's SessionData folder once it can be written.");
+                       + QStringLiteral(". Copy that file into the course's SessionData folder once it can be "
+                                        "written.");
         } else {
             LogFileUtils::LogError(QStringLiteral("Keeping the session in %1 failed: %2").arg(kept, keptError));
         }
