@@ -100,7 +100,7 @@ QString Lecture::ensureID() const
             if (!idTaken(id)) {
                 const int error = SessionFolder::claim(id + QStringLiteral(".csv"));
                 if (error == 0)
-                    m_claimedFile = id + QStringLiteral(".csv");
+                    m_claimedFile = SessionFolder::filePath(id + QStringLiteral(".csv"));
                 if (error != EEXIST)
                     break;
             }

@@ -273,7 +273,7 @@ private:
     qint32 m_pollIndex = 0;
     QList<std::shared_ptr<PollData>> m_polls;
     mutable QString m_lectureID;
-    // The data file this session made empty to claim its ID.
+    // The data file this session made empty to claim its ID (its path).
     mutable QString m_claimedFile;
     QDateTime m_created;
     QString m_lectureName;

@@ -125,9 +125,9 @@ int claim(const QString &name)
     return 0;
 }
 
-void releaseClaim(const QString &name)
+void releaseClaim(const QString &claimed)
 {
-    const QByteArray file = QFile::encodeName(filePath(name));
+    const QByteArray file = QFile::encodeName(claimed);
     struct stat st;
     if (::lstat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
         ::unlink(file.constData());

@@ -33,8 +33,9 @@ QString fallbackPath();
 // that two programs on one folder never take the same session ID. The result
 // is 0 when claimed, else the errno (EEXIST: taken).
 int claim(const QString &name);
-// Removes a claimed file that is still empty (its session saved nothing).
-void releaseClaim(const QString &name);
+// Removes the claimed file at `filePath` (its full path, taken when it was
+// claimed) when it is still empty: its session saved nothing.
+void releaseClaim(const QString &filePath);
 
 // Removes the temporaries that a save interrupted by a crash or a kill left
 // beside the session's own files ("L2603141005.csv.Ab3xYz" and the like),
