@@ -1,12 +1,16 @@
 // Saving and loading a large session (1,000 remotes x 100 polls), each next
-// to a plain write and read of the same bytes, and the per-vote cost of
-// browser votes re-recorded into one poll.
+// to a plain write and read of the same bytes; saving sessions of 2 to 64 MB
+// next to a flushed write of the same bytes (the ratio by size); the cost of
+// rejecting a file whose question line is 48 MB of commas; and the per-vote
+// cost of browser votes re-recorded into one poll.
 #include "session/modgeneralfunctions.h"
 #include "session/lecture.h"
 #include "support/appinfo.h"
 #include "support/preferences.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -41,12 +45,12 @@ QString remoteName(int r)
 }
 
 // Every remote answers every poll, most of them twice.
-std::unique_ptr<Lecture> bigSession()
+std::unique_ptr<Lecture> bigSession(int remotes = kRemotes, int polls = kPolls, const QString &id = kID)
 {
-    auto s = std::make_unique<Lecture>(kID);
-    for (int p = 0; p < kPolls; ++p) {
+    auto s = std::make_unique<Lecture>(id);
+    for (int p = 0; p < polls; ++p) {
         auto poll = s->newPoll(QStringLiteral("Question %1").arg(p + 1), QStringLiteral("ABCDE").mid(p % 5, 1));
-        for (int r = 0; r < kRemotes; ++r) {
+        for (int r = 0; r < remotes; ++r) {
             const QString id = remoteName(r);
             s->recordVote(1 + (r + p) % 5, id, 1.5 + r % 17, -1);
             if (r % 3)
@@ -110,6 +114,89 @@ void BM_PlainWriteSameBytes(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 BENCHMARK(BM_PlainWriteSameBytes)->Unit(benchmark::kMillisecond);
+
+// One flushed write as the save makes it: to a temporary file beside the
+// target, flushed to the disk, renamed over the target, the folder flushed.
+void flushedWrite(const QByteArray &bytes, const QByteArray &path)
+{
+    const QByteArray temp = path + ".tmp";
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    benchmark::DoNotOptimize(::write(fd, bytes.constData(), size_t(bytes.size())));
+    ::fsync(fd);
+    ::close(fd);
+    ::rename(temp.constData(), path.constData());
+    const int dir = ::open(QFile::encodeName(folder().path()).constData(), O_RDONLY | O_DIRECTORY);
+    ::fsync(dir);
+    ::close(dir);
+}
+
+// A save of a session of `remotes` x `polls` (args), next to two flushed
+// writes of the same bytes (the data file and its backup), measured in the
+// same run: save_over_write is the save's time over the writes'. The writes
+// are timed around each save, so both see the same disk.
+void BM_SaveBySize(benchmark::State &state)
+{
+    const int remotes = int(state.range(0));
+    const int polls = int(state.range(1));
+    const QString id = QStringLiteral("L26031411%1").arg(int(state.range(2)), 2, 10, QLatin1Char('0'));
+    std::unique_ptr<Lecture> s = bigSession(remotes, polls, id);
+    const QByteArray bytes = s->fileBytes();
+    const QByteArray path = QFile::encodeName(folder().filePath(QStringLiteral("plain.csv")));
+    double saving = 0;
+    double writing = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        benchmark::DoNotOptimize(s->save());
+        saving += double(t.nsecsElapsed());
+        state.PauseTiming();
+        t.restart();
+        flushedWrite(bytes, path);
+        flushedWrite(bytes, path);
+        writing += double(t.nsecsElapsed());
+        state.ResumeTiming();
+    }
+    state.counters["MB"] = double(bytes.size()) / 1e6;
+    state.counters["save_over_write"] = saving / writing;
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+    s.reset();
+    for (const char *ext : {".csv", ".raw"})
+        QFile::remove(folder().filePath(QStringLiteral("SessionData/") + id + QLatin1String(ext)));
+    ::malloc_trim(0);
+}
+// remotes, polls, a number for the session's ID
+BENCHMARK(BM_SaveBySize)
+    ->Args({1000, 100, 1})   //  ~2 MB
+    ->Args({1000, 400, 2})   //  ~8 MB
+    ->Args({1000, 800, 3})   // ~17 MB
+    ->Args({1000, 1600, 4})  // ~34 MB, many polls
+    ->Args({16000, 100, 5})  // ~34 MB, many remotes
+    ->Args({1000, 3000, 6})  // ~64 MB, many polls
+    ->Args({30000, 100, 7})  // ~64 MB, many remotes
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+
+// The file's text alone by size: MB/s that falls with the size is the
+// formatting growing faster than the file.
+void BM_FormatBySize(benchmark::State &state)
+{
+    std::unique_ptr<Lecture> s = bigSession(int(state.range(0)), int(state.range(1)), QString());
+    qint64 size = 0;
+    for (auto _ : state) {
+        const QByteArray bytes = s->fileBytes();
+        size = bytes.size();
+        benchmark::DoNotOptimize(bytes.constData());
+    }
+    state.counters["MB"] = double(size) / 1e6;
+    state.SetBytesProcessed(state.iterations() * size);
+}
+BENCHMARK(BM_FormatBySize)
+    ->Args({1000, 100})
+    ->Args({1000, 1600})
+    ->Args({16000, 100})
+    ->Args({1000, 3000})
+    ->Args({30000, 100})
+    ->Unit(benchmark::kMillisecond);
 
 // The peak resident memory so far, in bytes (Linux: VmHWM).
 double peakRss()
@@ -191,6 +278,46 @@ void BM_PlainReadSameBytes(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * QFile(dataPath()).size());
 }
 BENCHMARK(BM_PlainReadSameBytes)->Unit(benchmark::kMillisecond);
+
+// A file whose question line is 48 MB of commas, read and rejected as
+// damaged (it has no backup: a new session begins). peak_rss_MB is the
+// memory the rejection needed above what was in use before.
+void BM_RejectQuestionLineOfCommas(benchmark::State &state)
+{
+    const QString id = QStringLiteral("L2603141200");
+    QByteArray file = "Scoring, Performance = -1, Participation = 1, Min Reply = 0, Min Correct = 0, \"\"\r\n";
+    file += "Question, , ," + QByteArray(48 * 1000 * 1000, ',') + "\r\n";
+    for (const char *line : {"Start Time, , , ", "Stop Time, , ,", "Correct Answer, , ,", "Response A, , ,",
+                             "Response B, , ,", "Response C, , ,", "Response D, , ,", "Response E, , ,"})
+        file += QByteArray(line) + "\r\n";
+    const QString path = folder().filePath(QStringLiteral("SessionData/") + id + QStringLiteral(".csv"));
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(folder().path()).mkpath(QStringLiteral("SessionData"));
+        QFile out(path);
+        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        out.write(file);
+        out.close();
+        resetPeakRss();
+        const double before = currentRss();
+        state.ResumeTiming();
+        {
+            Lecture s(id);
+            benchmark::DoNotOptimize(s.pollCount());
+        }
+        state.PauseTiming();
+        peak = std::max(peak, peakRss() - before);
+        // The damaged file was set aside under a name of its own.
+        const QDir data(folder().filePath(QStringLiteral("SessionData")));
+        for (const QString &name : data.entryList({id + QStringLiteral("-damaged-*")}, QDir::Files))
+            QFile::remove(data.filePath(name));
+        state.ResumeTiming();
+    }
+    state.counters["peak_rss_MB"] = peak / 1e6;
+    state.SetBytesProcessed(state.iterations() * file.size());
+}
+BENCHMARK(BM_RejectQuestionLineOfCommas)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // 500 browser students' votes re-recorded 60 times into one poll, as the
 // vote timer does every two seconds of a question.

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -69,6 +70,13 @@ Lecture::Lecture(const QString &id)
     }
 }
 
+Lecture::~Lecture()
+{
+    // A session that saved nothing leaves no empty file behind.
+    if (!m_claimedFile.isEmpty())
+        SessionFolder::releaseClaim(m_claimedFile);
+}
+
 std::shared_ptr<Lecture> Lecture::fromFile(const QString &filePath)
 {
     QString id = QFileInfo(filePath).fileName();
@@ -83,8 +91,19 @@ QString Lecture::ensureID() const
         QDateTime when = m_created;
         QString id = QStringLiteral("L") + when.toString(QStringLiteral("yyMMddHHmm"));
         // A file of this name belongs to another session: take the next
-        // free minute rather than ever writing over it.
-        for (int i = 0; i < 100000 && idTaken(id); ++i) {
+        // free minute rather than ever writing over it. The ID is claimed on
+        // disk by making its data file, which only one program can do, so a
+        // second program on the same folder takes another minute. A folder
+        // that cannot be written keeps the ID this run's alone (the session
+        // start has told the instructor).
+        for (int i = 0; i < 100000; ++i) {
+            if (!idTaken(id)) {
+                const int error = SessionFolder::claim(id + QStringLiteral(".csv"));
+                if (error == 0)
+                    m_claimedFile = SessionFolder::filePath(id + QStringLiteral(".csv"));
+                if (error != EEXIST)
+                    break;
+            }
             when = when.addSecs(60);
             id = QStringLiteral("L") + when.toString(QStringLiteral("yyMMddHHmm"));
         }

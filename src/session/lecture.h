@@ -30,6 +30,7 @@ public:
     // ID of its own when it first needs one). Reads the session's data file
     // when there is one.
     explicit Lecture(const QString &id);
+    ~Lecture();
     // The session stored in `filePath`: its ID is the file name up to the
     // first "." and, of that, up to the first "_".
     static std::shared_ptr<Lecture> fromFile(const QString &filePath);
@@ -40,7 +41,9 @@ public:
     // Session ID and name ---------------------------------------------------
     // "L" + yyMMddHHmm, with "x" in front while the session is marked
     // deleted. A new session takes the minute it was created, or the next
-    // minute no stored session uses, so it never overwrites another session.
+    // minute no stored session uses, so it never overwrites another session;
+    // it claims the ID by making its data file (empty until the first save,
+    // removed again when the session ends without one).
     QString lectureID() const;
     // The moment held in the ID (the seconds are those of now).
     QDateTime lectureDate() const;
@@ -247,9 +250,14 @@ private:
     // Reads the data file at `path` into the session; false, with the
     // session emptied and `why` telling what was wrong, when it is not a
     // whole session file.
-    bool readFile(const QString &path, QString &why);
+    // `rows`, when given, gets the number of rows read (the lines after the
+    // header that are not empty).
+    bool readFile(const QString &path, QString &why, qsizetype *rows = nullptr);
     // `fileSize`: the size of the file the lines come from, for reserving.
-    bool readLines(SessionCells::Lines &lines, qint64 fileSize, QString &why);
+    bool readLines(SessionCells::Lines &lines, qint64 fileSize, QString &why, qsizetype *rows);
+    // The rows a stored session file holds, counted as readFile counts them;
+    // -1 when it cannot be read.
+    static qsizetype storedRows(const QString &path);
     // Tells the instructor, keeps the damaged file aside and starts from
     // the ".raw" backup when that is whole, else under a new session ID.
     void recoverFromDamage(const QString &path, const QString &why);
@@ -270,6 +278,8 @@ private:
     qint32 m_pollIndex = 0;
     QList<std::shared_ptr<PollData>> m_polls;
     mutable QString m_lectureID;
+    // The data file this session made empty to claim its ID (its path).
+    mutable QString m_claimedFile;
     QDateTime m_created;
     QString m_lectureName;
     qint32 m_minParticipation = -1;

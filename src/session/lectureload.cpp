@@ -30,10 +30,16 @@ namespace {
 
 using SessionCells::Fields;
 
-// The number of whole groups of six cells after the three label cells.
+// The number of whole groups of six cells after the three label cells, of a
+// line of `cells` cells.
+qsizetype groupCount(qsizetype cells)
+{
+    return cells < 9 ? 0 : (cells - 3) / 6;
+}
+
 qsizetype groupCount(const Fields &fields)
 {
-    return fields.size() < 9 ? 0 : (fields.size() - 3) / 6;
+    return groupCount(fields.size());
 }
 
 // A remote ID's form: an optional "#" and one to eight hexadecimal digits.
@@ -191,6 +197,20 @@ void Lecture::readAnswers(const Fields &fields, AnswerBlock::Row answers, bool &
     }
 }
 
+qsizetype Lecture::storedRows(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return -1;
+    SessionCells::Lines lines(file);
+    qsizetype rows = 0;
+    for (qsizetype n = 0; !lines.atEnd(); ++n) {
+        if (!lines.next().isEmpty() && n >= 10)
+            ++rows;
+    }
+    return rows;
+}
+
 void Lecture::load()
 {
     if (m_lectureID.isEmpty())
@@ -202,12 +222,25 @@ void Lecture::load()
     if (!SessionFolder::hasEntry(QFileInfo(path).fileName()) || QFileInfo(path).isDir())
         return;
     QString why;
-    if (readFile(path, why))
-        return;
+    qsizetype rows = 0;
+    if (readFile(path, why, &rows)) {
+        // A file cut right after one of its rows reads as whole, and its
+        // counts tell nothing when its polls are anonymous; the backup, a
+        // copy of the last file written, tells. Only a backup larger than
+        // the file can hold more rows than it and is read.
+        const QString raw = SessionFolder::filePath(m_lectureID + QStringLiteral(".raw"));
+        const QFileInfo backup(raw);
+        if (!backup.isFile() || backup.isSymLink() || backup.size() <= QFileInfo(path).size())
+            return;
+        const qsizetype backupRows = storedRows(raw);
+        if (backupRows <= rows)
+            return;
+        why = QStringLiteral("it holds %1 rows where its backup holds %2, so it was cut short").arg(rows).arg(backupRows);
+    }
     recoverFromDamage(path, why);
 }
 
-bool Lecture::readFile(const QString &path, QString &why)
+bool Lecture::readFile(const QString &path, QString &why, qsizetype *rows)
 {
     clearContents();
     QFile file;
@@ -220,7 +253,7 @@ bool Lecture::readFile(const QString &path, QString &why)
     // Read as its lines are taken, so that reading a session holds no more
     // than a piece of its file beside the session it yields.
     SessionCells::Lines lines(file);
-    if (!lines.atEnd() && readLines(lines, file.size(), why))
+    if (!lines.atEnd() && readLines(lines, file.size(), why, rows))
         return true;
     if (lines.failed())
         why = QStringLiteral("it could not be read (%1)").arg(file.errorString());
@@ -230,15 +263,24 @@ bool Lecture::readFile(const QString &path, QString &why)
     return false;
 }
 
-bool Lecture::readLines(SessionCells::Lines &lines, qint64 fileSize, QString &why)
+bool Lecture::readLines(SessionCells::Lines &lines, qint64 fileSize, QString &why, qsizetype *rowsRead)
 {
+    // Every line the writer writes ends in a line end, the last one too: a
+    // last line that runs to the file's end was cut short, wherever the cut.
+    const auto take = [&lines] { return lines.next(); };
+    const auto cutShort = [&lines, &why] {
+        if (lines.lineEnded())
+            return false;
+        why = QStringLiteral("its last line has no line end, so it was cut short");
+        return true;
+    };
     QByteArray header[10];
     for (QByteArray &line : header) {
         if (lines.atEnd()) {
             why = QStringLiteral("it ends before its ten header lines");
             return false;
         }
-        line = lines.next().toByteArray();
+        line = take().toByteArray();
     }
 
     Fields fields;
@@ -247,10 +289,12 @@ bool Lecture::readLines(SessionCells::Lines &lines, qint64 fileSize, QString &wh
         return fields;
     };
     // Every header line holds one group per poll; checked before a poll is
-    // made, so a question line of nothing but commas makes none.
-    const qsizetype polls = groupCount(split(header[1]));
+    // made, so a question line of nothing but commas makes none, and
+    // counted without making the cells, so that such a line costs no more
+    // than its bytes to reject.
+    const qsizetype polls = groupCount(Fields::cellCount(header[1]));
     for (int l = 2; l < 10; ++l) {
-        const qsizetype groups = groupCount(split(header[l]));
+        const qsizetype groups = groupCount(Fields::cellCount(header[l]));
         if (groups != polls) {
             why = QStringLiteral("its header lines disagree on the number of polls (%1 in the question line, %2 in line %3)")
                       .arg(polls)
@@ -293,9 +337,12 @@ bool Lecture::readLines(SessionCells::Lines &lines, qint64 fileSize, QString &wh
     };
     bool reserved = false;
     qsizetype lineNumber = 10;
+    qsizetype rows = 0;
     while (!lines.atEnd()) {
         ++lineNumber;
-        const QByteArrayView line = lines.next();
+        const QByteArrayView line = take();
+        if (!line.isEmpty())
+            ++rows;
         // The remote's cells, then its answers: read one after another where
         // no double quote makes a cell of several stretches (the writer's own
         // rows), else from the whole line split into cells.
@@ -350,8 +397,10 @@ bool Lecture::readLines(SessionCells::Lines &lines, qint64 fileSize, QString &wh
         enterRow(row, answers, tally);
     }
     enterWaiting();
-    if (lines.failed())
+    if (lines.failed() || cutShort())
         return false;
+    if (rowsRead)
+        *rowsRead = rows;
     // A poll whose answers are shown states how many remotes gave each
     // answer; rows that say otherwise are not the rows that were written.
     for (qsizetype k = 0; k < polls; ++k) {

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -290,11 +291,48 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
         if (k >= 0)
             rowOfName[size_t(k)] = qint32(r);
     }
-    std::vector<const PollData::Participant *> grid(size_t(rows) * size_t(n), nullptr);
+    // Each poll's records by row: poll i's stretch of `recordOf` holds, for
+    // every row, the index of the row's record among the poll's records, -1
+    // for none. Filling a poll's stretch and counting its answers touch only
+    // that stretch and that poll's records, which stay in the cache however
+    // many polls and rows the session has; the rows are then written in
+    // order, a few rows at a time (below).
+    // Stretches are whole cache lines, an odd number of them, so that one
+    // row's places in the stretches do not all fall into the same few sets
+    // of the cache.
+    constexpr size_t kLine = 64 / sizeof(qint32);
+    size_t stretch = (size_t(rows) + kLine - 1) / kLine * kLine;
+    if (stretch / kLine % 2 == 0)
+        stretch += kLine;
+    std::vector<const PollData::Participant *> recordsOf(size_t(n), nullptr);
+    std::vector<qint32> recordOf(stretch * size_t(n));
+    // The counts of a poll whose answers are shown are those of the rows
+    // written, so the file always agrees with itself.
+    QList<std::array<qint32, 6>> counts(n);
     for (qint32 i = 0; i < n; ++i) {
-        for (const PollData::Participant &record : m_polls.at(i)->Participants())
-            grid[size_t(rowOfName[size_t(record.RemoteID.index())]) * size_t(n) + size_t(i)] = &record;
+        const QList<PollData::Participant> &records = m_polls.at(i)->Participants();
+        recordsOf[size_t(i)] = records.constData();
+        qint32 *const span = recordOf.data() + size_t(i) * stretch;
+        std::fill_n(span, size_t(rows), -1);
+        for (qsizetype j = 0; j < records.size(); ++j)
+            span[size_t(rowOfName[size_t(records.at(j).RemoteID.index())])] = qint32(j);
+        std::array<qint32, 6> &count = counts[i];
+        for (size_t row = 0; row < size_t(rows); ++row) {
+            if (const qint32 j = span[row]; j >= 0) {
+                const qint32 vote = records.at(j).Vote;
+                if (vote >= 1 && vote <= 5)
+                    ++count[size_t(vote)];
+            }
+        }
     }
+    const auto recordAt = [&recordOf, &recordsOf, stretch](qsizetype row, qint32 i) -> const PollData::Participant * {
+        const qint32 j = recordOf[size_t(i) * stretch + size_t(row)];
+        return j < 0 ? nullptr : recordsOf[size_t(i)] + j;
+    };
+    const auto countVote = [&counts](const PollData::Participant *r, qint32 i, qint32 by) {
+        if (r && r->Vote >= 1 && r->Vote <= 5)
+            counts[i][size_t(r->Vote)] += by;
+    };
     const auto rowOf = [this](const QString &remote) {
         return m_participantKeys.find(remote, [this](qsizetype i) { return QStringView(m_participants.at(i)); });
     };
@@ -306,32 +344,25 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
     const qsizetype newRow = oldRow < 0 ? -1 : rowOf(newID);
     const bool merging = newRow >= 0 && newRow != oldRow;
     std::vector<PollData::Participant> merged;
+    std::vector<const PollData::Participant *> mergedRow;
     if (merging) {
         merged.resize(size_t(n));
+        mergedRow.resize(size_t(n));
         for (qint32 i = 0; i < n; ++i) {
-            const PollData::Participant *o = grid[size_t(oldRow) * size_t(n) + size_t(i)];
-            const PollData::Participant *&cell = grid[size_t(newRow) * size_t(n) + size_t(i)];
-            if (!o)
-                continue;
-            if (cell) {
-                merged[size_t(i)] = mergedRecord(*o, *cell);
+            const PollData::Participant *o = recordAt(oldRow, i);
+            const PollData::Participant *kept = recordAt(newRow, i);
+            const PollData::Participant *&cell = mergedRow[size_t(i)];
+            if (o && kept) {
+                merged[size_t(i)] = mergedRecord(*o, *kept);
                 cell = &merged[size_t(i)];
             } else {
-                cell = o;
+                cell = o ? o : kept;
             }
-        }
-    }
-
-    // The counts of a poll whose answers are shown are those of the rows
-    // written, so the file always agrees with itself.
-    QList<std::array<qint32, 6>> counts(n);
-    for (qsizetype row = 0; row < rows; ++row) {
-        if (merging && row == oldRow)
-            continue;
-        const PollData::Participant *const *cells = grid.data() + size_t(row) * size_t(n);
-        for (qint32 i = 0; i < n; ++i) {
-            if (cells[i] && cells[i]->Vote >= 1 && cells[i]->Vote <= 5)
-                ++counts[i][size_t(cells[i]->Vote)];
+            // The moved row is not written, and the merged one stands for
+            // the row it joins.
+            countVote(o, i, -1);
+            countVote(kept, i, -1);
+            countVote(cell, i, 1);
         }
     }
     for (qint32 a = 1; a <= 5; ++a) {
@@ -349,50 +380,82 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
         out << "\r\n";
     }
 
+    // The rows are written a block at a time: the block's records are first
+    // gathered poll by poll (each poll's stretch and records read in one
+    // go, a few pages rather than one page per cell) into a grid of the
+    // block alone, which stays in the cache, and then written row by row.
+    constexpr size_t kBlockBytes = 128 * 1024;
+    const size_t blockRows =
+        std::clamp<size_t>(kBlockBytes / (std::max<size_t>(size_t(n), 1) * sizeof(void *)), 4, 256);
+    std::vector<const PollData::Participant *> block(blockRows * size_t(n), nullptr);
     QList<double> scores(n);
-    for (qsizetype row = 0; row < rows; ++row) {
-        if (merging && row == oldRow)
-            continue;
-        const QString &participant = m_participants.at(row);
-        const PollData::Participant *const *cells = grid.data() + size_t(row) * size_t(n);
-        double total = 0;
+    // Each poll's score of every answer code, side by side.
+    std::vector<std::array<double, 8>> voteScores(size_t(n), std::array<double, 8>{});
+    for (qint32 i = 0; i < n; ++i) {
+        for (qint32 v = 0; v < 8; ++v)
+            voteScores[size_t(i)][size_t(v)] = m_polls.at(i)->scoreForVote(v);
+    }
+    for (qsizetype first = 0; first < rows; first += qsizetype(blockRows)) {
+        const size_t count = std::min(blockRows, size_t(rows - first));
         for (qint32 i = 0; i < n; ++i) {
-            if (const PollData::Participant *r = cells[i]) {
-                // An "X" read back from an anonymous poll hides the real
-                // answer, so its score can only be the one stored with it;
-                // recomputing it would drop the correct answer's points at
-                // every later save.
-                const PollData &p = *m_polls.at(i);
-                scores[i] = r->Vote == kAnonymousAnswer && r->Score ? *r->Score : p.scoreForVote(r->Vote);
-                total += scores.at(i);
+            const qint32 *const span = recordOf.data() + size_t(i) * stretch + size_t(first);
+            const PollData::Participant *const records = recordsOf[size_t(i)];
+            for (size_t r = 0; r < count; ++r) {
+                const PollData::Participant *record = span[r] < 0 ? nullptr : records + span[r];
+                if (record)
+                    __builtin_prefetch(record);
+                block[r * size_t(n) + size_t(i)] = record;
             }
         }
-        QString loan = m_loanRemotes.isEmpty() ? QString() : m_loanRemotes.value(participant).toString();
-        if (merging && row == newRow && loan.isEmpty())
-            loan = m_loanRemotes.value(m_participants.at(oldRow)).toString();
-        const bool moved = row == oldRow;
-        const qint32 k = nameOfRow[size_t(row)];
-        const bool windows1252 = k >= 0 && size_t(k) < m_rowWindows1252.size() && m_rowWindows1252[size_t(k)];
-        const QString id = SessionCells::idCellText(moved ? newID : participant);
-        if (windows1252) {
-            const QList<QByteArray> texts = lineTexts({id, SessionCells::cellText(loan)}, true);
-            out << texts.at(0) << ",\"" << texts.at(1) << "\",";
-        } else {
-            out << id << ",\"" << SessionCells::cellText(loan) << "\",";
-        }
-        out.real(total) << ",";
-        for (qint32 i = 0; i < n; ++i) {
-            const PollData::Participant *r = cells[i];
-            if (!r) {
-                out << ",,,,,,";
+        for (size_t b = 0; b < count; ++b) {
+            const qsizetype row = first + qsizetype(b);
+            if (merging && row == oldRow)
                 continue;
+            const PollData::Participant *const *cells =
+                merging && row == newRow ? mergedRow.data() : block.data() + b * size_t(n);
+            const QString &participant = m_participants.at(row);
+            double total = 0;
+            for (qint32 i = 0; i < n; ++i) {
+                if (const PollData::Participant *r = cells[size_t(i)]) {
+                    // An "X" read back from an anonymous poll hides the real
+                    // answer, so its score can only be the one stored with it;
+                    // recomputing it would drop the correct answer's points at
+                    // every later save.
+                    const qint32 v = r->Vote;
+                    if (v == kAnonymousAnswer && r->Score)
+                        scores[i] = *r->Score;
+                    else
+                        scores[i] = unsigned(v) < 8 ? voteScores[size_t(i)][size_t(v)] : m_polls.at(i)->scoreForVote(v);
+                    total += scores.at(i);
+                }
             }
-            out.letter(r->Vote, anonymous.at(i));
-            out.real(scores.at(i)).comma().seconds(r->Time).comma().integer(storedTries(*r)).comma();
-            out.letter(r->FirstVote, anonymous.at(i));
-            out.seconds(r->FirstTime).comma();
+            QString loan = m_loanRemotes.isEmpty() ? QString() : m_loanRemotes.value(participant).toString();
+            if (merging && row == newRow && loan.isEmpty())
+                loan = m_loanRemotes.value(m_participants.at(oldRow)).toString();
+            const bool moved = row == oldRow;
+            const qint32 k = nameOfRow[size_t(row)];
+            const bool windows1252 = k >= 0 && size_t(k) < m_rowWindows1252.size() && m_rowWindows1252[size_t(k)];
+            const QString id = SessionCells::idCellText(moved ? newID : participant);
+            if (windows1252) {
+                const QList<QByteArray> texts = lineTexts({id, SessionCells::cellText(loan)}, true);
+                out << texts.at(0) << ",\"" << texts.at(1) << "\",";
+            } else {
+                out << id << ",\"" << SessionCells::cellText(loan) << "\",";
+            }
+            out.real(total) << ",";
+            for (qint32 i = 0; i < n; ++i) {
+                const PollData::Participant *r = cells[size_t(i)];
+                if (!r) {
+                    out << ",,,,,,";
+                    continue;
+                }
+                out.letter(r->Vote, anonymous.at(i));
+                out.real(scores.at(i)).comma().seconds(r->Time).comma().integer(storedTries(*r)).comma();
+                out.letter(r->FirstVote, anonymous.at(i));
+                out.seconds(r->FirstTime).comma();
+            }
+            out << "\r\n";
         }
-        out << "\r\n";
     }
     return out.take();
 }
@@ -405,14 +468,44 @@ bool Lecture::save(const QString &oldRemote, const QString &newRemote)
     QString error;
     if (!AtomicWrite::writeFile(path, bytes, &error)) {
         LogFileUtils::LogError(QStringLiteral("Saving %1 failed: %2").arg(path, error));
-        DialogUtils::FMsgBox(QStringLiteral("Error saving lecture data\n\nCouldn't open ") + QDir::toNativeSeparators(path)
-                             + QStringLiteral(" for writing"));
+        // The votes are never lost to a course folder that cannot be
+        // written: they go to the user's own data folder, named in the
+        // message, until a save reaches the course folder again.
+        const QString problem = SessionFolder::writeProblem();
+        const QString kept = QDir(SessionFolder::fallbackPath()).filePath(QFileInfo(path).fileName());
+        QString keptError;
+        QString message = QStringLiteral("Error saving lecture data\n\nCouldn't open ") + QDir::toNativeSeparators(path)
+                          + QStringLiteral(" for writing");
+        if (!problem.isEmpty())
+            message += QStringLiteral(" (") + problem + QStringLiteral(")");
+        if (AtomicWrite::writeFile(kept, bytes, &keptError)) {
+            LogFileUtils::LogAction(QStringLiteral("Session kept in ") + kept);
+            message += QStringLiteral(".\n\nThe session's votes are kept in ") + QDir::toNativeSeparators(kept)
+                       + QStringLiteral(". Copy that file into the course's SessionData folder once it can be "
+                                        "written.");
+        } else {
+            LogFileUtils::LogError(QStringLiteral("Keeping the session in %1 failed: %2").arg(kept, keptError));
+        }
+        DialogUtils::FMsgBox(message);
         return false;
     }
     // The backup is a copy of what was just written; a failure leaves the
-    // data file standing and is only logged.
+    // data file standing and is only logged. A backup that holds rows this
+    // session does not (its data file was lost or cut before the session
+    // was read) is never replaced: the next reading finds them there. A
+    // merge of two rows leaves one fewer row than the session has, which
+    // the session's own count allows.
     const QString raw = backupFile(lectureID());
-    if (!AtomicWrite::writeFile(raw, bytes, &error))
+    const QFileInfo oldBackup(raw);
+    qsizetype backupRows = -1;
+    if (oldBackup.isFile() && !oldBackup.isSymLink() && oldBackup.size() > bytes.size())
+        backupRows = storedRows(raw);
+    if (backupRows > m_participants.size())
+        LogFileUtils::LogError(QStringLiteral("Backup %1 kept: it holds %2 rows, the session saved %3")
+                                   .arg(raw)
+                                   .arg(backupRows)
+                                   .arg(m_participants.size()));
+    else if (!AtomicWrite::writeFile(raw, bytes, &error))
         LogFileUtils::LogError(QStringLiteral("Backup %1 failed: %2").arg(raw, error));
     Seam<TotalsPoster>::get().postTotals();
     return true;

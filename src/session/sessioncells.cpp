@@ -232,6 +232,7 @@ QByteArrayView Lines::next()
     const qsizetype size = m_end;
     const qsizetype start = m_pos;
     m_pos = end;
+    m_lineEnded = end < size;
     if (end < size) {
         const char c = data[m_pos++];
         if (c == '\r') {
@@ -276,6 +277,22 @@ void Fields::split(QByteArrayView line)
 {
     qsizetype rest = -1;
     splitCells(line, -1, rest);
+}
+
+qsizetype Fields::cellCount(QByteArrayView line)
+{
+    // A comma ends a cell unless it stands between an opening and a closing
+    // double quote; every cell ends outside quotes, so the quotes' parity
+    // over the whole line tells.
+    qsizetype cells = 1;
+    bool inQuotes = false;
+    for (const char c : line) {
+        if (c == '"')
+            inQuotes = !inQuotes;
+        else if (c == ',' && !inQuotes)
+            ++cells;
+    }
+    return cells;
 }
 
 qsizetype Fields::splitFirst(QByteArrayView line, qsizetype count)

@@ -44,6 +44,9 @@ public:
     QByteArrayView next();
     // True once reading the device failed; the lines end there.
     bool failed() const { return m_failed; }
+    // Whether the line last taken ended in a line end (false for a last line
+    // that runs to the end of the bytes).
+    bool lineEnded() const { return m_lineEnded; }
 
 private:
     // Moves the bytes not taken yet to the front and reads more behind
@@ -57,6 +60,7 @@ private:
     qsizetype m_scanned = 0; // bytes from m_pos known to hold no line end
     bool m_eof = true;
     bool m_failed = false;
+    bool m_lineEnded = false;
     QByteArray m_scratch;
 };
 
@@ -77,6 +81,9 @@ public:
     // when the line holds no more than those.
     qsizetype splitFirst(QByteArrayView line, qsizetype count);
     qsizetype size() const { return qsizetype(m_cells.size()); }
+    // The number of cells split() makes of `line`, counted without making
+    // them: a line of millions of commas costs no memory to measure.
+    static qsizetype cellCount(QByteArrayView line);
     // Whether the line's text is its UTF-8 (else its Windows-1252).
     bool utf8() const;
 

@@ -4,13 +4,20 @@
 #include "support/appinfo.h"
 #include "support/logfileutils.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace SessionFolder {
@@ -26,6 +33,10 @@ bool isOwnFileName(const QString &name)
 }
 
 constexpr qint64 kStaleAfterSeconds = 10 * 60;
+
+// Less room than this on the folder's disk is a full disk: a large session's
+// file and its backup would not fit.
+constexpr quint64 kFullBelowBytes = 4 * 1024 * 1024;
 
 } // namespace
 
@@ -43,6 +54,83 @@ bool hasEntry(const QString &name)
 {
     struct stat st;
     return ::lstat(QFile::encodeName(filePath(name)).constData(), &st) == 0;
+}
+
+QString problemText(int error)
+{
+    switch (error) {
+    case EROFS:
+        return QStringLiteral("the disk holding it is read-only");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("the folder is read-only: you may not write in it");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("the disk holding it is full");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("it is missing and cannot be made (is the disk that holds it still there?)");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+QString writeProblem()
+{
+    const QString folder = path();
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        // Which part is missing or cannot be made tells why.
+        QString existing = QFileInfo(folder).absolutePath();
+        while (!QFileInfo::exists(existing) && QFileInfo(existing).absolutePath() != existing)
+            existing = QFileInfo(existing).absolutePath();
+        if (!QFileInfo(existing).isDir())
+            return problemText(ENOTDIR);
+        if (::access(QFile::encodeName(existing).constData(), W_OK) != 0)
+            return problemText(errno);
+        return problemText(ENOENT);
+    }
+    const QByteArray probe =
+        QFile::encodeName(QDir(folder).filePath(QStringLiteral(".write-check-%1").arg(QCoreApplication::applicationPid())));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST)
+        return problemText(errno);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.constData());
+    }
+    struct statvfs disk;
+    if (::statvfs(QFile::encodeName(folder).constData(), &disk) == 0
+        && quint64(disk.f_bavail) * quint64(disk.f_frsize) < kFullBelowBytes)
+        return problemText(ENOSPC);
+    return {};
+}
+
+QString fallbackPath()
+{
+    const QString course = QFileInfo(QDir(AppInfo::rootFolder()).absolutePath()).fileName();
+    QString place = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (place.isEmpty())
+        place = QDir::home().filePath(QStringLiteral(".local/share"));
+    return QDir(place).filePath(QStringLiteral("Tallix/SessionData/") + (course.isEmpty() ? QStringLiteral("course") : course));
+}
+
+int claim(const QString &name)
+{
+    QDir().mkpath(path());
+    const int fd = ::open(QFile::encodeName(filePath(name)).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0666);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
+}
+
+void releaseClaim(const QString &claimed)
+{
+    const QByteArray file = QFile::encodeName(claimed);
+    struct stat st;
+    if (::lstat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+        ::unlink(file.constData());
 }
 
 void removeStaleTemporaries()

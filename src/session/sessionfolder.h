@@ -15,6 +15,28 @@ QString filePath(const QString &name);
 // folder, or a symbolic link, also one that points at nothing.
 bool hasEntry(const QString &name);
 
+// Why a session file cannot be written into the folder, in plain words for
+// the instructor ("the folder is read-only", "the disk holding it is full",
+// "it is missing and cannot be made"); empty when it can. Makes the folder
+// when it is missing, and tries a file of its own there.
+QString writeProblem();
+// The plain words for a file that could not be made, by its errno.
+QString problemText(int error);
+
+// Where a session's data file goes when the course's folder cannot take it:
+// the user's own data folder (XDG data home), "Tallix/SessionData/" and the
+// course folder's name.
+QString fallbackPath();
+
+// Claims the session file `name` for a session of this run: creates it
+// empty, only when no entry of that name exists (never through a link), so
+// that two programs on one folder never take the same session ID. The result
+// is 0 when claimed, else the errno (EEXIST: taken).
+int claim(const QString &name);
+// Removes the claimed file at `filePath` (its full path, taken when it was
+// claimed) when it is still empty: its session saved nothing.
+void releaseClaim(const QString &filePath);
+
 // Removes the temporaries that a save interrupted by a crash or a kill left
 // beside the session's own files ("L2603141005.csv.Ab3xYz" and the like),
 // once per folder and run. Only regular files of that exact pattern and

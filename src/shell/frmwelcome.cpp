@@ -11,6 +11,7 @@
 #include "webvoting/xmlescape.h"
 #include "session/currentsession.h"
 #include "session/lecture.h"
+#include "session/sessionfolder.h"
 #include "support/logfileutils.h"
 #include "support/appinfo.h"
 #include "support/dialogutils.h"
@@ -22,6 +23,7 @@
 #include "uikit/covalbutton.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QCursor>
 #include <QDir>
 #include <QLabel>
@@ -245,6 +247,19 @@ void frmWelcome::HandleSessionStart()
     }
     // The browser-voting payloads and the welcome window name the course.
     modGeneralFunctions::strCurrentCourseName() = Preferences::PrefsText(QStringLiteral("CourseName"), QString());
+    // A course folder that cannot take the session's files is found out
+    // now, not after the class has voted; the session's ID is claimed on
+    // disk now, so that another program on the folder takes another one.
+    const QString problem = SessionFolder::writeProblem();
+    if (!problem.isEmpty()) {
+        LogFileUtils::LogAction(QStringLiteral("Session folder cannot be written: ") + problem);
+        DialogUtils::FMsgBox(QStringLiteral("The course folder can't be written\n\nTallix can't save this session in ")
+                             + QDir::toNativeSeparators(SessionFolder::path()) + QStringLiteral(": ") + problem
+                             + QStringLiteral(".\n\nYou can still ask questions: their votes will be kept in ")
+                             + QDir::toNativeSeparators(SessionFolder::fallbackPath())
+                             + QStringLiteral(" until the course folder can be written again."));
+    }
+    Voting::CurrentSession(true)->lectureID();
     EventScripts::TriggeredEvent(QStringLiteral("SessionStart"), {}, 0);
     if (!modGeneralFunctions::blnPlayAsOutvane() && modGeneralFunctions::webVotingEnabled()) {
         if (!modGeneralFunctions::WsStartSession(sessionStartPayload(modGeneralFunctions::strCurrentCourseName())))

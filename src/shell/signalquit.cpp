@@ -43,9 +43,10 @@ SignalQuit::SignalQuit(App *app, QObject *parent)
         struct sigaction action = {};
         action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);
-        // The first signal takes the quit road; a second one while that road
-        // runs ends the process the default way.
-        action.sa_flags = SA_RESTART | SA_RESETHAND;
+        // The handler stays for every later signal: one that ended the
+        // process the default way while the quit road runs would lose the
+        // votes it is saving.
+        action.sa_flags = SA_RESTART;
         ::sigaction(kSignals[i], &action, &g_previous[i]);
     }
 }
@@ -65,14 +66,22 @@ SignalQuit::~SignalQuit()
 void SignalQuit::readSignal()
 {
     unsigned char byte = 0;
-    if (::read(g_pipe[0], &byte, 1) != 1)
-        return;
-    const int number = byte;
-    LogFileUtils::LogAction(QStringLiteral("Quit on signal %1").arg(number));
-    Guard::run([this] {
-        Seam<CommandBarLink>::get().stopVoteIntake();
-        if (m_app)
-            m_app->quit();
-    });
-    emit caught(number);
+    // Signals that came while the road ran (its waits for the base) wait in
+    // the pipe together; each is read and logged.
+    while (::read(g_pipe[0], &byte, 1) == 1) {
+        const int number = byte;
+        if (m_quitting) {
+            LogFileUtils::LogAction(
+                QStringLiteral("Signal %1 while quitting: ignored, the session is saved first").arg(number));
+            continue;
+        }
+        m_quitting = true;
+        LogFileUtils::LogAction(QStringLiteral("Quit on signal %1").arg(number));
+        Guard::run([this] {
+            Seam<CommandBarLink>::get().stopVoteIntake();
+            if (m_app)
+                m_app->quit();
+        });
+        emit caught(number);
+    }
 }

@@ -2,8 +2,9 @@
 // SIGINT) takes the road of Quit without asking. The signal only writes to a
 // pipe; the event loop reads it and stops the base's acceptance of votes
 // (which stops and saves a running question) and asks the application to
-// quit, whose close steps save the remote table. A second signal while that
-// runs ends the process the default way.
+// quit, whose close steps save the remote table. Further signals while that
+// road runs are logged and change nothing, so the votes already received are
+// saved whatever comes; SIGKILL stays the way to end the program at once.
 #pragma once
 
 #include <QObject>
@@ -32,4 +33,5 @@ private:
 
     App *m_app;
     QSocketNotifier *m_notifier = nullptr;
+    bool m_quitting = false; // the quit road has begun
 };

@@ -4,10 +4,19 @@ namespace StringStuff {
 
 QStringList lines(const QString &text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return {};
-    return splitAtLineEnds(trimmed);
+    // Only blank lines go at either end: the first and last lines keep
+    // their own spaces and TABs, which may be a row's empty cells.
+    QStringList all = splitAtLineEnds(text);
+    const auto blank = [](const QString &line) { return line.trimmed().isEmpty(); };
+    qsizetype end = all.size();
+    while (end > 0 && blank(all.at(end - 1)))
+        --end;
+    qsizetype begin = 0;
+    while (begin < end && blank(all.at(begin)))
+        ++begin;
+    if (begin == 0 && end == all.size())
+        return all;
+    return all.mid(begin, end - begin);
 }
 
 QStringList splitAtLineEnds(const QString &text)

@@ -6,8 +6,10 @@
 
 namespace StringStuff {
 
-// The text trimmed of surrounding white space and split at every line end
-// (CR LF, CR, LF). Inner empty lines stay; the empty text gives no line.
+// The text split at every line end (CR LF, CR, LF), without the blank lines
+// (nothing but white space) at its start and end. Every line kept is kept
+// whole, its leading and trailing spaces and TABs included; inner empty lines
+// stay; the empty text gives no line.
 QStringList lines(const QString &text);
 
 // The text split at every line end (CR LF, CR, LF) as it stands, nothing

@@ -184,6 +184,21 @@ TEST(ExportLines, EachFormatsLineRules)
     }
 }
 
+TEST(ExportLines, AMoodleExportWhoseLastRowEndsInEmptyCellsKeepsThatStudent)
+{
+    // The last row's trailing TABs are its empty cells: without them it
+    // would fall below the four fields a Moodle row needs.
+    const QString tab = s("\t");
+    const QString header = s("First name") + tab + s("Surname") + tab + s("Email address") + tab + s("Group");
+    for (const char *end : {"", "\n", "\r\n", "\n\n  \n"}) {
+        SCOPED_TRACE(end);
+        const QString text = header + s("\nAnne") + tab + s("Smith") + tab + s("asmith") + tab + s("g1\n")
+                             + s("Bob") + tab + s("Jones") + tab + s("bjones") + tab + s(end);
+        EXPECT_EQ(rows(RosterExports::parse(StudentRoster::TypeMoodle, text)),
+                  expected({"asmith|Smith Anne", "bjones|Jones Bob"}));
+    }
+}
+
 TEST(ExportLines, ACellPastTheEndOfALineReadsAsEmpty)
 {
     // Each header names a column that the short data line does not reach;

@@ -4,10 +4,14 @@
 #include "session/lecture.h"
 #include "session/remotetranslation.h"
 #include "session/sessionclock.h"
+#include "session/sessionfolder.h"
 #include "sessiontestenv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
 
 namespace {
 
@@ -95,6 +99,37 @@ TEST_F(LectureTest, NewSessionTakesTheNextFreeMinute)
     EXPECT_EQ(second.lectureID(), QStringLiteral("L2603141102"));
     EXPECT_EQ(first.lectureID(), QStringLiteral("L2603141101")); // stable
     EXPECT_EQ(readSessionFile(QStringLiteral("L2603141059.csv")), QByteArray("other session\r\n"));
+}
+
+TEST_F(LectureTest, ANewSessionClaimsItsIDOnDiskUntilItSaves)
+{
+    // Another program on the same folder knows nothing of this run's IDs:
+    // only a file on disk keeps it from taking the same one.
+    SessionClock::FakeClock clock(QDateTime(QDate(2026, 3, 14), QTime(10, 59, 30)));
+    const QString claimed = QStringLiteral("L2603141059.csv");
+    {
+        Lecture first{QString()};
+        ASSERT_EQ(first.lectureID(), QStringLiteral("L2603141059"));
+        const QFileInfo file(sessionPath(claimed));
+        ASSERT_TRUE(file.exists());
+        EXPECT_EQ(file.size(), 0);
+        // Made exclusively: a second claim of the name fails.
+        EXPECT_EQ(SessionFolder::claim(claimed), EEXIST);
+        // An empty claim is no stored session.
+        EXPECT_TRUE(Lecture::availableIDs().isEmpty());
+    }
+    // Ended without a save: no empty file stays behind.
+    EXPECT_FALSE(QFileInfo::exists(sessionPath(claimed)));
+    QString savedFile;
+    {
+        Lecture saved{QString()};
+        saved.newPoll(QStringLiteral("Q"), QString());
+        saved.recordVote(2, QStringLiteral("#00A1B2C3"), 1.5, -1);
+        ASSERT_TRUE(QFileInfo::exists(saved.dataFile()));
+        ASSERT_TRUE(saved.save());
+        savedFile = saved.dataFile();
+    }
+    EXPECT_GT(QFileInfo(savedFile).size(), 0);
 }
 
 TEST_F(LectureTest, StoredSessionsAreListedByName)

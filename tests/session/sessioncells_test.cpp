@@ -80,6 +80,8 @@ TEST(SessionCells, CellsAreSplitAsTheCSVSplitterSplitsThem)
         // line it stays, so "\xEF\xBB\xBF" "B" is no answer letter.
         "\xEF\xBB\xBF" "A,\xEF\xBB\xBF" "B,\"\xEF\xBB\xBF" "C\",x\"\xEF\xBB\xBF\",\xEF\xBB\xBF\xEF\xBB\xBF" "D",
         "\"\xEF\xBB\xBF" "E\",1",
+        ",,,\"a,\"b,\"c,d\"e,\"f,,",
+        "\",\",\",\",\",",
     };
     for (const QByteArray &line : lines) {
         SCOPED_TRACE(line.toPercentEncoding().toStdString());
@@ -93,6 +95,8 @@ TEST(SessionCells, CellsAreSplitAsTheCSVSplitterSplitsThem)
         for (qsizetype i = 0; i < fields.size(); ++i)
             actual.append(fields.text(i));
         EXPECT_EQ(actual, expected);
+        // Counted without the cells, as a header line is checked.
+        EXPECT_EQ(SessionCells::Fields::cellCount(line), expected.size());
         for (qsizetype i = 0; i < fields.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(fields.answerCode(i), MoreStringStuff::VoteNumber(expected.at(i).trimmed()));

@@ -2,14 +2,23 @@
 // files, symbolic links where the session writes, and temporary files of an
 // interrupted save.
 #include "session/atomicwrite.h"
+#include "session/courselock.h"
 #include "session/lecture.h"
 #include "session/modgeneralfunctions.h"
 #include "session/sessionclock.h"
+#include "session/sessionfolder.h"
 #include "sessiontestenv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QSysInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +37,22 @@ protected:
         s.newPoll(QStringLiteral("Q"), QStringLiteral("B"));
         s.recordVote(2, kR1, 1.5, -1);
         return s.fileBytes();
+    }
+
+    // Two anonymous polls answered by six remotes: no row's answer shows in
+    // the counts.
+    QByteArray anonymousFile()
+    {
+        Lecture s{QStringLiteral("L2601010000")};
+        for (int p = 0; p < 2; ++p) {
+            s.newPoll(QStringLiteral("Q%1").arg(p + 1), QStringLiteral("B"));
+            modGeneralFunctions::arrAnonymousPolling().set(p, true);
+            for (int r = 0; r < 6; ++r)
+                s.recordVote(1 + (r + p) % 5, QStringLiteral("#00A1B2C%1").arg(r), 1.5 + r, -1);
+        }
+        const QByteArray bytes = s.fileBytes();
+        modGeneralFunctions::ForceResetAnonymousPolling();
+        return bytes;
     }
 
     QStringList sessionFolderEntries() const
@@ -110,6 +135,89 @@ TEST_F(SessionSafetyTest, ADamagedFileIsSetAsideAndTheSessionComesFromItsBackup)
         EXPECT_EQ(readSessionFile(kFile), whole);
         ASSERT_TRUE(s.save());
         EXPECT_EQ(readSessionFile(kRaw), whole);
+    }
+}
+
+TEST_F(SessionSafetyTest, AnAnonymousSessionCutAnywhereIsDamageAndComesBackWhole)
+{
+    // No row's answer shows in the counts, so only the cut itself tells.
+    const QByteArray whole = anonymousFile();
+    ASSERT_EQ(whole.count("X,"), 2 * 2 * 6);
+    ASSERT_TRUE(whole.endsWith(",\r\n"));
+    for (qsizetype cut = 0; cut < whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        QDir(sessionPath(QString())).removeRecursively();
+        modGeneralFunctions::ForceResetAnonymousPolling();
+        m_presenter->clear();
+        const QByteArray cutFile = whole.left(cut);
+        writeSessionFile(kFile, cutFile);
+        writeSessionFile(kRaw, whole);
+        // Only the LF after the last CR may go: the line still ends.
+        const bool damaged = cut < whole.size() - 1;
+        if (damaged)
+            m_presenter->queueAnswer(1);
+
+        Lecture s(kID);
+
+        ASSERT_EQ(m_presenter->messages().size(), damaged ? 1 : 0);
+        if (damaged) {
+            EXPECT_TRUE(m_presenter->messages().first().contains(QStringLiteral("restored from its backup")));
+            const QString keptAs = onlyEntryStartingWith(kID + QStringLiteral("-damaged"), QString());
+            ASSERT_FALSE(keptAs.isEmpty());
+            EXPECT_EQ(readSessionFile(keptAs), cutFile);
+        }
+        // Every row is back, and a save keeps them in both files.
+        EXPECT_EQ(s.lectureID(), kID);
+        EXPECT_EQ(s.participantCount(), 6);
+        EXPECT_EQ(s.fileBytes(), whole);
+        if (cut % 50 == 0 || !damaged) {
+            ASSERT_TRUE(s.save());
+            EXPECT_EQ(readSessionFile(kFile), whole);
+            EXPECT_EQ(readSessionFile(kRaw), whole);
+        }
+    }
+}
+
+TEST_F(SessionSafetyTest, NoSaveReplacesABackupHoldingMoreRows)
+{
+    // The data file is gone and its backup holds a whole session: a session
+    // begun under the same ID writes its own data file but leaves the
+    // backup alone, and the next reading finds the rows the backup has.
+    const QByteArray whole = anonymousFile();
+    writeSessionFile(kRaw, whole);
+    QByteArray saved;
+    {
+        Lecture s(kID);
+        s.newPoll(QStringLiteral("Other"), QString());
+        s.recordVote(3, QStringLiteral("#00000777"), 2.0, -1);
+        s.recordVote(3, QStringLiteral("#00000778"), 2.0, -1);
+        ASSERT_TRUE(s.save());
+        EXPECT_EQ(readSessionFile(kRaw), whole);
+        saved = readSessionFile(kFile);
+        EXPECT_TRUE(saved.contains("#00000777"));
+    }
+    {
+        m_presenter->queueAnswer(1);
+        Lecture s(kID);
+        ASSERT_EQ(m_presenter->messages().size(), 1);
+        EXPECT_TRUE(m_presenter->messages().first().contains(QStringLiteral("its backup holds 6")))
+            << m_presenter->messages().first().toStdString();
+        EXPECT_EQ(s.participantCount(), 6);
+        // The data file the session wrote is kept aside, not lost.
+        EXPECT_EQ(readSessionFile(onlyEntryStartingWith(kID + QStringLiteral("-damaged"), QString())), saved);
+    }
+    // A save that merges two rows into one may shorten the backup: the
+    // rows it drops are in the row that takes them.
+    {
+        QDir(sessionPath(QString())).removeRecursively();
+        Lecture s(kID);
+        s.newPoll(QStringLiteral("Q"), QString());
+        s.recordVote(3, QStringLiteral("#00000777"), 2.0, -1);
+        s.recordVote(2, QStringLiteral("#00000778"), 3.0, -1);
+        ASSERT_TRUE(s.save());
+        s.transferVotes(QStringLiteral("#00000777"), QStringLiteral("#00000778"));
+        EXPECT_EQ(s.participantCount(), 1);
+        EXPECT_EQ(readSessionFile(kRaw), readSessionFile(kFile));
     }
 }
 
@@ -235,4 +343,87 @@ TEST_F(SessionSafetyTest, AnAtomicWriteReplacesALinkAndLeavesNoTemporaryOnFailur
     EXPECT_EQ(readFile(QStringLiteral("target.txt")), QByteArray("target\n"));
     EXPECT_EQ(readFile(QStringLiteral("data/link.txt")), QByteArray("new\n"));
     EXPECT_FALSE(QFileInfo(path(QStringLiteral("data/link.txt"))).isSymLink());
+}
+
+TEST_F(SessionSafetyTest, ACourseFolderThatCannotBeWrittenIsToldAndTheVotesAreKeptElsewhere)
+{
+    // Plain words for each reason a file cannot be made.
+    const struct
+    {
+        int error;
+        const char *words;
+    } reasons[] = {
+        {EROFS, "read-only"}, {EACCES, "read-only"}, {EPERM, "read-only"}, {ENOSPC, "full"},
+        {EDQUOT, "full"},     {ENOENT, "missing"},   {ENOTDIR, "missing"},
+    };
+    for (const auto &r : reasons)
+        EXPECT_TRUE(SessionFolder::problemText(r.error).contains(QLatin1String(r.words))) << r.error;
+    EXPECT_TRUE(SessionFolder::writeProblem().isEmpty());
+
+    // The user's data folder, for this test alone.
+    QTemporaryDir dataHome;
+    ASSERT_TRUE(dataHome.isValid());
+    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+    const bool hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    struct Restore
+    {
+        QByteArray value;
+        bool set;
+        ~Restore() { set ? qputenv("XDG_DATA_HOME", value) : qunsetenv("XDG_DATA_HOME"); }
+    } restore{oldDataHome, hadDataHome};
+
+    // A session folder that cannot be made, for root too: a file holds its
+    // name.
+    QDir(sessionPath(QString())).removeRecursively();
+    QFile blocker(sessionPath(QString()).chopped(1));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_TRUE(SessionFolder::writeProblem().contains(QStringLiteral("missing")))
+        << SessionFolder::writeProblem().toStdString();
+
+    Lecture s(kID);
+    s.newPoll(QStringLiteral("Q"), QStringLiteral("B"));
+    s.recordVote(2, kR1, 1.5, -1);
+    m_presenter->queueAnswer(1);
+    EXPECT_FALSE(s.save());
+    ASSERT_EQ(m_presenter->messages().size(), 1);
+    const QString message = m_presenter->messages().first();
+    const QString kept = dataHome.filePath(QStringLiteral("Tallix/SessionData/") + QFileInfo(dirPath()).fileName()
+                                           + QStringLiteral("/") + kFile);
+    EXPECT_TRUE(message.contains(QStringLiteral("Couldn't open"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("missing"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(kept)) << message.toStdString();
+    QFile keptFile(kept);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), s.fileBytes());
+}
+
+TEST_F(SessionSafetyTest, ASecondProgramOnACourseFolderIsToldItIsInUse)
+{
+    {
+        CourseLock first(dirPath());
+        EXPECT_FALSE(first.inUse());
+        // Another program (another lock file holder while this one runs).
+        CourseLock second(dirPath());
+        ASSERT_TRUE(second.inUse());
+        EXPECT_TRUE(second.inUseMessage().startsWith(QStringLiteral("This course folder is already in use")));
+        EXPECT_TRUE(second.inUseMessage().contains(QString::number(QCoreApplication::applicationPid())))
+            << second.inUseMessage().toStdString();
+    }
+    // Once the first is gone, the folder is free.
+    EXPECT_FALSE(CourseLock(dirPath()).inUse());
+
+    // A lock file left by a program that no longer runs is taken over.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    QFile stale(QDir(dirPath()).filePath(CourseLock::lockFileName()));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write(QByteArray::number(child) + "\n" + QCoreApplication::applicationName().toUtf8() + "\n"
+                + QSysInfo::machineHostName().toUtf8() + "\n");
+    stale.close();
+    EXPECT_FALSE(CourseLock(dirPath()).inUse());
 }

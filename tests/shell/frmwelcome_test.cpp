@@ -7,6 +7,8 @@
 #include "shell/rosterlink.h"
 #include "webvoting/modgeneralfunctions.h"
 #include "session/currentsession.h"
+#include "session/lecture.h"
+#include "session/sessionfolder.h"
 #include "session/modgeneralfunctions.h"
 #include "support/appinfo.h"
 #include "support/preferences.h"
@@ -14,6 +16,9 @@
 #include "uikit/covalbutton.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRadioButton>
 #include <QCursor>
 #include <QMouseEvent>
@@ -121,6 +126,37 @@ TEST_F(FrmWelcomeTest, StartClosesTheWindowAndShowsTheBar)
     EXPECT_TRUE(m_presenter->shown().isEmpty());
     // A later use of the accessor makes a fresh window.
     EXPECT_FALSE(frmWelcome::instance()->clickedStart);
+}
+
+TEST_F(FrmWelcomeTest, StartClaimsTheSessionOnDiskAndSaysWhenTheFolderCannotBeWritten)
+{
+    // A folder that can be written: nothing is said, and the new session's
+    // ID is taken on disk at once.
+    frmWelcome::instance()->clkStart->Push();
+    EXPECT_TRUE(m_presenter->shown().isEmpty());
+    const auto session = Voting::CurrentSession(false);
+    ASSERT_NE(session, nullptr);
+    EXPECT_TRUE(QFileInfo::exists(session->dataFile()));
+    delete frmCommand::existing();
+    Voting::SetCurrentSession(nullptr);
+
+    // A session folder that cannot be made, for root too: a file holds its
+    // name. The instructor is told why, and where the votes will go.
+    QDir(SessionFolder::path()).removeRecursively();
+    QFile blocker(SessionFolder::path());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    m_presenter->expectMessage();
+    frmWelcome::instance()->clkStart->Push();
+    ASSERT_EQ(m_presenter->messages().size(), 1);
+    const QString message = m_presenter->messages().first();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The course folder can't be written"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("missing"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(SessionFolder::fallbackPath()))) << message.toStdString();
+    // The session goes on.
+    ASSERT_NE(frmCommand::existing(), nullptr);
+    EXPECT_TRUE(frmCommand::existing()->isVisible());
+    QFile::remove(SessionFolder::path());
 }
 
 TEST_F(FrmWelcomeTest, ResumeWithoutStoredSessions)

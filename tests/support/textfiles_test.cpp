@@ -212,7 +212,11 @@ TEST(TextFileHelpers, Lines)
         {"\r\n\r\nfirst\r\nsecond\n\n", {s("first"), s("second")}},
         {"a\r\rb", {s("a"), QString(), s("b")}},
         {"a\nb\rc\r\nd", {s("a"), s("b"), s("c"), s("d")}},
-        {"  keep  inner  \n  spaces ", {s("keep  inner  "), s("  spaces")}},
+        // Only blank lines go at the ends: the first and last lines keep
+        // their spaces and TABs (a roster row's trailing empty cells).
+        {"  keep  inner  \n  spaces ", {s("  keep  inner  "), s("  spaces ")}},
+        {"a\tb\t\t\n\t\n", {s("a\tb\t\t")}},
+        {" \t\n\n x\t\r\n \r\n", {s(" x\t")}},
         {"one", {s("one")}},
     };
     for (const auto &c : cases) {

@@ -14,15 +14,16 @@
 #include "basestation/sim/simulatedbase.h"
 #include "basestation/transport.h"
 #include "basestation/zizozevextensions.h"
+#include "session/courselock.h"
 #include "support/logfileutils.h"
 #include "support/appinfo.h"
+#include "support/dialogutils.h"
 #include "support/gui/winalertpanel.h"
 #include "support/preferences.h"
 #include "webvoting/modgeneralfunctions.h"
 #include "uikit/fadetimer.h"
 #include "uikit/fadewindow.h"
 #include "webvoting/browservoting.h"
-#include "webvoting/modgeneralfunctions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -157,6 +158,10 @@ int run(int argc, char **argv)
         app.Event_Open(options.rootFolder(QCoreApplication::applicationDirPath()));
         // The course's name from the start, for the browser-voting setup.
         modGeneralFunctions::strCurrentCourseName() = Preferences::PrefsText(QStringLiteral("CourseName"), QString());
+        // Held for the whole run; a second program on the folder is told.
+        const CourseLock courseLock(AppInfo::rootFolder());
+        if (courseLock.inUse())
+            Guard::run([&courseLock] { DialogUtils::FMsgBox(courseLock.inUseMessage()); });
 
         // The start window; without a base it has already asked to quit.
         Guard::run([] { frmAssign::instance(); });
