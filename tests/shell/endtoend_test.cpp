@@ -597,6 +597,18 @@ TEST(EndToEndTest, BrowserVotesJoinTheBasesVotesInTheSessionFile)
         return browserVotes >= 6;
     });
     EXPECT_GE(browserVotes, 6) << "no web session or no announced question";
+    // The crowd's remotes answer within two seconds of the start: the
+    // question's clock is let run on for four of its seconds first.
+    const QRect clockPage(0, 40, 185, 40);
+    QImage lastClock;
+    int clockChanges = 0;
+    EXPECT_TRUE(waitFor(display, tallix, 60, [&](const QImage &i) {
+        const QImage now = i.copy(clockPage);
+        if (!lastClock.isNull() && now != lastClock)
+            ++clockChanges;
+        lastClock = now;
+        return clockChanges >= 4;
+    })) << "the question's clock does not run";
     const QImage during = grab(display);
     click(display, play);
 
@@ -616,7 +628,22 @@ TEST(EndToEndTest, BrowserVotesJoinTheBasesVotesInTheSessionFile)
         }
         return stored.polls == 1 && webRows >= browserVotes;
     });
-    QJsonObject web = standIn.state().value(QStringLiteral("sessions")).toArray().first().toObject();
+    // The totals follow each save, over the network: the ones of the file's
+    // last save are waited for.
+    const auto totalsCounted = [](const QJsonObject &session) {
+        const QJsonArray totals = session.value(QStringLiteral("totals")).toArray();
+        int counted = 0;
+        if (!totals.isEmpty()) {
+            for (const char *letter : {"A", "B", "C", "D", "E"})
+                counted += totals.last().toObject().value(QString::fromLatin1(letter)).toString().toInt();
+        }
+        return counted;
+    };
+    QJsonObject web;
+    waitUntil(tallix, 30, [&] {
+        web = standIn.state().value(QStringLiteral("sessions")).toArray().first().toObject();
+        return totalsCounted(web) >= stored.remotes + webRows - 1;
+    });
     const bool stillRunning = tallix.state() == QProcess::Running;
     stopProcess(tallix);
     const QJsonObject afterEnd = standIn.state().value(QStringLiteral("sessions")).toArray().first().toObject();
@@ -632,12 +659,8 @@ TEST(EndToEndTest, BrowserVotesJoinTheBasesVotesInTheSessionFile)
     EXPECT_EQ(questions.first().toObject().value(QStringLiteral("announcement")).toObject()
                   .value(QStringLiteral("QuestionName")).toString(),
               QStringLiteral("Question 1"));
-    const QJsonArray totals = web.value(QStringLiteral("totals")).toArray();
-    ASSERT_FALSE(totals.isEmpty());
-    int counted = 0;
-    for (const char *letter : {"A", "B", "C", "D", "E"})
-        counted += totals.last().toObject().value(QString::fromLatin1(letter)).toString().toInt();
-    EXPECT_GE(counted, stored.remotes + webRows - 1);
+    ASSERT_FALSE(web.value(QStringLiteral("totals")).toArray().isEmpty());
+    EXPECT_GE(totalsCounted(web), stored.remotes + webRows - 1);
     EXPECT_FALSE(afterEnd.value(QStringLiteral("open")).toBool()) << "the web session was not ended";
     if (!during.isNull())
         during.save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tallix-endtoend-web.png")));
