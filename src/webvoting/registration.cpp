@@ -131,36 +131,6 @@ QChar emailGlyph(const QString &email, const QString &confirmEmail)
     return QChar(a.compare(b, Qt::CaseInsensitive) == 0 ? kGlyphMatch : kGlyphMismatch);
 }
 
-QString decodeEntities(const QString &text)
-{
-    static const struct
-    {
-        QLatin1StringView entity;
-        QChar plain;
-    } entities[] = {{QLatin1StringView("&amp;"), QLatin1Char('&')},
-                    {QLatin1StringView("&quot;"), QLatin1Char('"')},
-                    {QLatin1StringView("&lt;"), QLatin1Char('<')},
-                    {QLatin1StringView("&gt;"), QLatin1Char('>')}};
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size();) {
-        bool replaced = false;
-        if (text.at(i) == QLatin1Char('&')) {
-            for (const auto &e : entities) {
-                if (QStringView(text).sliced(i).startsWith(e.entity)) {
-                    out.append(e.plain);
-                    i += e.entity.size();
-                    replaced = true;
-                    break;
-                }
-            }
-        }
-        if (!replaced)
-            out.append(text.at(i++));
-    }
-    return out;
-}
-
 UniversityReply readUniversities(const QString &document)
 {
     UniversityReply reply;
@@ -173,7 +143,7 @@ UniversityReply readUniversities(const QString &document)
     if (reply.failed)
         return reply;
     for (const Node &child : root->children)
-        reply.names.append(decodeEntities(child.value("UnivName").trimmed()));
+        reply.names.append(modGeneralFunctions::HtmlDecode(child.value("UnivName").trimmed()));
     return reply;
 }
 
@@ -195,7 +165,7 @@ CourseDetails readCourseDetails(const QString &document)
     details.lastName = instructor.value("LastName").trimmed();
     for (const Node &course : instructor.children)
         details.courses.append({course.value("CourseName"), course.value("Zip"),
-                                decodeEntities(course.value("UnivName")).trimmed()});
+                                modGeneralFunctions::HtmlDecode(course.value("UnivName")).trimmed()});
     return details;
 }
 

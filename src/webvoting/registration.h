@@ -62,12 +62,6 @@ inline constexpr char16_t kGlyphNeutral = 0xF04B;
 inline constexpr char16_t kGlyphMatch = 0xF04A;
 inline constexpr char16_t kGlyphMismatch = 0xF04C;
 
-// The service writes "&", the double quote, "<" and ">" in a university's
-// name as "&amp;", "&quot;", "&lt;" and "&gt;" (inside the attribute's own
-// XML escaping). One left-to-right pass turns them back, so a name that
-// holds the text "&lt;" (sent as "&amp;lt;") keeps it.
-QString decodeEntities(const QString &text);
-
 // How a reply document of the service reads. `malformed` when it is not
 // well-formed XML or has no root element; `failed` when the root carries the
 // attribute "Status" (any value), with `message` the root's "Message".

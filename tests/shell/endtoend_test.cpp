@@ -213,6 +213,29 @@ StoredSession readSession(const QString &course)
     return out;
 }
 
+// From the start window through the welcome window's Start to the command
+// bar. Without a window manager each window sits where the program put it:
+// the start window and the welcome window centred, the bar at the top left
+// corner.
+bool openTheBar(const QString &display, QProcess &tallix)
+{
+    const QPoint start((kScreenWidth - 297) / 2, (kScreenHeight - 195) / 2);
+    const QPoint welcome((kScreenWidth - 500) / 2, (kScreenHeight - 500) / 2);
+    const QRect barStrip(0, 0, 185, 36);
+    if (!waitFor(display, tallix, 60, [&](const QImage &i) { return windowShown(i, QRect(start, QSize(297, 195))); }))
+        return false;
+    click(display, start + QPoint(17 + 62, 153 + 11)); // "Start Session..."
+    if (!waitFor(display, tallix, 30, [&](const QImage &i) {
+            return windowShown(i, QRect(welcome + QPoint(180, 180), QSize(141, 141)))
+                   || !windowShown(i, QRect(start, QSize(297, 195)));
+        }))
+        return false;
+    if (!waitSettled(display, tallix, QRect(welcome, QSize(500, 500))))
+        return false;
+    click(display, welcome + QPoint(250, 250)); // Start
+    return waitFor(display, tallix, 30, [&](const QImage &i) { return windowShown(i, barStrip); });
+}
+
 // Starts the program on the X server with the simulated base and a crowd of
 // 40 remotes pressing every two seconds, on the given course and settings.
 void startProgram(QProcess &tallix, const QString &display, const QString &course, const QString &settings)
@@ -356,22 +379,10 @@ TEST(EndToEndTest, AQuestionFromTheBarTakesTheCrowdsVotesIntoTheSessionFile)
     startProgram(tallix, display, course.path(), settings.fileName());
     ASSERT_TRUE(tallix.waitForStarted(10000));
 
-    // Without a window manager each window sits where the program put it:
-    // the start window and the welcome window centred, the bar at the top
-    // left corner.
-    const QPoint start((kScreenWidth - 297) / 2, (kScreenHeight - 195) / 2);
-    const QPoint welcome((kScreenWidth - 500) / 2, (kScreenHeight - 500) / 2);
-    const QRect barStrip(0, 0, 185, 36);
     const QRect clockPage(0, 40, 185, 40);
     const QPoint play(8 + 31, 6 + 11);
 
-    EXPECT_TRUE(waitFor(display, tallix, 60, [&](const QImage &i) { return windowShown(i, QRect(start, QSize(297, 195))); }));
-    click(display, start + QPoint(17 + 62, 153 + 11)); // "Start Session..."
-    EXPECT_TRUE(waitFor(display, tallix, 30, [&](const QImage &i) { return windowShown(i, QRect(welcome + QPoint(180, 180), QSize(141, 141))) || !windowShown(i, QRect(start, QSize(297, 195))); }));
-    EXPECT_TRUE(waitSettled(display, tallix, QRect(welcome, QSize(500, 500))));
-    click(display, welcome + QPoint(250, 250)); // Start
-    ASSERT_TRUE(waitFor(display, tallix, 30, [&](const QImage &i) { return windowShown(i, barStrip); }))
-        << "the bar did not show";
+    ASSERT_TRUE(openTheBar(display, tallix)) << "the bar did not show";
 
     // Play: the clock page unfolds and the clock runs; the clock's end stops
     // the question, which saves the crowd's votes.
@@ -457,21 +468,12 @@ TEST(EndToEndTest, RollCallBindsTheCrowdsRemotesAndTheTableIsSaved)
                   QStringLiteral("--settings"), course.filePath(QStringLiteral("settings.json"))});
     ASSERT_TRUE(tallix.waitForStarted(10000));
 
-    const QPoint start((kScreenWidth - 297) / 2, (kScreenHeight - 195) / 2);
-    const QPoint welcome((kScreenWidth - 500) / 2, (kScreenHeight - 500) / 2);
-    const QRect barStrip(0, 0, 185, 36);
     const QPoint funcMenu(158 + 11, 7 + 11);
     // The roll-call window centred; its lanes at 350, 102 inside it.
     const QPoint rollCall((kScreenWidth - 780) / 2, (kScreenHeight - 620) / 2);
     const QRect lanes(rollCall + QPoint(350, 102), QSize(415, 456));
 
-    EXPECT_TRUE(waitFor(display, tallix, 60, [&](const QImage &i) { return windowShown(i, QRect(start, QSize(297, 195))); }));
-    click(display, start + QPoint(17 + 62, 153 + 11)); // "Start Session..."
-    EXPECT_TRUE(waitFor(display, tallix, 30, [&](const QImage &i) { return windowShown(i, QRect(welcome + QPoint(180, 180), QSize(141, 141))) || !windowShown(i, QRect(start, QSize(297, 195))); }));
-    EXPECT_TRUE(waitSettled(display, tallix, QRect(welcome, QSize(500, 500))));
-    click(display, welcome + QPoint(250, 250)); // Start
-    ASSERT_TRUE(waitFor(display, tallix, 30, [&](const QImage &i) { return windowShown(i, barStrip); }))
-        << "the bar did not show";
+    ASSERT_TRUE(openTheBar(display, tallix)) << "the bar did not show";
 
     // The function menu's first entry, "Loan/Register Zizozevs", presses the
     // register button, which opens roll call.
@@ -574,18 +576,9 @@ TEST(EndToEndTest, BrowserVotesJoinTheBasesVotesInTheSessionFile)
     QProcess tallix;
     startProgram(tallix, display, course.path(), settings.fileName());
     ASSERT_TRUE(tallix.waitForStarted(10000));
-    const QPoint start((kScreenWidth - 297) / 2, (kScreenHeight - 195) / 2);
-    const QPoint welcome((kScreenWidth - 500) / 2, (kScreenHeight - 500) / 2);
-    const QRect barStrip(0, 0, 185, 36);
     const QPoint play(8 + 31, 6 + 11);
 
-    EXPECT_TRUE(waitFor(display, tallix, 60, [&](const QImage &i) { return windowShown(i, QRect(start, QSize(297, 195))); }));
-    click(display, start + QPoint(17 + 62, 153 + 11)); // "Start Session..."
-    EXPECT_TRUE(waitFor(display, tallix, 30, [&](const QImage &i) { return windowShown(i, QRect(welcome + QPoint(180, 180), QSize(141, 141))) || !windowShown(i, QRect(start, QSize(297, 195))); }));
-    EXPECT_TRUE(waitSettled(display, tallix, QRect(welcome, QSize(500, 500))));
-    click(display, welcome + QPoint(250, 250)); // Start
-    ASSERT_TRUE(waitFor(display, tallix, 30, [&](const QImage &i) { return windowShown(i, barStrip); }))
-        << "the bar did not show";
+    ASSERT_TRUE(openTheBar(display, tallix)) << "the bar did not show";
 
     // The question runs for a while: the students vote in their browsers,
     // the crowd with its remotes.

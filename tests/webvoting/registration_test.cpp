@@ -2,6 +2,7 @@
 // meets them), the payload the service receives, the e-mail glyph, and the
 // readers of the service's replies, malformed ones included.
 #include "webvoting/registration.h"
+#include "webvoting/xmlescape.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,10 @@ TEST(RegistrationGlyph, NeutralMatchOrMismatch)
     EXPECT_EQ(emailGlyph(s("a@b"), s("a@c")), QChar(kGlyphMismatch));
 }
 
+// The service writes "&", the double quote, "<" and ">" in a university's
+// name as entities (inside the attribute's own XML escaping); one
+// left-to-right pass turns them back, so a name holding the text "&lt;"
+// (sent as "&amp;lt;") keeps it.
 TEST(RegistrationEntities, OneLeftToRightPass)
 {
     const struct
@@ -157,7 +162,7 @@ TEST(RegistrationEntities, OneLeftToRightPass)
         {"a&", "a&"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(decodeEntities(s(c.in)), s(c.out)) << c.in;
+        EXPECT_EQ(modGeneralFunctions::HtmlDecode(s(c.in)), s(c.out)) << c.in;
 }
 
 TEST(RegistrationReplies, UniversitiesAreReadInOrderAndDecoded)
