@@ -209,7 +209,7 @@ TEST_F(FrmCommandPollingTest, AnAnonymousQuestionHasNoAnswerAndHidesWhoVotedWhat
     const auto poll = currentPoll();
     EXPECT_EQ(poll->correctAnswer(), 0);
     EXPECT_TRUE(poll->AnonymousPolling);
-    EXPECT_TRUE(modGeneralFunctions::arrAnonymousPolling().at(0));
+    EXPECT_TRUE(Voting::CurrentSession(true)->arrAnonymousPolling(0));
     EXPECT_FALSE(bar->txtAnswer->isEnabled());
     EXPECT_FALSE(modGeneralFunctions::blnAnonymousPolling());
     EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("False"));
@@ -219,21 +219,28 @@ TEST_F(FrmCommandPollingTest, AnAnonymousQuestionHasNoAnswerAndHidesWhoVotedWhat
 
     play();
     EXPECT_FALSE(currentPoll()->AnonymousPolling);
-    EXPECT_FALSE(modGeneralFunctions::arrAnonymousPolling().at(1));
+    EXPECT_FALSE(Voting::CurrentSession(true)->arrAnonymousPolling(1));
+    EXPECT_TRUE(Voting::CurrentSession(true)->arrAnonymousPolling(0));
     EXPECT_TRUE(bar->txtAnswer->isEnabled());
 }
 
 TEST_F(FrmCommandPollingTest, QuestionNumbersPastTheFirstThousandWork)
 {
+    // The question counter runs on past the first thousand, and whatever it
+    // says, whether a question is anonymous goes with its poll.
     modGeneralFunctions::QuestionIDX() = 1500;
     frmCommand *bar = openBar();
     bar->cmmFuncAction(QStringLiteral("Anonymous"));
     play();
-    EXPECT_TRUE(modGeneralFunctions::arrAnonymousPolling().at(1500));
+    const auto session = Voting::CurrentSession(true);
+    EXPECT_TRUE(currentPoll()->AnonymousPolling);
+    EXPECT_TRUE(session->arrAnonymousPolling(session->pollIndex()));
     EXPECT_EQ(modGeneralFunctions::QuestionIDX(), 1501);
     play();
     play();
-    EXPECT_FALSE(modGeneralFunctions::arrAnonymousPolling().at(1501));
+    EXPECT_FALSE(currentPoll()->AnonymousPolling);
+    EXPECT_FALSE(session->arrAnonymousPolling(session->pollIndex()));
+    EXPECT_TRUE(session->arrAnonymousPolling(0));
     EXPECT_EQ(bar->mode, 1);
 }
 
