@@ -295,6 +295,43 @@ TEST_F(SessionFileTest, AnonymousTotalsSurviveAnotherSessionReadFirst)
     EXPECT_TRUE(sameLines(golden, readSessionFile(QStringLiteral("x") + kFile)));
 }
 
+TEST_F(SessionFileTest, AnotherSessionReadInBetweenLeavesEachSessionsAnonymousPollsAlone)
+{
+    // Whether a poll is anonymous goes with its session: the golden session
+    // still saves its anonymous poll's answers as "X" after a session of
+    // open polls is read, and that session keeps its letters at the same
+    // place after the golden one is read again.
+    SessionClock::FakeClock clock(QDateTime(QDate(2026, 12, 10), QTime(8, 0, 0)));
+    const QByteArray golden = fixture(QStringLiteral("two-polls.csv"));
+    writeSessionFile(kFile, golden);
+    const QString openID = QStringLiteral("L2603131000");
+    {
+        Lecture s(kID);
+        EXPECT_FALSE(s.arrAnonymousPolling(-1)); // the current poll, the first
+        EXPECT_TRUE(s.arrAnonymousPolling(1));
+        EXPECT_FALSE(s.arrAnonymousPolling(2)); // no such poll
+        {
+            Lecture open(openID);
+            open.newPoll(QStringLiteral("One"), QStringLiteral("A"));
+            open.recordVote(1, kR1, 1.5, -1);
+            open.newPoll(QStringLiteral("Two"), QStringLiteral("B"));
+            open.recordVote(2, kR1, 2.5, -1);
+            ASSERT_TRUE(open.save());
+        }
+        const Lecture open(openID);
+        ASSERT_EQ(open.pollCount(), 2);
+        EXPECT_FALSE(open.arrAnonymousPolling(1));
+        ASSERT_TRUE(s.save());
+        EXPECT_TRUE(sameLines(golden, readSessionFile(kFile)));
+    }
+    Lecture open(openID);
+    const Lecture again(kID);
+    EXPECT_TRUE(again.arrAnonymousPolling(1));
+    const QByteArray bytes = open.fileBytes();
+    EXPECT_FALSE(bytes.contains(",X,"));
+    EXPECT_TRUE(bytes.contains(",2.500,1,B,2.500,"));
+}
+
 TEST_F(SessionFileTest, AnonymousTotalsAreKeptByPollPositionWhateverTheTitles)
 {
     // Two anonymous polls share a title and a deleted anonymous poll has the
