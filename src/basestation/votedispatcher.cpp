@@ -85,10 +85,8 @@ void stepCorrectAnswer()
     const auto poll = session->poll(-1);
     if (!poll)
         return;
-    // With no question started since the flags were reset there is no
-    // "most recent question": it counts as not anonymous.
-    const qint32 last = modGeneralFunctions::QuestionIDX() - 1;
-    if (last >= 0 && modGeneralFunctions::arrAnonymousPolling().at(last)) {
+    // An anonymous question has no correct answer to step through.
+    if (poll->AnonymousPolling) {
         poll->setCorrectAnswer(0);
         return;
     }

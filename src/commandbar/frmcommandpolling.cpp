@@ -139,7 +139,6 @@ void frmCommand::continueToggle(bool haveBase, bool pollStartBefore)
             Preferences::PrefsSetValue(kGridVotes, QStringLiteral("False"));
             txtAnswer->setEnabled(false);
         } else {
-            modGeneralFunctions::arrAnonymousPolling().set(modGeneralFunctions::QuestionIDX(), false);
             txtAnswer->setEnabled(true);
         }
     } else {
@@ -181,7 +180,7 @@ void frmCommand::continueToggle(bool haveBase, bool pollStartBefore)
             clkOK->push();
         } else {
             txtQuestion->setFocus();
-            if (modGeneralFunctions::arrAnonymousPolling().at(modGeneralFunctions::QuestionIDX()))
+            if (modGeneralFunctions::blnAnonymousPolling())
                 txtAnswer->setEnabled(false);
         }
     }
@@ -232,21 +231,15 @@ void frmCommand::clkOK_Action()
     clkInc->setVisible(countsDown);
     clkDec->setVisible(countsDown);
 
-    const qint32 question = modGeneralFunctions::QuestionIDX();
-    auto &anonymous = modGeneralFunctions::arrAnonymousPolling();
-    if (modGeneralFunctions::blnAnonymousPolling()) {
-        anonymous.set(question, true);
+    // The new poll keeps whether it is anonymous; everything that later asks
+    // (the grid, the chart, the save, browser voting) asks the poll.
+    poll->AnonymousPolling = modGeneralFunctions::blnAnonymousPolling();
+    if (poll->AnonymousPolling) {
         Preferences::PrefsSetValue(kGridVotes, QStringLiteral("False"));
         txtAnswer->setEnabled(false);
-    } else {
-        anonymous.set(question, false);
-        txtAnswer->setEnabled(true);
-    }
-
-    if (anonymous.at(question)) {
         poll->setCorrectAnswer(0);
-        poll->AnonymousPolling = true;
     } else {
+        txtAnswer->setEnabled(true);
         poll->setCorrectAnswer(MoreStringStuff::VoteNumber(txtAnswer->text().trimmed()));
     }
 
@@ -412,10 +405,8 @@ void frmCommand::dropWaitingQuestion(bool closeWarning)
     if (!session->dropUnstartedPoll(poll))
         return;
     qint32 &question = modGeneralFunctions::QuestionIDX();
-    if (question > 0) {
+    if (question > 0)
         --question;
-        modGeneralFunctions::arrAnonymousPolling().set(question, false);
-    }
     if (m_waitingRow >= 0 && Questions::questionIndex == m_waitingRow)
         Questions::questionIndex = m_waitingRow - 1;
     m_waitingRow = -1;

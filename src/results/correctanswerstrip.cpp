@@ -11,7 +11,6 @@
 #include "results/resultslayout.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"
-#include "session/modgeneralfunctions.h"
 #include "support/gui/graphicsextensions.h"
 #include "support/gui/resources.h"
 #include "support/morestringstuff.h"
@@ -69,7 +68,7 @@ void frmHistogram::cvsSelectCorrect_Paint(QPainter &g)
     backBuffer.fill(Qt::white);
 
     const auto poll = Voting::CurrentSession(true)->poll(pollIndex);
-    if (!poll || poll->AnonymousPolling || modGeneralFunctions::arrAnonymousPolling().at(pollIndex))
+    if (!poll || poll->AnonymousPolling)
         return;
 
     const QColor buttonColour = Resources::ThemeColour(QString(), QStringLiteral("Button.1"));
@@ -122,7 +121,7 @@ bool frmHistogram::cvsSelectCorrect_MouseDown(int, int)
 {
     const auto session = Voting::CurrentSession(true);
     const auto poll = session->poll(pollIndex);
-    if (!poll || modGeneralFunctions::arrAnonymousPolling().at(pollIndex))
+    if (!poll || poll->AnonymousPolling)
         return true;
     if (!poll->showAnswer && poll->correctAnswer() > 0) {
         poll->showAnswer = true;

@@ -233,9 +233,7 @@ void frmGrid::recordVote(const QString &vote, const QString &id)
     // Who voted what in an anonymous poll is never kept, so no later change
     // of "ShowGridVotes" can bring it to the screen.
     QString kept = vote;
-    const auto session = Voting::CurrentSession(true);
-    if (const auto poll = session->poll(-1);
-        poll && (poll->AnonymousPolling || modGeneralFunctions::arrAnonymousPolling().at(session->pollIndex()))) {
+    if (Voting::CurrentSession(true)->arrAnonymousPolling(-1)) {
         anonymousVotes = true;
         kept.clear();
     }

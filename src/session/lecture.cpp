@@ -160,6 +160,12 @@ std::shared_ptr<PollData> Lecture::poll(qint32 index) const
     return m_polls.at(index);
 }
 
+bool Lecture::arrAnonymousPolling(qint32 index) const
+{
+    const std::shared_ptr<PollData> p = poll(index);
+    return p && p->AnonymousPolling;
+}
+
 std::shared_ptr<PollData> Lecture::newPoll(const QString &name, const QString &correctLabel)
 {
     auto p = std::make_shared<PollData>(name, correctLabel, m_names);

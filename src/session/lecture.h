@@ -61,6 +61,9 @@ public:
     std::shared_ptr<PollData> poll(qint32 index) const;
     qint32 pollCount() const { return qint32(m_polls.size()); }
     qint32 pollIndex() const { return m_pollIndex; }
+    // Whether the poll at `index` (negative: the current poll) is anonymous,
+    // as the poll itself records it; False when there is no such poll.
+    bool arrAnonymousPolling(qint32 index) const;
     std::shared_ptr<PollData> newPoll(const QString &name, const QString &correctLabel);
     // Takes back `poll` when it is the last one and never started (its
     // question was dropped before the start): it leaves nothing in the

@@ -1,7 +1,7 @@
 // The session data file's reader: rebuilds the polls (titles, times, correct
 // answers, deleted marks, points), replays every remote's answers as votes,
-// restores the loan-remote table, the scoring line and the browser-voting
-// module's anonymous flags and stored totals. Bad cells read as nothing;
+// restores the loan-remote table, the scoring line, each poll's anonymous
+// flag and the browser-voting module's stored totals. Bad cells read as nothing;
 // nothing here fails on a malformed file.
 #include "session/lecture.h"
 
@@ -414,15 +414,11 @@ bool Lecture::readLines(SessionCells::Lines &lines, qint64 fileSize, QString &wh
         }
     }
 
-    // Whole: only now does the module state of browser voting change.
-    modGeneralFunctions::ForceResetAnonymousPolling();
-    modGeneralFunctions::AnonymousFlags &anonymous = modGeneralFunctions::arrAnonymousPolling();
-    for (qsizetype k = 0; k < polls; ++k) {
-        if (tally.anonymous[size_t(k)]) {
-            anonymous.set(k, true);
-            m_polls.at(k)->AnonymousPolling = true;
-        }
-    }
+    // Whole: only now does the module state of browser voting change. A
+    // poll is anonymous when any row shows "X" for it; the polls were built
+    // afresh above, so every other poll's flag is already clear.
+    for (qsizetype k = 0; k < polls; ++k)
+        m_polls.at(k)->AnonymousPolling = tally.anonymous[size_t(k)];
     loadScoring(split(header[0]));
     m_nameWindows1252 = windows1252Text(fields, {m_lectureName});
     modGeneralFunctions::LoadResponses(titles, tally.stated, m_lectureID);

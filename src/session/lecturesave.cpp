@@ -224,7 +224,7 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
     const QString sessionID = lectureID();
     QList<bool> anonymous(n);
     for (qint32 i = 0; i < n; ++i)
-        anonymous[i] = modGeneralFunctions::arrAnonymousPolling().at(i);
+        anonymous[i] = arrAnonymousPolling(i);
 
     Out out(1024 + size_t(m_participants.size()) * (32 + size_t(n) * 24));
 

@@ -11,7 +11,6 @@ namespace {
 
 struct State
 {
-    AnonymousFlags anonymous;
     qint32 questionIdx = 0;
     QList<clsResponses> recordResponses;
     bool pollStart = false;
@@ -54,23 +53,6 @@ QHash<QPair<QString, qint32>, qsizetype> &responseIndex()
 
 } // namespace
 
-void AnonymousFlags::set(qsizetype index, bool value)
-{
-    if (index < 0)
-        return;
-    if (index >= m_flags.size()) {
-        if (!value)
-            return;
-        m_flags.resize(index + 1, false);
-    }
-    m_flags[index] = value;
-}
-
-AnonymousFlags &arrAnonymousPolling()
-{
-    return state().anonymous;
-}
-
 qint32 &QuestionIDX()
 {
     return state().questionIdx;
@@ -94,11 +76,6 @@ bool &blnAnonymousPolling()
 QString &gCurrGridPref()
 {
     return state().currGridPref;
-}
-
-void ForceResetAnonymousPolling()
-{
-    state().anonymous.reset();
 }
 
 void LoadResponses(const QString &questionLine, const QStringList &responseLines, const QString &sessionID)
@@ -167,7 +144,6 @@ void HandleStopPolling()
 void resetState()
 {
     State &s = state();
-    s.anonymous.reset();
     s.questionIdx = 0;
     s.recordResponses.clear();
     s.pollStart = false;

@@ -1,9 +1,10 @@
 // Module state of browser voting that the session files read and restore:
-// the per-question anonymous flags, the question counter and the answer
-// totals of sessions read back. (The web session's state lives in the
-// browser-voting client's object.) The web-voting
-// library builds on this (it depends on the session, not the other way) and
-// registers the real question-end step as its StopPollingHandler.
+// the question counter and the answer totals of sessions read back. Whether a
+// poll is anonymous is not kept here: it is the poll's own flag
+// (`PollData::AnonymousPolling`). The web session's state lives in the
+// browser-voting client's object. The web-voting library builds on this (it
+// depends on the session, not the other way) and registers the real
+// question-end step as its StopPollingHandler.
 #pragma once
 
 #include "session/polldata.h"
@@ -25,31 +26,6 @@ public:
 
 namespace modGeneralFunctions {
 
-// The anonymous flag of each question of the current session by index.
-// Indexes 0 to 999 exist from the start; reading past the end gives False and
-// setting past the end grows the table, so a session of more than 1,000
-// questions never indexes out of range and keeps every flag.
-class AnonymousFlags
-{
-public:
-    static constexpr qsizetype kInitialSize = 1000;
-
-    AnonymousFlags() { reset(); }
-    bool at(qsizetype index) const
-    {
-        return index >= 0 && index < m_flags.size() && m_flags.at(index);
-    }
-    bool operator[](qsizetype index) const { return at(index); }
-    // Negative indexes are ignored.
-    void set(qsizetype index, bool value);
-    void reset() { m_flags = QList<bool>(kInitialSize, false); }
-    qsizetype size() const { return m_flags.size(); }
-
-private:
-    QList<bool> m_flags;
-};
-
-AnonymousFlags &arrAnonymousPolling();
 qint32 &QuestionIDX();
 QList<clsResponses> &RecordResponses();
 bool &blnPollStart();
@@ -57,9 +33,6 @@ bool &blnAnonymousPolling();
 // The setting "ShowGridVotes" as it was when the current question opened,
 // given back when it closes.
 QString &gCurrGridPref();
-
-// Clears every anonymous flag.
-void ForceResetAnonymousPolling();
 
 // Keeps the stored answer totals of each poll of a session read back
 // (questionLine: the file's line 2; responseLines: lines 6 to 10 at indexes 1

@@ -200,6 +200,9 @@ public:
     std::array<qint32, 6> Counts{}; // remotes per final answer 1..5
     qint64 StartTicks = 0;
     bool showAnswer = false;
+    // The poll's answers are hidden: the one record of whether it is
+    // anonymous (the bar sets it when the question opens, the session reader
+    // from the file's "X" answers; every reader asks the poll).
     bool AnonymousPolling = false;
     bool Deleted = false;
 

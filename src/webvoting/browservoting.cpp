@@ -98,7 +98,7 @@ QString BrowserVoting::announcementPayload(const QString &sessionID, const Lectu
     const std::shared_ptr<PollData> poll = session.poll(-1);
     const qint32 index = session.pollIndex();
     const QString id = sessionID.trimmed();
-    const bool anonymous = modGeneralFunctions::arrAnonymousPolling().at(index);
+    const bool anonymous = session.arrAnonymousPolling(index);
     QString text = QStringLiteral("<Session ID =") + quoted(id) + QStringLiteral(">");
     text += QStringLiteral("<Poll IdX =") + quoted(QString::number(index + 1));
     text += QStringLiteral(" QuestionName =") + quoted(poll ? poll->Name : QString());
@@ -132,7 +132,7 @@ QString BrowserVoting::totalsPayload(const QString &sessionID, const Lecture &se
         counts = poll->Counts;
     // An anonymous question read back keeps its totals apart from the rows;
     // without stored totals the poll's own counts stand.
-    if (modGeneralFunctions::arrAnonymousPolling().at(index)) {
+    if (session.arrAnonymousPolling(index)) {
         if (const clsResponses *stored = modGeneralFunctions::storedResponses(session.lectureID(), index))
             for (qint32 a = 1; a <= 5; ++a)
                 counts[size_t(a)] = stored->response(a);

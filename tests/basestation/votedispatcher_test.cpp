@@ -167,8 +167,7 @@ TEST_F(DispatcherTest, InstructorEAfterAnAnonymousQuestionOnlyClearsTheAnswer)
 {
     const auto poll = Voting::CurrentSession(true)->newPoll(QStringLiteral("Q1"), QStringLiteral("C"));
     poll->showAnswer = true;
-    modGeneralFunctions::QuestionIDX() = 1;
-    modGeneralFunctions::arrAnonymousPolling().set(0, true);
+    poll->AnonymousPolling = true;
     ProcessVote(kInstructor, 5, false);
     TestEnv::finishStep();
     EXPECT_EQ(poll->correctAnswer(), 0);

@@ -19,6 +19,7 @@
 #include "support/gui/uideclares.h"
 #include "support/preferences.h"
 #include "support/zizozevchecksum.h"
+#include "webvoting/browservoting.h"
 #include "uikit/clickcanvas.h"
 #include "uikit/countdownclock.h"
 
@@ -209,7 +210,7 @@ TEST_F(FrmCommandPollingTest, AnAnonymousQuestionHasNoAnswerAndHidesWhoVotedWhat
     const auto poll = currentPoll();
     EXPECT_EQ(poll->correctAnswer(), 0);
     EXPECT_TRUE(poll->AnonymousPolling);
-    EXPECT_TRUE(modGeneralFunctions::arrAnonymousPolling().at(0));
+    EXPECT_TRUE(Voting::CurrentSession(true)->arrAnonymousPolling(0));
     EXPECT_FALSE(bar->txtAnswer->isEnabled());
     EXPECT_FALSE(modGeneralFunctions::blnAnonymousPolling());
     EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("False"));
@@ -219,21 +220,77 @@ TEST_F(FrmCommandPollingTest, AnAnonymousQuestionHasNoAnswerAndHidesWhoVotedWhat
 
     play();
     EXPECT_FALSE(currentPoll()->AnonymousPolling);
-    EXPECT_FALSE(modGeneralFunctions::arrAnonymousPolling().at(1));
+    EXPECT_FALSE(Voting::CurrentSession(true)->arrAnonymousPolling(1));
+    EXPECT_TRUE(Voting::CurrentSession(true)->arrAnonymousPolling(0));
     EXPECT_TRUE(bar->txtAnswer->isEnabled());
+}
+
+// Whether a poll is anonymous is its own record, so the session file, the
+// browser announcement and the instructor's remote agree on it whatever
+// other session was read in between: a session read back keeps its anonymous
+// poll anonymous after an open one is read, and an open poll stays open after
+// a session with an anonymous poll at the same place is read.
+TEST_F(FrmCommandPollingTest, EveryReaderTakesWhetherAPollIsAnonymousFromThePoll)
+{
+    Preferences::PrefsSetValue(QStringLiteral("InstructorRemote"), ZizozevChecksum::normalisedRemoteID(0x00BEEF));
+    openWithStartWindow(); // the base takes presses while the bar is idle
+    const QString secretID = QStringLiteral("L2612120901");
+    const QString openID = QStringLiteral("L2612120902");
+    const QString voter = ZizozevChecksum::normalisedRemoteID(0x12ABCD);
+    for (const QString &id : {secretID, openID}) {
+        Lecture s{id};
+        s.newPoll(QStringLiteral("Q"), QStringLiteral("B"))->AnonymousPolling = id == secretID;
+        s.recordVote(2, voter, 1.5, -1);
+        ASSERT_TRUE(s.save());
+    }
+    const auto check = [&](const std::shared_ptr<Lecture> &session, bool anonymous) {
+        SCOPED_TRACE(session->lectureID().toStdString());
+        Voting::SetCurrentSession(session);
+        EXPECT_EQ(session->arrAnonymousPolling(0), anonymous);
+        const QByteArray file = session->fileBytes();
+        EXPECT_EQ(file.contains(",0,X,0,1.500,1,X,1.500,"), anonymous);
+        EXPECT_EQ(file.contains(",0,B,0,1.500,1,B,1.500,"), !anonymous);
+        const QString announcement = WebVoting::BrowserVoting::announcementPayload(QStringLiteral("WS1"), *session);
+        EXPECT_EQ(announcement.contains(QStringLiteral("AnonPoll=\"TRUE\"")), anonymous);
+        // The instructor's E steps the correct answer of an open poll only.
+        const auto poll = session->poll(0);
+        poll->showAnswer = true;
+        // The press reaches the dispatcher within a few steps of the pump
+        // and is acted on after the step that read it.
+        m_sim->press(0x00BEEF, 5);
+        for (int i = 0; i < 6 && poll->correctAnswer() == 2; ++i) {
+            pump();
+            TestEnv::finishStep();
+        }
+        EXPECT_EQ(poll->correctAnswer(), anonymous ? 0 : 3);
+    };
+    const auto secret = std::make_shared<Lecture>(secretID);
+    const auto open = std::make_shared<Lecture>(openID);
+    check(secret, true);
+    {
+        const Lecture readAgain{secretID};
+        ASSERT_TRUE(readAgain.arrAnonymousPolling(0));
+    }
+    check(open, false);
 }
 
 TEST_F(FrmCommandPollingTest, QuestionNumbersPastTheFirstThousandWork)
 {
+    // The question counter runs on past the first thousand, and whatever it
+    // says, whether a question is anonymous goes with its poll.
     modGeneralFunctions::QuestionIDX() = 1500;
     frmCommand *bar = openBar();
     bar->cmmFuncAction(QStringLiteral("Anonymous"));
     play();
-    EXPECT_TRUE(modGeneralFunctions::arrAnonymousPolling().at(1500));
+    const auto session = Voting::CurrentSession(true);
+    EXPECT_TRUE(currentPoll()->AnonymousPolling);
+    EXPECT_TRUE(session->arrAnonymousPolling(session->pollIndex()));
     EXPECT_EQ(modGeneralFunctions::QuestionIDX(), 1501);
     play();
     play();
-    EXPECT_FALSE(modGeneralFunctions::arrAnonymousPolling().at(1501));
+    EXPECT_FALSE(currentPoll()->AnonymousPolling);
+    EXPECT_FALSE(session->arrAnonymousPolling(session->pollIndex()));
+    EXPECT_TRUE(session->arrAnonymousPolling(0));
     EXPECT_EQ(bar->mode, 1);
 }
 

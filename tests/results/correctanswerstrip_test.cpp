@@ -6,7 +6,6 @@
 #include "results/eventcanvas.h"
 #include "results/frmhistogram.h"
 #include "session/appstate.h"
-#include "session/modgeneralfunctions.h"
 #include "session/sessionfolder.h"
 #include "support/gui/resources.h"
 #include "uikit/clickcanvas.h"
@@ -237,8 +236,7 @@ TEST_F(StripTest, NothingIsPaintedForAnAnonymousPollOrNone)
     poll->AnonymousPolling = true;
     EXPECT_EQ(pixel(stripFace(), 10, 15), QColor(Qt::black));
     poll->AnonymousPolling = false;
-    modGeneralFunctions::arrAnonymousPolling().set(0, true);
-    EXPECT_EQ(pixel(stripFace(), 10, 15), QColor(Qt::black));
+    EXPECT_NE(pixel(stripFace(), 10, 15), QColor(Qt::black));
 }
 
 TEST_F(StripTest, ClickingASlotSetsTheAnswerRevealsItAndSaves)
@@ -286,15 +284,17 @@ TEST_F(StripTest, AClickOnTheRevealButtonRevealsWithoutSaving)
     EXPECT_FALSE(saved());
 }
 
-TEST_F(StripTest, ClicksAreIgnoredWhileTheModuleMarksThePollAnonymous)
+TEST_F(StripTest, ClicksAreIgnoredWhileThePollIsAnonymous)
 {
+    // The strip that shows nothing for an anonymous poll takes no click for
+    // it either: no hidden slot sets its answer.
     auto poll = addPoll(QStringLiteral("Q"), {1});
-    modGeneralFunctions::arrAnonymousPolling().set(0, true);
+    poll->AnonymousPolling = true;
     clickAt(146 + 20, 15);
     EXPECT_EQ(poll->correctAnswer(), 0);
-    // The poll's own mark alone hides the face but still takes the click.
-    modGeneralFunctions::arrAnonymousPolling().set(0, false);
-    poll->AnonymousPolling = true;
+    EXPECT_FALSE(poll->showAnswer);
+    EXPECT_FALSE(saved());
+    poll->AnonymousPolling = false;
     clickAt(146 + 20, 15);
     EXPECT_EQ(poll->correctAnswer(), 3);
 }

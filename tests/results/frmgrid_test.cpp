@@ -343,12 +343,13 @@ TEST_F(SchoolEditionTest, OutsideAPollOrWithOtherSettingsTheRemoteIsShown)
 TEST_F(GridTest, AnAnonymousPollsVotesNeverShowWhoVotedWhat)
 {
     auto poll = session()->newPoll(QStringLiteral("Secret"), QString());
-    modGeneralFunctions::arrAnonymousPolling().set(session()->pollIndex(), true);
+    poll->AnonymousPolling = true;
     // While the question runs the command bar switches the votes off...
     setSetting(QStringLiteral("ShowGridVotes"), false);
     grid->recordVote(QStringLiteral("C"), QStringLiteral("#1"));
     grid->recordVote(QStringLiteral("D"), QStringLiteral("#2"));
     grid->recordVote(QStringLiteral("E"), QStringLiteral("#2"));
+    EXPECT_TRUE(grid->anonymousVotes);
     // ... and back on after it: the grid still shows receipts only.
     setSetting(QStringLiteral("ShowGridVotes"), true);
     const QImage image = page();
@@ -362,16 +363,6 @@ TEST_F(GridTest, AnAnonymousPollsVotesNeverShowWhoVotedWhat)
     session()->newPoll(QStringLiteral("Open"), QString());
     grid->recordVote(QStringLiteral("C"), QStringLiteral("#1"));
     EXPECT_EQ(cellColour(page(), 0), themeColour("Grid.3"));
-    Q_UNUSED(poll);
-}
-
-TEST_F(GridTest, APollMarkedAnonymousItselfIsKeptAnonymousToo)
-{
-    auto poll = session()->newPoll(QStringLiteral("Secret"), QString());
-    poll->AnonymousPolling = true;
-    grid->recordVote(QStringLiteral("C"), QStringLiteral("#1"));
-    EXPECT_TRUE(grid->anonymousVotes);
-    EXPECT_EQ(cellColour(page(), 0), themeColour("Grid.1"));
 }
 
 TEST_F(GridTest, ABatchOfVotesIsDrawnInOnePaint)

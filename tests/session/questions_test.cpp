@@ -52,25 +52,6 @@ TEST_F(QuestionsTest, StepsThroughTheListInFileOrder)
     EXPECT_EQ(Questions::questionCount(), 3);
 }
 
-TEST(AnonymousFlagsTest, CoverEveryPollIndex)
-{
-    modGeneralFunctions::AnonymousFlags flags;
-    EXPECT_EQ(flags.size(), 1000);
-    EXPECT_FALSE(flags.at(-1));
-    EXPECT_FALSE(flags.at(5000));
-    flags.set(-1, true); // ignored
-    flags.set(999, true);
-    flags.set(1500, true);
-    flags.set(3000, false); // nothing to grow for
-    EXPECT_TRUE(flags[999]);
-    EXPECT_TRUE(flags[1500]);
-    EXPECT_FALSE(flags[1499]);
-    EXPECT_EQ(flags.size(), 1501);
-    flags.reset();
-    EXPECT_FALSE(flags[999]);
-    EXPECT_EQ(flags.size(), 1000);
-}
-
 TEST_F(QuestionsTest, StopPollingDoesNothingUntilBrowserVotingRegisters)
 {
     modGeneralFunctions::HandleStopPolling();

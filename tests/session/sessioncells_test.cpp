@@ -1,7 +1,6 @@
 // The session reader's own line and cell splitting against the general
 // readers it stands in for, and the replay of a stored row against the votes
 // it stands for.
-#include "session/modgeneralfunctions.h"
 #include "session/lecture.h"
 #include "session/polldata.h"
 #include "session/sessioncells.h"
@@ -251,7 +250,7 @@ TEST_F(SessionCellsTest, AMixedSessionReadsBackToTheSameBytes)
                     s.recordVote(1 + (r + t + p) % 5, remote, 0.125 * (r + t + 1), -1);
             }
         }
-        modGeneralFunctions::arrAnonymousPolling().set(7, true);
+        s.poll(7)->AnonymousPolling = true;
         s.setLoanRemote(QStringLiteral("#00010000"), QStringLiteral("Loan, \"Sam\""));
         s.setLectureName(QStringLiteral("Week 3"));
         first = s.fileBytes();

@@ -37,7 +37,7 @@ protected:
         s.recordVote(1, kR1, 1.5, -1);
         s.recordVote(2, kR1, 4.125, -1);
         auto which = s.newPoll(QStringLiteral("Which, of these?"), QStringLiteral("C"));
-        modGeneralFunctions::arrAnonymousPolling().set(1, true);
+        which->AnonymousPolling = true;
         which->StartDate = at(10, 7, 30);
         which->StopDate = at(10, 8, 15);
         s.recordVote(3, kR2, 7.25, -1);
@@ -96,8 +96,8 @@ TEST_F(SessionFileTest, ReadsTheGoldenFileBackToAnIdenticalSave)
     EXPECT_EQ(s.loanRemotes().value(kR1).toString(), QStringLiteral("Doe, Jane"));
     EXPECT_EQ(s.lectureName(), QStringLiteral("Week 3"));
     EXPECT_DOUBLE_EQ(s.maximumPerformancePoints(), -1);
-    EXPECT_FALSE(modGeneralFunctions::arrAnonymousPolling().at(0));
-    EXPECT_TRUE(modGeneralFunctions::arrAnonymousPolling().at(1));
+    EXPECT_FALSE(s.arrAnonymousPolling(0));
+    EXPECT_TRUE(s.arrAnonymousPolling(1));
     EXPECT_EQ(modGeneralFunctions::QuestionIDX(), 2);
     ASSERT_EQ(modGeneralFunctions::RecordResponses().size(), 2);
     EXPECT_EQ(modGeneralFunctions::RecordResponses().at(1).ResponseC, 1);
@@ -265,15 +265,14 @@ TEST_F(SessionFileTest, MoreThanAThousandPollsKeepTheirAnonymousFlags)
     Lecture s(kID);
     for (int i = 0; i < 1205; ++i)
         s.newPoll(QStringLiteral("Q%1").arg(i), QString());
-    modGeneralFunctions::arrAnonymousPolling().set(1200, true);
+    s.poll(1200)->AnonymousPolling = true;
     s.recordVote(1, kR1, 1, -1); // into poll 1204
     s.poll(1200)->recordVote(2, kR1, 1, -1);
     ASSERT_TRUE(s.save());
-    modGeneralFunctions::ForceResetAnonymousPolling();
     Lecture back(kID);
     EXPECT_EQ(back.pollCount(), 1205);
-    EXPECT_TRUE(modGeneralFunctions::arrAnonymousPolling().at(1200));
-    EXPECT_FALSE(modGeneralFunctions::arrAnonymousPolling().at(1204));
+    EXPECT_TRUE(back.arrAnonymousPolling(1200));
+    EXPECT_FALSE(back.arrAnonymousPolling(1204));
     EXPECT_TRUE(back.poll(1200)->AnonymousPolling);
     EXPECT_EQ(modGeneralFunctions::QuestionIDX(), 1205);
 }
@@ -294,6 +293,43 @@ TEST_F(SessionFileTest, AnonymousTotalsSurviveAnotherSessionReadFirst)
     // Marking it deleted keeps them too.
     s.setDeleted(true);
     EXPECT_TRUE(sameLines(golden, readSessionFile(QStringLiteral("x") + kFile)));
+}
+
+TEST_F(SessionFileTest, AnotherSessionReadInBetweenLeavesEachSessionsAnonymousPollsAlone)
+{
+    // Whether a poll is anonymous goes with its session: the golden session
+    // still saves its anonymous poll's answers as "X" after a session of
+    // open polls is read, and that session keeps its letters at the same
+    // place after the golden one is read again.
+    SessionClock::FakeClock clock(QDateTime(QDate(2026, 12, 10), QTime(8, 0, 0)));
+    const QByteArray golden = fixture(QStringLiteral("two-polls.csv"));
+    writeSessionFile(kFile, golden);
+    const QString openID = QStringLiteral("L2603131000");
+    {
+        Lecture s(kID);
+        EXPECT_FALSE(s.arrAnonymousPolling(-1)); // the current poll, the first
+        EXPECT_TRUE(s.arrAnonymousPolling(1));
+        EXPECT_FALSE(s.arrAnonymousPolling(2)); // no such poll
+        {
+            Lecture open(openID);
+            open.newPoll(QStringLiteral("One"), QStringLiteral("A"));
+            open.recordVote(1, kR1, 1.5, -1);
+            open.newPoll(QStringLiteral("Two"), QStringLiteral("B"));
+            open.recordVote(2, kR1, 2.5, -1);
+            ASSERT_TRUE(open.save());
+        }
+        const Lecture open(openID);
+        ASSERT_EQ(open.pollCount(), 2);
+        EXPECT_FALSE(open.arrAnonymousPolling(1));
+        ASSERT_TRUE(s.save());
+        EXPECT_TRUE(sameLines(golden, readSessionFile(kFile)));
+    }
+    Lecture open(openID);
+    const Lecture again(kID);
+    EXPECT_TRUE(again.arrAnonymousPolling(1));
+    const QByteArray bytes = open.fileBytes();
+    EXPECT_FALSE(bytes.contains(",X,"));
+    EXPECT_TRUE(bytes.contains(",2.500,1,B,2.500,"));
 }
 
 TEST_F(SessionFileTest, AnonymousTotalsAreKeptByPollPositionWhateverTheTitles)

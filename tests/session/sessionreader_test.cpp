@@ -119,7 +119,7 @@ TEST_F(SessionReaderTest, OneRemoteGroupIsReplayedAsVotes)
         EXPECT_EQ(p->rawVoteCount(), c.rawVotes);
         EXPECT_EQ(s->participants(), QStringList{kR1});
         EXPECT_EQ(p->AnonymousPolling, c.final == 7);
-        EXPECT_EQ(modGeneralFunctions::arrAnonymousPolling().at(0), c.final == 7);
+        EXPECT_EQ(s->arrAnonymousPolling(0), c.final == 7);
         EXPECT_TRUE(s->loanRemotes().isEmpty());
     }
 }
@@ -197,7 +197,6 @@ TEST_F(SessionReaderTest, ShortAndMalformedFiles)
     // Files that are no whole session: reported (the recovery itself is in
     // the session-safety tests), the session left empty and the module
     // state untouched.
-    modGeneralFunctions::arrAnonymousPolling().set(3, true);
     modGeneralFunctions::QuestionIDX() = 9;
     QByteArray absurd = header(2) + "#00A1B2C3,\"\",3,B,2,4.125,2,A,1.500,,,,,,,\r\n";
     absurd.replace("Response A, , ,0,", "Response A, , ,1e300,");
@@ -214,7 +213,6 @@ TEST_F(SessionReaderTest, ShortAndMalformedFiles)
         auto s = readAsIs(bytes);
         EXPECT_EQ(s->pollCount(), 0);
         EXPECT_EQ(m_presenter->messages().size(), 1);
-        EXPECT_TRUE(modGeneralFunctions::arrAnonymousPolling().at(3));
         EXPECT_EQ(modGeneralFunctions::QuestionIDX(), 9);
     }
     // Garbage in the cells of rows of the right shape: nothing fails,
@@ -265,7 +263,7 @@ TEST_F(SessionReaderTest, WhatTheReaderUsedToGuess)
     auto s = read(header(1) + "#00000101,\"\",1,X,1,1.000,1,X,1.000,\r\n#00000202,\"\",1,B,1,1.000,1,B,1.000,\r\n");
     ASSERT_EQ(s->pollCount(), 1);
     EXPECT_TRUE(s->poll(0)->AnonymousPolling);
-    EXPECT_TRUE(modGeneralFunctions::arrAnonymousPolling().at(0));
+    EXPECT_TRUE(s->arrAnonymousPolling(0));
     // "|Y" inside a title is the title's own; only the one at its end marks
     // the poll deleted.
     QByteArray titles = header(2);

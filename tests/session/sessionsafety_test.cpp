@@ -4,7 +4,6 @@
 #include "session/atomicwrite.h"
 #include "session/courselock.h"
 #include "session/lecture.h"
-#include "session/modgeneralfunctions.h"
 #include "session/sessionclock.h"
 #include "session/sessionfolder.h"
 #include "sessiontestenv.h"
@@ -45,14 +44,11 @@ protected:
     {
         Lecture s{QStringLiteral("L2601010000")};
         for (int p = 0; p < 2; ++p) {
-            s.newPoll(QStringLiteral("Q%1").arg(p + 1), QStringLiteral("B"));
-            modGeneralFunctions::arrAnonymousPolling().set(p, true);
+            s.newPoll(QStringLiteral("Q%1").arg(p + 1), QStringLiteral("B"))->AnonymousPolling = true;
             for (int r = 0; r < 6; ++r)
                 s.recordVote(1 + (r + p) % 5, QStringLiteral("#00A1B2C%1").arg(r), 1.5 + r, -1);
         }
-        const QByteArray bytes = s.fileBytes();
-        modGeneralFunctions::ForceResetAnonymousPolling();
-        return bytes;
+        return s.fileBytes();
     }
 
     QStringList sessionFolderEntries() const
@@ -147,7 +143,6 @@ TEST_F(SessionSafetyTest, AnAnonymousSessionCutAnywhereIsDamageAndComesBackWhole
     for (qsizetype cut = 0; cut < whole.size(); ++cut) {
         SCOPED_TRACE(cut);
         QDir(sessionPath(QString())).removeRecursively();
-        modGeneralFunctions::ForceResetAnonymousPolling();
         m_presenter->clear();
         const QByteArray cutFile = whole.left(cut);
         writeSessionFile(kFile, cutFile);

@@ -159,6 +159,22 @@ TEST_F(BrowserVotesTest, PayloadsEscapeTheirValues)
     EXPECT_TRUE(WebVoting::parseXml(BrowserVoting::sessionEndPayload(QStringLiteral("WS1"), QStringLiteral("<Bio>"))).has_value());
 }
 
+TEST_F(BrowserVotesTest, AnAnonymousPollIsAnnouncedSoAndPostsItsStoredTotals)
+{
+    // Both payloads ask the poll itself whether it is anonymous.
+    Lecture session{QString()};
+    const std::shared_ptr<PollData> poll = session.newPoll(QStringLiteral("Q"), QStringLiteral("C"));
+    session.recordVote(2, QStringLiteral("r1"), -1, -1);
+    modGeneralFunctions::LoadResponses(QStringList{QStringLiteral("Q")}, {{0, 4, 0, 0, 0, 7}}, session.lectureID());
+    const auto announced = [&] { return BrowserVoting::announcementPayload(QStringLiteral("WS1"), session); };
+    const auto totals = [&] { return BrowserVoting::totalsPayload(QStringLiteral("WS1"), session); };
+    EXPECT_TRUE(announced().contains(QStringLiteral(" AnonPoll=\"FALSE\" ")));
+    EXPECT_TRUE(totals().contains(QStringLiteral("A=\"0\" B=\"1\" C=\"0\" D=\"0\" E=\"0\"")));
+    poll->AnonymousPolling = true;
+    EXPECT_TRUE(announced().contains(QStringLiteral(" AnonPoll=\"TRUE\" ")));
+    EXPECT_TRUE(totals().contains(QStringLiteral("A=\"4\" B=\"0\" C=\"0\" D=\"0\" E=\"7\"")));
+}
+
 // The whole road against the stand-in.
 class BrowserVotingTest : public TempDirTest
 {
