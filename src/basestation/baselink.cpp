@@ -625,11 +625,6 @@ bool Link::finishDisable(const TdxPtr &base, bool done, bool ok, bool drainAfter
     return true;
 }
 
-bool Link::disableVoting(const TdxPtr &base)
-{
-    return disable(base, false);
-}
-
 bool Link::stopAccepting(const TdxPtr &base)
 {
     settleContinuations();

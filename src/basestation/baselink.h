@@ -103,7 +103,6 @@ public:
     void stopAcceptingThen(const TdxPtr &base, QObject *context, Done done);
     // A start or stop asked without waiting has not been answered yet.
     bool changingAcceptance() const { return m_changingAcceptance > 0; }
-    bool disableVoting(const TdxPtr &base);
     bool writeDisplay(const TdxPtr &base, const QString &text, int line);
 
     // Everything back to the start of the run; the thread is ended and what

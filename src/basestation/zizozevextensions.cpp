@@ -74,11 +74,6 @@ bool changingAcceptance()
     return link().changingAcceptance();
 }
 
-bool DisabledVoting(const TdxPtr &base)
-{
-    return link().disableVoting(base);
-}
-
 bool LCDWrite(const TdxPtr &base, const QString &text, qint32 line)
 {
     return link().writeDisplay(base, text, line);

@@ -49,7 +49,6 @@ bool hasRequestPending(const TdxPtr &base);
 bool acceptingVotes(const TdxPtr &base);
 bool startedAcceptingVotes(const TdxPtr &base);
 bool stoppedAcceptingVotes(const TdxPtr &base);
-bool DisabledVoting(const TdxPtr &base);
 // Starting and stopping acceptance without waiting for the base: `done`
 // runs on the window thread with the outcome once the base has answered
 // (at once without the link's thread), unless `context` is gone by then.

@@ -322,6 +322,23 @@ TEST_F(LinkThreadTest, TheEndIsBoundedWhenTheBaseHoldsTheLink)
     EXPECT_NE(m_sim->displayLine(2), QStringLiteral("nor this        "));
 }
 
+#ifndef QT_NO_DEBUG
+// While a job runs on the link's thread, the protocol's state is that job's:
+// a call from the window side into the protocol stops a debug build at once.
+TEST_F(LinkThreadTest, TheProtocolsStateIsTheRunningJobsOnly)
+{
+    const TdxPtr base = ZizozevBase(true);
+    settle();
+    EXPECT_EQ(NextVoteID(), 0) << "between jobs the owner may look";
+    m_gate.shut();
+    RequestVotes(base, 5);
+    ASSERT_TRUE(m_gate.holding()) << "the request is under way on the link's thread";
+    EXPECT_DEATH(NextVoteID(), "the protocol's state touched outside the job that runs");
+    m_gate.open();
+    settle();
+}
+#endif
+
 // Given the time, the end runs what waits, as the stop of the thread does.
 TEST_F(LinkThreadTest, TheEndRunsTheCommandsStillWaitingWithinItsBound)
 {
