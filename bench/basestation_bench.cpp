@@ -4,6 +4,7 @@
 // the figures are the CPU cost alone. The base's USB link carries about 1,000
 // reports a second of 14 votes: 14,000 votes a second is the most the program
 // ever has to take, and "core_at_14k" is the share of one core that costs.
+#include "basestation/baselink.h"
 #include "basestation/baseclock.h"
 #include "basestation/protocol.h"
 #include "basestation/sim/simulatedbase.h"
@@ -69,6 +70,7 @@ struct Scene
 
     BaseStation::VirtualClock clock;
     BaseSim::SimulatedBase sim;
+    BaseStation::Link link; // the scene's own, ended before the base
     TdxPtr base;
 };
 

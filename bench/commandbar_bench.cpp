@@ -74,8 +74,9 @@ void BM_PumpWithCrowd(benchmark::State &state)
     AppInfo::setRootFolder(course.path());
     BaseSim::SimulatedBase sim(BaseSim::SimOptions::realistic());
     sim.install();
+    BaseStation::Link link; // this run's own, ended before the base
     // As in the program: the base is talked to on the link's own thread.
-    BaseStation::Link::instance().startThread();
+    BaseStation::Link::inUse().startThread();
 
     for (auto _ : state) {
         QElapsedTimer clock;

@@ -2,6 +2,7 @@
 // remotes bound and a pre-registration for every row (goal: under 2 ms a
 // paint), with and without the lane advance that a paint at a whole row
 // makes; that advance passes over every bound student of the roster.
+#include "basestation/baselink.h"
 #include "roster/gui/frmregister.h"
 #include "roster/studentroster.h"
 #include "session/remotetranslation.h"
@@ -41,7 +42,9 @@ frmRegister *rollCallOfTwoThousand()
     f.close();
     Preferences::PrefsSetValue(QStringLiteral("CLASSREGISTRATION"), 0);
 
-    window = frmRegister::instance(); // no base: roll call runs without one
+    // The bench's own link, with no base behind it: roll call runs without one.
+    static BaseStation::Link link;
+    window = frmRegister::instance();
     RollCall &call = window->rollCall;
     // Fill the lanes while nobody has a remote, then bind every student and
     // pre-register a second remote for each, so every row draws its boxes

@@ -12,12 +12,12 @@ bool connected()
 
 void lookUpInBackground(QObject *context, std::function<void(bool)> done)
 {
-    BaseStation::Link::instance().lookUpInBackground(context, std::move(done));
+    BaseStation::Link::inUse().lookUpInBackground(context, std::move(done));
 }
 
 QString whyNotConnected()
 {
-    return BaseStation::Link::instance().whyNoBase();
+    return BaseStation::Link::inUse().whyNoBase();
 }
 
 QString notConnectedMessage()

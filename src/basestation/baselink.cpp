@@ -7,7 +7,6 @@
 #include "support/appquit.h"
 #include "support/dialogutils.h"
 #include "support/logfileutils.h"
-#include "support/modulestate.h"
 #include "support/preferences.h"
 
 #include <QScopedValueRollback>
@@ -34,16 +33,18 @@ QString lostBaseMessage()
 // takes about 7 s), so this only catches a link that has stopped working.
 constexpr int kGuardMs = 60000;
 
+// The link in use, for the ZizozevExtensions operations the windows call.
+// Set and cleared by the links themselves, on the window thread: the one
+// piece of the link's state outside the object that owns it.
+Link *g_current = nullptr;
+
 } // namespace
 
-Link &Link::instance()
+Link::Link()
+    : m_previous(g_current)
 {
-    static Link link;
-    static const ModuleState::Reset reset([] { link.reset(); });
-    return link;
+    g_current = this;
 }
-
-Link::Link() = default;
 
 Link::~Link()
 {
@@ -51,16 +52,53 @@ Link::~Link()
     // from outliving the objects it uses.
     if (m_thread.joinable())
         endThread(false);
+    awaitLeftThread();
+    delete m_continuationTimer;
+    if (g_current == this)
+        g_current = m_previous;
+}
+
+Link *Link::current()
+{
+    return g_current;
+}
+
+Link &Link::inUse()
+{
+    Q_ASSERT_X(g_current, "BaseStation::Link", "no base-station link: the program or the test creates one first");
+    return *g_current;
+}
+
+Internal::LinkState &Link::protocolState()
+{
+    // Between jobs (a test reading the counters, the reset) any thread that
+    // owns the link may look; during one, only the job's own thread.
+    [[maybe_unused]] const std::thread::id running = m_jobThread.load();
+    Q_ASSERT_X(running == std::thread::id() || running == std::this_thread::get_id(), "BaseStation::Link",
+               "the protocol's state touched outside the job that runs");
+    return m_protocol;
+}
+
+void Link::awaitLeftThread()
+{
+    if (!m_detached)
+        return;
+    // The thread uses this object until it has ended.
+    Lock lock(m_mutex);
+    m_finished.wait(lock, [this] { return m_threadEnded; });
+    m_detached = false;
 }
 
 void Link::startThread()
 {
     if (m_threaded)
         return;
+    awaitLeftThread();
     {
         const Lock lock(m_mutex);
         m_endThread = false;
         m_dropPumpJobs = false;
+        m_threadEnded = false;
     }
     m_threaded = true;
     m_thread = std::thread([this] { workerLoop(); });
@@ -89,6 +127,44 @@ void Link::endThread(bool runCommands)
     m_work.notify_all();
     m_thread.join();
     m_threaded = false;
+}
+
+bool Link::shutDown(std::chrono::milliseconds bound)
+{
+    if (!m_thread.joinable()) {
+        absorb();
+        return true;
+    }
+    {
+        const Lock lock(m_mutex);
+        m_endThread = true;
+        m_dropPumpJobs = true;
+    }
+    m_work.notify_all();
+    Lock lock(m_mutex);
+    if (!m_finished.wait_for(lock, bound, [this] { return m_threadEnded; })) {
+        // A base that stopped answering in the middle of a sequence: the
+        // program does not wait for the rest. The job that runs ends within
+        // its own bounds and the thread with it, unless the process is gone
+        // by then.
+        const qsizetype dropped = qsizetype(m_queue.size());
+        for (Job &job : m_queue)
+            job.ticket->done = true;
+        m_queue.clear();
+        lock.unlock();
+        LogFileUtils::LogAction(QStringLiteral("The base station link did not end within %1 s; %2 commands dropped")
+                                    .arg(double(bound.count()) / 1000.0)
+                                    .arg(dropped));
+        m_thread.detach();
+        m_detached = true;
+        m_threaded = false;
+        return false;
+    }
+    lock.unlock();
+    m_thread.join();
+    m_threaded = false;
+    absorb();
+    return true;
 }
 
 bool Link::waitIdle(int guardMs)
@@ -161,7 +237,8 @@ bool Link::wait(const TicketPtr &ticket)
 
 void Link::runJob(Job &job)
 {
-    auto &s = Internal::state();
+    m_jobThread = std::this_thread::get_id();
+    auto &s = protocolState();
     Internal::JobContext context;
     context.settings = job.settings;
     context.handOn = [this](const Internal::VoteRecord &vote) {
@@ -171,6 +248,7 @@ void Link::runJob(Job &job)
     s.job = &context;
     job.run();
     s.job = nullptr;
+    m_jobThread = std::thread::id();
 
     const Lock lock(m_mutex);
     m_published.present = s.present;
@@ -198,6 +276,8 @@ void Link::workerLoop()
             }
         }
         if (m_queue.empty()) {
+            if (m_endThread)
+                m_threadEnded = true;
             m_finished.notify_all();
             if (m_endThread)
                 return;
@@ -432,15 +512,6 @@ bool Link::accepting(const TdxPtr &base) const
     return m_pollingBases && m_pollingBases->contains(base);
 }
 
-bool Link::enableVoting(const TdxPtr &base)
-{
-    settleContinuations();
-    auto ok = std::make_shared<bool>(false);
-    if (!wait(submit(Kind::Command, [base, ok] { *ok = Internal::enableVotingNow(base); }, true)))
-        return false;
-    return *ok;
-}
-
 bool Link::startAccepting(const TdxPtr &base)
 {
     settleContinuations();
@@ -554,11 +625,6 @@ bool Link::finishDisable(const TdxPtr &base, bool done, bool ok, bool drainAfter
     return true;
 }
 
-bool Link::disableVoting(const TdxPtr &base)
-{
-    return disable(base, false);
-}
-
 bool Link::stopAccepting(const TdxPtr &base)
 {
     settleContinuations();
@@ -585,7 +651,8 @@ bool Link::writeDisplay(const TdxPtr &base, const QString &text, int line)
 void Link::reset()
 {
     endThread(false);
-    Internal::state() = Internal::LinkState{};
+    awaitLeftThread();
+    protocolState() = Internal::LinkState{};
     {
         const Lock lock(m_mutex);
         m_queue.clear();

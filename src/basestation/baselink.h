@@ -8,14 +8,17 @@
 // read so far at each step and hands them to Voting::ProcessVote in the order
 // read. Starting and stopping acceptance, the first look-up and a look-up
 // after "Retry" wait for their job, bounded by the protocol's own waits.
-// The ZizozevExtensions operations are the way in; docs/architecture.md has
-// the design and its bounds.
+// The ZizozevExtensions operations are the way in; they act on the link in
+// use (current()): the one the program's composition root created, or a
+// test's own. docs/architecture.md has the design and its bounds.
 #pragma once
 
 #include "basestation/linkstate.h"
 
 #include <QPointer>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -33,10 +36,20 @@ namespace BaseStation {
 class Link
 {
 public:
-    static Link &instance();
+    // The new link is the one in use until it ends; then the one before it
+    // is again. Create and end it on the window thread.
+    Link();
     Link(const Link &) = delete;
     Link &operator=(const Link &) = delete;
+    // Ends a thread still running, running nothing more it had waiting;
+    // after a shutDown() that left its thread, waits for that thread.
     ~Link();
+
+    // The link in use; nullptr when none was created.
+    static Link *current();
+    // The same where one must exist: none is a wiring fault, told at once
+    // in debug builds.
+    static Link &inUse();
 
     // From now on the jobs run on the link's own thread. Call on the window
     // thread, after the backend and the clock are registered.
@@ -45,6 +58,11 @@ public:
     // not the pump's requests and read-outs, whose votes nobody would take)
     // and ends the thread.
     void stopThread();
+    // The program's end: like stopThread(), but bounded. When the commands
+    // still waiting have not ended within `bound`, the rest is dropped, a
+    // line is logged and the thread is left to end on its own: false, and
+    // the link must then outlive the thread (the caller does not destroy it).
+    bool shutDown(std::chrono::milliseconds bound);
     bool threaded() const { return m_threaded; }
     // Blocks until no job waits or runs (tests; the end of the run). False
     // when `guardMs` of real time passed first.
@@ -85,16 +103,18 @@ public:
     void stopAcceptingThen(const TdxPtr &base, QObject *context, Done done);
     // A start or stop asked without waiting has not been answered yet.
     bool changingAcceptance() const { return m_changingAcceptance > 0; }
-    bool enableVoting(const TdxPtr &base);
-    bool disableVoting(const TdxPtr &base);
     bool writeDisplay(const TdxPtr &base, const QString &text, int line);
 
     // Everything back to the start of the run; the thread is ended and what
     // it had waiting is dropped.
     void reset();
 
+    // The protocol's state (the sequences in linkstate.h). Only the thread
+    // of the job that runs may touch it while one runs; checked in debug
+    // builds.
+    ZizozevExtensions::Internal::LinkState &protocolState();
+
 private:
-    Link();
 
     enum class Kind { Command, LookUp, Request, ReadOut };
     struct Ticket
@@ -135,6 +155,8 @@ private:
     void runJob(Job &job);
     void workerLoop();
     void endThread(bool runCommands);
+    // After a shutDown() that left its thread: waits until it has ended.
+    void awaitLeftThread();
     void absorb();
     TdxPtr lostBase();
     bool disable(const TdxPtr &base, bool drainAfter);
@@ -158,8 +180,16 @@ private:
     std::vector<ZizozevExtensions::Internal::VoteRecord> m_votes;
     Published m_published;
 
+    bool m_threadEnded = false;
+    bool m_detached = false;
+
     std::thread m_thread;
     bool m_threaded = false;
+    // The thread running a job now (the link's, or the caller's without
+    // it); none between jobs.
+    std::atomic<std::thread::id> m_jobThread{};
+    ZizozevExtensions::Internal::LinkState m_protocol;
+    Link *m_previous = nullptr;
 
     // The window thread's own.
     std::deque<ZizozevExtensions::Internal::VoteRecord> m_batch;

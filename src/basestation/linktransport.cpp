@@ -10,19 +10,14 @@
 #include "support/logfileutils.h"
 #include "support/preferences.h"
 
-#include <atomic>
-
 namespace ZizozevExtensions {
 namespace Internal {
 
 LinkState &state()
 {
-    static LinkState s;
-    // The link puts this state back at every module reset (after ending its
-    // thread), so it must exist whenever the state does.
-    static const bool resettable = (BaseStation::Link::instance(), true);
-    Q_UNUSED(resettable);
-    return s;
+    // The state belongs to the link in use; the program's composition root
+    // creates it, a test creates its own.
+    return BaseStation::Link::inUse().protocolState();
 }
 
 LinkSettings LinkSettings::fromPreferences()
@@ -60,41 +55,12 @@ void storeFirmware(const QString &firmware)
 
 using Internal::state;
 
-namespace {
-
-std::atomic<bool> &commsTrace()
-{
-    static std::atomic<bool> on{false};
-    return on;
-}
-
-// The "Comms" category keeps no file, so the byte dump is only built when
-// someone has asked to see the traffic: on the vote path it would cost more
-// than everything else together.
-void logComms(const char *direction, const Block &block)
-{
-    if (commsTrace())
-        LogFileUtils::LogComms(QLatin1String(direction) + BaseStation::decimalDump(block));
-}
-
-} // namespace
-
-void setCommsTrace(bool on)
-{
-    commsTrace() = on;
-}
-
 TdxMgrWrapper &DeviceManager()
 {
     auto &s = state();
     if (!s.mDM)
         s.mDM = std::make_unique<TdxMgrWrapper>();
     return *s.mDM;
-}
-
-Block SendBuffer(bool)
-{
-    return Block{};
 }
 
 bool SentMessage(const TdxPtr &base, const Block &block, bool confirm)
@@ -106,7 +72,6 @@ bool SentMessage(const TdxPtr &base, const Block &block, bool confirm)
     // request goes out 80 ms after the last and not up to 10 ms later.
     BaseStation::clock().sleepMicroseconds(s.safeTime - BaseStation::nowMicroseconds());
 
-    logComms("TX : ", block);
     if (!base->sendMessage(block))
         return false;
     // The spacing counts from the end of this send.
@@ -124,10 +89,7 @@ OptionalBlock Response(const TdxPtr &base, qint32 timeMs)
 {
     if (!base)
         return std::nullopt;
-    OptionalBlock reply = base->waitForMessage(timeMs);
-    if (reply)
-        logComms("RX : ", *reply);
-    return reply;
+    return base->waitForMessage(timeMs);
 }
 
 void ClearUSB(const TdxPtr &base)

@@ -1,6 +1,5 @@
 #include "basestation/votedispatcher.h"
 
-#include "basestation/baseclock.h"
 #include "basestation/assignwindow.h"
 #include "basestation/barremote.h"
 #include "basestation/gridvotes.h"
@@ -26,12 +25,10 @@ namespace Voting {
 bool ShouldWarn = true;
 const QString AppExecutableFileName = QStringLiteral("Tallix_k12");
 qint32 VoteCount = 0;
-double VoteTime = 0;
 
 namespace {
 const ModuleState::Reset reset([] {
     ShouldWarn = true;
-    VoteTime = 0;
     VoteCount = 0;
 });
 } // namespace
@@ -103,7 +100,6 @@ void stepCorrectAnswer()
 
 void ProcessVote(qint32 remote, qint32 answer, bool fromScript)
 {
-    const qint64 started = BaseStation::nowMicroseconds();
     const QString id = ZizozevChecksum::normalisedRemoteID(remote);
 
     const qint32 instructor = instructorRemote();
@@ -135,7 +131,6 @@ void ProcessVote(qint32 remote, qint32 answer, bool fromScript)
             showOnAssignWindow(id, answer);
     }
 
-    VoteTime += double(BaseStation::nowMicroseconds() - started);
     ++VoteCount;
 }
 

@@ -12,7 +12,6 @@ namespace Voting {
 extern bool ShouldWarn;
 extern const QString AppExecutableFileName;
 extern qint32 VoteCount;
-extern double VoteTime; // microseconds spent in ProcessVote
 
 void ProcessVote(qint32 remote, qint32 answer, bool fromScript);
 void ProcessInstructorVote(qint32 answer);

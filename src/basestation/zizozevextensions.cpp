@@ -7,9 +7,10 @@
 namespace ZizozevExtensions {
 
 namespace {
+// The link the program (or the test) created.
 BaseStation::Link &link()
 {
-    return BaseStation::Link::instance();
+    return BaseStation::Link::inUse();
 }
 } // namespace
 
@@ -73,16 +74,6 @@ bool changingAcceptance()
     return link().changingAcceptance();
 }
 
-bool EnabledVoting(const TdxPtr &base)
-{
-    return link().enableVoting(base);
-}
-
-bool DisabledVoting(const TdxPtr &base)
-{
-    return link().disableVoting(base);
-}
-
 bool LCDWrite(const TdxPtr &base, const QString &text, qint32 line)
 {
     return link().writeDisplay(base, text, line);
@@ -90,7 +81,9 @@ bool LCDWrite(const TdxPtr &base, const QString &text, qint32 line)
 
 void resetLink()
 {
-    link().reset();
+    // Nothing to put back when no link was created.
+    if (BaseStation::Link *current = BaseStation::Link::current())
+        current->reset();
 }
 
 } // namespace ZizozevExtensions

@@ -49,8 +49,6 @@ bool hasRequestPending(const TdxPtr &base);
 bool acceptingVotes(const TdxPtr &base);
 bool startedAcceptingVotes(const TdxPtr &base);
 bool stoppedAcceptingVotes(const TdxPtr &base);
-bool EnabledVoting(const TdxPtr &base);
-bool DisabledVoting(const TdxPtr &base);
 // Starting and stopping acceptance without waiting for the base: `done`
 // runs on the window thread with the outcome once the base has answered
 // (at once without the link's thread), unless `context` is gone by then.
@@ -67,14 +65,13 @@ bool LCDWrite(const TdxPtr &base, const QString &text, qint32 line);
 
 // Ends the link's thread and forgets the device manager, every handle and
 // every counter, as at start of run. The next access takes the backend
-// registered at that moment.
+// registered at that moment. Acts on the link in use (BaseStation::Link).
 void resetLink();
 
 // ---- The protocol (the link's thread) ----
 
 // Transport (pacing: 80 ms after a 0x17 command, 10 ms after any other).
 TdxMgrWrapper &DeviceManager();
-Block SendBuffer(bool clear = true);
 // True when the device took the block, confirmed or not; an echo that does
 // not come within 1000 ms is only logged.
 bool SentMessage(const TdxPtr &base, const Block &block, bool confirm);
@@ -94,9 +91,5 @@ void ClearVotes(const TdxPtr &base);
 qint32 NextVoteID();
 qint32 nVotesRecorded();
 bool lcdAck();
-
-// Hands every block sent and received to LogFileUtils::LogComms as "TX : " or
-// "RX : " and its decimal dump. Off by default: that category writes nothing.
-void setCommsTrace(bool on);
 
 } // namespace ZizozevExtensions

@@ -54,11 +54,12 @@ protected:
     void TearDown() override
     {
         m_gate.open();
-        link().reset();
+        if (m_link)
+            link().reset();
         m_installed.reset();
         LinkTest::TearDown();
     }
-    static BaseStation::Link &link() { return BaseStation::Link::instance(); }
+    BaseStation::Link &link() { return *m_link; }
     void settle() { ASSERT_TRUE(link().waitIdle(30000)) << "the link's thread did not finish its jobs"; }
 
     // Connected, accepting and with a question running; traffic forgotten.
@@ -291,6 +292,70 @@ TEST_F(LinkThreadTest, DisplayWritesWaitForNothingAndKeepTheirOrder)
     EXPECT_EQ(m_sim->displayLine(1), QStringLiteral("first           "));
     EXPECT_EQ(m_sim->displayLine(2), QStringLiteral("second          "));
     EXPECT_FALSE(actions().join(QLatin1Char('\n')).contains(QStringLiteral("Failed confirmation")));
+}
+
+// The program's end waits a bounded time for the commands still waiting:
+// with the base holding the link, the rest is dropped and said so, and the
+// link, which its thread still uses, waits for that thread when it ends.
+TEST_F(LinkThreadTest, TheEndIsBoundedWhenTheBaseHoldsTheLink)
+{
+    const TdxPtr base = ZizozevBase(true);
+    settle();
+    m_sim->clearReceived();
+    m_gate.shut();
+    RequestVotes(base, 5);
+    ASSERT_TRUE(m_gate.holding()) << "the request is under way on the link's thread";
+    EXPECT_TRUE(LCDWrite(base, QStringLiteral("never shown"), 1));
+    EXPECT_TRUE(LCDWrite(base, QStringLiteral("nor this"), 2));
+
+    // The gate stays shut, so no amount of time would end the thread.
+    EXPECT_FALSE(link().shutDown(std::chrono::milliseconds(20)));
+    EXPECT_FALSE(link().threaded());
+    EXPECT_TRUE(actions().contains(QStringLiteral("The base station link did not end within 0.02 s; 2 commands dropped")))
+        << actions().join(QLatin1Char('\n')).toStdString();
+
+    m_gate.open();
+    m_link.reset();
+    for (const std::string &cmd : sent())
+        EXPECT_NE(cmd.substr(0, 5), "01 12") << "a dropped display write went out";
+    EXPECT_NE(m_sim->displayLine(1), QStringLiteral("never shown     "));
+    EXPECT_NE(m_sim->displayLine(2), QStringLiteral("nor this        "));
+}
+
+#ifndef QT_NO_DEBUG
+// While a job runs on the link's thread, the protocol's state is that job's:
+// a call from the window side into the protocol stops a debug build at once.
+TEST_F(LinkThreadTest, TheProtocolsStateIsTheRunningJobsOnly)
+{
+    const TdxPtr base = ZizozevBase(true);
+    settle();
+    EXPECT_EQ(NextVoteID(), 0) << "between jobs the owner may look";
+    m_gate.shut();
+    RequestVotes(base, 5);
+    ASSERT_TRUE(m_gate.holding()) << "the request is under way on the link's thread";
+    EXPECT_DEATH(NextVoteID(), "the protocol's state touched outside the job that runs");
+    m_gate.open();
+    settle();
+}
+#endif
+
+// Given the time, the end runs what waits, as the stop of the thread does.
+TEST_F(LinkThreadTest, TheEndRunsTheCommandsStillWaitingWithinItsBound)
+{
+    const TdxPtr base = ZizozevBase(true);
+    settle();
+    m_gate.shut();
+    RequestVotes(base, 5);
+    ASSERT_TRUE(m_gate.holding());
+    EXPECT_TRUE(LCDWrite(base, QStringLiteral("last words"), 1));
+    // Opened from another thread, at any moment: the end waits for the
+    // request under way and then runs the write. The bound is a guard only.
+    std::thread opener([this] { m_gate.open(); });
+    EXPECT_TRUE(link().shutDown(std::chrono::milliseconds(30000)));
+    opener.join();
+    EXPECT_FALSE(link().threaded());
+    EXPECT_EQ(m_sim->displayLine(1), QStringLiteral("last words      "));
+    EXPECT_FALSE(actions().join(QLatin1Char('\n')).contains(QStringLiteral("did not end")));
 }
 
 // Many votes through the link while the window side pumps as fast as it can,

@@ -69,6 +69,26 @@ TEST_F(BaseLookupTest, FirstAccessInitialisesTheBaseOnce)
     EXPECT_EQ(sent(), kInitialisation);
 }
 
+// Each link has its own protocol state: a second link knows no base and
+// initialises it; once it ends, the first is in use again with what it knew.
+TEST_F(BaseLookupTest, EachLinkHasItsOwnStateAndTheOneBeforeComesBack)
+{
+    Preferences::PrefsSetValue(QStringLiteral("InstructorRemote"), QStringLiteral("#12ABCD74"));
+    EXPECT_EQ(BaseStation::Link::current(), m_link.get());
+    const TdxPtr base = connectBase();
+    ASSERT_NE(base, nullptr);
+    {
+        BaseStation::Link second;
+        EXPECT_EQ(BaseStation::Link::current(), &second);
+        EXPECT_NE(ZizozevBase(true), nullptr);
+        EXPECT_EQ(sent(), kInitialisation);
+    }
+    EXPECT_EQ(BaseStation::Link::current(), m_link.get());
+    m_sim->clearReceived();
+    EXPECT_EQ(ZizozevBase(true), base);
+    EXPECT_TRUE(sent().empty()) << "the first link still knows its base";
+}
+
 TEST_F(BaseLookupTest, WithoutInstructorSettingNoRemoteIsRegistered)
 {
     ZizozevBase(true);

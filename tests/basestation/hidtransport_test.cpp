@@ -165,7 +165,7 @@ TEST_F(HidTransportTest, VanishedDeviceIsNoticedFromFailedIoAndFoundAgainAsANewD
     auto dev = m_api->plug("/dev/hidraw0");
     auto manager = std::make_shared<HidDeviceManager>(m_api, kIds);
     const Seam<BaseStation::DeviceManager>::Scoped installed(manager.get());
-    ZizozevExtensions::resetLink();
+    BaseStation::Link testLink; // takes the manager registered now
     TdxMgrWrapper &link = ZizozevExtensions::DeviceManager();
     ASSERT_EQ(link.deviceCount(), 1);
     const TdxPtr first = link.device(0);
@@ -282,7 +282,7 @@ TEST_F(HidTransportTest, TheLinkPassesTheReasonToTheWindowSide)
     m_api->refuseOpen = true;
     HidDeviceManager manager(m_api, kIds);
     const Seam<BaseStation::DeviceManager>::Scoped installed(&manager);
-    ZizozevExtensions::resetLink();
+    BaseStation::Link testLink; // takes the manager registered now
     EXPECT_EQ(ZizozevExtensions::ZizozevBase(false), nullptr);
     EXPECT_TRUE(BaseConnection::whyNotConnected().contains(QStringLiteral("udev rule")));
     // Once the base opens, there is nothing to explain.
@@ -298,7 +298,7 @@ TEST_F(HidTransportTest, TheLinkRunsOverHid)
     dev->echo = true;
     HidDeviceManager manager(m_api, kIds);
     const Seam<BaseStation::DeviceManager>::Scoped installed(&manager);
-    ZizozevExtensions::resetLink();
+    BaseStation::Link testLink; // takes the manager registered now
     const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
     ASSERT_NE(base, nullptr);
     m_firstAction = LogFileUtils::actionCount();

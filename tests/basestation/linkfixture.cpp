@@ -16,6 +16,7 @@ void LinkTest::SetUp()
 {
     TempDirTest::SetUp();
     AppInfo::setRootFolder(dirPath());
+    m_link = std::make_unique<BaseStation::Link>();
     m_sim = std::make_unique<BaseSim::SimulatedBase>();
     m_sim->install();
     m_presenter = std::make_unique<AlertScript>();
@@ -24,7 +25,7 @@ void LinkTest::SetUp()
 
 void LinkTest::TearDown()
 {
-    ZizozevExtensions::resetLink();
+    m_link.reset();
     m_presenter.reset();
     m_sim.reset();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "basestation/baseclock.h"
+#include "basestation/baselink.h"
 #include "basestation/assignwindow.h"
 #include "basestation/barremote.h"
 #include "basestation/gridvotes.h"
@@ -155,6 +156,8 @@ protected:
     qint64 now() const { return m_clock.microseconds(); }
 
     BaseStation::VirtualClock m_clock;
+    // The test's own link, the one the operations act on while it lives.
+    std::unique_ptr<BaseStation::Link> m_link;
     std::unique_ptr<BaseSim::SimulatedBase> m_sim;
     std::unique_ptr<AlertScript> m_presenter;
     RecordingDispatcherHooks m_ui;

@@ -3,6 +3,7 @@
 // box, the clock page of a running question with votes, the anonymous marker,
 // the frequency-code warning and the on-the-fly question window. Run under
 // xvfb-run to look at them; it is not one of the tests.
+#include "basestation/baselink.h"
 #include "basestation/sim/simulatedbase.h"
 #include "basestation/zizozevextensions.h"
 #include "commandbar/frmcommand.h"
@@ -44,6 +45,7 @@ int main(int argc, char **argv)
     AppInfo::setRootFolder(course.path());
     BaseSim::SimulatedBase sim;
     sim.install();
+    BaseStation::Link link; // this run's own, ended before the base
     App app;
     app.setQuitter([] {});
     app.Event_Open(course.path());

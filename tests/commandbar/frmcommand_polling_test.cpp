@@ -668,7 +668,7 @@ TEST_F(FrmCommandPollingTest, PlayNeverWaitsForTheBase)
     Gate gate;
     GatedManager gated(m_sim->deviceManager(), gate);
     Seam<BaseStation::DeviceManager>::Scoped installed(&gated);
-    BaseStation::Link &link = BaseStation::Link::instance();
+    BaseStation::Link &link = BaseStation::Link::inUse();
     link.reset();
     link.startThread();
     const auto runUntil = [](const std::function<bool()> &condition) {

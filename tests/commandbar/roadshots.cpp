@@ -94,6 +94,7 @@ int main(int argc, char **argv)
     AppInfo::setRootFolder(course.path());
     BaseSim::SimulatedBase sim;
     sim.install();
+    BaseStation::Link link; // this run's own, ended before the base
     App app;
     app.setQuitter([] {});
     app.Event_Open(course.path());
@@ -102,7 +103,7 @@ int main(int argc, char **argv)
     DialogUtils::WidgetPresenter presenter;
     Seam<DialogUtils::Presenter>::Scoped alerts(&presenter);
     // The link on its own thread, as the program runs it.
-    BaseStation::Link::instance().startThread();
+    BaseStation::Link::inUse().startThread();
 
     frmCommand *bar = frmCommand::instance();
     bar->move(40, 40);
@@ -152,7 +153,7 @@ int main(int argc, char **argv)
     sim.faults().refusedSends = 0;
     AppState::AssigningRemote = false;
 
-    BaseStation::Link::instance().stopThread();
+    BaseStation::Link::inUse().stopThread();
     Wiring::uninstall();
     delete frmHistogram::existing();
     delete frmCommand::existing();

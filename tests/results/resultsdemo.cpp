@@ -6,6 +6,7 @@
 // the strip over the chart), paging, a comparison of two polls, and the
 // grid during a live question answered by the simulated crowd through the
 // program's own wiring.
+#include "basestation/baselink.h"
 #include "basestation/sim/simulatedbase.h"
 #include "basestation/zizozevextensions.h"
 #include "commandbar/resultswindows.h"
@@ -187,6 +188,7 @@ void gridScene(int remotes)
 
     BaseSim::SimulatedBase sim;
     sim.install();
+    BaseStation::Link link; // this run's own, ended before the base
     Wiring::install();
     const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
     if (!base) {

@@ -4,6 +4,7 @@
 #include "resultstest.h"
 
 #include "basestation/baseclock.h"
+#include "basestation/baselink.h"
 #include "basestation/gridvotes.h"
 #include "basestation/resultschart.h"
 #include "basestation/sim/simulatedbase.h"
@@ -35,6 +36,7 @@ protected:
     {
         ResultsTest::SetUp();
         m_sim.install();
+        m_link = std::make_unique<BaseStation::Link>();
         Wiring::install();
         setSetting(QStringLiteral("ShowGrid"), QStringLiteral("True"));
         setSetting(QStringLiteral("ShowGridVotes"), true);
@@ -45,7 +47,7 @@ protected:
         m_base.reset();
         dropWindows();
         Wiring::uninstall();
-        ZizozevExtensions::resetLink();
+        m_link.reset();
         ResultsTest::TearDown();
     }
 
@@ -71,6 +73,7 @@ protected:
 
     BaseStation::VirtualClock m_clock;
     BaseSim::SimulatedBase m_sim;
+    std::unique_ptr<BaseStation::Link> m_link;
     TdxPtr m_base;
 };
 

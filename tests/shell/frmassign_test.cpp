@@ -132,20 +132,20 @@ TEST_F(FrmAssignTest, OpensAtOnceAndSaysTheBaseIsBeingLookedFor)
             m_sim->unplug();
             m_presenter->expectMessage();
         }
-        BaseStation::Link::instance().startThread();
+        BaseStation::Link::inUse().startThread();
         m_sim->clearReceived();
         frmAssign *w = frmAssign::instance();
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(w->textInstruction->text(), frmAssign::lookingText());
         EXPECT_TRUE(m_presenter->shown().isEmpty());
 
-        ASSERT_TRUE(BaseStation::Link::instance().waitIdle());
+        ASSERT_TRUE(BaseStation::Link::inUse().waitIdle());
         QElapsedTimer guard;
         guard.start();
         while (w->textInstruction->text() == frmAssign::lookingText() && m_presenter->shown().isEmpty()
                && guard.elapsed() < 10000)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
-        ASSERT_TRUE(BaseStation::Link::instance().waitIdle());
+        ASSERT_TRUE(BaseStation::Link::inUse().waitIdle());
         if (plugged) {
             EXPECT_EQ(w->textInstruction->text(), frmAssign::instructionText());
             EXPECT_EQ(displayWrites().mid(0, 2), prompt());

@@ -23,6 +23,7 @@ void ShellTest::SetUp()
     TempDirTest::SetUp();
     AppInfo::setRootFolder(dirPath());
 
+    m_link = std::make_unique<BaseStation::Link>();
     m_sim = std::make_unique<BaseSim::SimulatedBase>();
     m_sim->install();
     m_presenter = std::make_unique<DialogUtils::ScriptedPresenter>();
@@ -47,7 +48,7 @@ void ShellTest::TearDown()
     FadeWindow::uiTimer()->setMode(FadeTimer::ModeOff);
     QApplication::processEvents(); // deferred deletes
     Wiring::uninstall();
-    ZizozevExtensions::resetLink();
+    m_link.reset();
     m_app.reset();
     m_presenter.reset();
     m_sim.reset();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "basestation/baseclock.h"
+#include "basestation/baselink.h"
 #include "basestation/sim/simulatedbase.h"
 #include "shell/app.h"
 #include "support/dialogutils.h"
@@ -38,6 +39,8 @@ protected:
     QStringList shownMessages() const;
 
     BaseStation::VirtualClock m_clock;
+    // The test's own base-station link, in use while it lives.
+    std::unique_ptr<BaseStation::Link> m_link;
     std::unique_ptr<BaseSim::SimulatedBase> m_sim;
     std::unique_ptr<DialogUtils::ScriptedPresenter> m_presenter;
     std::unique_ptr<App> m_app;

@@ -146,13 +146,16 @@ int run(int argc, char **argv)
         usb = std::make_unique<HidBase::HidDeviceManager>();
         usbInstalled.emplace(usb.get());
     }
-    // From here on the base is talked to on the link's own thread only.
-    BaseStation::Link::instance().startThread();
+    // The run's link, created and ended here; from now on the base is
+    // talked to on the link's own thread only.
+    auto link = std::make_unique<BaseStation::Link>();
+    link->startThread();
 
     int exitCode = 0;
     {
         App app;
         Wiring::install();
+        Wiring::checkInstalled();
         const SignalQuit signalQuit(&app);
 
         app.Event_Open(options.rootFolder(QCoreApplication::applicationDirPath()));
@@ -185,9 +188,15 @@ int run(int argc, char **argv)
     if (sim)
         sim->stopCrowd();
     g_simulated = nullptr;
-    // The stop's last steps still waiting run before the thread ends.
-    BaseStation::Link::instance().stopThread();
-    ZizozevExtensions::resetLink();
+    // The stop's last steps still waiting run before the thread ends, for a
+    // few seconds at most; a link still busy then, and the base it talks to,
+    // are left to the process's end rather than destroyed under its thread.
+    if (!link->shutDown(Wiring::kLinkShutdownBound)) {
+        (void)link.release();
+        (void)usb.release();
+        (void)sim.release();
+    }
+    link.reset();
     Seam<DialogUtils::Presenter>::set(nullptr);
     return exitCode;
 }

@@ -1,5 +1,33 @@
 #include "shell/main/wiring.h"
 
+#include "basestation/assignwindow.h"
+#include "basestation/barremote.h"
+#include "basestation/gridvotes.h"
+#include "basestation/resultschart.h"
+#include "basestation/rollcallvotes.h"
+#include "commandbar/resultswindows.h"
+#include "commandbar/rollcalllink.h"
+#include "commandbar/settingsopener.h"
+#include "commandbar/startwindowlink.h"
+#include "commandbar/webvotinglink.h"
+#include "roster/gui/rollcallbar.h"
+#include "roster/gui/rollcallwarning.h"
+#include "session/modgeneralfunctions.h"
+#include "session/totalsposter.h"
+#include "settings/frmprefs.h"
+#include "shell/commandbarlink.h"
+#include "shell/rollcallstart.h"
+#include "shell/rosterlink.h"
+#include "shell/settingslink.h"
+#include "support/appquit.h"
+#include "support/eventscripts.h"
+#include "support/keyposting.h"
+#include "support/systembeep.h"
+#include "uikit/fadewindow.h"
+#include "webvoting/modgeneralfunctions.h"
+
+#include <QtGlobal>
+
 #include <vector>
 
 namespace Wiring {
@@ -28,6 +56,60 @@ void install()
     installResults();
     installRoster();
     installWebVoting();
+}
+
+QStringList unsetProductSeams()
+{
+    QStringList unset;
+    const auto check = [&unset](bool set, const char *name) {
+        if (!set)
+            unset << QLatin1String(name);
+    };
+#define TALLIX_PRODUCT_SEAM(Interface) check(Seam<Interface>::isSet(), #Interface)
+    // The system.
+    TALLIX_PRODUCT_SEAM(AppQuit);
+    TALLIX_PRODUCT_SEAM(KeyPosting);
+    TALLIX_PRODUCT_SEAM(SystemBeep);
+    TALLIX_PRODUCT_SEAM(PollStartQuery);
+    // The start windows.
+    TALLIX_PRODUCT_SEAM(AssignWindow);
+    TALLIX_PRODUCT_SEAM(StartWindowLink);
+    TALLIX_PRODUCT_SEAM(SettingsWindowLinks);
+    TALLIX_PRODUCT_SEAM(RollCallWarning);
+    // The command bar.
+    TALLIX_PRODUCT_SEAM(BarRemote);
+    TALLIX_PRODUCT_SEAM(TotalsPoster);
+    TALLIX_PRODUCT_SEAM(CommandBarLink);
+    TALLIX_PRODUCT_SEAM(RollCallBar);
+    // The settings window.
+    TALLIX_PRODUCT_SEAM(SettingsLink);
+    TALLIX_PRODUCT_SEAM(SettingsOpener);
+    // The event scripts.
+    TALLIX_PRODUCT_SEAM(ScriptEventRunner);
+    // The results chart and the response grid.
+    TALLIX_PRODUCT_SEAM(ResultsChart);
+    TALLIX_PRODUCT_SEAM(GridVotes);
+    TALLIX_PRODUCT_SEAM(ResultsWindows);
+    // The roster and roll call.
+    TALLIX_PRODUCT_SEAM(RosterLink);
+    TALLIX_PRODUCT_SEAM(RollCallVotes);
+    TALLIX_PRODUCT_SEAM(RollCallLink);
+    TALLIX_PRODUCT_SEAM(RollCallStart);
+    // The browser-voting client.
+    TALLIX_PRODUCT_SEAM(WebSessionStarter);
+    TALLIX_PRODUCT_SEAM(StopPollingHandler);
+    TALLIX_PRODUCT_SEAM(WebVotingLink);
+#undef TALLIX_PRODUCT_SEAM
+    return unset;
+}
+
+void checkInstalled()
+{
+#ifndef QT_NO_DEBUG
+    const QStringList unset = unsetProductSeams();
+    if (!unset.isEmpty())
+        qFatal("Unwired product seams: %s", qPrintable(unset.join(QStringLiteral(", "))));
+#endif
 }
 
 void uninstall()

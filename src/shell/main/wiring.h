@@ -8,6 +8,9 @@
 
 #include "support/seam.h"
 
+#include <QStringList>
+
+#include <chrono>
 #include <functional>
 
 namespace WebVoting {
@@ -23,6 +26,19 @@ namespace Wiring {
 void install();
 // Puts back the do-nothing seams (the program's end, a test's end).
 void uninstall();
+
+// The product seams (docs/architecture.md lists them): every seam a library
+// declares for another subsystem to fill, which install() binds. A seam left
+// unset would do nothing in silence. Their names, when any is unset.
+QStringList unsetProductSeams();
+// Debug builds: stops the program with the names of the unset ones. The
+// start-up calls it after install().
+void checkInstalled();
+
+// How long the program's end waits for the base-station link's last
+// commands (a stop's last steps, display writes). A few seconds above the
+// longest sequence against a base that answers nothing.
+inline constexpr std::chrono::milliseconds kLinkShutdownBound{10000};
 
 // For the parts: registers `impl` and remembers to take it back.
 void remember(std::function<void()> undo);

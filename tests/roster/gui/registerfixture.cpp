@@ -11,6 +11,7 @@ void RegisterTest::SetUp()
 {
     TempDirTest::SetUp();
     AppInfo::setRootFolder(dirPath());
+    m_link = std::make_unique<BaseStation::Link>();
     m_sim = std::make_unique<BaseSim::SimulatedBase>();
     m_sim->install();
     m_presenter = std::make_unique<DialogUtils::ScriptedPresenter>();
@@ -21,7 +22,7 @@ void RegisterTest::TearDown()
 {
     delete frmRegister::existing();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ZizozevExtensions::resetLink();
+    m_link.reset();
     m_ticks.reset();
     m_presenter.reset();
     m_sim.reset();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "basestation/baseclock.h"
+#include "basestation/baselink.h"
 #include "basestation/sim/simulatedbase.h"
 #include "roster/gui/frmregister.h"
 #include "roster/gui/rollcallbar.h"
@@ -83,6 +84,8 @@ protected:
     QStringList shownMessages() const;
 
     BaseStation::VirtualClock m_clock;
+    // The test's own base-station link, in use while it lives.
+    std::unique_ptr<BaseStation::Link> m_link;
     std::unique_ptr<BaseSim::SimulatedBase> m_sim;
     std::unique_ptr<DialogUtils::ScriptedPresenter> m_presenter;
     std::unique_ptr<Ticks::FakeTicks> m_ticks;

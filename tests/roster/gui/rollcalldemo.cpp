@@ -6,6 +6,7 @@
 // look at roll call; it is not one of the tests.
 //
 //   rollcall_demo [seconds] [remotes] [picture folder]
+#include "basestation/baselink.h"
 #include "basestation/sim/simulatedbase.h"
 #include "basestation/transport.h"
 #include "basestation/zizozevextensions.h"
@@ -70,6 +71,7 @@ int main(int argc, char **argv)
 
     BaseSim::SimulatedBase sim;
     sim.install();
+    BaseStation::Link link; // this run's own, ended before the base
     quint32 seed = 1;
     QObject::connect(&sim, &BaseSim::SimulatedBase::crowdFinished, &sim,
                      [&] { sim.startCrowd(remotes, 2, ++seed); });
