@@ -17,6 +17,7 @@
 #include "uikit/fadetimer.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -85,6 +86,14 @@ void BM_PumpWithCrowd(benchmark::State &state)
         frmCommand *bar = frmCommand::instance();
         bar->clkPlay[0]->push(); // a question whose clock counts up
         const auto poll = Voting::CurrentSession(true)->poll(-1);
+        // The start goes on when the base has answered; the crowd presses
+        // once the base takes votes, as a class answers a question it sees.
+        {
+            QElapsedTimer starting;
+            starting.start();
+            while (!sim.acceptingVotes() && starting.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
 
         qint64 lastPress = -1;
         qint64 allIn = -1;
