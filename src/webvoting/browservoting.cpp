@@ -222,6 +222,33 @@ int BrowserVoting::mergeVotes(const XmlElement &root, qint32 questionNumber)
     return changed;
 }
 
+namespace {
+
+// Whether a vote's question number names the question. Most votes of a
+// reply are of earlier questions, so plain digits are compared without
+// making a string; anything else is read as the number it starts with.
+bool isQuestion(QStringView idx, const QString &number, qint32 questionNumber)
+{
+    if (idx == number)
+        return true;
+    if (!idx.isEmpty() && idx.size() <= 9) {
+        qint32 value = 0;
+        bool digits = true;
+        for (const QChar c : idx) {
+            if (c < u'0' || c > u'9') {
+                digits = false;
+                break;
+            }
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        if (digits)
+            return value == questionNumber;
+    }
+    return qint32(VariantConv::leadingNumber(idx.toString())) == questionNumber;
+}
+
+} // namespace
+
 int BrowserVoting::mergeVotes(const QByteArray &document, qint32 questionNumber)
 {
     // The reply holds every vote of the session; only the current
@@ -246,9 +273,7 @@ int BrowserVoting::mergeVotes(const QByteArray &document, qint32 questionNumber)
             if (++depth == 2) {
                 const QXmlStreamAttributes attributes = reader.attributes();
                 const QStringView idx = attributes.value(QLatin1String("IdX"));
-                // Most votes are of earlier questions: a cheap test first.
-                if (idx.trimmed() != number
-                    && qint32(VariantConv::leadingNumber(idx.trimmed().toString())) != questionNumber)
+                if (!isQuestion(idx.trimmed(), number, questionNumber))
                     break;
                 current.append({attributes.value(QLatin1String("Vote")).toString(), idx.toString(),
                                 attributes.value(QLatin1String("StudentID")).toString(), attributes.value(QLatin1String("Attempts")).toString()});

@@ -103,28 +103,55 @@ QByteArray Client::envelope(const QString &method, const QString &nameSpace, con
 
 namespace {
 
-// The text of the first element inside `<method>Response`, read as a stream
-// (the envelope of a large reply is never built as a tree). Nothing with
-// the reason when the envelope is not well-formed or lacks the element.
-std::optional<QString> resultText(const QString &method, const QByteArray &body, QString *why)
+// The text of the first element inside `<method>Response` (its child
+// elements' text included), read as a stream and kept as the Base64 it
+// must be: one byte a character, white space left out, a character outside
+// Latin-1 as "?", which no Base64 holds. The envelope of a large reply is
+// never built as a tree, nor its text copied as a whole string. Nothing,
+// with the reason, when the envelope is not well-formed or lacks the
+// element.
+std::optional<QByteArray> resultBase64(const QString &method, const QByteArray &body, QString *why)
 {
     const QString response = method + QStringLiteral("Response");
     QXmlStreamReader reader(body);
-    std::optional<QString> content;
+    std::optional<QByteArray> content;
     int insideResponse = 0; // depth inside the response element, 0 outside
+    int insideResult = 0;   // depth inside the result element, 0 outside
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::DTD) {
             *why = QStringLiteral("a document type declaration in the envelope");
             return std::nullopt;
         }
+        if (insideResult > 0) {
+            if (token == QXmlStreamReader::Characters) {
+                const QStringView text = reader.text();
+                QByteArray &out = *content;
+                const qsizetype was = out.size();
+                out.resize(was + text.size());
+                char *to = out.data() + was;
+                for (const QChar c : text) {
+                    const char16_t u = c.unicode();
+                    if (u == u' ' || u == u'\n' || u == u'\r' || u == u'\t')
+                        continue;
+                    *to++ = u <= 0xFF ? char(u) : '?';
+                }
+                out.truncate(to - out.constData());
+            } else if (token == QXmlStreamReader::StartElement) {
+                ++insideResult;
+            } else if (token == QXmlStreamReader::EndElement) {
+                --insideResult;
+            }
+            continue;
+        }
         if (token == QXmlStreamReader::StartElement) {
             if (insideResponse == 0 && !content && reader.name() == response) {
                 insideResponse = 1;
-                content = QString();
+                content = QByteArray();
             } else if (insideResponse == 1) {
                 // The first element inside it holds the result.
-                content = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+                content->reserve(body.size());
+                insideResult = 1;
                 insideResponse = 2;
             }
         } else if (token == QXmlStreamReader::EndElement && insideResponse > 0 && reader.name() == response) {
@@ -169,20 +196,19 @@ std::optional<XmlElement> rootElement(const QByteArray &document, QString *why)
 CallResult Client::unwrap(const QString &method, const QByteArray &body, ReplyShape shape)
 {
     QString error;
-    const std::optional<QString> text = resultText(method, body, &error);
+    const std::optional<QByteArray> text = resultBase64(method, body, &error);
     if (!text)
         return noReply(error);
-    const QString content = text->trimmed();
-    if (content.isEmpty()) {
+    if (text->isEmpty()) {
         CallResult r;
         r.outcome = CallResult::Outcome::EmptyReply;
         r.error = QString::fromLatin1(kNoReplyText);
         return r;
     }
-    // A character outside Latin-1 turns into "?", which no Base64 holds.
-    std::optional<QByteArray> decoded = fromBase64Lines(content.toLatin1());
-    if (!decoded)
+    auto decodedText = QByteArray::fromBase64Encoding(*text, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decodedText)
         return noReply(QStringLiteral("the result is no Base64"));
+    std::optional<QByteArray> decoded = std::move(decodedText.decoded);
     CallResult r;
     r.bytes = std::move(*decoded);
     std::optional<XmlElement> root;
