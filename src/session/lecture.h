@@ -255,6 +255,28 @@ private:
     bool readFile(const QString &path, QString &why, qsizetype *rows = nullptr);
     // `fileSize`: the size of the file the lines come from, for reserving.
     bool readLines(SessionCells::Lines &lines, qint64 fileSize, QString &why, qsizetype *rows);
+    // The steps of readLines, in their order; each false (or -1) with `why`
+    // set when the file is not whole.
+    using Header = std::array<QByteArray, 10>;
+    static bool readHeader(SessionCells::Lines &lines, Header &header, QString &why);
+    // The number of polls every header line agrees on.
+    static qsizetype headerPolls(const Header &header, QString &why);
+    // Makes the polls from the question, time, correct-answer and response
+    // lines, and notes the response lines' counts in `tally`; returns the
+    // polls' titles.
+    QStringList loadHeader(const Header &header, qsizetype polls, SessionCells::Fields &fields, ReadTally &tally);
+    // Reads and enters the rows after the header; `rows` counts the lines
+    // that are not empty.
+    bool readRows(SessionCells::Lines &lines, qint64 fileSize, qsizetype polls, SessionCells::Fields &fields,
+                  ReadTally &tally, QString &why, qsizetype &rows);
+    // Reserves each poll's records for the rows a file of `fileSize` bytes
+    // holds, judged by the size of its first row.
+    void reserveRecords(qint64 fileSize, qsizetype firstRowSize);
+    static bool countsAgree(const ReadTally &tally, qsizetype polls, QString &why);
+    // Once the file is known whole: the polls' anonymous flags, the scoring
+    // line, and the stored responses.
+    void finishReading(const Header &header, const QStringList &titles, const ReadTally &tally,
+                       SessionCells::Fields &fields);
     // The rows a stored session file holds, counted as readFile counts them;
     // -1 when it cannot be read.
     static qsizetype storedRows(const QString &path);
