@@ -158,8 +158,8 @@ public:
     bool backup() const;
     // Replaces the session's contents with its data file's.
     void load();
-    // The data file's text for this session as it stands (what save writes);
-    // leaves the participants sorted, as a save does.
+    // The data file's text for this session (what save writes); first gives
+    // every remote with a record a row and sorts the rows, as a save does.
     QByteArray fileBytes(const QString &oldRemote = QString(), const QString &newRemote = QString());
 
     // Public settings of the session, written by the settings window and the
@@ -174,6 +174,10 @@ private:
     void addParticipant(const QString &remote, quint32 remoteHash);
     void clearContents();
     void sortParticipants();
+    // Gives every remote with a record in a poll a row, and sorts the rows,
+    // as the data file lists them.
+    void giveRecordsRows();
+    class FileWriter;
     QString ensureID() const;
 
     // Reader steps, one per line kind.
