@@ -273,6 +273,11 @@ private:
     // that are not empty.
     bool readRows(SessionCells::Lines &lines, qint64 fileSize, qsizetype polls, SessionCells::Fields &fields,
                   ReadTally &tally, QString &why, qsizetype &rows);
+    // Reads a row's remote cells into `fields` and its answers into
+    // `answers`; the number of answer groups it holds (its answers are read
+    // only when that is `polls`), -1 for a line of fewer than three cells.
+    static qsizetype readRow(SessionCells::Fields &fields, QByteArrayView line, qsizetype polls,
+                             AnswerBlock::Row answers, bool &accepted);
     // Reserves each poll's records for the rows a file of `fileSize` bytes
     // holds, judged by the size of its first row.
     void reserveRecords(qint64 fileSize, qsizetype firstRowSize);

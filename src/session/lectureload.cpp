@@ -365,24 +365,12 @@ bool Lecture::readRows(SessionCells::Lines &lines, qint64 fileSize, qsizetype po
         const QByteArrayView line = lines.next();
         if (!line.isEmpty())
             ++rows;
-        // The remote's cells, then its answers: read one after another where
-        // no double quote makes a cell of several stretches (the writer's own
-        // rows), else from the whole line split into cells.
-        const qsizetype rest = fields.splitFirst(line, 3);
-        if (fields.size() < 3)
-            continue;
         const size_t slot = waiting.size();
         const AnswerBlock::Row answers = block.row(slot);
-        qsizetype groups = 0;
         bool accepted = true;
-        if (rest >= 0 && !line.sliced(rest).contains('"')) {
-            groups = readAnswers(fields, line.sliced(rest), answers, accepted);
-        } else {
-            fields.split(line);
-            groups = groupCount(fields);
-            if (groups == polls)
-                readAnswers(fields, answers, accepted);
-        }
+        const qsizetype groups = readRow(fields, line, polls, answers, accepted);
+        if (groups < 0)
+            continue;
         if (groups != polls) {
             why = QStringLiteral("line %1 holds %2 answer groups for %3 polls").arg(lineNumber).arg(groups).arg(polls);
             return false;
@@ -421,6 +409,24 @@ bool Lecture::readRows(SessionCells::Lines &lines, qint64 fileSize, qsizetype po
         return false;
     }
     return true;
+}
+
+qsizetype Lecture::readRow(Fields &fields, QByteArrayView line, qsizetype polls, AnswerBlock::Row answers,
+                           bool &accepted)
+{
+    // The remote's cells, then its answers: read one after another where no
+    // double quote makes a cell of several stretches (the writer's own
+    // rows), else from the whole line split into cells.
+    const qsizetype rest = fields.splitFirst(line, 3);
+    if (fields.size() < 3)
+        return -1;
+    if (rest >= 0 && !line.sliced(rest).contains('"'))
+        return readAnswers(fields, line.sliced(rest), answers, accepted);
+    fields.split(line);
+    const qsizetype groups = groupCount(fields);
+    if (groups == polls)
+        readAnswers(fields, answers, accepted);
+    return groups;
 }
 
 void Lecture::reserveRecords(qint64 fileSize, qsizetype firstRowSize)
