@@ -488,7 +488,11 @@ void Lecture::FileWriter::writeRow(qsizetype row, const Record *const *cells)
     const Lecture &l = m_lecture;
     const qint32 n = m_n;
     Out &out = m_out;
-    QList<double> &scores = m_scores;
+    // Held in locals: the bytes written could otherwise be taken to change
+    // the writer's members between one cell and the next.
+    double *const scores = m_scores.data();
+    const bool *const anonymous = m_anonymous.constData();
+    const std::array<double, 8> *const voteScores = m_voteScores.data();
     const QString &participant = l.m_participants.at(row);
     double total = 0;
     for (qint32 i = 0; i < n; ++i) {
@@ -500,8 +504,8 @@ void Lecture::FileWriter::writeRow(qsizetype row, const Record *const *cells)
             if (v == kAnonymousAnswer && r->Score)
                 scores[i] = *r->Score;
             else
-                scores[i] = unsigned(v) < 8 ? m_voteScores[size_t(i)][size_t(v)] : l.m_polls.at(i)->scoreForVote(v);
-            total += scores.at(i);
+                scores[i] = unsigned(v) < 8 ? voteScores[i][size_t(v)] : l.m_polls.at(i)->scoreForVote(v);
+            total += scores[i];
         }
     }
     QString loan = l.m_loanRemotes.isEmpty() ? QString() : l.m_loanRemotes.value(participant).toString();
@@ -524,9 +528,9 @@ void Lecture::FileWriter::writeRow(qsizetype row, const Record *const *cells)
             out << ",,,,,,";
             continue;
         }
-        out.letter(r->Vote, m_anonymous.at(i));
-        out.real(scores.at(i)).comma().seconds(r->Time).comma().integer(storedTries(*r)).comma();
-        out.letter(r->FirstVote, m_anonymous.at(i));
+        out.letter(r->Vote, anonymous[i]);
+        out.real(scores[i]).comma().seconds(r->Time).comma().integer(storedTries(*r)).comma();
+        out.letter(r->FirstVote, anonymous[i]);
         out.seconds(r->FirstTime).comma();
     }
     out << "\r\n";
