@@ -133,7 +133,7 @@ void frmCommand::startRemoteLookup()
         if (!ok)
             LogFileUtils::LogAction(QStringLiteral("Couldn't start the base for the remote ID look-up"));
         // A press of play meanwhile was not taken: nothing is under way now.
-        if (!ZizozevExtensions::changingAcceptance() && mode == -1)
+        if (!ZizozevExtensions::changingAcceptance() && mode == Mode::Idle)
             showWheels(false);
     });
     requestUIUpdates();

@@ -28,6 +28,7 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
+class TdxWrapper;
 class BusyWheel;
 class PaintCanvas;
 
@@ -42,8 +43,10 @@ public:
     static frmCommand *existing();
 
     // --- Properties -----------------------------------------------------------
-    // -1 idle (strip only), 0 question box open, 1 question running.
-    int mode = -1;
+    // What the bar is doing: idle (the strip only), the question box open,
+    // or a question running. Each has the page of the same number.
+    enum class Mode { Idle = -1, QuestionBox = 0, Running = 1 };
+    Mode mode = Mode::Idle;
     bool firstClick = true;
     // The hidden capture-screen switch.
     bool captureScreen = false;
@@ -215,9 +218,26 @@ private:
     // The poll the bar's current question uses (the session's current one).
     std::shared_ptr<PollData> currentPoll() const;
 
+    // The steps of TogglePolling. A press during roll call, or while the
+    // base has not answered the last start or stop, is not taken now.
+    bool mayToggleNow();
+    // What goes before the base is asked: a held-back question dropped, the
+    // clock cleared, an on-the-fly question's correct answer kept.
+    void prepareToggle(bool pollStart);
+    // The base stops accepting votes, then the toggle goes on.
+    void stopBaseThenToggle(const std::shared_ptr<TdxWrapper> &base, bool pollStartBefore);
     // The rest of TogglePolling once the base has stopped accepting votes
     // (or did not need to).
     void continueToggle(bool haveBase, bool pollStartBefore);
+    // The answer field and the grid's votes as the opening question's
+    // anonymity wants them; a closing question shows the votes again.
+    void followAnonymity(bool pollStart);
+    // From idle to the question box, from the box back to idle, or from a
+    // running question to idle.
+    void nextMode();
+    void enterMode(Mode next);
+    // The question box just opened: focused, or passed at once with OK.
+    void openQuestionBox();
     // The base refused a question's start.
     void startRefused(const std::shared_ptr<PollData> &poll);
     // The running question was stopped without the bar (a lost base).

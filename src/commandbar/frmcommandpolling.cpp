@@ -34,7 +34,6 @@
 
 namespace {
 
-const QString kGridVotes = QStringLiteral("ShowGridVotes");
 
 QString baseError()
 {
@@ -59,10 +58,30 @@ void frmCommand::TogglePolling()
 {
     if (tmrDelayedClose->isActive())
         delayClose = false;
+    if (!mayToggleNow())
+        return;
+
+    bool &pollStart = modGeneralFunctions::blnPollStart();
+    const bool pollStartBefore = pollStart;
+    pollStart = !pollStart;
+    if (!pollStart)
+        modGeneralFunctions::blnAnonymousPolling() = false;
+    prepareToggle(pollStart);
+
+    const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
+    if (!base || !ZizozevExtensions::acceptingVotes(base)) {
+        continueToggle(base != nullptr, pollStartBefore);
+        return;
+    }
+    stopBaseThenToggle(base, pollStartBefore);
+}
+
+bool frmCommand::mayToggleNow()
+{
     if (AppState::Registering) {
         DialogUtils::FMsgBox(QStringLiteral("Can't run poll AND do roll call\n\n"
                                             "You must finish roll call before you start a new question"));
-        return;
+        return false;
     }
     // The base has not answered the last start or stop yet: the press is
     // taken once it has (at the next heartbeat step after the answer), as
@@ -70,15 +89,13 @@ void frmCommand::TogglePolling()
     if (ZizozevExtensions::changingAcceptance()) {
         ++m_pressesPending;
         requestUIUpdates();
-        return;
+        return false;
     }
+    return true;
+}
 
-    bool &pollStart = modGeneralFunctions::blnPollStart();
-    const bool pollStartBefore = pollStart;
-    pollStart = !pollStart;
-    if (!pollStart)
-        modGeneralFunctions::blnAnonymousPolling() = false;
-
+void frmCommand::prepareToggle(bool pollStart)
+{
     // A question whose start a frequency-code warning still holds back is
     // dropped with the warning; it must not start by itself later.
     if (m_waitingPoll)
@@ -93,24 +110,22 @@ void frmCommand::TogglePolling()
 
     // The correct answer typed in the on-the-fly window goes with the poll
     // into the save that stopping the base makes, and into its chart.
-    if (mode == 1 && flyWin) {
+    if (mode == Mode::Running && flyWin) {
         if (const auto poll = currentPoll()) {
             const QString answer = startWindows.onTheFlyAnswer(flyWin).trimmed();
             poll->setCorrectAnswer(answer.isEmpty() || poll->AnonymousPolling ? 0
                                                                               : MoreStringStuff::VoteNumber(answer));
         }
     }
+}
 
-    const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
-    if (!base || !ZizozevExtensions::acceptingVotes(base)) {
-        continueToggle(base != nullptr, pollStartBefore);
-        return;
-    }
+void frmCommand::stopBaseThenToggle(const TdxPtr &base, bool pollStartBefore)
+{
     // The base stops accepting votes first: the running question's (which
     // hands on its last votes and saves it), or, when a question starts, the
     // acceptance kept for the Retrieve Remote ID window. The bar goes on when
     // the base has answered; the wheel turns meanwhile.
-    const bool starting = pollStart;
+    const bool starting = modGeneralFunctions::blnPollStart();
     const bool automatic = std::exchange(m_autoStopping, false);
     ZizozevExtensions::stopAcceptingVotes(base, this, [this, starting, automatic, pollStartBefore](bool ok) {
         if (automatic)
@@ -132,58 +147,19 @@ void frmCommand::continueToggle(bool haveBase, bool pollStartBefore)
 {
     bool &pollStart = modGeneralFunctions::blnPollStart();
     requestUIUpdates();
+    followAnonymity(pollStart);
 
-    if (pollStart) {
-        modGeneralFunctions::gCurrGridPref() = Preferences::PrefsText(kGridVotes, QStringLiteral("False"));
-        if (modGeneralFunctions::blnAnonymousPolling()) {
-            Preferences::PrefsSetValue(kGridVotes, QStringLiteral("False"));
-            txtAnswer->setEnabled(false);
-        } else {
-            txtAnswer->setEnabled(true);
-        }
-    } else {
-        Preferences::PrefsSetValue(kGridVotes, modGeneralFunctions::gCurrGridPref());
+    if (mode == Mode::Idle && !haveBase) {
+        DialogUtils::FMsgBox(BaseConnection::notConnectedMessage());
+        pollStart = pollStartBefore;
+        // Nothing opened: the grid and the wheels are as before.
+        modGeneralFunctions::blnGridVotesHidden() = false;
+        showWheels(false);
+        return;
     }
-
-    switch (mode) {
-    case -1:
-        if (!haveBase) {
-            DialogUtils::FMsgBox(BaseConnection::notConnectedMessage());
-            pollStart = pollStartBefore;
-            // Nothing opened: the grid setting and the wheels are as before.
-            Preferences::PrefsSetValue(kGridVotes, modGeneralFunctions::gCurrGridPref());
-            showWheels(false);
-            return;
-        }
-        mode = 0;
-        ResizeToPage(0);
-        break;
-    case 0:
-        mode = -1;
-        ResizeToPage(-1);
-        break;
-    default:
-        if (flyWin)
-            flyWin->close();
-        flyWin = nullptr;
-        m_runningPoll.reset();
-        // A question dropped before it started has no end to tell.
-        if (!std::exchange(m_questionDropped, false))
-            EventScripts::TriggerAfterStep(QStringLiteral("PollEnd"), {}, 0);
-        mode = -1;
-        ResizeToPage(-1);
-        break;
-    }
-
-    if (mode == 0) {
-        if (flyWin || !showQuestionBox()) {
-            clkOK->push();
-        } else {
-            txtQuestion->setFocus();
-            if (modGeneralFunctions::blnAnonymousPolling())
-                txtAnswer->setEnabled(false);
-        }
-    }
+    nextMode();
+    if (mode == Mode::QuestionBox)
+        openQuestionBox();
 
     // A question's start still waiting for the base keeps the wheel turning
     // until its answer.
@@ -196,8 +172,63 @@ void frmCommand::continueToggle(bool haveBase, bool pollStartBefore)
     blnCancelClicked = false;
 
     // Back to idle: the Retrieve Remote ID window shows presses again.
-    if (mode == -1 && AppState::AssigningRemote)
+    if (mode == Mode::Idle && AppState::AssigningRemote)
         startRemoteLookup();
+}
+
+void frmCommand::followAnonymity(bool pollStart)
+{
+    if (pollStart) {
+        if (modGeneralFunctions::blnAnonymousPolling()) {
+            modGeneralFunctions::blnGridVotesHidden() = true;
+            txtAnswer->setEnabled(false);
+        } else {
+            txtAnswer->setEnabled(true);
+        }
+    } else {
+        modGeneralFunctions::blnGridVotesHidden() = false;
+    }
+}
+
+void frmCommand::nextMode()
+{
+    switch (mode) {
+    case Mode::Idle:
+        enterMode(Mode::QuestionBox);
+        break;
+    case Mode::QuestionBox:
+        enterMode(Mode::Idle);
+        break;
+    case Mode::Running:
+        if (flyWin)
+            flyWin->close();
+        flyWin = nullptr;
+        m_runningPoll.reset();
+        // A question dropped before it started has no end to tell.
+        if (!std::exchange(m_questionDropped, false))
+            EventScripts::TriggerAfterStep(QStringLiteral("PollEnd"), {}, 0);
+        enterMode(Mode::Idle);
+        break;
+    }
+}
+
+void frmCommand::enterMode(Mode next)
+{
+    mode = next;
+    ResizeToPage(int(next));
+}
+
+void frmCommand::openQuestionBox()
+{
+    // An on-the-fly question, or a bar without the question box, starts at
+    // once.
+    if (flyWin || !showQuestionBox()) {
+        clkOK->push();
+    } else {
+        txtQuestion->setFocus();
+        if (modGeneralFunctions::blnAnonymousPolling())
+            txtAnswer->setEnabled(false);
+    }
 }
 
 void frmCommand::clkOK_Action()
@@ -211,8 +242,7 @@ void frmCommand::clkOK_Action()
     }
     isVis = ProgressWheel1->isVisible();
     showWheels(true);
-    mode = 1;
-    ResizeToPage(1);
+    enterMode(Mode::Running);
 
     if (flyWin) {
         StartWindowLink &startWindows = Seam<StartWindowLink>::get();
@@ -235,7 +265,7 @@ void frmCommand::clkOK_Action()
     // (the grid, the chart, the save, browser voting) asks the poll.
     poll->AnonymousPolling = modGeneralFunctions::blnAnonymousPolling();
     if (poll->AnonymousPolling) {
-        Preferences::PrefsSetValue(kGridVotes, QStringLiteral("False"));
+        modGeneralFunctions::blnGridVotesHidden() = true;
         txtAnswer->setEnabled(false);
         poll->setCorrectAnswer(0);
     } else {
@@ -297,14 +327,13 @@ void frmCommand::showWebVotingTrouble(bool trouble)
 void frmCommand::clkCancel_Action()
 {
     const bool opened = modGeneralFunctions::blnPollStart();
-    mode = -1;
-    ResizeToPage(-1);
+    enterMode(Mode::Idle);
     modGeneralFunctions::blnPollStart() = false;
     blnCancelClicked = true;
-    // Opening the box kept the grid setting aside (and cleared it for an
-    // anonymous question): dropping the box gives it back.
+    // An anonymous question's box hid the grid's votes: dropping the box
+    // shows them again as the setting says.
     if (opened)
-        Preferences::PrefsSetValue(kGridVotes, modGeneralFunctions::gCurrGridPref());
+        modGeneralFunctions::blnGridVotesHidden() = false;
     if (AppState::AssigningRemote)
         startRemoteLookup();
 }
@@ -355,14 +384,13 @@ void frmCommand::showQuestionStopped()
     m_runningPoll.reset();
     modGeneralFunctions::blnPollStart() = false;
     modGeneralFunctions::blnAnonymousPolling() = false;
-    Preferences::PrefsSetValue(kGridVotes, modGeneralFunctions::gCurrGridPref());
+    modGeneralFunctions::blnGridVotesHidden() = false;
     if (flyWin)
         flyWin->close();
     flyWin = nullptr;
     EventScripts::TriggerAfterStep(QStringLiteral("PollEnd"), {}, 0);
     cvsClock->duration = 0;
-    mode = -1;
-    ResizeToPage(-1);
+    enterMode(Mode::Idle);
     showWheels(false);
     handOverToBrowserVoting(false);
     Seam<ResultsWindows>::get().updateChart();
@@ -387,7 +415,7 @@ void frmCommand::warningDismissed(const std::shared_ptr<PollData> &poll)
         return;
     dropWaitingQuestion(false);
     // Its question does not start: the bar goes back to idle as for play.
-    if (mode == 1)
+    if (mode == Mode::Running)
         clkPlay[size_t(visiblePage())]->push();
 }
 

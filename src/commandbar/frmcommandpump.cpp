@@ -85,7 +85,7 @@ bool frmCommand::pumpOnce()
 bool frmCommand::questionStoppedElsewhere() const
 {
     // Only the question the bar started and has not stopped itself.
-    return mode == 1 && m_runningPoll && !m_runningPoll->running() && !ZizozevExtensions::changingAcceptance();
+    return mode == Mode::Running && m_runningPoll && !m_runningPoll->running() && !ZizozevExtensions::changingAcceptance();
 }
 
 bool frmCommand::autoStopDue()
@@ -93,7 +93,7 @@ bool frmCommand::autoStopDue()
     const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
     // The base also accepts votes while the Retrieve Remote ID window waits
     // for presses with no question on the bar: only a question stops.
-    if (!base || !ZizozevExtensions::acceptingVotes(base) || mode != 1 || AppState::Registering
+    if (!base || !ZizozevExtensions::acceptingVotes(base) || mode != Mode::Running || AppState::Registering
         || cvsClock->countUp || ZizozevExtensions::changingAcceptance())
         return false;
     if (cvsClock->remaining() > 0)

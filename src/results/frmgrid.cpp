@@ -38,7 +38,7 @@ QColor theme(const char *name)
 
 bool showGridVotes()
 {
-    return Preferences::PrefsBool(QStringLiteral("ShowGridVotes"), false);
+    return Preferences::PrefsBool(QStringLiteral("ShowGridVotes"), false) && !modGeneralFunctions::blnGridVotesHidden();
 }
 
 QString upperSetting(const char *key, const char *fallback)

@@ -44,6 +44,7 @@ struct Columns
     qsizetype family = -1;
     qsizetype id = -1;
     qsizetype user = -1; // Blackboard 8 and above: the user name, which is the ID
+    qsizetype email = -1; // WebCT: the e-mail address, the ID of a row without a user name
 };
 
 Columns scanHeader(qint32 type, const QString &header)
@@ -166,6 +167,105 @@ bool isWebCT(qint32 type)
            || type == StudentRoster::TypeWebCT6;
 }
 
+// The columns named by an export's first line: WebCT's by its field
+// positions, the others' by their headings.
+Columns headerColumns(qint32 type, const QString &header)
+{
+    if (!isWebCT(type))
+        return scanHeader(type, header);
+    const Dictionary map = StudentRoster::fieldPositions(header);
+    Columns c;
+    c.given = map.value(QStringLiteral("First")).toInt();
+    c.family = map.value(QStringLiteral("Last")).toInt();
+    c.user = map.value(QStringLiteral("User")).toInt();
+    if (map.hasKey(QStringLiteral("Email")))
+        c.email = map.value(QStringLiteral("Email")).toInt();
+    return c;
+}
+
+// The fields of one row; false for a row that holds no student (blank, or
+// a comment starting with "!").
+bool rowFields(qint32 type, QString line, QStringList &fields)
+{
+    line.removeIf([](QChar c) { return c == u'\n' || c == u'\r' || c == u'"'; });
+    if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('!')))
+        return false;
+    // With its quotes gone the line splits at every comma, as the CSV
+    // splitter would split it.
+    fields = line.split(QLatin1Char(','));
+    if (type == StudentRoster::TypeMoodle) {
+        QStringList tabbed = line.split(QLatin1Char('\t'));
+        if (fields.size() <= tabbed.size() + 1)
+            fields = std::move(tabbed);
+    }
+    return true;
+}
+
+// The student a row of at least the format's fewest fields names. Without
+// a name the ID stands for it; without an ID the e-mail address, else the
+// name without its spaces.
+Student studentFrom(qint32 type, const QStringList &fields, const Columns &columns)
+{
+    QString id;
+    QString name;
+    QString email;
+    switch (type) {
+    case StudentRoster::TypeGeneral:
+        if (fields.size() == 1) {
+            id = namePart(fields.at(0));
+        } else if (fields.size() == 2) {
+            id = namePart(fields.at(0));
+            name = namePart(fields.at(1));
+        } else {
+            id = namePart(fields.at(2));
+            name = namePart(fields.at(0)) + QLatin1Char(' ') + namePart(fields.at(1));
+        }
+        break;
+    case StudentRoster::TypeWebCTVista:
+    case StudentRoster::TypeWebCT4:
+    case StudentRoster::TypeWebCT6:
+        id = cell(fields, columns.user);
+        name = nameFrom(fields, columns.family, columns.given);
+        email = cell(fields, columns.email);
+        break;
+    case StudentRoster::TypeAngel:
+        id = cell(fields, columns.id).trimmed();
+        name = nameFrom(fields, columns.family, columns.given);
+        break;
+    case StudentRoster::TypeMoodle:
+    case StudentRoster::TypeSakai:
+    case StudentRoster::TypeD2L:
+        if (columns.id >= 0) {
+            id = cell(fields, columns.id).trimmed();
+            name = nameFrom(fields, columns.family, columns.given);
+        }
+        break;
+    case StudentRoster::TypeBlackboard8:
+        if (columns.user >= 0) {
+            id = cell(fields, columns.user).trimmed();
+            name = nameFrom(fields, columns.family, columns.given);
+        }
+        break;
+    case StudentRoster::TypeBlackboard6:
+    case StudentRoster::TypeBlackboard73:
+        // The name cell "family, given (user)" is the first two fields.
+        id = BlackBoard::UserName(fields.at(1));
+        name = BlackBoard::FullName(fields.at(0).trimmed() + QLatin1Char(',') + fields.at(1).trimmed());
+        break;
+    default:
+        break;
+    }
+
+    name = name.trimmed();
+    if (name.isEmpty())
+        name = id;
+    if (id.isEmpty())
+        id = email;
+    if (id.isEmpty())
+        id = QString(name).remove(QLatin1Char(' '));
+    return {id, name};
+}
+
 } // namespace
 
 QString namePart(const QString &cell)
@@ -182,100 +282,15 @@ QList<Student> parse(qint32 type, const QString &text)
     if (lines.isEmpty())
         return students;
 
-    qsizetype first = 0;
-    Columns columns;
-    Dictionary map;
-    qsizetype mapFirst = -1, mapLast = -1, mapUser = -1, mapEmail = -1;
-    if (type != StudentRoster::TypeGeneral) {
-        first = 1;
-        if (isWebCT(type)) {
-            map = StudentRoster::fieldPositions(lines.first());
-            mapFirst = map.value(QStringLiteral("First")).toInt();
-            mapLast = map.value(QStringLiteral("Last")).toInt();
-            mapUser = map.value(QStringLiteral("User")).toInt();
-            if (map.hasKey(QStringLiteral("Email")))
-                mapEmail = map.value(QStringLiteral("Email")).toInt();
-        } else {
-            columns = scanHeader(type, lines.first());
-        }
-    }
+    // Every format but the general one names its columns in a first line.
+    const qsizetype first = type == StudentRoster::TypeGeneral ? 0 : 1;
+    const Columns columns = first ? headerColumns(type, lines.first()) : Columns{};
     const qsizetype fewest = fewestFields(type);
     students.reserve(lines.size() - first);
-
     for (qsizetype n = first; n < lines.size(); ++n) {
-        QString line = lines.at(n);
-        line.removeIf([](QChar c) { return c == u'\n' || c == u'\r' || c == u'"'; });
-        if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('!')))
-            continue;
-        // With its quotes gone the line splits at every comma, as the CSV
-        // splitter would split it.
-        QStringList fields = line.split(QLatin1Char(','));
-        if (type == StudentRoster::TypeMoodle) {
-            QStringList tabbed = line.split(QLatin1Char('\t'));
-            if (fields.size() <= tabbed.size() + 1)
-                fields = std::move(tabbed);
-        }
-        if (fields.size() < fewest)
-            continue;
-
-        QString id;
-        QString name;
-        QString email;
-        switch (type) {
-        case StudentRoster::TypeGeneral:
-            if (fields.size() == 1) {
-                id = namePart(fields.at(0));
-            } else if (fields.size() == 2) {
-                id = namePart(fields.at(0));
-                name = namePart(fields.at(1));
-            } else {
-                id = namePart(fields.at(2));
-                name = namePart(fields.at(0)) + QLatin1Char(' ') + namePart(fields.at(1));
-            }
-            break;
-        case StudentRoster::TypeWebCTVista:
-        case StudentRoster::TypeWebCT4:
-        case StudentRoster::TypeWebCT6:
-            id = cell(fields, mapUser);
-            name = nameFrom(fields, mapLast, mapFirst);
-            email = cell(fields, mapEmail);
-            break;
-        case StudentRoster::TypeAngel:
-            id = cell(fields, columns.id).trimmed();
-            name = nameFrom(fields, columns.family, columns.given);
-            break;
-        case StudentRoster::TypeMoodle:
-        case StudentRoster::TypeSakai:
-        case StudentRoster::TypeD2L:
-            if (columns.id >= 0) {
-                id = cell(fields, columns.id).trimmed();
-                name = nameFrom(fields, columns.family, columns.given);
-            }
-            break;
-        case StudentRoster::TypeBlackboard8:
-            if (columns.user >= 0) {
-                id = cell(fields, columns.user).trimmed();
-                name = nameFrom(fields, columns.family, columns.given);
-            }
-            break;
-        case StudentRoster::TypeBlackboard6:
-        case StudentRoster::TypeBlackboard73:
-            // The name cell "family, given (user)" is the first two fields.
-            id = BlackBoard::UserName(fields.at(1));
-            name = BlackBoard::FullName(fields.at(0).trimmed() + QLatin1Char(',') + fields.at(1).trimmed());
-            break;
-        default:
-            break;
-        }
-
-        name = name.trimmed();
-        if (name.isEmpty())
-            name = id;
-        if (id.isEmpty())
-            id = email;
-        if (id.isEmpty())
-            id = QString(name).remove(QLatin1Char(' '));
-        students.append({id, name});
+        QStringList fields;
+        if (rowFields(type, lines.at(n), fields) && fields.size() >= fewest)
+            students.append(studentFrom(type, fields, columns));
     }
     return students;
 }

@@ -161,8 +161,8 @@ public:
     bool backup() const;
     // Replaces the session's contents with its data file's.
     void load();
-    // The data file's text for this session as it stands (what save writes);
-    // leaves the participants sorted, as a save does.
+    // The data file's text for this session (what save writes); first gives
+    // every remote with a record a row and sorts the rows, as a save does.
     QByteArray fileBytes(const QString &oldRemote = QString(), const QString &newRemote = QString());
 
     // Public settings of the session, written by the settings window and the
@@ -177,6 +177,10 @@ private:
     void addParticipant(const QString &remote, quint32 remoteHash);
     void clearContents();
     void sortParticipants();
+    // Gives every remote with a record in a poll a row, and sorts the rows,
+    // as the data file lists them.
+    void giveRecordsRows();
+    class FileWriter;
     QString ensureID() const;
 
     // Reader steps, one per line kind.
@@ -258,6 +262,33 @@ private:
     bool readFile(const QString &path, QString &why, qsizetype *rows = nullptr);
     // `fileSize`: the size of the file the lines come from, for reserving.
     bool readLines(SessionCells::Lines &lines, qint64 fileSize, QString &why, qsizetype *rows);
+    // The steps of readLines, in their order; each false (or -1) with `why`
+    // set when the file is not whole.
+    using Header = std::array<QByteArray, 10>;
+    static bool readHeader(SessionCells::Lines &lines, Header &header, QString &why);
+    // The number of polls every header line agrees on.
+    static qsizetype headerPolls(const Header &header, QString &why);
+    // Makes the polls from the question, time, correct-answer and response
+    // lines, and notes the response lines' counts in `tally`; returns the
+    // polls' titles.
+    QStringList loadHeader(const Header &header, qsizetype polls, SessionCells::Fields &fields, ReadTally &tally);
+    // Reads and enters the rows after the header; `rows` counts the lines
+    // that are not empty.
+    bool readRows(SessionCells::Lines &lines, qint64 fileSize, qsizetype polls, SessionCells::Fields &fields,
+                  ReadTally &tally, QString &why, qsizetype &rows);
+    // Reads a row's remote cells into `fields` and its answers into
+    // `answers`; the number of answer groups it holds (its answers are read
+    // only when that is `polls`), -1 for a line of fewer than three cells.
+    static qsizetype readRow(SessionCells::Fields &fields, QByteArrayView line, qsizetype polls,
+                             AnswerBlock::Row answers, bool &accepted);
+    // Reserves each poll's records for the rows a file of `fileSize` bytes
+    // holds, judged by the size of its first row.
+    void reserveRecords(qint64 fileSize, qsizetype firstRowSize);
+    static bool countsAgree(const ReadTally &tally, qsizetype polls, QString &why);
+    // Once the file is known whole: the polls' anonymous flags, the scoring
+    // line, and the stored responses.
+    void finishReading(const Header &header, const QStringList &titles, const ReadTally &tally,
+                       SessionCells::Fields &fields);
     // The rows a stored session file holds, counted as readFile counts them;
     // -1 when it cannot be read.
     static qsizetype storedRows(const QString &path);

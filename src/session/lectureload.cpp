@@ -265,29 +265,38 @@ bool Lecture::readFile(const QString &path, QString &why, qsizetype *rows)
 
 bool Lecture::readLines(SessionCells::Lines &lines, qint64 fileSize, QString &why, qsizetype *rowsRead)
 {
-    // Every line the writer writes ends in a line end, the last one too: a
-    // last line that runs to the file's end was cut short, wherever the cut.
-    const auto take = [&lines] { return lines.next(); };
-    const auto cutShort = [&lines, &why] {
-        if (lines.lineEnded())
-            return false;
-        why = QStringLiteral("its last line has no line end, so it was cut short");
-        return true;
-    };
-    QByteArray header[10];
+    Header header;
+    if (!readHeader(lines, header, why))
+        return false;
+    const qsizetype polls = headerPolls(header, why);
+    if (polls < 0)
+        return false;
+    Fields fields;
+    ReadTally tally{size_t(polls)};
+    const QStringList titles = loadHeader(header, polls, fields, tally);
+    qsizetype rows = 0;
+    if (!readRows(lines, fileSize, polls, fields, tally, why, rows) || !countsAgree(tally, polls, why))
+        return false;
+    if (rowsRead)
+        *rowsRead = rows;
+    finishReading(header, titles, tally, fields);
+    return true;
+}
+
+bool Lecture::readHeader(SessionCells::Lines &lines, Header &header, QString &why)
+{
     for (QByteArray &line : header) {
         if (lines.atEnd()) {
             why = QStringLiteral("it ends before its ten header lines");
             return false;
         }
-        line = take().toByteArray();
+        line = lines.next().toByteArray();
     }
+    return true;
+}
 
-    Fields fields;
-    const auto split = [&fields](QByteArrayView line) -> const Fields & {
-        fields.split(line);
-        return fields;
-    };
+qsizetype Lecture::headerPolls(const Header &header, QString &why)
+{
     // Every header line holds one group per poll; checked before a poll is
     // made, so a question line of nothing but commas makes none, and
     // counted without making the cells, so that such a line costs no more
@@ -300,9 +309,18 @@ bool Lecture::readLines(SessionCells::Lines &lines, qint64 fileSize, QString &wh
                       .arg(polls)
                       .arg(groups)
                       .arg(l + 1);
-            return false;
+            return -1;
         }
     }
+    return polls;
+}
+
+QStringList Lecture::loadHeader(const Header &header, qsizetype polls, Fields &fields, ReadTally &tally)
+{
+    const auto split = [&fields](QByteArrayView line) -> const Fields & {
+        fields.split(line);
+        return fields;
+    };
     QStringList titles;
     const Fields &questions = split(header[1]);
     for (qsizetype k = 0; k < polls; ++k)
@@ -314,13 +332,18 @@ bool Lecture::readLines(SessionCells::Lines &lines, qint64 fileSize, QString &wh
     loadTimes(split(header[2]), today, &PollData::StartDate);
     loadTimes(split(header[3]), today, &PollData::StopDate);
     loadCorrects(split(header[4]), points);
-    ReadTally tally{size_t(polls)};
     for (qint32 a = 1; a <= 5; ++a) {
         const Fields &line = split(header[4 + a]);
         loadCounts(line, a);
         for (qsizetype k = 0; k < polls; ++k)
             tally.stated[size_t(k)][size_t(a)] = line.number(3 + 6 * k);
     }
+    return titles;
+}
+
+bool Lecture::readRows(SessionCells::Lines &lines, qint64 fileSize, qsizetype polls, Fields &fields, ReadTally &tally,
+                       QString &why, qsizetype &rows)
+{
     // Rows of remotes new to the session wait in a block and are entered a
     // block at a time, poll by poll: each poll's records then grow by a run
     // of rows at once rather than every poll's by one record per row, which
@@ -337,44 +360,24 @@ bool Lecture::readLines(SessionCells::Lines &lines, qint64 fileSize, QString &wh
     };
     bool reserved = false;
     qsizetype lineNumber = 10;
-    qsizetype rows = 0;
     while (!lines.atEnd()) {
         ++lineNumber;
-        const QByteArrayView line = take();
+        const QByteArrayView line = lines.next();
         if (!line.isEmpty())
             ++rows;
-        // The remote's cells, then its answers: read one after another where
-        // no double quote makes a cell of several stretches (the writer's own
-        // rows), else from the whole line split into cells.
-        const qsizetype rest = fields.splitFirst(line, 3);
-        if (fields.size() < 3)
-            continue;
         const size_t slot = waiting.size();
         const AnswerBlock::Row answers = block.row(slot);
-        qsizetype groups = 0;
         bool accepted = true;
-        if (rest >= 0 && !line.sliced(rest).contains('"')) {
-            groups = readAnswers(fields, line.sliced(rest), answers, accepted);
-        } else {
-            fields.split(line);
-            groups = groupCount(fields);
-            if (groups == polls)
-                readAnswers(fields, answers, accepted);
-        }
+        const qsizetype groups = readRow(fields, line, polls, answers, accepted);
+        if (groups < 0)
+            continue;
         if (groups != polls) {
             why = QStringLiteral("line %1 holds %2 answer groups for %3 polls").arg(lineNumber).arg(groups).arg(polls);
             return false;
         }
         if (!reserved) {
-            // Rows are much alike in length: the file's size over the first
-            // row's is about the number of rows, so each poll's records are
-            // placed once rather than moved as they grow. A row holds six
-            // cells per poll, so this reserves no more than a few bytes per
-            // byte of the file, whatever the file.
             reserved = true;
-            const qsizetype rows = fileSize / std::max<qsizetype>(line.size(), 1) + 1;
-            for (const auto &p : std::as_const(m_polls))
-                p->reserve(rows);
+            reserveRecords(fileSize, line.size());
         }
         ReadRow row;
         // A refused answer sounds the alert and is logged per vote, in the
@@ -397,10 +400,49 @@ bool Lecture::readLines(SessionCells::Lines &lines, qint64 fileSize, QString &wh
         enterRow(row, answers, tally);
     }
     enterWaiting();
-    if (lines.failed() || cutShort())
+    if (lines.failed())
         return false;
-    if (rowsRead)
-        *rowsRead = rows;
+    // Every line the writer writes ends in a line end, the last one too: a
+    // last line that runs to the file's end was cut short, wherever the cut.
+    if (!lines.lineEnded()) {
+        why = QStringLiteral("its last line has no line end, so it was cut short");
+        return false;
+    }
+    return true;
+}
+
+qsizetype Lecture::readRow(Fields &fields, QByteArrayView line, qsizetype polls, AnswerBlock::Row answers,
+                           bool &accepted)
+{
+    // The remote's cells, then its answers: read one after another where no
+    // double quote makes a cell of several stretches (the writer's own
+    // rows), else from the whole line split into cells.
+    const qsizetype rest = fields.splitFirst(line, 3);
+    if (fields.size() < 3)
+        return -1;
+    if (rest >= 0 && !line.sliced(rest).contains('"'))
+        return readAnswers(fields, line.sliced(rest), answers, accepted);
+    fields.split(line);
+    const qsizetype groups = groupCount(fields);
+    if (groups == polls)
+        readAnswers(fields, answers, accepted);
+    return groups;
+}
+
+void Lecture::reserveRecords(qint64 fileSize, qsizetype firstRowSize)
+{
+    // Rows are much alike in length: the file's size over the first row's is
+    // about the number of rows, so each poll's records are placed once rather
+    // than moved as they grow. A row holds six cells per poll, so this
+    // reserves no more than a few bytes per byte of the file, whatever the
+    // file.
+    const qsizetype rows = fileSize / std::max<qsizetype>(firstRowSize, 1) + 1;
+    for (const auto &p : std::as_const(m_polls))
+        p->reserve(rows);
+}
+
+bool Lecture::countsAgree(const ReadTally &tally, qsizetype polls, QString &why)
+{
     // A poll whose answers are shown states how many remotes gave each
     // answer; rows that say otherwise are not the rows that were written.
     for (qsizetype k = 0; k < polls; ++k) {
@@ -413,17 +455,22 @@ bool Lecture::readLines(SessionCells::Lines &lines, qint64 fileSize, QString &wh
             }
         }
     }
+    return true;
+}
 
+void Lecture::finishReading(const Header &header, const QStringList &titles, const ReadTally &tally, Fields &fields)
+{
     // Whole: only now does the module state of browser voting change. A
     // poll is anonymous when any row shows "X" for it; the polls were built
     // afresh above, so every other poll's flag is already clear.
+    const qsizetype polls = qsizetype(tally.anonymous.size());
     for (qsizetype k = 0; k < polls; ++k)
         m_polls.at(k)->AnonymousPolling = tally.anonymous[size_t(k)];
-    loadScoring(split(header[0]));
+    fields.split(header[0]);
+    loadScoring(fields);
     m_nameWindows1252 = windows1252Text(fields, {m_lectureName});
     modGeneralFunctions::LoadResponses(titles, tally.stated, m_lectureID);
     modGeneralFunctions::QuestionIDX() = pollCount();
-    return true;
 }
 
 void Lecture::recoverFromDamage(const QString &path, const QString &why)

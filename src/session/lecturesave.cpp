@@ -216,87 +216,153 @@ PollData::Participant mergedRecord(const PollData::Participant &moved, const Pol
 
 } // namespace
 
-QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote)
+// Writes a session's data file from the session as it stands, changing
+// nothing in it: the session's rows are its participants in their order.
+class Lecture::FileWriter
 {
-    const QString oldID = ZizozevChecksum::normalisedRemoteID(oldRemote);
-    const QString newID = ZizozevChecksum::normalisedRemoteID(newRemote);
-    const qint32 n = pollCount();
-    const QString sessionID = lectureID();
-    QList<bool> anonymous(n);
-    for (qint32 i = 0; i < n; ++i)
-        anonymous[i] = arrAnonymousPolling(i);
+public:
+    FileWriter(const Lecture &lecture, const QString &oldRemote, const QString &newRemote);
+    QByteArray bytes();
 
-    Out out(1024 + size_t(m_participants.size()) * (32 + size_t(n) * 24));
+private:
+    using Record = PollData::Participant;
+    // The scoring, question, start, stop and correct-answer lines.
+    void writeHeader();
+    // Places each poll's records by row and counts their answers.
+    void placeRecords();
+    // The merged records of a row moved onto a remote with a row of its own.
+    void mergeMovedRow();
+    // The five response lines.
+    void writeResponses();
+    // The participants' rows.
+    void writeRows();
+    // One row, of the records `cells` (one per poll, null for none).
+    void writeRow(qsizetype row, const Record *const *cells);
+    const Record *recordAt(qsizetype row, qint32 i) const
+    {
+        const qint32 j = m_recordOf[size_t(i) * m_stretch + size_t(row)];
+        return j < 0 ? nullptr : m_recordsOf[size_t(i)] + j;
+    }
+    void countVote(const Record *r, qint32 i, qint32 by)
+    {
+        if (r && r->Vote >= 1 && r->Vote <= 5)
+            m_counts[i][size_t(r->Vote)] += by;
+    }
 
+    const Lecture &m_lecture;
+    const QString m_oldID;
+    const QString m_newID;
+    const qint32 m_n;
+    const qsizetype m_rows;
+    QList<bool> m_anonymous;
+    Out m_out;
+    // The remote's number in the session's table of every row, -1 for none.
+    std::vector<qint32> m_nameOfRow;
+    // Each poll's records by row: poll i's stretch of `m_recordOf` holds, for
+    // every row, the index of the row's record among the poll's records, -1
+    // for none.
+    size_t m_stretch = 0;
+    std::vector<const Record *> m_recordsOf;
+    std::vector<qint32> m_recordOf;
+    // The counts of a poll whose answers are shown are those of the rows
+    // written, so the file always agrees with itself.
+    QList<std::array<qint32, 6>> m_counts;
+    // The row moved (-1 for none), the row it joins, and the joined row's
+    // records when both rows are written as one.
+    qsizetype m_oldRow = -1;
+    qsizetype m_newRow = -1;
+    bool m_merging = false;
+    std::vector<Record> m_merged;
+    std::vector<const Record *> m_mergedRow;
+    QList<double> m_scores;
+    // Each poll's score of every answer code, side by side.
+    std::vector<std::array<double, 8>> m_voteScores;
+};
+
+Lecture::FileWriter::FileWriter(const Lecture &lecture, const QString &oldRemote, const QString &newRemote)
+    : m_lecture(lecture)
+    , m_oldID(ZizozevChecksum::normalisedRemoteID(oldRemote))
+    , m_newID(ZizozevChecksum::normalisedRemoteID(newRemote))
+    , m_n(lecture.pollCount())
+    , m_rows(lecture.m_participants.size())
+    , m_anonymous(m_n)
+    , m_out(1024 + size_t(m_rows) * (32 + size_t(m_n) * 24))
+    , m_scores(m_n)
+{
+    for (qint32 i = 0; i < m_n; ++i)
+        m_anonymous[i] = lecture.arrAnonymousPolling(i);
+}
+
+QByteArray Lecture::FileWriter::bytes()
+{
+    writeHeader();
+    placeRecords();
+    mergeMovedRow();
+    writeResponses();
+    writeRows();
+    return m_out.take();
+}
+
+void Lecture::FileWriter::writeHeader()
+{
+    const Lecture &l = m_lecture;
+    Out &out = m_out;
+    const qint32 n = m_n;
     out << "Scoring, Performance = ";
-    out.real(maximumPerformancePoints()) << ", Participation = ";
-    out.real(participationPoints) << ", Min Reply = ";
-    out.integer(minimumParticipation()) << ", Min Correct = ";
-    out.integer(minimumCorrect) << ", \"" << lineTexts({SessionCells::cellText(m_lectureName)}, m_nameWindows1252).at(0)
-                                << "\"\r\n";
+    out.real(l.maximumPerformancePoints()) << ", Participation = ";
+    out.real(l.participationPoints) << ", Min Reply = ";
+    out.integer(l.minimumParticipation()) << ", Min Correct = ";
+    out.integer(l.minimumCorrect) << ", \""
+                                  << lineTexts({SessionCells::cellText(l.m_lectureName)}, l.m_nameWindows1252).at(0)
+                                  << "\"\r\n";
 
     QList<QString> titles;
     titles.reserve(n);
     for (qint32 i = 0; i < n; ++i)
-        titles.append(SessionCells::cellText(m_polls.at(i)->Name));
-    const QList<QByteArray> titleBytes = lineTexts(titles, m_titlesWindows1252);
+        titles.append(SessionCells::cellText(l.m_polls.at(i)->Name));
+    const QList<QByteArray> titleBytes = lineTexts(titles, l.m_titlesWindows1252);
     out << "Question, , ,";
     for (qint32 i = 0; i < n; ++i) {
-        const PollData &p = *m_polls.at(i);
+        const PollData &p = *l.m_polls.at(i);
         out << (i ? ", \"" : "\"") << titleBytes.at(i) << (p.Deleted ? "|Y\"" : "\"")
             << ", Score, Final Answer Time, Number of Attempts, First Response, Time";
     }
     out << "\r\nStart Time, , , ";
     for (qint32 i = 0; i < n; ++i)
-        out << (i ? ", " : "") << timeOfDay(m_polls.at(i)->StartDate) << ", , , , , ";
+        out << (i ? ", " : "") << timeOfDay(l.m_polls.at(i)->StartDate) << ", , , , , ";
     out << "\r\nStop Time, , ,";
     for (qint32 i = 0; i < n; ++i)
-        out << (i ? ", " : "") << timeOfDay(m_polls.at(i)->StopDate) << ", , , , , ";
+        out << (i ? ", " : "") << timeOfDay(l.m_polls.at(i)->StopDate) << ", , , , , ";
     out << "\r\nCorrect Answer, , ,";
     for (qint32 i = 0; i < n; ++i) {
-        const PollData &p = *m_polls.at(i);
+        const PollData &p = *l.m_polls.at(i);
         out << (i ? ", " : "") << (p.Deleted ? "Deleted_" : "") << label(p.correctAnswer()) << ", , , , , ";
     }
     out << "\r\n";
+}
 
-    // Every remote with a record is a participant; a record entered on a poll
-    // directly would otherwise have no row and its answer would be lost. The
-    // records name their remotes by number in the session's table, so each
-    // poll's records are placed in a grid by participant row with one array
-    // look-up per record, and the remotes are looked up by name once each.
-    const auto nameIndex = [this](const QString &remote) {
-        const RemoteNames::Entry *e = m_names->find(remote);
-        return e ? e->index : -1;
-    };
-    std::vector<qint32> rowOfName(size_t(m_names->size()), -1);
-    for (const QString &participant : std::as_const(m_participants)) {
-        if (const qint32 k = nameIndex(participant); k >= 0)
-            rowOfName[size_t(k)] = 0;
-    }
-    for (qint32 i = 0; i < n; ++i) {
-        for (const PollData::Participant &record : m_polls.at(i)->Participants()) {
-            qint32 &row = rowOfName[size_t(record.RemoteID.index())];
-            if (row < 0) {
-                addParticipant(record.RemoteID);
-                row = 0;
-            }
-        }
-    }
-    sortParticipants();
-    const qsizetype rows = m_participants.size();
-    std::vector<qint32> nameOfRow(size_t(rows), -1);
+void Lecture::FileWriter::placeRecords()
+{
+    // The records name their remotes by number in the session's table, so
+    // each poll's records are placed in a grid by participant row with one
+    // array look-up per record, and the remotes are looked up by name once
+    // each.
+    const Lecture &l = m_lecture;
+    const qint32 n = m_n;
+    const qsizetype rows = m_rows;
+    std::vector<qint32> rowOfName(size_t(l.m_names->size()), -1);
+    m_nameOfRow.assign(size_t(rows), -1);
     for (qsizetype r = 0; r < rows; ++r) {
-        const qint32 k = nameIndex(m_participants.at(r));
-        nameOfRow[size_t(r)] = k;
+        const RemoteNames::Entry *e = l.m_names->find(l.m_participants.at(r));
+        const qint32 k = e ? e->index : -1;
+        m_nameOfRow[size_t(r)] = k;
         if (k >= 0)
             rowOfName[size_t(k)] = qint32(r);
     }
-    // Each poll's records by row: poll i's stretch of `recordOf` holds, for
-    // every row, the index of the row's record among the poll's records, -1
-    // for none. Filling a poll's stretch and counting its answers touch only
-    // that stretch and that poll's records, which stay in the cache however
-    // many polls and rows the session has; the rows are then written in
-    // order, a few rows at a time (below).
+    // Filling a poll's stretch and counting its answers touch only that
+    // stretch and that poll's records, which stay in the cache however many
+    // polls and rows the session has; the rows are then written in order, a
+    // few rows at a time (writeRows).
     // Stretches are whole cache lines, an odd number of them, so that one
     // row's places in the stretches do not all fall into the same few sets
     // of the cache.
@@ -304,19 +370,18 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
     size_t stretch = (size_t(rows) + kLine - 1) / kLine * kLine;
     if (stretch / kLine % 2 == 0)
         stretch += kLine;
-    std::vector<const PollData::Participant *> recordsOf(size_t(n), nullptr);
-    std::vector<qint32> recordOf(stretch * size_t(n));
-    // The counts of a poll whose answers are shown are those of the rows
-    // written, so the file always agrees with itself.
-    QList<std::array<qint32, 6>> counts(n);
+    m_stretch = stretch;
+    m_recordsOf.assign(size_t(n), nullptr);
+    m_recordOf.resize(stretch * size_t(n));
+    m_counts = QList<std::array<qint32, 6>>(n);
     for (qint32 i = 0; i < n; ++i) {
-        const QList<PollData::Participant> &records = m_polls.at(i)->Participants();
-        recordsOf[size_t(i)] = records.constData();
-        qint32 *const span = recordOf.data() + size_t(i) * stretch;
+        const QList<Record> &records = l.m_polls.at(i)->Participants();
+        m_recordsOf[size_t(i)] = records.constData();
+        qint32 *const span = m_recordOf.data() + size_t(i) * stretch;
         std::fill_n(span, size_t(rows), -1);
         for (qsizetype j = 0; j < records.size(); ++j)
             span[size_t(rowOfName[size_t(records.at(j).RemoteID.index())])] = qint32(j);
-        std::array<qint32, 6> &count = counts[i];
+        std::array<qint32, 6> &count = m_counts[i];
         for (size_t row = 0; row < size_t(rows); ++row) {
             if (const qint32 j = span[row]; j >= 0) {
                 const qint32 vote = records.at(j).Vote;
@@ -325,83 +390,85 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
             }
         }
     }
-    const auto recordAt = [&recordOf, &recordsOf, stretch](qsizetype row, qint32 i) -> const PollData::Participant * {
-        const qint32 j = recordOf[size_t(i) * stretch + size_t(row)];
-        return j < 0 ? nullptr : recordsOf[size_t(i)] + j;
-    };
-    const auto countVote = [&counts](const PollData::Participant *r, qint32 i, qint32 by) {
-        if (r && r->Vote >= 1 && r->Vote <= 5)
-            counts[i][size_t(r->Vote)] += by;
-    };
-    const auto rowOf = [this](const QString &remote) {
-        return m_participantKeys.find(remote, [this](qsizetype i) { return QStringView(m_participants.at(i)); });
-    };
+}
 
+void Lecture::FileWriter::mergeMovedRow()
+{
     // A row moved onto a remote that has a row of its own becomes one row:
     // two rows of one remote would be replayed into one record on reading,
     // mixing one remote's first answer with the other's attempts.
-    const qsizetype oldRow = oldID.isEmpty() ? -1 : rowOf(oldID);
-    const qsizetype newRow = oldRow < 0 ? -1 : rowOf(newID);
-    const bool merging = newRow >= 0 && newRow != oldRow;
-    std::vector<PollData::Participant> merged;
-    std::vector<const PollData::Participant *> mergedRow;
-    if (merging) {
-        merged.resize(size_t(n));
-        mergedRow.resize(size_t(n));
-        for (qint32 i = 0; i < n; ++i) {
-            const PollData::Participant *o = recordAt(oldRow, i);
-            const PollData::Participant *kept = recordAt(newRow, i);
-            const PollData::Participant *&cell = mergedRow[size_t(i)];
-            if (o && kept) {
-                merged[size_t(i)] = mergedRecord(*o, *kept);
-                cell = &merged[size_t(i)];
-            } else {
-                cell = o ? o : kept;
-            }
-            // The moved row is not written, and the merged one stands for
-            // the row it joins.
-            countVote(o, i, -1);
-            countVote(kept, i, -1);
-            countVote(cell, i, 1);
+    const Lecture &l = m_lecture;
+    const auto rowOf = [&l](const QString &remote) {
+        return l.m_participantKeys.find(remote, [&l](qsizetype i) { return QStringView(l.m_participants.at(i)); });
+    };
+    m_oldRow = m_oldID.isEmpty() ? -1 : rowOf(m_oldID);
+    m_newRow = m_oldRow < 0 ? -1 : rowOf(m_newID);
+    m_merging = m_newRow >= 0 && m_newRow != m_oldRow;
+    if (!m_merging)
+        return;
+    m_merged.resize(size_t(m_n));
+    m_mergedRow.resize(size_t(m_n));
+    for (qint32 i = 0; i < m_n; ++i) {
+        const Record *o = recordAt(m_oldRow, i);
+        const Record *kept = recordAt(m_newRow, i);
+        const Record *&cell = m_mergedRow[size_t(i)];
+        if (o && kept) {
+            m_merged[size_t(i)] = mergedRecord(*o, *kept);
+            cell = &m_merged[size_t(i)];
+        } else {
+            cell = o ? o : kept;
         }
+        // The moved row is not written, and the merged one stands for the
+        // row it joins.
+        countVote(o, i, -1);
+        countVote(kept, i, -1);
+        countVote(cell, i, 1);
     }
+}
+
+void Lecture::FileWriter::writeResponses()
+{
+    const QString sessionID = m_lecture.lectureID();
     for (qint32 a = 1; a <= 5; ++a) {
-        out << "Response " << label(a) << ", , ,";
-        for (qint32 i = 0; i < n; ++i) {
-            const PollData &p = *m_polls.at(i);
-            qint32 count = counts.at(i)[size_t(a)];
-            if (anonymous.at(i)) {
+        m_out << "Response " << label(a) << ", , ,";
+        for (qint32 i = 0; i < m_n; ++i) {
+            const PollData &p = *m_lecture.m_polls.at(i);
+            qint32 count = m_counts.at(i)[size_t(a)];
+            if (m_anonymous.at(i)) {
                 const clsResponses *stored = modGeneralFunctions::storedResponses(sessionID, i);
                 count = stored ? stored->response(a) : p.Counts[size_t(a)];
             }
-            out.integer(count) << ",";
-            out.real(p.Points[size_t(a)]) << ", , , , ,";
+            m_out.integer(count) << ",";
+            m_out.real(p.Points[size_t(a)]) << ", , , , ,";
         }
-        out << "\r\n";
+        m_out << "\r\n";
     }
+}
 
+void Lecture::FileWriter::writeRows()
+{
     // The rows are written a block at a time: the block's records are first
     // gathered poll by poll (each poll's stretch and records read in one
     // go, a few pages rather than one page per cell) into a grid of the
     // block alone, which stays in the cache, and then written row by row.
+    const qint32 n = m_n;
+    const qsizetype rows = m_rows;
     constexpr size_t kBlockBytes = 128 * 1024;
     const size_t blockRows =
         std::clamp<size_t>(kBlockBytes / (std::max<size_t>(size_t(n), 1) * sizeof(void *)), 4, 256);
-    std::vector<const PollData::Participant *> block(blockRows * size_t(n), nullptr);
-    QList<double> scores(n);
-    // Each poll's score of every answer code, side by side.
-    std::vector<std::array<double, 8>> voteScores(size_t(n), std::array<double, 8>{});
+    std::vector<const Record *> block(blockRows * size_t(n), nullptr);
+    m_voteScores.assign(size_t(n), std::array<double, 8>{});
     for (qint32 i = 0; i < n; ++i) {
         for (qint32 v = 0; v < 8; ++v)
-            voteScores[size_t(i)][size_t(v)] = m_polls.at(i)->scoreForVote(v);
+            m_voteScores[size_t(i)][size_t(v)] = m_lecture.m_polls.at(i)->scoreForVote(v);
     }
     for (qsizetype first = 0; first < rows; first += qsizetype(blockRows)) {
         const size_t count = std::min(blockRows, size_t(rows - first));
         for (qint32 i = 0; i < n; ++i) {
-            const qint32 *const span = recordOf.data() + size_t(i) * stretch + size_t(first);
-            const PollData::Participant *const records = recordsOf[size_t(i)];
+            const qint32 *const span = m_recordOf.data() + size_t(i) * m_stretch + size_t(first);
+            const Record *const records = m_recordsOf[size_t(i)];
             for (size_t r = 0; r < count; ++r) {
-                const PollData::Participant *record = span[r] < 0 ? nullptr : records + span[r];
+                const Record *record = span[r] < 0 ? nullptr : records + span[r];
                 if (record)
                     __builtin_prefetch(record);
                 block[r * size_t(n) + size_t(i)] = record;
@@ -409,61 +476,98 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
         }
         for (size_t b = 0; b < count; ++b) {
             const qsizetype row = first + qsizetype(b);
-            if (merging && row == oldRow)
+            if (m_merging && row == m_oldRow)
                 continue;
-            const PollData::Participant *const *cells =
-                merging && row == newRow ? mergedRow.data() : block.data() + b * size_t(n);
-            const QString &participant = m_participants.at(row);
-            double total = 0;
-            for (qint32 i = 0; i < n; ++i) {
-                if (const PollData::Participant *r = cells[size_t(i)]) {
-                    // An "X" read back from an anonymous poll hides the real
-                    // answer, so its score can only be the one stored with it;
-                    // recomputing it would drop the correct answer's points at
-                    // every later save.
-                    const qint32 v = r->Vote;
-                    if (v == kAnonymousAnswer && r->Score)
-                        scores[i] = *r->Score;
-                    else
-                        scores[i] = unsigned(v) < 8 ? voteScores[size_t(i)][size_t(v)] : m_polls.at(i)->scoreForVote(v);
-                    total += scores.at(i);
-                }
-            }
-            QString loan = m_loanRemotes.isEmpty() ? QString() : m_loanRemotes.value(participant).toString();
-            if (merging && row == newRow && loan.isEmpty())
-                loan = m_loanRemotes.value(m_participants.at(oldRow)).toString();
-            const bool moved = row == oldRow;
-            const qint32 k = nameOfRow[size_t(row)];
-            const bool windows1252 = k >= 0 && size_t(k) < m_rowWindows1252.size() && m_rowWindows1252[size_t(k)];
-            const QString id = SessionCells::idCellText(moved ? newID : participant);
-            if (windows1252) {
-                const QList<QByteArray> texts = lineTexts({id, SessionCells::cellText(loan)}, true);
-                out << texts.at(0) << ",\"" << texts.at(1) << "\",";
-            } else {
-                out << id << ",\"" << SessionCells::cellText(loan) << "\",";
-            }
-            out.real(total) << ",";
-            for (qint32 i = 0; i < n; ++i) {
-                const PollData::Participant *r = cells[size_t(i)];
-                if (!r) {
-                    out << ",,,,,,";
-                    continue;
-                }
-                out.letter(r->Vote, anonymous.at(i));
-                out.real(scores.at(i)).comma().seconds(r->Time).comma().integer(storedTries(*r)).comma();
-                out.letter(r->FirstVote, anonymous.at(i));
-                out.seconds(r->FirstTime).comma();
-            }
-            out << "\r\n";
+            writeRow(row, m_merging && row == m_newRow ? m_mergedRow.data() : block.data() + b * size_t(n));
         }
     }
-    return out.take();
+}
+
+void Lecture::FileWriter::writeRow(qsizetype row, const Record *const *cells)
+{
+    const Lecture &l = m_lecture;
+    const qint32 n = m_n;
+    Out &out = m_out;
+    // Held in locals: the bytes written could otherwise be taken to change
+    // the writer's members between one cell and the next.
+    double *const scores = m_scores.data();
+    const bool *const anonymous = m_anonymous.constData();
+    const std::array<double, 8> *const voteScores = m_voteScores.data();
+    const QString &participant = l.m_participants.at(row);
+    double total = 0;
+    for (qint32 i = 0; i < n; ++i) {
+        if (const Record *r = cells[size_t(i)]) {
+            // An "X" read back from an anonymous poll hides the real answer,
+            // so its score can only be the one stored with it; recomputing
+            // it would drop the correct answer's points at every later save.
+            const qint32 v = r->Vote;
+            if (v == kAnonymousAnswer && r->Score)
+                scores[i] = *r->Score;
+            else
+                scores[i] = unsigned(v) < 8 ? voteScores[i][size_t(v)] : l.m_polls.at(i)->scoreForVote(v);
+            total += scores[i];
+        }
+    }
+    QString loan = l.m_loanRemotes.isEmpty() ? QString() : l.m_loanRemotes.value(participant).toString();
+    if (m_merging && row == m_newRow && loan.isEmpty())
+        loan = l.m_loanRemotes.value(l.m_participants.at(m_oldRow)).toString();
+    const bool moved = row == m_oldRow;
+    const qint32 k = m_nameOfRow[size_t(row)];
+    const bool windows1252 = k >= 0 && size_t(k) < l.m_rowWindows1252.size() && l.m_rowWindows1252[size_t(k)];
+    const QString id = SessionCells::idCellText(moved ? m_newID : participant);
+    if (windows1252) {
+        const QList<QByteArray> texts = lineTexts({id, SessionCells::cellText(loan)}, true);
+        out << texts.at(0) << ",\"" << texts.at(1) << "\",";
+    } else {
+        out << id << ",\"" << SessionCells::cellText(loan) << "\",";
+    }
+    out.real(total) << ",";
+    for (qint32 i = 0; i < n; ++i) {
+        const Record *r = cells[size_t(i)];
+        if (!r) {
+            out << ",,,,,,";
+            continue;
+        }
+        out.letter(r->Vote, anonymous[i]);
+        out.real(scores[i]).comma().seconds(r->Time).comma().integer(storedTries(*r)).comma();
+        out.letter(r->FirstVote, anonymous[i]);
+        out.seconds(r->FirstTime).comma();
+    }
+    out << "\r\n";
+}
+
+void Lecture::giveRecordsRows()
+{
+    // Every remote with a record is a participant; a record entered on a poll
+    // directly would otherwise have no row and its answer would be lost.
+    std::vector<bool> hasRow(size_t(m_names->size()), false);
+    for (const QString &participant : std::as_const(m_participants)) {
+        if (const RemoteNames::Entry *e = m_names->find(participant))
+            hasRow[size_t(e->index)] = true;
+    }
+    for (const auto &poll : std::as_const(m_polls)) {
+        for (const PollData::Participant &record : poll->Participants()) {
+            if (!hasRow[size_t(record.RemoteID.index())]) {
+                addParticipant(record.RemoteID);
+                hasRow[size_t(record.RemoteID.index())] = true;
+            }
+        }
+    }
+    sortParticipants();
+}
+
+QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote)
+{
+    giveRecordsRows();
+    return FileWriter(*this, oldRemote, newRemote).bytes();
 }
 
 bool Lecture::save(const QString &oldRemote, const QString &newRemote)
 {
     modGeneralFunctions::HandleStopPolling();
-    const QByteArray bytes = fileBytes(oldRemote, newRemote);
+    // The rows are settled first; writing them changes nothing.
+    giveRecordsRows();
+    const QByteArray bytes = FileWriter(*this, oldRemote, newRemote).bytes();
     const QString path = dataFile();
     QString error;
     if (!AtomicWrite::writeFile(path, bytes, &error)) {

@@ -15,7 +15,7 @@ struct State
     QList<clsResponses> recordResponses;
     bool pollStart = false;
     bool anonymousPolling = false;
-    QString currGridPref;
+    bool gridVotesHidden = false;
     // (session ID folded, question index) -> place in recordResponses, kept
     // in step with the list; rebuilt when the list was changed elsewhere.
     QHash<QPair<QString, qint32>, qsizetype> responseIndex;
@@ -73,9 +73,9 @@ bool &blnAnonymousPolling()
     return state().anonymousPolling;
 }
 
-QString &gCurrGridPref()
+bool &blnGridVotesHidden()
 {
-    return state().currGridPref;
+    return state().gridVotesHidden;
 }
 
 void LoadResponses(const QString &questionLine, const QStringList &responseLines, const QString &sessionID)
@@ -148,7 +148,7 @@ void resetState()
     s.recordResponses.clear();
     s.pollStart = false;
     s.anonymousPolling = false;
-    s.currGridPref.clear();
+    s.gridVotesHidden = false;
     s.responseIndex.clear();
 }
 

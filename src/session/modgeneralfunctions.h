@@ -30,9 +30,9 @@ qint32 &QuestionIDX();
 QList<clsResponses> &RecordResponses();
 bool &blnPollStart();
 bool &blnAnonymousPolling();
-// The setting "ShowGridVotes" as it was when the current question opened,
-// given back when it closes.
-QString &gCurrGridPref();
+// The open question is anonymous: the grid shows receipts without a legend,
+// whatever the setting "ShowGridVotes" says (the setting itself stays).
+bool &blnGridVotesHidden();
 
 // Keeps the stored answer totals of each poll of a session read back
 // (questionLine: the file's line 2; responseLines: lines 6 to 10 at indexes 1

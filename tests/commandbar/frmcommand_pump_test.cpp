@@ -98,7 +98,7 @@ TEST_F(FrmCommandPumpTest, ARunningQuestionRaisesPollProgressAndACountUpNeverSto
     m_ticks.advance(60 * 60 * 10);
     bar->pumpOnce();
     bar->pumpOnce();
-    EXPECT_EQ(bar->mode, 1);
+    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
     EXPECT_EQ(m_events.count(QStringLiteral("PollProgress")), 2);
     EXPECT_EQ(m_events.count(QStringLiteral("Idle")), 0);
 }
@@ -112,12 +112,12 @@ TEST_F(FrmCommandPumpTest, ACountDownThatRunsOutStopsAndCollapsesFiveSecondsLate
     pump();
     m_ticks.advance(14 * 60);
     bar->pumpOnce();
-    EXPECT_EQ(bar->mode, 1);
+    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
 
     m_ticks.advance(61);
     m_events.clear();
     bar->pumpOnce();
-    EXPECT_EQ(bar->mode, -1);
+    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
     EXPECT_TRUE(bar->delayClose);
     EXPECT_FALSE(m_sim->acceptingVotes());
     EXPECT_EQ(m_events, (QStringList{QStringLiteral("SessionProgress"), QStringLiteral("PollEnd")}));
@@ -143,7 +143,7 @@ TEST_F(FrmCommandPumpTest, PlayDuringTheDeferredCollapseActsAtOnce)
     ASSERT_TRUE(bar->tmrDelayedClose->isActive());
     play();
     EXPECT_FALSE(bar->delayClose);
-    EXPECT_EQ(bar->mode, 0);
+    EXPECT_EQ(bar->mode, frmCommand::Mode::QuestionBox);
     EXPECT_EQ(bar->height(), 120);
     // The timer still fires, and finds nothing to do.
     bar->tmrDelayedClose->stop();
@@ -158,11 +158,11 @@ TEST_F(FrmCommandPumpTest, LessTimeThanAlreadyPassedEndsTheQuestionAtTheNextStep
     play();
     m_ticks.advance(20 * 60);
     bar->pumpOnce();
-    EXPECT_EQ(bar->mode, 1);
+    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
     bar->clkDec->push();
     EXPECT_EQ(bar->cvsClock->duration, 15);
     bar->pumpOnce();
-    EXPECT_EQ(bar->mode, -1);
+    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
 }
 
 TEST_F(FrmCommandPumpTest, RollCallKeepsARunOutQuestionRunning)
@@ -173,10 +173,10 @@ TEST_F(FrmCommandPumpTest, RollCallKeepsARunOutQuestionRunning)
     m_ticks.advance(20 * 60);
     AppState::Registering = true;
     bar->pumpOnce();
-    EXPECT_EQ(bar->mode, 1);
+    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
     AppState::Registering = false;
     bar->pumpOnce();
-    EXPECT_EQ(bar->mode, -1);
+    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
 }
 
 TEST_F(FrmCommandPumpTest, TheRemoteLookUpsAcceptanceIsNoQuestionToStop)
@@ -186,7 +186,7 @@ TEST_F(FrmCommandPumpTest, TheRemoteLookUpsAcceptanceIsNoQuestionToStop)
     m_events.clear();
     bar->pumpOnce();
     bar->pumpOnce();
-    EXPECT_EQ(bar->mode, -1);
+    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
     EXPECT_TRUE(m_sim->acceptingVotes());
     EXPECT_FALSE(m_events.contains(QStringLiteral("PollEnd")));
     EXPECT_TRUE(m_events.contains(QStringLiteral("PollProgress")));
@@ -205,7 +205,7 @@ TEST_F(FrmCommandPumpTest, AStopTheBaseRefusesIsRetriedEveryFiveSecondsAFewTimes
     m_presenter->expectMessage();
     bar->pumpOnce();
     EXPECT_EQ(shownMessages(), QStringList{refused});
-    EXPECT_EQ(bar->mode, 1);
+    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
     EXPECT_FALSE(bar->delayClose);
     // Within the next five seconds no step asks again.
     for (int i = 0; i < 10; ++i)
@@ -227,7 +227,7 @@ TEST_F(FrmCommandPumpTest, AStopTheBaseRefusesIsRetriedEveryFiveSecondsAFewTimes
     EXPECT_EQ(shownMessages().size(), 3);
     m_sim->faults().refusedSends = 0;
     play();
-    EXPECT_EQ(bar->mode, -1);
+    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
 }
 
 TEST_F(FrmCommandPumpTest, AStepInsideAStepIsSkipped)

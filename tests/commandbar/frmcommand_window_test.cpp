@@ -54,7 +54,7 @@ TEST_F(FrmCommandWindowTest, OneSharedBarMadeHiddenAndNotOnTheHeartbeat)
     EXPECT_EQ(frmCommand::instance(), bar);
     EXPECT_FALSE(bar->isVisible());
     EXPECT_FALSE(FadeWindow::uiTimer()->isRegistered(bar));
-    EXPECT_EQ(bar->mode, -1);
+    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
     EXPECT_EQ(bar->minBoxType, 2);
     EXPECT_FALSE(modGeneralFunctions::blnPollStart());
     EXPECT_FALSE(bar->tmrExecuteThread->isActive());

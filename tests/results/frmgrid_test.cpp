@@ -9,6 +9,7 @@
 #include "session/remotetranslation.h"
 #include "support/appinfo.h"
 #include "support/gui/resources.h"
+#include "support/preferences.h"
 #include "uikit/clickcanvas.h"
 
 #include <QApplication>
@@ -156,6 +157,25 @@ TEST_F(GridTest, WithoutTheVotesShownTheLegendGivesWayAndAPageHolds55Cells)
     EXPECT_TRUE(grid->clkNext->isVisible());
 
     setSetting(QStringLiteral("ShowGridVotes"), true);
+    grid->refreshUI();
+    settle();
+    EXPECT_EQ(grid->cvsVotes->geometry(), QRect(20, 60, 487, 162));
+    EXPECT_TRUE(grid->clkColors->isVisible());
+}
+
+TEST_F(GridTest, AnAnonymousQuestionHidesTheVotesAndTheLegendWithoutTouchingTheSetting)
+{
+    modGeneralFunctions::blnGridVotesHidden() = true;
+    grid->refreshUI();
+    settle();
+    EXPECT_EQ(grid->cvsVotes->geometry(), QRect(20, 40, 487, 182));
+    EXPECT_FALSE(grid->clkColors->isVisible());
+    grid->recordVote(QStringLiteral("C"), QStringLiteral("#1000"));
+    // A first receipt's colour, not the answer's.
+    EXPECT_EQ(cellColour(page(), 0), themeColour("Grid.1"));
+    EXPECT_TRUE(Preferences::PrefsBool(QStringLiteral("ShowGridVotes"), false));
+
+    modGeneralFunctions::blnGridVotesHidden() = false;
     grid->refreshUI();
     settle();
     EXPECT_EQ(grid->cvsVotes->geometry(), QRect(20, 60, 487, 162));

@@ -70,6 +70,111 @@ void closeWindows()
         delete w.data();
 }
 
+// What the command line asks for when no window is needed for it (the help,
+// a mistake in it, no display to open windows on): the exit code, told on
+// the terminal; nothing when the program opens its windows.
+std::optional<int> answerWithoutWindows(const ShellOptions &options, const QString &program, bool courseMissing,
+                                        const QString &courseMessage)
+{
+    QTextStream err(stderr);
+    if (!options.error.isEmpty()) {
+        err << options.error << "\n\n" << options.helpText;
+        return 2;
+    }
+    if (options.help) {
+        QTextStream(stdout) << options.helpText;
+        return 0;
+    }
+    if (!DisplayCheck::sessionNamed(QProcessEnvironment::systemEnvironment())) {
+        if (courseMissing) {
+            err << courseMessage << '\n';
+            return 2;
+        }
+        err << DisplayCheck::noDisplayMessage(program);
+        return 1;
+    }
+    return std::nullopt;
+}
+
+void nameApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("Tallix"));
+    QApplication::setApplicationVersion(AppInfo::versionText());
+    // Quitting is always asked for explicitly (the start window's close, the
+    // command bar's close, Exit, ...): hiding the last window must not end
+    // the program, as it does when the welcome window hands over to the bar.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+// The base station the run talks to: the simulated one (--simulate) or the
+// USB devices.
+struct BaseDevices
+{
+    std::unique_ptr<BaseSim::SimulatedBase> sim;
+    std::unique_ptr<HidBase::HidDeviceManager> usb;
+    std::optional<Seam<BaseStation::DeviceManager>::Scoped> usbInstalled;
+};
+
+void installBase(const ShellOptions &options, BaseDevices &devices)
+{
+    if (options.simulate) {
+        devices.sim = std::make_unique<BaseSim::SimulatedBase>(BaseSim::SimOptions::realistic());
+        devices.sim->install();
+        g_simulated = devices.sim.get();
+        keepCrowdGoing(devices.sim.get(), options);
+        LogFileUtils::LogAction(QStringLiteral("Simulated base station with %1 virtual remotes").arg(options.crowdSize));
+    } else {
+        devices.usb = std::make_unique<HidBase::HidDeviceManager>();
+        devices.usbInstalled.emplace(devices.usb.get());
+    }
+}
+
+// The close steps once the event loop has ended, however it ended (a
+// signal, the last window).
+void endWindows(App &app)
+{
+    Guard::run([] {
+        if (frmCommand *bar = frmCommand::existing())
+            bar->stopVoteIntake();
+    });
+    // However the program ends (a signal, the last window), the web
+    // session ends with it; uninstalling waits for that call.
+    Guard::run([] {
+        if (WebVoting::BrowserVoting *web = Wiring::webVoting())
+            web->endSession(modGeneralFunctions::strCurrentCourseName());
+    });
+    Guard::run([&app] { app.Event_Close(); });
+    closeWindows();
+}
+
+// The program's windows, from the start window to the close steps; returns
+// the event loop's exit code.
+int runWindows(GuardedApplication &qapp, const ShellOptions &options)
+{
+    int exitCode = 0;
+    App app;
+    Wiring::install();
+    Wiring::checkInstalled();
+    const SignalQuit signalQuit(&app);
+
+    app.Event_Open(options.rootFolder(QCoreApplication::applicationDirPath()));
+    // The course's name from the start, for the browser-voting setup.
+    modGeneralFunctions::strCurrentCourseName() = Preferences::PrefsText(QStringLiteral("CourseName"), QString());
+    // Held for the whole run; a second program on the folder is told.
+    const CourseLock courseLock(AppInfo::rootFolder());
+    if (courseLock.inUse())
+        Guard::run([&courseLock] { DialogUtils::FMsgBox(courseLock.inUseMessage()); });
+
+    // The start window; without a base it has already asked to quit.
+    Guard::run([] { frmAssign::instance(); });
+    if (!app.quitRequested())
+        exitCode = qapp.exec();
+
+    endWindows(app);
+    Wiring::uninstall();
+    return exitCode;
+}
+
 } // namespace
 
 BaseSim::SimulatedBase *simulatedBase()
@@ -86,35 +191,15 @@ int run(int argc, char **argv)
         arguments << QString::fromLocal8Bit(argv[i]);
     const QString program = arguments.isEmpty() ? QStringLiteral("tallix") : arguments.constFirst();
     const ShellOptions options = ShellOptions::parse(arguments, QDir::currentPath());
-    QTextStream err(stderr);
-    if (!options.error.isEmpty()) {
-        err << options.error << "\n\n" << options.helpText;
-        return 2;
-    }
-    if (options.help) {
-        QTextStream(stdout) << options.helpText;
-        return 0;
-    }
     const bool courseMissing = !options.courseFolder.isEmpty() && !QFileInfo(options.courseFolder).isDir();
     const QString courseMessage = QStringLiteral("Course folder not found: ") + options.courseFolder;
-    if (!DisplayCheck::sessionNamed(QProcessEnvironment::systemEnvironment())) {
-        if (courseMissing) {
-            err << courseMessage << '\n';
-            return 2;
-        }
-        err << DisplayCheck::noDisplayMessage(program);
-        return 1;
-    }
+    if (const std::optional<int> exitCode = answerWithoutWindows(options, program, courseMissing, courseMessage))
+        return *exitCode;
 
     std::optional<DisplayCheck::FatalGuard> displayGuard(std::in_place, program);
     GuardedApplication qapp(argc, argv);
     displayGuard.reset();
-    QApplication::setApplicationName(QStringLiteral("Tallix"));
-    QApplication::setApplicationVersion(AppInfo::versionText());
-    // Quitting is always asked for explicitly (the start window's close, the
-    // command bar's close, Exit, ...): hiding the last window must not end
-    // the program, as it does when the welcome window hands over to the bar.
-    QApplication::setQuitOnLastWindowClosed(false);
+    nameApplication();
 
     static DialogUtils::WidgetPresenter presenter;
     Seam<DialogUtils::Presenter>::set(&presenter);
@@ -122,8 +207,7 @@ int run(int argc, char **argv)
     if (courseMissing) {
         // Started from a launcher there is no terminal: the message is shown
         // as well as written.
-        err << courseMessage << '\n';
-        err.flush();
+        QTextStream(stderr) << courseMessage << '\n';
         DialogUtils::MsgBox(courseMessage);
         Seam<DialogUtils::Presenter>::set(nullptr);
         return 2;
@@ -133,68 +217,24 @@ int run(int argc, char **argv)
 
     AppInfo::setExecutableFile(QCoreApplication::applicationFilePath());
 
-    std::unique_ptr<BaseSim::SimulatedBase> sim;
-    std::unique_ptr<HidBase::HidDeviceManager> usb;
-    std::optional<Seam<BaseStation::DeviceManager>::Scoped> usbInstalled;
-    if (options.simulate) {
-        sim = std::make_unique<BaseSim::SimulatedBase>(BaseSim::SimOptions::realistic());
-        sim->install();
-        g_simulated = sim.get();
-        keepCrowdGoing(sim.get(), options);
-        LogFileUtils::LogAction(QStringLiteral("Simulated base station with %1 virtual remotes").arg(options.crowdSize));
-    } else {
-        usb = std::make_unique<HidBase::HidDeviceManager>();
-        usbInstalled.emplace(usb.get());
-    }
+    BaseDevices devices;
+    installBase(options, devices);
     // The run's link, created and ended here; from now on the base is
     // talked to on the link's own thread only.
     auto link = std::make_unique<BaseStation::Link>();
     link->startThread();
 
-    int exitCode = 0;
-    {
-        App app;
-        Wiring::install();
-        Wiring::checkInstalled();
-        const SignalQuit signalQuit(&app);
-
-        app.Event_Open(options.rootFolder(QCoreApplication::applicationDirPath()));
-        // The course's name from the start, for the browser-voting setup.
-        modGeneralFunctions::strCurrentCourseName() = Preferences::PrefsText(QStringLiteral("CourseName"), QString());
-        // Held for the whole run; a second program on the folder is told.
-        const CourseLock courseLock(AppInfo::rootFolder());
-        if (courseLock.inUse())
-            Guard::run([&courseLock] { DialogUtils::FMsgBox(courseLock.inUseMessage()); });
-
-        // The start window; without a base it has already asked to quit.
-        Guard::run([] { frmAssign::instance(); });
-        if (!app.quitRequested())
-            exitCode = qapp.exec();
-
-        Guard::run([] {
-            if (frmCommand *bar = frmCommand::existing())
-                bar->stopVoteIntake();
-        });
-        // However the program ends (a signal, the last window), the web
-        // session ends with it; uninstalling waits for that call.
-        Guard::run([] {
-            if (WebVoting::BrowserVoting *web = Wiring::webVoting())
-                web->endSession(modGeneralFunctions::strCurrentCourseName());
-        });
-        Guard::run([&app] { app.Event_Close(); });
-        closeWindows();
-        Wiring::uninstall();
-    }
-    if (sim)
-        sim->stopCrowd();
+    const int exitCode = runWindows(qapp, options);
+    if (devices.sim)
+        devices.sim->stopCrowd();
     g_simulated = nullptr;
     // The stop's last steps still waiting run before the thread ends, for a
     // few seconds at most; a link still busy then, and the base it talks to,
     // are left to the process's end rather than destroyed under its thread.
     if (!link->shutDown(Wiring::kLinkShutdownBound)) {
         (void)link.release();
-        (void)usb.release();
-        (void)sim.release();
+        (void)devices.usb.release();
+        (void)devices.sim.release();
     }
     link.reset();
     Seam<DialogUtils::Presenter>::set(nullptr);

@@ -19,7 +19,7 @@ public:
     int commandMode() override
     {
         frmCommand *bar = frmCommand::existing();
-        return bar ? bar->mode : -1;
+        return bar ? int(bar->mode) : -1;
     }
     int visiblePage() override { return frmCommand::instance()->visiblePage(); }
     void pushPlay(int page) override { frmCommand::instance()->clkPlay[page == 1 ? 1 : 0]->push(); }
