@@ -590,17 +590,20 @@ TEST(EndToEndTest, BrowserVotesJoinTheBasesVotesInTheSessionFile)
         return browserVotes >= 6;
     });
     EXPECT_GE(browserVotes, 6) << "no web session or no announced question";
-    // The crowd's remotes answer within two seconds of the start: the
-    // question's clock is let run on for four of its seconds first.
+    // The crowd's remotes answer within two seconds (of real time) of the
+    // start: the question runs on, its clock page changing, until that
+    // period has passed since the votes began to come.
     const QRect clockPage(0, 40, 185, 40);
     QImage lastClock;
     int clockChanges = 0;
+    QElapsedTimer answering;
+    answering.start();
     EXPECT_TRUE(waitFor(display, tallix, 60, [&](const QImage &i) {
         const QImage now = i.copy(clockPage);
         if (!lastClock.isNull() && now != lastClock)
             ++clockChanges;
         lastClock = now;
-        return clockChanges >= 4;
+        return clockChanges >= 4 && answering.elapsed() > 3000;
     })) << "the question's clock does not run";
     const QImage during = grab(display);
     click(display, play);
