@@ -42,28 +42,9 @@ public:
     // The shared bar if it exists, without creating it.
     static frmCommand *existing();
 
-    // --- Properties -----------------------------------------------------------
     // What the bar is doing: idle (the strip only), the question box open,
     // or a question running. Each has the page of the same number.
     enum class Mode { Idle = -1, QuestionBox = 0, Running = 1 };
-    Mode mode = Mode::Idle;
-    bool firstClick = true;
-    // The hidden capture-screen switch.
-    bool captureScreen = false;
-    // The pump's steps with a base: even ones ask for votes, odd ones read.
-    int iter = 0;
-    QStringList lcdActual{QString(), QString(), QString()};
-    QStringList lcdDesired{QString(), QString(), QString()};
-    int level = 7;
-    // The next height change waits for tmrDelayedClose (a count-down ran out).
-    bool delayClose = false;
-    int newHeight = 0;
-    bool onTheFly = false;
-    // The open on-the-fly question window, or null.
-    QPointer<QWidget> flyWin;
-    // ProgressWheel1 was already shown when OK was pressed.
-    bool isVis = false;
-    bool blnCancelClicked = false;
 
     // --- Controls ---------------------------------------------------------------
     // Element 0 on the small strip, 1 on the big strip.
@@ -104,6 +85,37 @@ public:
 
     // The strip's page on show: 0 small, 1 big (PagePanel2's page).
     int visiblePage() const;
+    Mode currentMode() const { return mode; }
+    // The pump's steps taken with a base (even ones ask for votes, odd ones
+    // read).
+    int pumpSteps() const { return iter; }
+    // The next height change waits for tmrDelayedClose, as after a
+    // count-down ran out; the height it will take.
+    bool heightChangeDeferred() const { return delayClose; }
+    void deferHeightChanges() { delayClose = true; }
+    int deferredHeight() const { return newHeight; }
+    // The text last queued for the base's display lines 0 to 2.
+    QStringList baseDisplayLines() const { return lcdDesired; }
+    // The open on-the-fly question window, or null.
+    QWidget *onTheFlyWindow() const { return flyWin; }
+    // The question box's Cancel was pressed on the question last opened.
+    bool cancelClicked() const { return blnCancelClicked; }
+
+    // --- What others ask of the bar -------------------------------------------
+    // Presses as the instructor's: `page` 1 the big strip's button, else the
+    // small strip's.
+    void pressPlay(int page);
+    void pressGraph(int page);
+    void pressOK();
+    void pressInc();
+    // Posts the running totals to the browser-voting service.
+    void postTotals();
+    // The question box's correct answer as typed.
+    QString answerText() const;
+    // The on-the-fly question window closed: the bar shows again.
+    void onTheFlyClosed();
+    // Votes were recorded outside the pump: the vote count is drawn again.
+    void refreshVoteCount();
 
     // --- Layout and pages (frmcommandlayout.cpp) ------------------------------
     void makeBig(bool big);
@@ -201,6 +213,22 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    Mode mode = Mode::Idle;
+    bool firstClick = true;
+    // The hidden capture-screen switch.
+    bool captureScreen = false;
+    int iter = 0;
+    QStringList lcdActual{QString(), QString(), QString()};
+    QStringList lcdDesired{QString(), QString(), QString()};
+    int level = 7;
+    bool delayClose = false;
+    int newHeight = 0;
+    bool onTheFly = false;
+    QPointer<QWidget> flyWin;
+    // ProgressWheel1 was already shown when OK was pressed.
+    bool isVis = false;
+    bool blnCancelClicked = false;
+
     void buildControls();
     void buildStrip();
     void buildQuestionBox(QWidget *page);

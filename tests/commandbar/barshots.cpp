@@ -99,7 +99,7 @@ int main(int argc, char **argv)
     delete warning;
 
     bar->cmmFuncAction(QStringLiteral("On The Fly"));
-    if (auto *fly = qobject_cast<winOnTheFly *>(bar->flyWin.data())) {
+    if (auto *fly = qobject_cast<winOnTheFly *>(bar->onTheFlyWindow())) {
         fly->TxtQuestionBody->setPlainText(QStringLiteral("Which city is the capital of Australia?\n\n"
                                                           "A. Sydney\nB. Canberra\nC. Melbourne"));
         fly->txtAnswer->setText(QStringLiteral("B"));

@@ -129,22 +129,22 @@ TEST_F(FrmCommandMenusTest, OnTheFlyOpensOneWindowAndEmptiesItsAnswerEachTime)
     frmCommand *bar = openBar();
     bar->txtAnswer->setText(QStringLiteral("C"));
     bar->cmmFuncAction(QStringLiteral("On The Fly"));
-    QPointer<winOnTheFly> fly = qobject_cast<winOnTheFly *>(bar->flyWin.data());
+    QPointer<winOnTheFly> fly = qobject_cast<winOnTheFly *>(bar->onTheFlyWindow());
     ASSERT_TRUE(fly);
     EXPECT_TRUE(fly->isVisible());
     EXPECT_EQ(fly->txtAnswer->text(), QString());
     fly->txtAnswer->setText(QStringLiteral("D"));
     bar->cmmFuncAction(QStringLiteral("On The Fly"));
-    EXPECT_EQ(bar->flyWin, fly.data());
+    EXPECT_EQ(bar->onTheFlyWindow(), fly.data());
     EXPECT_EQ(fly->txtAnswer->text(), QString());
 
     // Closed by its own close box: the bar shows and forgets it.
     fly->close();
     EXPECT_TRUE(bar->isVisible());
-    EXPECT_EQ(bar->flyWin, nullptr);
+    EXPECT_EQ(bar->onTheFlyWindow(), nullptr);
     bar->cmmFuncAction(QStringLiteral("On The Fly"));
-    EXPECT_NE(bar->flyWin, nullptr);
-    EXPECT_NE(bar->flyWin, fly.data());
+    EXPECT_NE(bar->onTheFlyWindow(), nullptr);
+    EXPECT_NE(bar->onTheFlyWindow(), fly.data());
 }
 
 TEST_F(FrmCommandMenusTest, SettingsOpenWithTheBarAsOpenerAndBringItBackInTheChosenSize)

@@ -69,7 +69,7 @@ TEST_F(FrmCommandPollingTest, OnePressWithoutTheBoxRunsTheNextQuestionAndTheNext
     QObject::connect(bar->cmdStartPolling, &QPushButton::clicked, [&announced] { ++announced; });
 
     play();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     EXPECT_TRUE(modGeneralFunctions::blnPollStart());
     EXPECT_EQ(bar->PagePanel1->currentIndex(), 1);
     EXPECT_EQ(bar->height(), 86);
@@ -96,7 +96,7 @@ TEST_F(FrmCommandPollingTest, OnePressWithoutTheBoxRunsTheNextQuestionAndTheNext
     EXPECT_EQ(poll->uniqueVoteCount(), 2);
 
     play();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_FALSE(modGeneralFunctions::blnPollStart());
     EXPECT_FALSE(poll->running());
     EXPECT_FALSE(m_sim->acceptingVotes());
@@ -113,14 +113,14 @@ TEST_F(FrmCommandPollingTest, WithTheBoxPlayOpensItAndPlayAgainDropsIt)
     bar->show();
     modGeneralFunctions::blnAnonymousPolling() = true;
     play();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::QuestionBox);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::QuestionBox);
     EXPECT_EQ(bar->height(), 120);
     EXPECT_EQ(bar->txtQuestion->text(), QStringLiteral("Question 1"));
     EXPECT_TRUE(bar->txtQuestion->hasFocus() || QApplication::focusWidget() == nullptr);
     EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 0);
 
     play();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_EQ(bar->height(), 36);
     EXPECT_FALSE(modGeneralFunctions::blnPollStart());
     EXPECT_FALSE(modGeneralFunctions::blnAnonymousPolling());
@@ -146,7 +146,7 @@ TEST_F(FrmCommandPollingTest, OkStartsTheQuestionFromTheBoxsFields)
             QObject::connect(bar->cmdStartPolling, &QPushButton::clicked, [&announced] { ++announced; });
         bar->clkOK->push();
         QObject::disconnect(connection);
-        EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+        EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
         EXPECT_EQ(currentPoll()->Name, QStringLiteral("Capitals"));
         EXPECT_EQ(currentPoll()->correctAnswer(), c.code);
         EXPECT_TRUE(currentPoll()->running());
@@ -167,9 +167,9 @@ TEST_F(FrmCommandPollingTest, CancelDropsTheBoxAndGivesTheGridSettingBack)
     EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("True"));
     EXPECT_FALSE(bar->txtAnswer->isEnabled());
     bar->clkCancel->push();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_EQ(bar->height(), 36);
-    EXPECT_TRUE(bar->blnCancelClicked);
+    EXPECT_TRUE(bar->cancelClicked());
     EXPECT_FALSE(modGeneralFunctions::blnPollStart());
     // The anonymous switch stays for the next question; the votes show again.
     EXPECT_TRUE(modGeneralFunctions::blnAnonymousPolling());
@@ -298,7 +298,7 @@ TEST_F(FrmCommandPollingTest, QuestionNumbersPastTheFirstThousandWork)
     EXPECT_FALSE(currentPoll()->AnonymousPolling);
     EXPECT_FALSE(session->arrAnonymousPolling(session->pollIndex()));
     EXPECT_TRUE(session->arrAnonymousPolling(0));
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
 }
 
 TEST_F(FrmCommandPollingTest, MoreAndLessTimeChangeTheCountDownsLength)
@@ -335,10 +335,10 @@ TEST_F(FrmCommandPollingTest, RollCallRefusesPlayAndOk)
     AppState::Registering = true;
     m_presenter->expectMessage();
     bar->clkOK->push();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::QuestionBox);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::QuestionBox);
     m_presenter->expectMessage();
     play();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::QuestionBox);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::QuestionBox);
     EXPECT_TRUE(modGeneralFunctions::blnPollStart());
     EXPECT_EQ(shownMessages(),
               (QStringList{QStringLiteral("Can't run poll AND do roll call\n\nYou must finish roll call before you "
@@ -358,7 +358,7 @@ TEST_F(FrmCommandPollingTest, NoBaseOpensNothingAndPutsEverythingBack)
     play();
     EXPECT_EQ(shownMessages(), QStringList{QStringLiteral("Not connected to Tallix\n\nCheck your USB connection to "
                                                           "the base unit")});
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_FALSE(modGeneralFunctions::blnPollStart());
     EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("True"));
     EXPECT_TRUE(bar->ProgressWheel1->isHidden());
@@ -376,7 +376,7 @@ TEST_F(FrmCommandPollingTest, ARefusedStartEndsItsPoll)
     play();
     EXPECT_EQ(shownMessages(), QStringList{QStringLiteral("Couldn't start polling!\n\nThere was an error "
                                                           "comunicating with the Tallix base.")});
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     ASSERT_NE(currentPoll(), nullptr);
     EXPECT_FALSE(currentPoll()->running());
     EXPECT_FALSE(AppState::InQuestion());
@@ -393,12 +393,12 @@ TEST_F(FrmCommandPollingTest, ARefusedStopKeepsTheQuestionRunning)
     play();
     EXPECT_EQ(shownMessages(), QStringList{QStringLiteral("Couldn't stop polling\n\nThere was an error "
                                                           "comunicating with the Tallix base.")});
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     EXPECT_TRUE(modGeneralFunctions::blnPollStart());
     EXPECT_TRUE(currentPoll()->running());
     m_sim->faults().refusedSends = 0;
     play();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_FALSE(currentPoll()->running());
 }
 
@@ -414,7 +414,7 @@ TEST_F(FrmCommandPollingTest, TheOnTheFlyAnswerIsTheStoppedPollsAnswerInTheFile)
     for (const Case &c : {Case{" b ", 2}, Case{"", 0}, Case{"Q", 0}, Case{"x", 0}}) {
         SCOPED_TRACE(c.typed);
         bar->cmmFuncAction(QStringLiteral("On The Fly"));
-        auto *fly = qobject_cast<winOnTheFly *>(bar->flyWin.data());
+        auto *fly = qobject_cast<winOnTheFly *>(bar->onTheFlyWindow());
         ASSERT_NE(fly, nullptr);
         fly->txtTitle->setText(QStringLiteral("Typed on the fly"));
         play();
@@ -422,7 +422,7 @@ TEST_F(FrmCommandPollingTest, TheOnTheFlyAnswerIsTheStoppedPollsAnswerInTheFile)
         EXPECT_EQ(currentPoll()->correctAnswer(), 0);
         fly->txtAnswer->setText(QString::fromLatin1(c.typed));
         play();
-        EXPECT_EQ(bar->flyWin, nullptr);
+        EXPECT_EQ(bar->onTheFlyWindow(), nullptr);
         EXPECT_EQ(currentPoll()->correctAnswer(), c.code);
         // The stop's own save has it.
         const auto stored = reread();
@@ -439,7 +439,7 @@ TEST_F(FrmCommandPollingTest, TheFrequencyWarningHoldsTheStartUntilItsCloseButto
     play();
     frmWarnBasecode *warning = openWarning();
     ASSERT_NE(warning, nullptr);
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     EXPECT_EQ(warning->poll, currentPoll());
     EXPECT_FALSE(currentPoll()->running());
     EXPECT_FALSE(m_sim->acceptingVotes());
@@ -478,7 +478,7 @@ TEST_F(FrmCommandPollingTest, PlayOrTheCloseBoxWhileTheWarningWaitsDropsItsQuest
             play();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(warning);
-        EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+        EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
         EXPECT_EQ(bar->waitingPoll(), nullptr);
         EXPECT_FALSE(held->running());
         EXPECT_FALSE(m_sim->acceptingVotes());
@@ -521,7 +521,7 @@ TEST_F(FrmCommandPollingTest, NoWarningWhenItIsSwitchedOffOrTheCodeIsAA)
     play();
     EXPECT_EQ(openWarning(), nullptr);
     EXPECT_TRUE(currentPoll()->running());
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
 }
 
 TEST_F(FrmCommandPollingTest, TitlesWithCommasAndQuotesComeBackFromTheFile)
@@ -574,9 +574,9 @@ TEST_F(FrmCommandPollingTest, TheInstructorsRemoteWorksTheBarsButtons)
         pump();
     };
     remote(1); // A: play opens the box
-    EXPECT_EQ(bar->mode, frmCommand::Mode::QuestionBox);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::QuestionBox);
     remote(1); // A again: the box's OK
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     EXPECT_TRUE(AppState::InQuestion());
     remote(5); // E: twenty seconds more
     EXPECT_EQ(bar->cvsClock->duration, 80);
@@ -585,7 +585,7 @@ TEST_F(FrmCommandPollingTest, TheInstructorsRemoteWorksTheBarsButtons)
     EXPECT_TRUE(m_results.calls.contains(QStringLiteral("updateChart")));
     m_sim->press(0x12ABCD, 3);
     remote(1); // A: stop
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_FALSE(AppState::InQuestion());
     EXPECT_EQ(reread()->poll(0)->uniqueVoteCount(), 1);
 }
@@ -619,7 +619,7 @@ TEST_F(FrmCommandPollingTest, AfterALostBaseIsBackTheBarShowsTheQuestionStopped)
     EXPECT_EQ(reread()->poll(0)->uniqueVoteCount(), 1) << "saved with its vote";
 
     pump();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_EQ(bar->height(), 36);
     EXPECT_FALSE(modGeneralFunctions::blnPollStart());
     EXPECT_TRUE(bar->ProgressWheel1->isHidden());
@@ -627,7 +627,7 @@ TEST_F(FrmCommandPollingTest, AfterALostBaseIsBackTheBarShowsTheQuestionStopped)
 
     // The next press of play starts the next question at once.
     play();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 2);
     EXPECT_TRUE(currentPoll()->running());
     EXPECT_TRUE(m_sim->acceptingVotes());
@@ -646,7 +646,7 @@ TEST_F(FrmCommandPollingTest, AStartNeverShowsAStopsMessageNorLeavesAWheelTurnin
     play();
     EXPECT_EQ(shownMessages(), QStringList{QStringLiteral("Couldn't start polling!\n\nThere was an error "
                                                           "comunicating with the Tallix base.")});
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_FALSE(modGeneralFunctions::blnPollStart());
     EXPECT_TRUE(bar->ProgressWheel1->isHidden());
     EXPECT_TRUE(bar->ProgressWheel2->isHidden());
@@ -655,13 +655,13 @@ TEST_F(FrmCommandPollingTest, AStartNeverShowsAStopsMessageNorLeavesAWheelTurnin
     // A refused stop of a running question leaves no wheel turning either.
     m_sim->faults().refusedSends = 0;
     play();
-    ASSERT_EQ(bar->mode, frmCommand::Mode::Running);
+    ASSERT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     m_sim->faults().refusedSends = 1000;
     m_presenter->expectMessage();
     play();
     EXPECT_EQ(shownMessages().last(), QStringLiteral("Couldn't stop polling\n\nThere was an error "
                                                      "comunicating with the Tallix base."));
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     EXPECT_TRUE(bar->ProgressWheel1->isHidden());
     EXPECT_TRUE(bar->ProgressWheel2->isHidden());
     m_sim->faults().refusedSends = 0;
@@ -692,7 +692,7 @@ TEST_F(FrmCommandPollingTest, PlayNeverWaitsForTheBase)
     gate.shut();
     play();
     ASSERT_TRUE(gate.holding()) << "the start is under way on the link's thread";
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     EXPECT_TRUE(currentPoll()->running()) << "the clock runs from the press";
     EXPECT_FALSE(bar->ProgressWheel1->isHidden()) << "the wheel turns while the base answers";
     gate.open();
@@ -703,11 +703,11 @@ TEST_F(FrmCommandPollingTest, PlayNeverWaitsForTheBase)
     gate.shut();
     play();
     ASSERT_TRUE(gate.holding()) << "the stop is under way on the link's thread";
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     EXPECT_TRUE(currentPoll()->running());
     EXPECT_FALSE(bar->ProgressWheel1->isHidden());
     gate.open();
-    ASSERT_TRUE(runUntil([&] { return bar->mode == frmCommand::Mode::Idle; }));
+    ASSERT_TRUE(runUntil([&] { return bar->currentMode() == frmCommand::Mode::Idle; }));
     EXPECT_TRUE(bar->ProgressWheel1->isHidden());
     EXPECT_FALSE(currentPoll()->running());
     EXPECT_EQ(reread()->poll(0)->uniqueVoteCount(), 1) << "the vote read by the stop is saved";
@@ -721,9 +721,9 @@ TEST_F(FrmCommandPollingTest, PlayNeverWaitsForTheBase)
     bar->startRemoteLookup();
     ASSERT_TRUE(gate.holding());
     play();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     gate.open();
-    ASSERT_TRUE(runUntil([&] { return bar->mode == frmCommand::Mode::Running && !ZizozevExtensions::changingAcceptance(); }));
+    ASSERT_TRUE(runUntil([&] { return bar->currentMode() == frmCommand::Mode::Running && !ZizozevExtensions::changingAcceptance(); }));
     EXPECT_TRUE(currentPoll()->running());
     EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 2);
     AppState::AssigningRemote = false;
@@ -739,7 +739,7 @@ TEST_F(FrmCommandPollingTest, AHeartbeatStepDuringTheSlideLeavesTheNextQuestionS
     frmCommand *bar = openBar();
     play();
     play();
-    ASSERT_EQ(bar->mode, frmCommand::Mode::Idle);
+    ASSERT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     ASSERT_FALSE(currentPoll()->running());
 
     struct PumpingSlide : UIDeclares::WindowBackend
@@ -756,7 +756,7 @@ TEST_F(FrmCommandPollingTest, AHeartbeatStepDuringTheSlideLeavesTheNextQuestionS
     Seam<UIDeclares::WindowBackend>::Scoped sliding(&slide);
     play();
     EXPECT_GT(slide.steps, 0);
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     EXPECT_TRUE(modGeneralFunctions::blnPollStart());
     EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 2);
     EXPECT_TRUE(currentPoll()->running());

@@ -55,16 +55,16 @@ TEST_F(FrmCommandPumpTest, StepsWithABaseAlternateRequestAndReadOut)
     frmCommand *bar = openBar();
     EXPECT_TRUE(bar->pumpOnce());
     EXPECT_TRUE(bar->pumpOnce());
-    EXPECT_EQ(bar->iter, 0);
+    EXPECT_EQ(bar->pumpSteps(), 0);
 
     m_sim->replug();
     m_sim->clearReceived();
     bar->pumpOnce();
-    EXPECT_EQ(bar->iter, 1);
+    EXPECT_EQ(bar->pumpSteps(), 1);
     EXPECT_EQ(voteRequests(*m_sim), 1);
     m_sim->clearReceived();
     bar->pumpOnce();
-    EXPECT_EQ(bar->iter, 2);
+    EXPECT_EQ(bar->pumpSteps(), 2);
     // The read-out step asks nothing new of the base.
     EXPECT_EQ(voteRequests(*m_sim), 0);
     bar->pumpOnce();
@@ -98,7 +98,7 @@ TEST_F(FrmCommandPumpTest, ARunningQuestionRaisesPollProgressAndACountUpNeverSto
     m_ticks.advance(60 * 60 * 10);
     bar->pumpOnce();
     bar->pumpOnce();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     EXPECT_EQ(m_events.count(QStringLiteral("PollProgress")), 2);
     EXPECT_EQ(m_events.count(QStringLiteral("Idle")), 0);
 }
@@ -112,13 +112,13 @@ TEST_F(FrmCommandPumpTest, ACountDownThatRunsOutStopsAndCollapsesFiveSecondsLate
     pump();
     m_ticks.advance(14 * 60);
     bar->pumpOnce();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
 
     m_ticks.advance(61);
     m_events.clear();
     bar->pumpOnce();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
-    EXPECT_TRUE(bar->delayClose);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
+    EXPECT_TRUE(bar->heightChangeDeferred());
     EXPECT_FALSE(m_sim->acceptingVotes());
     EXPECT_EQ(m_events, (QStringList{QStringLiteral("SessionProgress"), QStringLiteral("PollEnd")}));
     // The clock page with its final count stays up.
@@ -142,8 +142,8 @@ TEST_F(FrmCommandPumpTest, PlayDuringTheDeferredCollapseActsAtOnce)
     bar->pumpOnce();
     ASSERT_TRUE(bar->tmrDelayedClose->isActive());
     play();
-    EXPECT_FALSE(bar->delayClose);
-    EXPECT_EQ(bar->mode, frmCommand::Mode::QuestionBox);
+    EXPECT_FALSE(bar->heightChangeDeferred());
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::QuestionBox);
     EXPECT_EQ(bar->height(), 120);
     // The timer still fires, and finds nothing to do.
     bar->tmrDelayedClose->stop();
@@ -158,11 +158,11 @@ TEST_F(FrmCommandPumpTest, LessTimeThanAlreadyPassedEndsTheQuestionAtTheNextStep
     play();
     m_ticks.advance(20 * 60);
     bar->pumpOnce();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     bar->clkDec->push();
     EXPECT_EQ(bar->cvsClock->duration, 15);
     bar->pumpOnce();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
 }
 
 TEST_F(FrmCommandPumpTest, RollCallKeepsARunOutQuestionRunning)
@@ -173,10 +173,10 @@ TEST_F(FrmCommandPumpTest, RollCallKeepsARunOutQuestionRunning)
     m_ticks.advance(20 * 60);
     AppState::Registering = true;
     bar->pumpOnce();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     AppState::Registering = false;
     bar->pumpOnce();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
 }
 
 TEST_F(FrmCommandPumpTest, TheRemoteLookUpsAcceptanceIsNoQuestionToStop)
@@ -186,7 +186,7 @@ TEST_F(FrmCommandPumpTest, TheRemoteLookUpsAcceptanceIsNoQuestionToStop)
     m_events.clear();
     bar->pumpOnce();
     bar->pumpOnce();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_TRUE(m_sim->acceptingVotes());
     EXPECT_FALSE(m_events.contains(QStringLiteral("PollEnd")));
     EXPECT_TRUE(m_events.contains(QStringLiteral("PollProgress")));
@@ -205,8 +205,8 @@ TEST_F(FrmCommandPumpTest, AStopTheBaseRefusesIsRetriedEveryFiveSecondsAFewTimes
     m_presenter->expectMessage();
     bar->pumpOnce();
     EXPECT_EQ(shownMessages(), QStringList{refused});
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
-    EXPECT_FALSE(bar->delayClose);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
+    EXPECT_FALSE(bar->heightChangeDeferred());
     // Within the next five seconds no step asks again.
     for (int i = 0; i < 10; ++i)
         bar->pumpOnce();
@@ -227,7 +227,7 @@ TEST_F(FrmCommandPumpTest, AStopTheBaseRefusesIsRetriedEveryFiveSecondsAFewTimes
     EXPECT_EQ(shownMessages().size(), 3);
     m_sim->faults().refusedSends = 0;
     play();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
 }
 
 TEST_F(FrmCommandPumpTest, AStepInsideAStepIsSkipped)
@@ -242,9 +242,9 @@ TEST_F(FrmCommandPumpTest, AStepInsideAStepIsSkipped)
         {
             if (!bar || nested++ > 0)
                 return;
-            const int before = bar->iter;
+            const int before = bar->pumpSteps();
             bar->pumpOnce();
-            nestedSteps = bar->iter - before;
+            nestedSteps = bar->pumpSteps() - before;
         }
         frmCommand *bar = nullptr;
         int nested = 0;
@@ -269,15 +269,15 @@ TEST_F(FrmCommandPumpTest, AScriptThatWaitsLeavesTheHeartbeatBeating)
         // A script that waits (a web request) runs the event loop, where the
         // heartbeat comes due again: its step runs in full.
         if (name == QLatin1String("SessionProgress") && nested++ == 0) {
-            const int before = bar->iter;
+            const int before = bar->pumpSteps();
             bar->pumpOnce();
-            stepsDuringScript = bar->iter - before;
+            stepsDuringScript = bar->pumpSteps() - before;
         }
         return false;
     });
     bar->pumpOnce();
     EXPECT_EQ(stepsDuringScript, 1);
-    EXPECT_EQ(bar->iter, 2);
+    EXPECT_EQ(bar->pumpSteps(), 2);
 }
 
 TEST_F(FrmCommandPumpTest, TheVoteCountIsRedrawnWhenAVoteComesIn)

@@ -54,7 +54,7 @@ TEST_F(FrmCommandWindowTest, OneSharedBarMadeHiddenAndNotOnTheHeartbeat)
     EXPECT_EQ(frmCommand::instance(), bar);
     EXPECT_FALSE(bar->isVisible());
     EXPECT_FALSE(FadeWindow::uiTimer()->isRegistered(bar));
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_EQ(bar->minBoxType, 2);
     EXPECT_FALSE(modGeneralFunctions::blnPollStart());
     EXPECT_FALSE(bar->tmrExecuteThread->isActive());
@@ -161,16 +161,16 @@ TEST_F(FrmCommandWindowTest, ADeferredHeightChangeWaitsForItsTimerAndTheLastAskW
 {
     frmCommand *bar = openBar();
     bar->ResizeToPage(1);
-    bar->delayClose = true;
+    bar->deferHeightChanges();
     bar->ResizeToPage(0);
     bar->ResizeToPage(-1);
     EXPECT_EQ(bar->height(), 86);
     EXPECT_TRUE(bar->tmrDelayedClose->isActive());
     EXPECT_EQ(bar->tmrDelayedClose->interval(), 5000);
-    EXPECT_EQ(bar->newHeight, 36);
+    EXPECT_EQ(bar->deferredHeight(), 36);
     bar->tmrDelayedClose->stop();
     bar->tmrDelayedClose_Action();
-    EXPECT_FALSE(bar->delayClose);
+    EXPECT_FALSE(bar->heightChangeDeferred());
     EXPECT_EQ(bar->height(), 36);
 }
 
@@ -232,7 +232,7 @@ TEST_F(FrmCommandWindowTest, ButtonPairsTakeTheirStateTogether)
     bar->setDisplayButtonValue(true);
     EXPECT_TRUE(bar->clkGraph[0]->value && bar->clkGraph[1]->value);
     bar->queueLCD(QStringLiteral("hello"), 2);
-    EXPECT_EQ(bar->lcdDesired, (QStringList{QString(), QString(), QStringLiteral("hello")}));
+    EXPECT_EQ(bar->baseDisplayLines(), (QStringList{QString(), QString(), QStringLiteral("hello")}));
 }
 
 TEST_F(FrmCommandWindowTest, InternalCommandsLieOutsideEveryPageOfEverySize)

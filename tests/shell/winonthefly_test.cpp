@@ -178,11 +178,13 @@ TEST_F(WinOnTheFlyTest, WithoutAListTheMenuHasOneEntry)
 TEST_F(WinOnTheFlyTest, ClosingShowsTheBarAndLetsItForgetTheWindow)
 {
     frmCommand *bar = frmCommand::instance();
-    winOnTheFly *w = openWindow();
-    bar->flyWin = w;
+    // Opened by the bar's "On The Fly" command, so the bar knows the window.
+    bar->cmdOnTheFly_Action();
+    auto *w = qobject_cast<winOnTheFly *>(bar->onTheFlyWindow());
+    ASSERT_NE(w, nullptr);
     w->close();
     EXPECT_TRUE(bar->isVisible());
-    EXPECT_EQ(bar->flyWin, nullptr);
+    EXPECT_EQ(bar->onTheFlyWindow(), nullptr);
 }
 
 TEST_F(WinOnTheFlyTest, ControlsFollowTheWindowsEdges)
