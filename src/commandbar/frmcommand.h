@@ -46,43 +46,6 @@ public:
     // or a question running. Each has the page of the same number.
     enum class Mode { Idle = -1, QuestionBox = 0, Running = 1 };
 
-    // --- Controls ---------------------------------------------------------------
-    // Element 0 on the small strip, 1 on the big strip.
-    QStackedWidget *PagePanel2 = nullptr;
-    std::array<ClickCanvas *, 2> clkPlay{};
-    std::array<ClickCanvas *, 2> clkGraph{};
-    std::array<ClickCanvas *, 2> clkFuncMenu{};
-    BusyWheel *ProgressWheel1 = nullptr;
-    BusyWheel *ProgressWheel2 = nullptr;
-    // Page 0 the question box, page 1 the clock page.
-    QStackedWidget *PagePanel1 = nullptr;
-    std::array<QLabel *, 3> lblQuestion{};
-    std::array<ClickCanvas *, 2> cvsBorder{};
-    QLineEdit *txtQuestion = nullptr;
-    ClickCanvas *clkMenu = nullptr;
-    QLineEdit *txtAnswer = nullptr;
-    ClickCanvas *clkCancel = nullptr;
-    ClickCanvas *clkOK = nullptr;
-    CountdownClock *cvsClock = nullptr;
-    ClickCanvas *clkInc = nullptr;
-    ClickCanvas *clkDec = nullptr;
-    PaintCanvas *cvsCount = nullptr;
-    // Internal commands, outside the visible area of every size.
-    std::array<ClickCanvas *, 2> clkRegister{};
-    QPushButton *cmdOnTheFly = nullptr;
-    QPushButton *cmdPrefs = nullptr;
-    QPushButton *cmdEndSession = nullptr;
-    QPushButton *cmdLog = nullptr;
-    QPushButton *cmdStartPolling = nullptr;
-    QPushButton *CmdStopPolling = nullptr;
-    QPushButton *cmdPostTotals = nullptr;
-    QLabel *lblMsg = nullptr;
-    QLabel *lblWebTrouble = nullptr;
-    QPushButton *cmdGrab = nullptr;
-    QTimer *tmrExecuteThread = nullptr;
-    QTimer *tmrDelayedClose = nullptr;
-    QTimer *tmrCheckPolling = nullptr;
-
     // The strip's page on show: 0 small, 1 big (PagePanel2's page).
     int visiblePage() const;
     Mode currentMode() const { return mode; }
@@ -213,6 +176,43 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The controls, each under its object name (tests find them by it).
+    // Element 0 on the small strip, 1 on the big strip.
+    QStackedWidget *PagePanel2 = nullptr;
+    std::array<ClickCanvas *, 2> clkPlay{};
+    std::array<ClickCanvas *, 2> clkGraph{};
+    std::array<ClickCanvas *, 2> clkFuncMenu{};
+    BusyWheel *ProgressWheel1 = nullptr;
+    BusyWheel *ProgressWheel2 = nullptr;
+    // Page 0 the question box, page 1 the clock page.
+    QStackedWidget *PagePanel1 = nullptr;
+    std::array<QLabel *, 3> lblQuestion{};
+    std::array<ClickCanvas *, 2> cvsBorder{};
+    QLineEdit *txtQuestion = nullptr;
+    ClickCanvas *clkMenu = nullptr;
+    QLineEdit *txtAnswer = nullptr;
+    ClickCanvas *clkCancel = nullptr;
+    ClickCanvas *clkOK = nullptr;
+    CountdownClock *cvsClock = nullptr;
+    ClickCanvas *clkInc = nullptr;
+    ClickCanvas *clkDec = nullptr;
+    PaintCanvas *cvsCount = nullptr;
+    // Internal commands, outside the visible area of every size.
+    std::array<ClickCanvas *, 2> clkRegister{};
+    QPushButton *cmdOnTheFly = nullptr;
+    QPushButton *cmdPrefs = nullptr;
+    QPushButton *cmdEndSession = nullptr;
+    QPushButton *cmdLog = nullptr;
+    QPushButton *cmdStartPolling = nullptr;
+    QPushButton *CmdStopPolling = nullptr;
+    QPushButton *cmdPostTotals = nullptr;
+    QLabel *lblMsg = nullptr;
+    QLabel *lblWebTrouble = nullptr;
+    QPushButton *cmdGrab = nullptr;
+    QTimer *tmrExecuteThread = nullptr;
+    QTimer *tmrDelayedClose = nullptr;
+    QTimer *tmrCheckPolling = nullptr;
+
     Mode mode = Mode::Idle;
     bool firstClick = true;
     // The hidden capture-screen switch.

@@ -2,6 +2,7 @@
 // question box, the start (held back by the frequency-code warning when it
 // shows) and the stop, with what each step leaves in the session file.
 #include "barfixture.h"
+#include "widgetpart.h"
 #include "gatedbase.h"
 
 #include "basestation/baselink.h"
@@ -66,12 +67,12 @@ TEST_F(FrmCommandPollingTest, OnePressWithoutTheBoxRunsTheNextQuestionAndTheNext
     writeFile(QStringLiteral("QuestionList.csv"), "Which planet is closest to the Sun?,A\r\n");
     frmCommand *bar = openBar();
     int announced = 0;
-    QObject::connect(bar->cmdStartPolling, &QPushButton::clicked, [&announced] { ++announced; });
+    QObject::connect(part<QPushButton>(bar, "cmdStartPolling"), &QPushButton::clicked, [&announced] { ++announced; });
 
     play();
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     EXPECT_TRUE(modGeneralFunctions::blnPollStart());
-    EXPECT_EQ(bar->PagePanel1->currentIndex(), 1);
+    EXPECT_EQ(part<QStackedWidget>(bar, "PagePanel1")->currentIndex(), 1);
     EXPECT_EQ(bar->height(), 86);
     const auto poll = currentPoll();
     ASSERT_NE(poll, nullptr);
@@ -80,12 +81,12 @@ TEST_F(FrmCommandPollingTest, OnePressWithoutTheBoxRunsTheNextQuestionAndTheNext
     EXPECT_TRUE(poll->running());
     EXPECT_TRUE(m_sim->acceptingVotes());
     EXPECT_EQ(announced, 1);
-    EXPECT_TRUE(bar->tmrExecuteThread->isActive());
+    EXPECT_TRUE(part<QTimer>(bar, "tmrExecuteThread")->isActive());
     // The clock counts up: no more or less time.
-    EXPECT_TRUE(bar->cvsClock->countUp);
-    EXPECT_TRUE(bar->clkInc->isHidden());
-    EXPECT_TRUE(bar->clkDec->isHidden());
-    EXPECT_TRUE(bar->ProgressWheel1->isHidden());
+    EXPECT_TRUE(part<CountdownClock>(bar, "cvsClock")->countUp);
+    EXPECT_TRUE(part<ClickCanvas>(bar, "clkInc")->isHidden());
+    EXPECT_TRUE(part<ClickCanvas>(bar, "clkDec")->isHidden());
+    EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel1")->isHidden());
     EXPECT_EQ(takeEvents(), QStringList{QStringLiteral("PollStart")});
     EXPECT_EQ(m_results.calls, (QStringList{QStringLiteral("showPoll 0"), QStringLiteral("clearGrid")}));
     EXPECT_EQ(modGeneralFunctions::QuestionIDX(), 1);
@@ -100,7 +101,7 @@ TEST_F(FrmCommandPollingTest, OnePressWithoutTheBoxRunsTheNextQuestionAndTheNext
     EXPECT_FALSE(modGeneralFunctions::blnPollStart());
     EXPECT_FALSE(poll->running());
     EXPECT_FALSE(m_sim->acceptingVotes());
-    EXPECT_FALSE(bar->tmrExecuteThread->isActive());
+    EXPECT_FALSE(part<QTimer>(bar, "tmrExecuteThread")->isActive());
     EXPECT_EQ(bar->height(), 36);
     EXPECT_EQ(takeEvents(), QStringList{QStringLiteral("PollEnd")});
     EXPECT_EQ(reread()->poll(0)->uniqueVoteCount(), 2);
@@ -115,8 +116,8 @@ TEST_F(FrmCommandPollingTest, WithTheBoxPlayOpensItAndPlayAgainDropsIt)
     play();
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::QuestionBox);
     EXPECT_EQ(bar->height(), 120);
-    EXPECT_EQ(bar->txtQuestion->text(), QStringLiteral("Question 1"));
-    EXPECT_TRUE(bar->txtQuestion->hasFocus() || QApplication::focusWidget() == nullptr);
+    EXPECT_EQ(part<QLineEdit>(bar, "txtQuestion")->text(), QStringLiteral("Question 1"));
+    EXPECT_TRUE(part<QLineEdit>(bar, "txtQuestion")->hasFocus() || QApplication::focusWidget() == nullptr);
     EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 0);
 
     play();
@@ -139,12 +140,12 @@ TEST_F(FrmCommandPollingTest, OkStartsTheQuestionFromTheBoxsFields)
     for (const Case &c : {Case{"", 0}, Case{"c", 3}, Case{" E", 5}}) {
         SCOPED_TRACE(c.answer);
         play();
-        bar->txtQuestion->setText(QStringLiteral("Capitals"));
-        bar->txtAnswer->setText(QString::fromLatin1(c.answer));
+        part<QLineEdit>(bar, "txtQuestion")->setText(QStringLiteral("Capitals"));
+        part<QLineEdit>(bar, "txtAnswer")->setText(QString::fromLatin1(c.answer));
         int announced = 0;
         const auto connection =
-            QObject::connect(bar->cmdStartPolling, &QPushButton::clicked, [&announced] { ++announced; });
-        bar->clkOK->push();
+            QObject::connect(part<QPushButton>(bar, "cmdStartPolling"), &QPushButton::clicked, [&announced] { ++announced; });
+        part<ClickCanvas>(bar, "clkOK")->push();
         QObject::disconnect(connection);
         EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
         EXPECT_EQ(currentPoll()->Name, QStringLiteral("Capitals"));
@@ -165,8 +166,8 @@ TEST_F(FrmCommandPollingTest, CancelDropsTheBoxAndGivesTheGridSettingBack)
     // The grid hides who voted what; the instructor's setting stays as it is.
     EXPECT_TRUE(modGeneralFunctions::blnGridVotesHidden());
     EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("True"));
-    EXPECT_FALSE(bar->txtAnswer->isEnabled());
-    bar->clkCancel->push();
+    EXPECT_FALSE(part<QLineEdit>(bar, "txtAnswer")->isEnabled());
+    part<ClickCanvas>(bar, "clkCancel")->push();
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_EQ(bar->height(), 36);
     EXPECT_TRUE(bar->cancelClicked());
@@ -177,7 +178,7 @@ TEST_F(FrmCommandPollingTest, CancelDropsTheBoxAndGivesTheGridSettingBack)
     EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("True"));
     play();
     EXPECT_TRUE(modGeneralFunctions::blnGridVotesHidden());
-    bar->clkCancel->push();
+    part<ClickCanvas>(bar, "clkCancel")->push();
     EXPECT_FALSE(modGeneralFunctions::blnGridVotesHidden());
     EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("True"));
 }
@@ -189,7 +190,7 @@ TEST_F(FrmCommandPollingTest, TheAnswerFieldTakesOnlyAnswerLetters)
     bar->show();
     play();
     CountingBeep beep;
-    QLineEdit *field = bar->txtAnswer;
+    QLineEdit *field = part<QLineEdit>(bar, "txtAnswer");
     for (const char key : {'F', '1', ' '}) {
         QTest::keyClicks(field, QString(QLatin1Char(key)));
         EXPECT_EQ(field->text(), QString());
@@ -216,20 +217,20 @@ TEST_F(FrmCommandPollingTest, AnAnonymousQuestionHasNoAnswerAndHidesWhoVotedWhat
     EXPECT_EQ(poll->correctAnswer(), 0);
     EXPECT_TRUE(poll->AnonymousPolling);
     EXPECT_TRUE(Voting::CurrentSession(true)->arrAnonymousPolling(0));
-    EXPECT_FALSE(bar->txtAnswer->isEnabled());
+    EXPECT_FALSE(part<QLineEdit>(bar, "txtAnswer")->isEnabled());
     EXPECT_FALSE(modGeneralFunctions::blnAnonymousPolling());
     EXPECT_TRUE(modGeneralFunctions::blnGridVotesHidden());
     EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("True"));
     play();
     EXPECT_FALSE(modGeneralFunctions::blnGridVotesHidden());
     EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("True"));
-    EXPECT_FALSE(bar->lblMsg->isVisible());
+    EXPECT_FALSE(part<QLabel>(bar, "lblMsg")->isVisible());
 
     play();
     EXPECT_FALSE(currentPoll()->AnonymousPolling);
     EXPECT_FALSE(Voting::CurrentSession(true)->arrAnonymousPolling(1));
     EXPECT_TRUE(Voting::CurrentSession(true)->arrAnonymousPolling(0));
-    EXPECT_TRUE(bar->txtAnswer->isEnabled());
+    EXPECT_TRUE(part<QLineEdit>(bar, "txtAnswer")->isEnabled());
 }
 
 // Whether a poll is anonymous is its own record, so the session file, the
@@ -306,7 +307,7 @@ TEST_F(FrmCommandPollingTest, MoreAndLessTimeChangeTheCountDownsLength)
     countDown("00:30");
     frmCommand *bar = openBar();
     play();
-    EXPECT_TRUE(bar->clkInc->isVisibleTo(bar->PagePanel1));
+    EXPECT_TRUE(part<ClickCanvas>(bar, "clkInc")->isVisibleTo(part<QStackedWidget>(bar, "PagePanel1")));
     struct Case
     {
         qint32 from;
@@ -315,16 +316,16 @@ TEST_F(FrmCommandPollingTest, MoreAndLessTimeChangeTheCountDownsLength)
     };
     for (const Case &c : {Case{30, false, 15}, Case{15, false, 7}, Case{8, false, 5}, Case{5, false, 5},
                           Case{40, false, 20}, Case{50, true, 70}}) {
-        bar->cvsClock->duration = c.from;
-        (c.more ? bar->clkInc : bar->clkDec)->push();
-        EXPECT_EQ(bar->cvsClock->duration, c.to) << c.from;
+        part<CountdownClock>(bar, "cvsClock")->duration = c.from;
+        (c.more ? part<ClickCanvas>(bar, "clkInc") : part<ClickCanvas>(bar, "clkDec"))->push();
+        EXPECT_EQ(part<CountdownClock>(bar, "cvsClock")->duration, c.to) << c.from;
     }
     // A clock that counts up has no length to change.
-    bar->cvsClock->countUp = true;
-    bar->cvsClock->duration = 30;
-    bar->clkDec->push();
-    bar->clkInc->push();
-    EXPECT_EQ(bar->cvsClock->duration, 30);
+    part<CountdownClock>(bar, "cvsClock")->countUp = true;
+    part<CountdownClock>(bar, "cvsClock")->duration = 30;
+    part<ClickCanvas>(bar, "clkDec")->push();
+    part<ClickCanvas>(bar, "clkInc")->push();
+    EXPECT_EQ(part<CountdownClock>(bar, "cvsClock")->duration, 30);
 }
 
 TEST_F(FrmCommandPollingTest, RollCallRefusesPlayAndOk)
@@ -334,7 +335,7 @@ TEST_F(FrmCommandPollingTest, RollCallRefusesPlayAndOk)
     play();
     AppState::Registering = true;
     m_presenter->expectMessage();
-    bar->clkOK->push();
+    part<ClickCanvas>(bar, "clkOK")->push();
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::QuestionBox);
     m_presenter->expectMessage();
     play();
@@ -361,8 +362,8 @@ TEST_F(FrmCommandPollingTest, NoBaseOpensNothingAndPutsEverythingBack)
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_FALSE(modGeneralFunctions::blnPollStart());
     EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("True"));
-    EXPECT_TRUE(bar->ProgressWheel1->isHidden());
-    EXPECT_TRUE(bar->ProgressWheel2->isHidden());
+    EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel1")->isHidden());
+    EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel2")->isHidden());
 }
 
 TEST_F(FrmCommandPollingTest, ARefusedStartEndsItsPoll)
@@ -381,7 +382,7 @@ TEST_F(FrmCommandPollingTest, ARefusedStartEndsItsPoll)
     EXPECT_FALSE(currentPoll()->running());
     EXPECT_FALSE(AppState::InQuestion());
     EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("PollStart"), QStringLiteral("PollEnd")}));
-    EXPECT_TRUE(bar->ProgressWheel1->isHidden());
+    EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel1")->isHidden());
 }
 
 TEST_F(FrmCommandPollingTest, ARefusedStopKeepsTheQuestionRunning)
@@ -529,8 +530,8 @@ TEST_F(FrmCommandPollingTest, TitlesWithCommasAndQuotesComeBackFromTheFile)
     useQuestionBox();
     frmCommand *bar = openBar();
     play();
-    bar->txtQuestion->setText(QStringLiteral("Paris, \"London\" or Rome?"));
-    bar->clkOK->push();
+    part<QLineEdit>(bar, "txtQuestion")->setText(QStringLiteral("Paris, \"London\" or Rome?"));
+    part<ClickCanvas>(bar, "clkOK")->push();
     m_sim->press(0x12ABCD, 1);
     pump();
     play();
@@ -579,7 +580,7 @@ TEST_F(FrmCommandPollingTest, TheInstructorsRemoteWorksTheBarsButtons)
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     EXPECT_TRUE(AppState::InQuestion());
     remote(5); // E: twenty seconds more
-    EXPECT_EQ(bar->cvsClock->duration, 80);
+    EXPECT_EQ(part<CountdownClock>(bar, "cvsClock")->duration, 80);
     remote(2); // B: the results chart
     EXPECT_TRUE(AppState::ShowingGraph);
     EXPECT_TRUE(m_results.calls.contains(QStringLiteral("updateChart")));
@@ -622,7 +623,7 @@ TEST_F(FrmCommandPollingTest, AfterALostBaseIsBackTheBarShowsTheQuestionStopped)
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_EQ(bar->height(), 36);
     EXPECT_FALSE(modGeneralFunctions::blnPollStart());
-    EXPECT_TRUE(bar->ProgressWheel1->isHidden());
+    EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel1")->isHidden());
     EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("PollStart"), QStringLiteral("PollEnd")}));
 
     // The next press of play starts the next question at once.
@@ -648,8 +649,8 @@ TEST_F(FrmCommandPollingTest, AStartNeverShowsAStopsMessageNorLeavesAWheelTurnin
                                                           "comunicating with the Tallix base.")});
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_FALSE(modGeneralFunctions::blnPollStart());
-    EXPECT_TRUE(bar->ProgressWheel1->isHidden());
-    EXPECT_TRUE(bar->ProgressWheel2->isHidden());
+    EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel1")->isHidden());
+    EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel2")->isHidden());
     EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 0);
 
     // A refused stop of a running question leaves no wheel turning either.
@@ -662,8 +663,8 @@ TEST_F(FrmCommandPollingTest, AStartNeverShowsAStopsMessageNorLeavesAWheelTurnin
     EXPECT_EQ(shownMessages().last(), QStringLiteral("Couldn't stop polling\n\nThere was an error "
                                                      "comunicating with the Tallix base."));
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
-    EXPECT_TRUE(bar->ProgressWheel1->isHidden());
-    EXPECT_TRUE(bar->ProgressWheel2->isHidden());
+    EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel1")->isHidden());
+    EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel2")->isHidden());
     m_sim->faults().refusedSends = 0;
 }
 
@@ -694,9 +695,9 @@ TEST_F(FrmCommandPollingTest, PlayNeverWaitsForTheBase)
     ASSERT_TRUE(gate.holding()) << "the start is under way on the link's thread";
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     EXPECT_TRUE(currentPoll()->running()) << "the clock runs from the press";
-    EXPECT_FALSE(bar->ProgressWheel1->isHidden()) << "the wheel turns while the base answers";
+    EXPECT_FALSE(part<BusyWheel>(bar, "ProgressWheel1")->isHidden()) << "the wheel turns while the base answers";
     gate.open();
-    ASSERT_TRUE(runUntil([&] { return bar->ProgressWheel1->isHidden(); }));
+    ASSERT_TRUE(runUntil([&] { return part<BusyWheel>(bar, "ProgressWheel1")->isHidden(); }));
     EXPECT_TRUE(m_sim->acceptingVotes());
 
     m_sim->press(0x12ABCD, 2);
@@ -705,10 +706,10 @@ TEST_F(FrmCommandPollingTest, PlayNeverWaitsForTheBase)
     ASSERT_TRUE(gate.holding()) << "the stop is under way on the link's thread";
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     EXPECT_TRUE(currentPoll()->running());
-    EXPECT_FALSE(bar->ProgressWheel1->isHidden());
+    EXPECT_FALSE(part<BusyWheel>(bar, "ProgressWheel1")->isHidden());
     gate.open();
     ASSERT_TRUE(runUntil([&] { return bar->currentMode() == frmCommand::Mode::Idle; }));
-    EXPECT_TRUE(bar->ProgressWheel1->isHidden());
+    EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel1")->isHidden());
     EXPECT_FALSE(currentPoll()->running());
     EXPECT_EQ(reread()->poll(0)->uniqueVoteCount(), 1) << "the vote read by the stop is saved";
     EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("PollStart"), QStringLiteral("PollEnd")}));

@@ -1,5 +1,6 @@
 // The vote pump: the bar's step on every heartbeat tick.
 #include "barfixture.h"
+#include "widgetpart.h"
 
 #include "basestation/gridvotes.h"
 #include "basestation/protocol.h"
@@ -123,10 +124,10 @@ TEST_F(FrmCommandPumpTest, ACountDownThatRunsOutStopsAndCollapsesFiveSecondsLate
     EXPECT_EQ(m_events, (QStringList{QStringLiteral("SessionProgress"), QStringLiteral("PollEnd")}));
     // The clock page with its final count stays up.
     EXPECT_EQ(bar->height(), 86);
-    EXPECT_TRUE(bar->tmrDelayedClose->isActive());
+    EXPECT_TRUE(part<QTimer>(bar, "tmrDelayedClose")->isActive());
     EXPECT_EQ(Voting::CurrentSession(false)->poll(-1)->uniqueVoteCount(), 1);
 
-    bar->tmrDelayedClose->stop();
+    part<QTimer>(bar, "tmrDelayedClose")->stop();
     bar->tmrDelayedClose_Action();
     EXPECT_EQ(bar->height(), 36);
 }
@@ -137,16 +138,16 @@ TEST_F(FrmCommandPumpTest, PlayDuringTheDeferredCollapseActsAtOnce)
     Preferences::PrefsSetValue(QStringLiteral("ShowQuestionBox"), true);
     frmCommand *bar = openBar();
     play();
-    bar->clkOK->push();
+    part<ClickCanvas>(bar, "clkOK")->push();
     m_ticks.advance(16 * 60);
     bar->pumpOnce();
-    ASSERT_TRUE(bar->tmrDelayedClose->isActive());
+    ASSERT_TRUE(part<QTimer>(bar, "tmrDelayedClose")->isActive());
     play();
     EXPECT_FALSE(bar->heightChangeDeferred());
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::QuestionBox);
     EXPECT_EQ(bar->height(), 120);
     // The timer still fires, and finds nothing to do.
-    bar->tmrDelayedClose->stop();
+    part<QTimer>(bar, "tmrDelayedClose")->stop();
     bar->tmrDelayedClose_Action();
     EXPECT_EQ(bar->height(), 120);
 }
@@ -159,8 +160,8 @@ TEST_F(FrmCommandPumpTest, LessTimeThanAlreadyPassedEndsTheQuestionAtTheNextStep
     m_ticks.advance(20 * 60);
     bar->pumpOnce();
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
-    bar->clkDec->push();
-    EXPECT_EQ(bar->cvsClock->duration, 15);
+    part<ClickCanvas>(bar, "clkDec")->push();
+    EXPECT_EQ(part<CountdownClock>(bar, "cvsClock")->duration, 15);
     bar->pumpOnce();
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
 }
@@ -285,7 +286,7 @@ TEST_F(FrmCommandPumpTest, TheVoteCountIsRedrawnWhenAVoteComesIn)
     frmCommand *bar = openBar();
     bar->show();
     play();
-    bar->cvsCount->repaint();
+    part<PaintCanvas>(bar, "cvsCount")->repaint();
     int paints = 0;
     struct Counter : QObject
     {
@@ -298,7 +299,7 @@ TEST_F(FrmCommandPumpTest, TheVoteCountIsRedrawnWhenAVoteComesIn)
         }
     } counter;
     counter.paints = &paints;
-    bar->cvsCount->installEventFilter(&counter);
+    part<PaintCanvas>(bar, "cvsCount")->installEventFilter(&counter);
     // The heartbeat runs the pump meanwhile; without a new vote the count
     // is left alone (the window's first exposure may paint it once).
     for (int i = 0; i < 20; ++i)
@@ -313,5 +314,5 @@ TEST_F(FrmCommandPumpTest, TheVoteCountIsRedrawnWhenAVoteComesIn)
     for (int i = 0; i < 50 && paints == 0; ++i)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     EXPECT_GE(paints, 1);
-    bar->cvsCount->removeEventFilter(&counter);
+    part<PaintCanvas>(bar, "cvsCount")->removeEventFilter(&counter);
 }

@@ -1,6 +1,7 @@
 // The on-the-fly question window: what it opens with, its answer field, its
 // question menu and its close.
 #include "shellfixture.h"
+#include "widgetpart.h"
 
 #include "commandbar/frmcommand.h"
 #include "session/currentsession.h"
@@ -53,7 +54,7 @@ TEST_F(WinOnTheFlyTest, OpensWithTheNextQuestionsNumberAndTheBarsAnswer)
     const auto session = Voting::CurrentSession(true);
     session->newPoll(QStringLiteral("one"), QString());
     session->newPoll(QStringLiteral("two"), QString());
-    frmCommand::instance()->txtAnswer->setText(QStringLiteral("D"));
+    part<QLineEdit>(frmCommand::instance(), "txtAnswer")->setText(QStringLiteral("D"));
     winOnTheFly *w = openWindow();
     EXPECT_EQ(w->txtTitle->text(), QStringLiteral("Question 3"));
     EXPECT_EQ(w->txtTitle->palette().color(QPalette::Text),
