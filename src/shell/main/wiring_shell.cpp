@@ -66,8 +66,7 @@ public:
     }
     QWidget *showFrequencyWarning(const std::shared_ptr<PollData> &poll) override
     {
-        auto *warning = new frmWarnBasecode();
-        warning->poll = poll;
+        auto *warning = new frmWarnBasecode(poll);
         warning->open();
         return warning;
     }
@@ -108,7 +107,6 @@ public:
     bool showForRollCall() override
     {
         auto *warning = new frmWarnBasecode();
-        warning->poll = nullptr;
         warning->runModal();
         return true;
     }
