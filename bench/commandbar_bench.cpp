@@ -84,7 +84,7 @@ void BM_PumpWithCrowd(benchmark::State &state)
         clock.start();
         StepClock steps(clock);
         frmCommand *bar = frmCommand::instance();
-        bar->clkPlay[0]->push(); // a question whose clock counts up
+        bar->pressPlay(0); // a question whose clock counts up
         const auto poll = Voting::CurrentSession(true)->poll(-1);
         // The start goes on when the base has answered; the crowd presses
         // once the base takes votes, as a class answers a question it sees.
@@ -124,7 +124,7 @@ void BM_PumpWithCrowd(benchmark::State &state)
         loop.exec();
         watch.stop();
         bare.stop();
-        bar->clkPlay[0]->push();
+        bar->pressPlay(0);
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
 
         std::vector<double> intervals;

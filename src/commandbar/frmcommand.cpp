@@ -1,5 +1,6 @@
 #include "commandbar/frmcommand.h"
 
+#include "commandbar/barwidgets.h"
 #include "commandbar/resultswindows.h"
 #include "commandbar/rollcalllink.h"
 #include "commandbar/startwindowlink.h"
@@ -13,12 +14,15 @@
 #include "support/dialogutils.h"
 #include "support/preferences.h"
 #include "support/prefshelpers.h"
+#include "uikit/clickcanvas.h"
 #include "uikit/fadetimer.h"
 #include "uikit/sharedwindow.h"
 #include "webvoting/modgeneralfunctions.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
@@ -52,6 +56,47 @@ frmCommand::frmCommand(QWidget *parent)
 int frmCommand::visiblePage() const
 {
     return PagePanel2->currentIndex();
+}
+
+void frmCommand::pressPlay(int page)
+{
+    clkPlay[page == 1 ? 1 : 0]->push();
+}
+
+void frmCommand::pressGraph(int page)
+{
+    clkGraph[page == 1 ? 1 : 0]->push();
+}
+
+void frmCommand::pressOK()
+{
+    clkOK->push();
+}
+
+void frmCommand::pressInc()
+{
+    clkInc->push();
+}
+
+void frmCommand::postTotals()
+{
+    cmdPostTotals->click();
+}
+
+QString frmCommand::answerText() const
+{
+    return txtAnswer->text();
+}
+
+void frmCommand::onTheFlyClosed()
+{
+    show();
+    flyWin = nullptr;
+}
+
+void frmCommand::refreshVoteCount()
+{
+    cvsCount->update();
 }
 
 std::shared_ptr<PollData> frmCommand::currentPoll() const

@@ -42,68 +42,43 @@ public:
     // The shared bar if it exists, without creating it.
     static frmCommand *existing();
 
-    // --- Properties -----------------------------------------------------------
     // What the bar is doing: idle (the strip only), the question box open,
     // or a question running. Each has the page of the same number.
     enum class Mode { Idle = -1, QuestionBox = 0, Running = 1 };
-    Mode mode = Mode::Idle;
-    bool firstClick = true;
-    // The hidden capture-screen switch.
-    bool captureScreen = false;
-    // The pump's steps with a base: even ones ask for votes, odd ones read.
-    int iter = 0;
-    QStringList lcdActual{QString(), QString(), QString()};
-    QStringList lcdDesired{QString(), QString(), QString()};
-    int level = 7;
-    // The next height change waits for tmrDelayedClose (a count-down ran out).
-    bool delayClose = false;
-    int newHeight = 0;
-    bool onTheFly = false;
-    // The open on-the-fly question window, or null.
-    QPointer<QWidget> flyWin;
-    // ProgressWheel1 was already shown when OK was pressed.
-    bool isVis = false;
-    bool blnCancelClicked = false;
-
-    // --- Controls ---------------------------------------------------------------
-    // Element 0 on the small strip, 1 on the big strip.
-    QStackedWidget *PagePanel2 = nullptr;
-    std::array<ClickCanvas *, 2> clkPlay{};
-    std::array<ClickCanvas *, 2> clkGraph{};
-    std::array<ClickCanvas *, 2> clkFuncMenu{};
-    BusyWheel *ProgressWheel1 = nullptr;
-    BusyWheel *ProgressWheel2 = nullptr;
-    // Page 0 the question box, page 1 the clock page.
-    QStackedWidget *PagePanel1 = nullptr;
-    std::array<QLabel *, 3> lblQuestion{};
-    std::array<ClickCanvas *, 2> cvsBorder{};
-    QLineEdit *txtQuestion = nullptr;
-    ClickCanvas *clkMenu = nullptr;
-    QLineEdit *txtAnswer = nullptr;
-    ClickCanvas *clkCancel = nullptr;
-    ClickCanvas *clkOK = nullptr;
-    CountdownClock *cvsClock = nullptr;
-    ClickCanvas *clkInc = nullptr;
-    ClickCanvas *clkDec = nullptr;
-    PaintCanvas *cvsCount = nullptr;
-    // Internal commands, outside the visible area of every size.
-    std::array<ClickCanvas *, 2> clkRegister{};
-    QPushButton *cmdOnTheFly = nullptr;
-    QPushButton *cmdPrefs = nullptr;
-    QPushButton *cmdEndSession = nullptr;
-    QPushButton *cmdLog = nullptr;
-    QPushButton *cmdStartPolling = nullptr;
-    QPushButton *CmdStopPolling = nullptr;
-    QPushButton *cmdPostTotals = nullptr;
-    QLabel *lblMsg = nullptr;
-    QLabel *lblWebTrouble = nullptr;
-    QPushButton *cmdGrab = nullptr;
-    QTimer *tmrExecuteThread = nullptr;
-    QTimer *tmrDelayedClose = nullptr;
-    QTimer *tmrCheckPolling = nullptr;
 
     // The strip's page on show: 0 small, 1 big (PagePanel2's page).
     int visiblePage() const;
+    Mode currentMode() const { return mode; }
+    // The pump's steps taken with a base (even ones ask for votes, odd ones
+    // read).
+    int pumpSteps() const { return iter; }
+    // The next height change waits for tmrDelayedClose, as after a
+    // count-down ran out; the height it will take.
+    bool heightChangeDeferred() const { return delayClose; }
+    void deferHeightChanges() { delayClose = true; }
+    int deferredHeight() const { return newHeight; }
+    // The text last queued for the base's display lines 0 to 2.
+    QStringList baseDisplayLines() const { return lcdDesired; }
+    // The open on-the-fly question window, or null.
+    QWidget *onTheFlyWindow() const { return flyWin; }
+    // The question box's Cancel was pressed on the question last opened.
+    bool cancelClicked() const { return blnCancelClicked; }
+
+    // --- What others ask of the bar -------------------------------------------
+    // Presses as the instructor's: `page` 1 the big strip's button, else the
+    // small strip's.
+    void pressPlay(int page);
+    void pressGraph(int page);
+    void pressOK();
+    void pressInc();
+    // Posts the running totals to the browser-voting service.
+    void postTotals();
+    // The question box's correct answer as typed.
+    QString answerText() const;
+    // The on-the-fly question window closed: the bar shows again.
+    void onTheFlyClosed();
+    // Votes were recorded outside the pump: the vote count is drawn again.
+    void refreshVoteCount();
 
     // --- Layout and pages (frmcommandlayout.cpp) ------------------------------
     void makeBig(bool big);
@@ -201,6 +176,59 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The controls, each under its object name (tests find them by it).
+    // Element 0 on the small strip, 1 on the big strip.
+    QStackedWidget *PagePanel2 = nullptr;
+    std::array<ClickCanvas *, 2> clkPlay{};
+    std::array<ClickCanvas *, 2> clkGraph{};
+    std::array<ClickCanvas *, 2> clkFuncMenu{};
+    BusyWheel *ProgressWheel1 = nullptr;
+    BusyWheel *ProgressWheel2 = nullptr;
+    // Page 0 the question box, page 1 the clock page.
+    QStackedWidget *PagePanel1 = nullptr;
+    std::array<QLabel *, 3> lblQuestion{};
+    std::array<ClickCanvas *, 2> cvsBorder{};
+    QLineEdit *txtQuestion = nullptr;
+    ClickCanvas *clkMenu = nullptr;
+    QLineEdit *txtAnswer = nullptr;
+    ClickCanvas *clkCancel = nullptr;
+    ClickCanvas *clkOK = nullptr;
+    CountdownClock *cvsClock = nullptr;
+    ClickCanvas *clkInc = nullptr;
+    ClickCanvas *clkDec = nullptr;
+    PaintCanvas *cvsCount = nullptr;
+    // Internal commands, outside the visible area of every size.
+    std::array<ClickCanvas *, 2> clkRegister{};
+    QPushButton *cmdOnTheFly = nullptr;
+    QPushButton *cmdPrefs = nullptr;
+    QPushButton *cmdEndSession = nullptr;
+    QPushButton *cmdLog = nullptr;
+    QPushButton *cmdStartPolling = nullptr;
+    QPushButton *CmdStopPolling = nullptr;
+    QPushButton *cmdPostTotals = nullptr;
+    QLabel *lblMsg = nullptr;
+    QLabel *lblWebTrouble = nullptr;
+    QPushButton *cmdGrab = nullptr;
+    QTimer *tmrExecuteThread = nullptr;
+    QTimer *tmrDelayedClose = nullptr;
+    QTimer *tmrCheckPolling = nullptr;
+
+    Mode mode = Mode::Idle;
+    bool firstClick = true;
+    // The hidden capture-screen switch.
+    bool captureScreen = false;
+    int iter = 0;
+    QStringList lcdActual{QString(), QString(), QString()};
+    QStringList lcdDesired{QString(), QString(), QString()};
+    int level = 7;
+    bool delayClose = false;
+    int newHeight = 0;
+    bool onTheFly = false;
+    QPointer<QWidget> flyWin;
+    // ProgressWheel1 was already shown when OK was pressed.
+    bool isVis = false;
+    bool blnCancelClicked = false;
+
     void buildControls();
     void buildStrip();
     void buildQuestionBox(QWidget *page);

@@ -44,6 +44,7 @@ public:
     qint32 mode = 1;
     // The shown poll's index in the current session.
     qint32 pollIndex = 0;
+    void setPollIndex(qint32 index) { pollIndex = index; }
     // The 400 x 300 picture of currentChart.
     QImage tmpPic;
     const bool compare;

@@ -64,6 +64,37 @@ frmAssign::frmAssign(bool fromWelcome)
 }
 
 
+bool frmAssign::assignTimerActive() const
+{
+    return tmr10->isActive();
+}
+
+void frmAssign::restartAssignTimer()
+{
+    // start() on a running timer starts its interval again.
+    tmr10->start();
+}
+
+bool frmAssign::displayOnBase() const
+{
+    return chkDisplayOnBase->isChecked();
+}
+
+void frmAssign::setRemoteText(const QString &text)
+{
+    txtRemote->setText(text);
+}
+
+void frmAssign::setButtonText(const QString &text)
+{
+    txtButton->setText(text);
+}
+
+void frmAssign::setInstructionVisible(bool visible)
+{
+    textInstruction->setVisible(visible);
+}
+
 void frmAssign::buildControls()
 {
     const auto place = [this](QWidget *w, const char *name, int left, int top, int width, int height) {

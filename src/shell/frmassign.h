@@ -52,6 +52,17 @@ public:
 
     bool fromWelcome() const { return m_fromWelcome; }
 
+    // What the remote look-up in the base's vote stream asks of the window.
+    // The 10 s timer that ends showing an ID on the base runs.
+    bool assignTimerActive() const;
+    // Starts that timer's interval again (or starts it).
+    void restartAssignTimer();
+    // "Display on base" is ticked.
+    bool displayOnBase() const;
+    void setRemoteText(const QString &text);
+    void setButtonText(const QString &text);
+    void setInstructionVisible(bool visible);
+
     void btnClear_Action();
     void btnExit_Action();
     void btnStartSession_Action();

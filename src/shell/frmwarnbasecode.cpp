@@ -46,7 +46,8 @@ QString frmWarnBasecode::instructionText()
         .join(QLatin1Char('\n'));
 }
 
-frmWarnBasecode::frmWarnBasecode()
+frmWarnBasecode::frmWarnBasecode(std::shared_ptr<PollData> waitingPoll)
+    : poll(std::move(waitingPoll))
 {
     setObjectName(QStringLiteral("frmWarnBasecode"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -22,9 +22,10 @@ class frmWarnBasecode : public FadeWindow
     Q_OBJECT
 
 public:
-    // Builds the window (the controls' opening runs here); the caller sets
-    // `poll` and then opens it with open() or, for roll call, runModal().
-    frmWarnBasecode();
+    // Builds the window (the controls' opening runs here) for the question of
+    // `poll` (nullptr for roll call); the caller opens it with open() or, for
+    // roll call, runModal().
+    explicit frmWarnBasecode(std::shared_ptr<PollData> waitingPoll = nullptr);
 
     // The heading's and the instructions' design texts.
     static QString headingText() { return QStringLiteral("Base Frequency set to "); }

@@ -57,6 +57,21 @@ winOnTheFly::winOnTheFly()
     txtQuestion_Open();
 }
 
+QString winOnTheFly::title() const
+{
+    return txtTitle->text();
+}
+
+QString winOnTheFly::answer() const
+{
+    return txtAnswer->text();
+}
+
+void winOnTheFly::setAnswer(const QString &text)
+{
+    txtAnswer->setText(text);
+}
+
 void winOnTheFly::place(QWidget *control, const char *name, QRect design, int locks)
 {
     control->setObjectName(QLatin1String(name));

@@ -34,6 +34,11 @@ public:
     ClickCanvas *ClickCanvas2 = nullptr;
     QLineEdit *txtAnswer = nullptr;
 
+    // The question's title and correct answer as typed.
+    QString title() const;
+    QString answer() const;
+    void setAnswer(const QString &text);
+
     void clkMenu1_Action();
     void popupQuestionMenu();
 

@@ -39,7 +39,7 @@ frmCommand *BarTest::openBar()
 
 void BarTest::play()
 {
-    m_bar->clkPlay[size_t(m_bar->visiblePage())]->push();
+    m_bar->pressPlay(m_bar->visiblePage());
     TestEnv::finishStep();
 }
 

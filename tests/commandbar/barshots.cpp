@@ -4,6 +4,7 @@
 // the frequency-code warning and the on-the-fly question window. Run under
 // xvfb-run to look at them; it is not one of the tests.
 #include "basestation/baselink.h"
+#include "widgetpart.h"
 #include "basestation/sim/simulatedbase.h"
 #include "basestation/zizozevextensions.h"
 #include "commandbar/frmcommand.h"
@@ -58,18 +59,18 @@ int main(int argc, char **argv)
     bar->move(40, 40);
     bar->show();
     save(bar, QStringLiteral("bar-small"));
-    bar->clkPlay[0]->push();
-    bar->txtQuestion->setText(QStringLiteral("Capitals of Europe"));
-    bar->txtQuestion->setCursorPosition(0);
-    bar->txtAnswer->setText(QStringLiteral("B"));
+    part<ClickCanvas>(bar, "clkPlay0")->push();
+    part<QLineEdit>(bar, "txtQuestion")->setText(QStringLiteral("Capitals of Europe"));
+    part<QLineEdit>(bar, "txtQuestion")->setCursorPosition(0);
+    part<QLineEdit>(bar, "txtAnswer")->setText(QStringLiteral("B"));
     save(bar, QStringLiteral("bar-small-question-box"));
-    bar->clkOK->push();
+    part<ClickCanvas>(bar, "clkOK")->push();
     for (int i = 0; i < 17; ++i)
         sim.press(0x100000 + i * 7919, 1 + i % 5);
     for (int i = 0; i < 8; ++i)
         bar->pumpOnce();
     save(bar, QStringLiteral("bar-small-clock"));
-    bar->clkPlay[0]->push();
+    part<ClickCanvas>(bar, "clkPlay0")->push();
     modGeneralFunctions::blnAnonymousPolling() = true;
     bar->PaintMe();
     save(bar, QStringLiteral("bar-small-anonymous"));
@@ -79,15 +80,15 @@ int main(int argc, char **argv)
     Preferences::PrefsSetValue(QStringLiteral("CommandBarSize"), QStringLiteral("Large"));
     bar->makeBig(true);
     save(bar, QStringLiteral("bar-big"));
-    bar->clkPlay[1]->push();
+    part<ClickCanvas>(bar, "clkPlay1")->push();
     save(bar, QStringLiteral("bar-big-question-box"));
-    bar->clkOK->push();
+    part<ClickCanvas>(bar, "clkOK")->push();
     for (int i = 0; i < 9; ++i)
         sim.press(0x200000 + i * 7919, 1 + i % 5);
     for (int i = 0; i < 8; ++i)
         bar->pumpOnce();
     save(bar, QStringLiteral("bar-big-clock"));
-    bar->clkPlay[1]->push();
+    part<ClickCanvas>(bar, "clkPlay1")->push();
 
     Preferences::PrefsSetValue(QStringLiteral("Frequency1"), QStringLiteral("B"));
     Preferences::PrefsSetValue(QStringLiteral("Frequency2"), QStringLiteral("C"));
@@ -99,7 +100,7 @@ int main(int argc, char **argv)
     delete warning;
 
     bar->cmmFuncAction(QStringLiteral("On The Fly"));
-    if (auto *fly = qobject_cast<winOnTheFly *>(bar->flyWin.data())) {
+    if (auto *fly = qobject_cast<winOnTheFly *>(bar->onTheFlyWindow())) {
         fly->TxtQuestionBody->setPlainText(QStringLiteral("Which city is the capital of Australia?\n\n"
                                                           "A. Sydney\nB. Canberra\nC. Melbourne"));
         fly->txtAnswer->setText(QStringLiteral("B"));

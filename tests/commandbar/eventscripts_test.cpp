@@ -58,7 +58,7 @@ TEST_F(EventScriptsBarTest, EachEventTheProgramRaisesRunsItsScript)
     m_ticks.advance(18000);
     pump();
     EXPECT_FALSE(AppState::InQuestion());
-    EXPECT_EQ(m_bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(m_bar->currentMode(), frmCommand::Mode::Idle);
     m_app->Event_Close(); // SessionStop
 
     const QString instructor = ZizozevChecksum::normalisedRemoteID(0x00BEEF).mid(1);

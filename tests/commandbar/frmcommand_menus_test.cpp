@@ -1,6 +1,7 @@
 // The bar's function and question menus and the windows its internal
 // commands open.
 #include "barfixture.h"
+#include "widgetpart.h"
 
 #include "basestation/votedispatcher.h"
 #include "commandbar/frmcommand.h"
@@ -82,19 +83,19 @@ TEST_F(FrmCommandMenusTest, AnonymousPollingTogglesWithItsTickAndMarker)
     frmCommand *bar = openBar();
     bar->show();
     m_menus.pickText(QStringLiteral("Anonymous Polling"));
-    bar->clkFuncMenu[0]->push();
+    part<ClickCanvas>(bar, "clkFuncMenu0")->push();
     EXPECT_TRUE(modGeneralFunctions::blnAnonymousPolling());
-    EXPECT_TRUE(bar->lblMsg->isVisible());
+    EXPECT_TRUE(part<QLabel>(bar, "lblMsg")->isVisible());
     EXPECT_FALSE(m_menus.shown.at(0).last().checked);
 
-    bar->clkFuncMenu[0]->push();
+    part<ClickCanvas>(bar, "clkFuncMenu0")->push();
     EXPECT_TRUE(m_menus.shown.at(1).last().checked);
     EXPECT_FALSE(modGeneralFunctions::blnAnonymousPolling());
-    EXPECT_FALSE(bar->lblMsg->isVisible());
+    EXPECT_FALSE(part<QLabel>(bar, "lblMsg")->isVisible());
 
     // Dismissing the menu changes nothing.
     m_menus.pick = {};
-    bar->clkFuncMenu[0]->push();
+    part<ClickCanvas>(bar, "clkFuncMenu0")->push();
     EXPECT_FALSE(modGeneralFunctions::blnAnonymousPolling());
 }
 
@@ -105,7 +106,7 @@ TEST_F(FrmCommandMenusTest, TagsAreReadTrimmedInAnyCase)
     EXPECT_TRUE(modGeneralFunctions::blnAnonymousPolling());
     bar->cmmFuncAction(QStringLiteral("REGISTER"));
     EXPECT_EQ(m_rollCall.calls, QStringList{QStringLiteral("open")});
-    EXPECT_TRUE(bar->clkRegister[0]->value);
+    EXPECT_TRUE(part<ClickCanvas>(bar, "clkRegister0")->value);
     bar->cmmFuncAction(QStringLiteral("nothing like it"));
     bar->cmmFuncAction(QStringLiteral("StopSession"));
     bar->cmmFuncAction(QStringLiteral("Log"));
@@ -127,24 +128,24 @@ TEST_F(FrmCommandMenusTest, StudentLoginStatusAsksForItsWindowOnce)
 TEST_F(FrmCommandMenusTest, OnTheFlyOpensOneWindowAndEmptiesItsAnswerEachTime)
 {
     frmCommand *bar = openBar();
-    bar->txtAnswer->setText(QStringLiteral("C"));
+    part<QLineEdit>(bar, "txtAnswer")->setText(QStringLiteral("C"));
     bar->cmmFuncAction(QStringLiteral("On The Fly"));
-    QPointer<winOnTheFly> fly = qobject_cast<winOnTheFly *>(bar->flyWin.data());
+    QPointer<winOnTheFly> fly = qobject_cast<winOnTheFly *>(bar->onTheFlyWindow());
     ASSERT_TRUE(fly);
     EXPECT_TRUE(fly->isVisible());
     EXPECT_EQ(fly->txtAnswer->text(), QString());
     fly->txtAnswer->setText(QStringLiteral("D"));
     bar->cmmFuncAction(QStringLiteral("On The Fly"));
-    EXPECT_EQ(bar->flyWin, fly.data());
+    EXPECT_EQ(bar->onTheFlyWindow(), fly.data());
     EXPECT_EQ(fly->txtAnswer->text(), QString());
 
     // Closed by its own close box: the bar shows and forgets it.
     fly->close();
     EXPECT_TRUE(bar->isVisible());
-    EXPECT_EQ(bar->flyWin, nullptr);
+    EXPECT_EQ(bar->onTheFlyWindow(), nullptr);
     bar->cmmFuncAction(QStringLiteral("On The Fly"));
-    EXPECT_NE(bar->flyWin, nullptr);
-    EXPECT_NE(bar->flyWin, fly.data());
+    EXPECT_NE(bar->onTheFlyWindow(), nullptr);
+    EXPECT_NE(bar->onTheFlyWindow(), fly.data());
 }
 
 TEST_F(FrmCommandMenusTest, SettingsOpenWithTheBarAsOpenerAndBringItBackInTheChosenSize)
@@ -211,19 +212,19 @@ TEST_F(FrmCommandMenusTest, TheResultsButtonShowsAndHidesTheChart)
     const ClickCanvas hide(QStringLiteral("Hide"), nullptr);
     const ClickCanvas display(QStringLiteral("Display"), nullptr);
     const ClickCanvas hideBig(QStringLiteral("HideBig"), nullptr);
-    bar->clkGraph[0]->push();
+    part<ClickCanvas>(bar, "clkGraph0")->push();
     EXPECT_TRUE(AppState::ShowingGraph);
-    EXPECT_EQ(bar->clkGraph[0]->icon(), hide.icon());
+    EXPECT_EQ(part<ClickCanvas>(bar, "clkGraph0")->icon(), hide.icon());
     EXPECT_EQ(m_results.calls, QStringList{QStringLiteral("updateChart")});
-    bar->clkGraph[1]->push();
+    part<ClickCanvas>(bar, "clkGraph1")->push();
     EXPECT_FALSE(AppState::ShowingGraph);
     // Only the pressed button's icon follows.
-    EXPECT_EQ(bar->clkGraph[0]->icon(), hide.icon());
-    bar->clkGraph[0]->push();
-    bar->clkGraph[0]->push();
-    EXPECT_EQ(bar->clkGraph[0]->icon(), display.icon());
-    bar->clkGraph[1]->push();
-    EXPECT_EQ(bar->clkGraph[1]->icon(), hideBig.icon());
+    EXPECT_EQ(part<ClickCanvas>(bar, "clkGraph0")->icon(), hide.icon());
+    part<ClickCanvas>(bar, "clkGraph0")->push();
+    part<ClickCanvas>(bar, "clkGraph0")->push();
+    EXPECT_EQ(part<ClickCanvas>(bar, "clkGraph0")->icon(), display.icon());
+    part<ClickCanvas>(bar, "clkGraph1")->push();
+    EXPECT_EQ(part<ClickCanvas>(bar, "clkGraph1")->icon(), hideBig.icon());
 }
 
 TEST_F(FrmCommandMenusTest, TheQuestionMenuListsThePreparedQuestions)
@@ -233,21 +234,21 @@ TEST_F(FrmCommandMenusTest, TheQuestionMenuListsThePreparedQuestions)
     frmCommand *bar = openBar();
     play();
     m_menus.pickText(QStringLiteral("Q3"));
-    bar->clkMenu->push();
+    part<ClickCanvas>(bar, "clkMenu")->push();
     EXPECT_EQ(texts(m_menus.shown.at(0)),
               (QStringList{QStringLiteral("Q1. First"), QStringLiteral("Q2. Second"), QStringLiteral("Q3")}));
     EXPECT_EQ(Questions::questionIndex, 2);
-    EXPECT_EQ(bar->txtQuestion->text(), QStringLiteral("Q3"));
-    EXPECT_EQ(bar->txtAnswer->text(), QStringLiteral("d"));
+    EXPECT_EQ(part<QLineEdit>(bar, "txtQuestion")->text(), QStringLiteral("Q3"));
+    EXPECT_EQ(part<QLineEdit>(bar, "txtAnswer")->text(), QStringLiteral("d"));
 
     m_menus.pickText(QStringLiteral("Q1. First"));
-    bar->clkMenu->push();
+    part<ClickCanvas>(bar, "clkMenu")->push();
     EXPECT_EQ(Questions::questionIndex, 0);
-    EXPECT_EQ(bar->txtQuestion->text(), QStringLiteral("First"));
+    EXPECT_EQ(part<QLineEdit>(bar, "txtQuestion")->text(), QStringLiteral("First"));
     // The next box takes the question after the chosen one.
-    bar->clkCancel->push();
+    part<ClickCanvas>(bar, "clkCancel")->push();
     play();
-    EXPECT_EQ(bar->txtQuestion->text(), QStringLiteral("Second"));
+    EXPECT_EQ(part<QLineEdit>(bar, "txtQuestion")->text(), QStringLiteral("Second"));
 }
 
 TEST_F(FrmCommandMenusTest, WithoutAListTheMenuOffersTheBoxsOwnTitle)
@@ -264,15 +265,15 @@ TEST_F(FrmCommandMenusTest, WithoutAListTheMenuOffersTheBoxsOwnTitle)
     };
     for (const Case &c : {Case{"Question 5", "Q5. Question 5", "Question 5"}, Case{"", "Q5. ", ""}}) {
         SCOPED_TRACE(c.entry);
-        bar->txtQuestion->setText(QString::fromLatin1(c.title));
-        bar->txtAnswer->setText(QStringLiteral("B"));
+        part<QLineEdit>(bar, "txtQuestion")->setText(QString::fromLatin1(c.title));
+        part<QLineEdit>(bar, "txtAnswer")->setText(QStringLiteral("B"));
         m_menus.shown.clear();
         m_menus.pick = [](const QList<MenuEntry> &) { return 0; };
         bar->popupQuestionMenu();
         EXPECT_EQ(texts(m_menus.shown.at(0)), QStringList{QString::fromLatin1(c.entry)});
         EXPECT_EQ(Questions::questionIndex, 4);
-        EXPECT_EQ(bar->txtAnswer->text(), QString());
-        EXPECT_EQ(bar->txtQuestion->text(), QString::fromLatin1(c.after));
+        EXPECT_EQ(part<QLineEdit>(bar, "txtAnswer")->text(), QString());
+        EXPECT_EQ(part<QLineEdit>(bar, "txtQuestion")->text(), QString::fromLatin1(c.after));
     }
 }
 

@@ -2,6 +2,7 @@
 // question box, the start (held back by the frequency-code warning when it
 // shows) and the stop, with what each step leaves in the session file.
 #include "barfixture.h"
+#include "widgetpart.h"
 #include "gatedbase.h"
 
 #include "basestation/baselink.h"
@@ -66,12 +67,12 @@ TEST_F(FrmCommandPollingTest, OnePressWithoutTheBoxRunsTheNextQuestionAndTheNext
     writeFile(QStringLiteral("QuestionList.csv"), "Which planet is closest to the Sun?,A\r\n");
     frmCommand *bar = openBar();
     int announced = 0;
-    QObject::connect(bar->cmdStartPolling, &QPushButton::clicked, [&announced] { ++announced; });
+    QObject::connect(part<QPushButton>(bar, "cmdStartPolling"), &QPushButton::clicked, [&announced] { ++announced; });
 
     play();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     EXPECT_TRUE(modGeneralFunctions::blnPollStart());
-    EXPECT_EQ(bar->PagePanel1->currentIndex(), 1);
+    EXPECT_EQ(part<QStackedWidget>(bar, "PagePanel1")->currentIndex(), 1);
     EXPECT_EQ(bar->height(), 86);
     const auto poll = currentPoll();
     ASSERT_NE(poll, nullptr);
@@ -80,12 +81,12 @@ TEST_F(FrmCommandPollingTest, OnePressWithoutTheBoxRunsTheNextQuestionAndTheNext
     EXPECT_TRUE(poll->running());
     EXPECT_TRUE(m_sim->acceptingVotes());
     EXPECT_EQ(announced, 1);
-    EXPECT_TRUE(bar->tmrExecuteThread->isActive());
+    EXPECT_TRUE(part<QTimer>(bar, "tmrExecuteThread")->isActive());
     // The clock counts up: no more or less time.
-    EXPECT_TRUE(bar->cvsClock->countUp);
-    EXPECT_TRUE(bar->clkInc->isHidden());
-    EXPECT_TRUE(bar->clkDec->isHidden());
-    EXPECT_TRUE(bar->ProgressWheel1->isHidden());
+    EXPECT_TRUE(part<CountdownClock>(bar, "cvsClock")->countUp);
+    EXPECT_TRUE(part<ClickCanvas>(bar, "clkInc")->isHidden());
+    EXPECT_TRUE(part<ClickCanvas>(bar, "clkDec")->isHidden());
+    EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel1")->isHidden());
     EXPECT_EQ(takeEvents(), QStringList{QStringLiteral("PollStart")});
     EXPECT_EQ(m_results.calls, (QStringList{QStringLiteral("showPoll 0"), QStringLiteral("clearGrid")}));
     EXPECT_EQ(modGeneralFunctions::QuestionIDX(), 1);
@@ -96,11 +97,11 @@ TEST_F(FrmCommandPollingTest, OnePressWithoutTheBoxRunsTheNextQuestionAndTheNext
     EXPECT_EQ(poll->uniqueVoteCount(), 2);
 
     play();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_FALSE(modGeneralFunctions::blnPollStart());
     EXPECT_FALSE(poll->running());
     EXPECT_FALSE(m_sim->acceptingVotes());
-    EXPECT_FALSE(bar->tmrExecuteThread->isActive());
+    EXPECT_FALSE(part<QTimer>(bar, "tmrExecuteThread")->isActive());
     EXPECT_EQ(bar->height(), 36);
     EXPECT_EQ(takeEvents(), QStringList{QStringLiteral("PollEnd")});
     EXPECT_EQ(reread()->poll(0)->uniqueVoteCount(), 2);
@@ -113,14 +114,14 @@ TEST_F(FrmCommandPollingTest, WithTheBoxPlayOpensItAndPlayAgainDropsIt)
     bar->show();
     modGeneralFunctions::blnAnonymousPolling() = true;
     play();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::QuestionBox);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::QuestionBox);
     EXPECT_EQ(bar->height(), 120);
-    EXPECT_EQ(bar->txtQuestion->text(), QStringLiteral("Question 1"));
-    EXPECT_TRUE(bar->txtQuestion->hasFocus() || QApplication::focusWidget() == nullptr);
+    EXPECT_EQ(part<QLineEdit>(bar, "txtQuestion")->text(), QStringLiteral("Question 1"));
+    EXPECT_TRUE(part<QLineEdit>(bar, "txtQuestion")->hasFocus() || QApplication::focusWidget() == nullptr);
     EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 0);
 
     play();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_EQ(bar->height(), 36);
     EXPECT_FALSE(modGeneralFunctions::blnPollStart());
     EXPECT_FALSE(modGeneralFunctions::blnAnonymousPolling());
@@ -139,14 +140,14 @@ TEST_F(FrmCommandPollingTest, OkStartsTheQuestionFromTheBoxsFields)
     for (const Case &c : {Case{"", 0}, Case{"c", 3}, Case{" E", 5}}) {
         SCOPED_TRACE(c.answer);
         play();
-        bar->txtQuestion->setText(QStringLiteral("Capitals"));
-        bar->txtAnswer->setText(QString::fromLatin1(c.answer));
+        part<QLineEdit>(bar, "txtQuestion")->setText(QStringLiteral("Capitals"));
+        part<QLineEdit>(bar, "txtAnswer")->setText(QString::fromLatin1(c.answer));
         int announced = 0;
         const auto connection =
-            QObject::connect(bar->cmdStartPolling, &QPushButton::clicked, [&announced] { ++announced; });
-        bar->clkOK->push();
+            QObject::connect(part<QPushButton>(bar, "cmdStartPolling"), &QPushButton::clicked, [&announced] { ++announced; });
+        part<ClickCanvas>(bar, "clkOK")->push();
         QObject::disconnect(connection);
-        EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+        EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
         EXPECT_EQ(currentPoll()->Name, QStringLiteral("Capitals"));
         EXPECT_EQ(currentPoll()->correctAnswer(), c.code);
         EXPECT_TRUE(currentPoll()->running());
@@ -165,11 +166,11 @@ TEST_F(FrmCommandPollingTest, CancelDropsTheBoxAndGivesTheGridSettingBack)
     // The grid hides who voted what; the instructor's setting stays as it is.
     EXPECT_TRUE(modGeneralFunctions::blnGridVotesHidden());
     EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("True"));
-    EXPECT_FALSE(bar->txtAnswer->isEnabled());
-    bar->clkCancel->push();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_FALSE(part<QLineEdit>(bar, "txtAnswer")->isEnabled());
+    part<ClickCanvas>(bar, "clkCancel")->push();
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_EQ(bar->height(), 36);
-    EXPECT_TRUE(bar->blnCancelClicked);
+    EXPECT_TRUE(bar->cancelClicked());
     EXPECT_FALSE(modGeneralFunctions::blnPollStart());
     // The anonymous switch stays for the next question; the votes show again.
     EXPECT_TRUE(modGeneralFunctions::blnAnonymousPolling());
@@ -177,7 +178,7 @@ TEST_F(FrmCommandPollingTest, CancelDropsTheBoxAndGivesTheGridSettingBack)
     EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("True"));
     play();
     EXPECT_TRUE(modGeneralFunctions::blnGridVotesHidden());
-    bar->clkCancel->push();
+    part<ClickCanvas>(bar, "clkCancel")->push();
     EXPECT_FALSE(modGeneralFunctions::blnGridVotesHidden());
     EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("True"));
 }
@@ -189,7 +190,7 @@ TEST_F(FrmCommandPollingTest, TheAnswerFieldTakesOnlyAnswerLetters)
     bar->show();
     play();
     CountingBeep beep;
-    QLineEdit *field = bar->txtAnswer;
+    QLineEdit *field = part<QLineEdit>(bar, "txtAnswer");
     for (const char key : {'F', '1', ' '}) {
         QTest::keyClicks(field, QString(QLatin1Char(key)));
         EXPECT_EQ(field->text(), QString());
@@ -216,20 +217,20 @@ TEST_F(FrmCommandPollingTest, AnAnonymousQuestionHasNoAnswerAndHidesWhoVotedWhat
     EXPECT_EQ(poll->correctAnswer(), 0);
     EXPECT_TRUE(poll->AnonymousPolling);
     EXPECT_TRUE(Voting::CurrentSession(true)->arrAnonymousPolling(0));
-    EXPECT_FALSE(bar->txtAnswer->isEnabled());
+    EXPECT_FALSE(part<QLineEdit>(bar, "txtAnswer")->isEnabled());
     EXPECT_FALSE(modGeneralFunctions::blnAnonymousPolling());
     EXPECT_TRUE(modGeneralFunctions::blnGridVotesHidden());
     EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("True"));
     play();
     EXPECT_FALSE(modGeneralFunctions::blnGridVotesHidden());
     EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("True"));
-    EXPECT_FALSE(bar->lblMsg->isVisible());
+    EXPECT_FALSE(part<QLabel>(bar, "lblMsg")->isVisible());
 
     play();
     EXPECT_FALSE(currentPoll()->AnonymousPolling);
     EXPECT_FALSE(Voting::CurrentSession(true)->arrAnonymousPolling(1));
     EXPECT_TRUE(Voting::CurrentSession(true)->arrAnonymousPolling(0));
-    EXPECT_TRUE(bar->txtAnswer->isEnabled());
+    EXPECT_TRUE(part<QLineEdit>(bar, "txtAnswer")->isEnabled());
 }
 
 // Whether a poll is anonymous is its own record, so the session file, the
@@ -298,7 +299,7 @@ TEST_F(FrmCommandPollingTest, QuestionNumbersPastTheFirstThousandWork)
     EXPECT_FALSE(currentPoll()->AnonymousPolling);
     EXPECT_FALSE(session->arrAnonymousPolling(session->pollIndex()));
     EXPECT_TRUE(session->arrAnonymousPolling(0));
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
 }
 
 TEST_F(FrmCommandPollingTest, MoreAndLessTimeChangeTheCountDownsLength)
@@ -306,7 +307,7 @@ TEST_F(FrmCommandPollingTest, MoreAndLessTimeChangeTheCountDownsLength)
     countDown("00:30");
     frmCommand *bar = openBar();
     play();
-    EXPECT_TRUE(bar->clkInc->isVisibleTo(bar->PagePanel1));
+    EXPECT_TRUE(part<ClickCanvas>(bar, "clkInc")->isVisibleTo(part<QStackedWidget>(bar, "PagePanel1")));
     struct Case
     {
         qint32 from;
@@ -315,16 +316,16 @@ TEST_F(FrmCommandPollingTest, MoreAndLessTimeChangeTheCountDownsLength)
     };
     for (const Case &c : {Case{30, false, 15}, Case{15, false, 7}, Case{8, false, 5}, Case{5, false, 5},
                           Case{40, false, 20}, Case{50, true, 70}}) {
-        bar->cvsClock->duration = c.from;
-        (c.more ? bar->clkInc : bar->clkDec)->push();
-        EXPECT_EQ(bar->cvsClock->duration, c.to) << c.from;
+        part<CountdownClock>(bar, "cvsClock")->duration = c.from;
+        (c.more ? part<ClickCanvas>(bar, "clkInc") : part<ClickCanvas>(bar, "clkDec"))->push();
+        EXPECT_EQ(part<CountdownClock>(bar, "cvsClock")->duration, c.to) << c.from;
     }
     // A clock that counts up has no length to change.
-    bar->cvsClock->countUp = true;
-    bar->cvsClock->duration = 30;
-    bar->clkDec->push();
-    bar->clkInc->push();
-    EXPECT_EQ(bar->cvsClock->duration, 30);
+    part<CountdownClock>(bar, "cvsClock")->countUp = true;
+    part<CountdownClock>(bar, "cvsClock")->duration = 30;
+    part<ClickCanvas>(bar, "clkDec")->push();
+    part<ClickCanvas>(bar, "clkInc")->push();
+    EXPECT_EQ(part<CountdownClock>(bar, "cvsClock")->duration, 30);
 }
 
 TEST_F(FrmCommandPollingTest, RollCallRefusesPlayAndOk)
@@ -334,11 +335,11 @@ TEST_F(FrmCommandPollingTest, RollCallRefusesPlayAndOk)
     play();
     AppState::Registering = true;
     m_presenter->expectMessage();
-    bar->clkOK->push();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::QuestionBox);
+    part<ClickCanvas>(bar, "clkOK")->push();
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::QuestionBox);
     m_presenter->expectMessage();
     play();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::QuestionBox);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::QuestionBox);
     EXPECT_TRUE(modGeneralFunctions::blnPollStart());
     EXPECT_EQ(shownMessages(),
               (QStringList{QStringLiteral("Can't run poll AND do roll call\n\nYou must finish roll call before you "
@@ -358,11 +359,11 @@ TEST_F(FrmCommandPollingTest, NoBaseOpensNothingAndPutsEverythingBack)
     play();
     EXPECT_EQ(shownMessages(), QStringList{QStringLiteral("Not connected to Tallix\n\nCheck your USB connection to "
                                                           "the base unit")});
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_FALSE(modGeneralFunctions::blnPollStart());
     EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("True"));
-    EXPECT_TRUE(bar->ProgressWheel1->isHidden());
-    EXPECT_TRUE(bar->ProgressWheel2->isHidden());
+    EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel1")->isHidden());
+    EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel2")->isHidden());
 }
 
 TEST_F(FrmCommandPollingTest, ARefusedStartEndsItsPoll)
@@ -376,12 +377,12 @@ TEST_F(FrmCommandPollingTest, ARefusedStartEndsItsPoll)
     play();
     EXPECT_EQ(shownMessages(), QStringList{QStringLiteral("Couldn't start polling!\n\nThere was an error "
                                                           "comunicating with the Tallix base.")});
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     ASSERT_NE(currentPoll(), nullptr);
     EXPECT_FALSE(currentPoll()->running());
     EXPECT_FALSE(AppState::InQuestion());
     EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("PollStart"), QStringLiteral("PollEnd")}));
-    EXPECT_TRUE(bar->ProgressWheel1->isHidden());
+    EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel1")->isHidden());
 }
 
 TEST_F(FrmCommandPollingTest, ARefusedStopKeepsTheQuestionRunning)
@@ -393,12 +394,12 @@ TEST_F(FrmCommandPollingTest, ARefusedStopKeepsTheQuestionRunning)
     play();
     EXPECT_EQ(shownMessages(), QStringList{QStringLiteral("Couldn't stop polling\n\nThere was an error "
                                                           "comunicating with the Tallix base.")});
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     EXPECT_TRUE(modGeneralFunctions::blnPollStart());
     EXPECT_TRUE(currentPoll()->running());
     m_sim->faults().refusedSends = 0;
     play();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_FALSE(currentPoll()->running());
 }
 
@@ -414,7 +415,7 @@ TEST_F(FrmCommandPollingTest, TheOnTheFlyAnswerIsTheStoppedPollsAnswerInTheFile)
     for (const Case &c : {Case{" b ", 2}, Case{"", 0}, Case{"Q", 0}, Case{"x", 0}}) {
         SCOPED_TRACE(c.typed);
         bar->cmmFuncAction(QStringLiteral("On The Fly"));
-        auto *fly = qobject_cast<winOnTheFly *>(bar->flyWin.data());
+        auto *fly = qobject_cast<winOnTheFly *>(bar->onTheFlyWindow());
         ASSERT_NE(fly, nullptr);
         fly->txtTitle->setText(QStringLiteral("Typed on the fly"));
         play();
@@ -422,7 +423,7 @@ TEST_F(FrmCommandPollingTest, TheOnTheFlyAnswerIsTheStoppedPollsAnswerInTheFile)
         EXPECT_EQ(currentPoll()->correctAnswer(), 0);
         fly->txtAnswer->setText(QString::fromLatin1(c.typed));
         play();
-        EXPECT_EQ(bar->flyWin, nullptr);
+        EXPECT_EQ(bar->onTheFlyWindow(), nullptr);
         EXPECT_EQ(currentPoll()->correctAnswer(), c.code);
         // The stop's own save has it.
         const auto stored = reread();
@@ -439,7 +440,7 @@ TEST_F(FrmCommandPollingTest, TheFrequencyWarningHoldsTheStartUntilItsCloseButto
     play();
     frmWarnBasecode *warning = openWarning();
     ASSERT_NE(warning, nullptr);
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     EXPECT_EQ(warning->poll, currentPoll());
     EXPECT_FALSE(currentPoll()->running());
     EXPECT_FALSE(m_sim->acceptingVotes());
@@ -478,7 +479,7 @@ TEST_F(FrmCommandPollingTest, PlayOrTheCloseBoxWhileTheWarningWaitsDropsItsQuest
             play();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(warning);
-        EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+        EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
         EXPECT_EQ(bar->waitingPoll(), nullptr);
         EXPECT_FALSE(held->running());
         EXPECT_FALSE(m_sim->acceptingVotes());
@@ -521,7 +522,7 @@ TEST_F(FrmCommandPollingTest, NoWarningWhenItIsSwitchedOffOrTheCodeIsAA)
     play();
     EXPECT_EQ(openWarning(), nullptr);
     EXPECT_TRUE(currentPoll()->running());
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
 }
 
 TEST_F(FrmCommandPollingTest, TitlesWithCommasAndQuotesComeBackFromTheFile)
@@ -529,8 +530,8 @@ TEST_F(FrmCommandPollingTest, TitlesWithCommasAndQuotesComeBackFromTheFile)
     useQuestionBox();
     frmCommand *bar = openBar();
     play();
-    bar->txtQuestion->setText(QStringLiteral("Paris, \"London\" or Rome?"));
-    bar->clkOK->push();
+    part<QLineEdit>(bar, "txtQuestion")->setText(QStringLiteral("Paris, \"London\" or Rome?"));
+    part<ClickCanvas>(bar, "clkOK")->push();
     m_sim->press(0x12ABCD, 1);
     pump();
     play();
@@ -574,18 +575,18 @@ TEST_F(FrmCommandPollingTest, TheInstructorsRemoteWorksTheBarsButtons)
         pump();
     };
     remote(1); // A: play opens the box
-    EXPECT_EQ(bar->mode, frmCommand::Mode::QuestionBox);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::QuestionBox);
     remote(1); // A again: the box's OK
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     EXPECT_TRUE(AppState::InQuestion());
     remote(5); // E: twenty seconds more
-    EXPECT_EQ(bar->cvsClock->duration, 80);
+    EXPECT_EQ(part<CountdownClock>(bar, "cvsClock")->duration, 80);
     remote(2); // B: the results chart
     EXPECT_TRUE(AppState::ShowingGraph);
     EXPECT_TRUE(m_results.calls.contains(QStringLiteral("updateChart")));
     m_sim->press(0x12ABCD, 3);
     remote(1); // A: stop
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_FALSE(AppState::InQuestion());
     EXPECT_EQ(reread()->poll(0)->uniqueVoteCount(), 1);
 }
@@ -619,15 +620,15 @@ TEST_F(FrmCommandPollingTest, AfterALostBaseIsBackTheBarShowsTheQuestionStopped)
     EXPECT_EQ(reread()->poll(0)->uniqueVoteCount(), 1) << "saved with its vote";
 
     pump();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_EQ(bar->height(), 36);
     EXPECT_FALSE(modGeneralFunctions::blnPollStart());
-    EXPECT_TRUE(bar->ProgressWheel1->isHidden());
+    EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel1")->isHidden());
     EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("PollStart"), QStringLiteral("PollEnd")}));
 
     // The next press of play starts the next question at once.
     play();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 2);
     EXPECT_TRUE(currentPoll()->running());
     EXPECT_TRUE(m_sim->acceptingVotes());
@@ -646,24 +647,24 @@ TEST_F(FrmCommandPollingTest, AStartNeverShowsAStopsMessageNorLeavesAWheelTurnin
     play();
     EXPECT_EQ(shownMessages(), QStringList{QStringLiteral("Couldn't start polling!\n\nThere was an error "
                                                           "comunicating with the Tallix base.")});
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_FALSE(modGeneralFunctions::blnPollStart());
-    EXPECT_TRUE(bar->ProgressWheel1->isHidden());
-    EXPECT_TRUE(bar->ProgressWheel2->isHidden());
+    EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel1")->isHidden());
+    EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel2")->isHidden());
     EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 0);
 
     // A refused stop of a running question leaves no wheel turning either.
     m_sim->faults().refusedSends = 0;
     play();
-    ASSERT_EQ(bar->mode, frmCommand::Mode::Running);
+    ASSERT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     m_sim->faults().refusedSends = 1000;
     m_presenter->expectMessage();
     play();
     EXPECT_EQ(shownMessages().last(), QStringLiteral("Couldn't stop polling\n\nThere was an error "
                                                      "comunicating with the Tallix base."));
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
-    EXPECT_TRUE(bar->ProgressWheel1->isHidden());
-    EXPECT_TRUE(bar->ProgressWheel2->isHidden());
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
+    EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel1")->isHidden());
+    EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel2")->isHidden());
     m_sim->faults().refusedSends = 0;
 }
 
@@ -692,23 +693,23 @@ TEST_F(FrmCommandPollingTest, PlayNeverWaitsForTheBase)
     gate.shut();
     play();
     ASSERT_TRUE(gate.holding()) << "the start is under way on the link's thread";
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     EXPECT_TRUE(currentPoll()->running()) << "the clock runs from the press";
-    EXPECT_FALSE(bar->ProgressWheel1->isHidden()) << "the wheel turns while the base answers";
+    EXPECT_FALSE(part<BusyWheel>(bar, "ProgressWheel1")->isHidden()) << "the wheel turns while the base answers";
     gate.open();
-    ASSERT_TRUE(runUntil([&] { return bar->ProgressWheel1->isHidden(); }));
+    ASSERT_TRUE(runUntil([&] { return part<BusyWheel>(bar, "ProgressWheel1")->isHidden(); }));
     EXPECT_TRUE(m_sim->acceptingVotes());
 
     m_sim->press(0x12ABCD, 2);
     gate.shut();
     play();
     ASSERT_TRUE(gate.holding()) << "the stop is under way on the link's thread";
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     EXPECT_TRUE(currentPoll()->running());
-    EXPECT_FALSE(bar->ProgressWheel1->isHidden());
+    EXPECT_FALSE(part<BusyWheel>(bar, "ProgressWheel1")->isHidden());
     gate.open();
-    ASSERT_TRUE(runUntil([&] { return bar->mode == frmCommand::Mode::Idle; }));
-    EXPECT_TRUE(bar->ProgressWheel1->isHidden());
+    ASSERT_TRUE(runUntil([&] { return bar->currentMode() == frmCommand::Mode::Idle; }));
+    EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel1")->isHidden());
     EXPECT_FALSE(currentPoll()->running());
     EXPECT_EQ(reread()->poll(0)->uniqueVoteCount(), 1) << "the vote read by the stop is saved";
     EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("PollStart"), QStringLiteral("PollEnd")}));
@@ -721,9 +722,9 @@ TEST_F(FrmCommandPollingTest, PlayNeverWaitsForTheBase)
     bar->startRemoteLookup();
     ASSERT_TRUE(gate.holding());
     play();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     gate.open();
-    ASSERT_TRUE(runUntil([&] { return bar->mode == frmCommand::Mode::Running && !ZizozevExtensions::changingAcceptance(); }));
+    ASSERT_TRUE(runUntil([&] { return bar->currentMode() == frmCommand::Mode::Running && !ZizozevExtensions::changingAcceptance(); }));
     EXPECT_TRUE(currentPoll()->running());
     EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 2);
     AppState::AssigningRemote = false;
@@ -739,7 +740,7 @@ TEST_F(FrmCommandPollingTest, AHeartbeatStepDuringTheSlideLeavesTheNextQuestionS
     frmCommand *bar = openBar();
     play();
     play();
-    ASSERT_EQ(bar->mode, frmCommand::Mode::Idle);
+    ASSERT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     ASSERT_FALSE(currentPoll()->running());
 
     struct PumpingSlide : UIDeclares::WindowBackend
@@ -756,7 +757,7 @@ TEST_F(FrmCommandPollingTest, AHeartbeatStepDuringTheSlideLeavesTheNextQuestionS
     Seam<UIDeclares::WindowBackend>::Scoped sliding(&slide);
     play();
     EXPECT_GT(slide.steps, 0);
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     EXPECT_TRUE(modGeneralFunctions::blnPollStart());
     EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 2);
     EXPECT_TRUE(currentPoll()->running());

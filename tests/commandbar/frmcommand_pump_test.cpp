@@ -1,5 +1,6 @@
 // The vote pump: the bar's step on every heartbeat tick.
 #include "barfixture.h"
+#include "widgetpart.h"
 
 #include "basestation/gridvotes.h"
 #include "basestation/protocol.h"
@@ -55,16 +56,16 @@ TEST_F(FrmCommandPumpTest, StepsWithABaseAlternateRequestAndReadOut)
     frmCommand *bar = openBar();
     EXPECT_TRUE(bar->pumpOnce());
     EXPECT_TRUE(bar->pumpOnce());
-    EXPECT_EQ(bar->iter, 0);
+    EXPECT_EQ(bar->pumpSteps(), 0);
 
     m_sim->replug();
     m_sim->clearReceived();
     bar->pumpOnce();
-    EXPECT_EQ(bar->iter, 1);
+    EXPECT_EQ(bar->pumpSteps(), 1);
     EXPECT_EQ(voteRequests(*m_sim), 1);
     m_sim->clearReceived();
     bar->pumpOnce();
-    EXPECT_EQ(bar->iter, 2);
+    EXPECT_EQ(bar->pumpSteps(), 2);
     // The read-out step asks nothing new of the base.
     EXPECT_EQ(voteRequests(*m_sim), 0);
     bar->pumpOnce();
@@ -98,7 +99,7 @@ TEST_F(FrmCommandPumpTest, ARunningQuestionRaisesPollProgressAndACountUpNeverSto
     m_ticks.advance(60 * 60 * 10);
     bar->pumpOnce();
     bar->pumpOnce();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     EXPECT_EQ(m_events.count(QStringLiteral("PollProgress")), 2);
     EXPECT_EQ(m_events.count(QStringLiteral("Idle")), 0);
 }
@@ -112,21 +113,21 @@ TEST_F(FrmCommandPumpTest, ACountDownThatRunsOutStopsAndCollapsesFiveSecondsLate
     pump();
     m_ticks.advance(14 * 60);
     bar->pumpOnce();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
 
     m_ticks.advance(61);
     m_events.clear();
     bar->pumpOnce();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
-    EXPECT_TRUE(bar->delayClose);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
+    EXPECT_TRUE(bar->heightChangeDeferred());
     EXPECT_FALSE(m_sim->acceptingVotes());
     EXPECT_EQ(m_events, (QStringList{QStringLiteral("SessionProgress"), QStringLiteral("PollEnd")}));
     // The clock page with its final count stays up.
     EXPECT_EQ(bar->height(), 86);
-    EXPECT_TRUE(bar->tmrDelayedClose->isActive());
+    EXPECT_TRUE(part<QTimer>(bar, "tmrDelayedClose")->isActive());
     EXPECT_EQ(Voting::CurrentSession(false)->poll(-1)->uniqueVoteCount(), 1);
 
-    bar->tmrDelayedClose->stop();
+    part<QTimer>(bar, "tmrDelayedClose")->stop();
     bar->tmrDelayedClose_Action();
     EXPECT_EQ(bar->height(), 36);
 }
@@ -137,16 +138,16 @@ TEST_F(FrmCommandPumpTest, PlayDuringTheDeferredCollapseActsAtOnce)
     Preferences::PrefsSetValue(QStringLiteral("ShowQuestionBox"), true);
     frmCommand *bar = openBar();
     play();
-    bar->clkOK->push();
+    part<ClickCanvas>(bar, "clkOK")->push();
     m_ticks.advance(16 * 60);
     bar->pumpOnce();
-    ASSERT_TRUE(bar->tmrDelayedClose->isActive());
+    ASSERT_TRUE(part<QTimer>(bar, "tmrDelayedClose")->isActive());
     play();
-    EXPECT_FALSE(bar->delayClose);
-    EXPECT_EQ(bar->mode, frmCommand::Mode::QuestionBox);
+    EXPECT_FALSE(bar->heightChangeDeferred());
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::QuestionBox);
     EXPECT_EQ(bar->height(), 120);
     // The timer still fires, and finds nothing to do.
-    bar->tmrDelayedClose->stop();
+    part<QTimer>(bar, "tmrDelayedClose")->stop();
     bar->tmrDelayedClose_Action();
     EXPECT_EQ(bar->height(), 120);
 }
@@ -158,11 +159,11 @@ TEST_F(FrmCommandPumpTest, LessTimeThanAlreadyPassedEndsTheQuestionAtTheNextStep
     play();
     m_ticks.advance(20 * 60);
     bar->pumpOnce();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
-    bar->clkDec->push();
-    EXPECT_EQ(bar->cvsClock->duration, 15);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
+    part<ClickCanvas>(bar, "clkDec")->push();
+    EXPECT_EQ(part<CountdownClock>(bar, "cvsClock")->duration, 15);
     bar->pumpOnce();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
 }
 
 TEST_F(FrmCommandPumpTest, RollCallKeepsARunOutQuestionRunning)
@@ -173,10 +174,10 @@ TEST_F(FrmCommandPumpTest, RollCallKeepsARunOutQuestionRunning)
     m_ticks.advance(20 * 60);
     AppState::Registering = true;
     bar->pumpOnce();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     AppState::Registering = false;
     bar->pumpOnce();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
 }
 
 TEST_F(FrmCommandPumpTest, TheRemoteLookUpsAcceptanceIsNoQuestionToStop)
@@ -186,7 +187,7 @@ TEST_F(FrmCommandPumpTest, TheRemoteLookUpsAcceptanceIsNoQuestionToStop)
     m_events.clear();
     bar->pumpOnce();
     bar->pumpOnce();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_TRUE(m_sim->acceptingVotes());
     EXPECT_FALSE(m_events.contains(QStringLiteral("PollEnd")));
     EXPECT_TRUE(m_events.contains(QStringLiteral("PollProgress")));
@@ -205,8 +206,8 @@ TEST_F(FrmCommandPumpTest, AStopTheBaseRefusesIsRetriedEveryFiveSecondsAFewTimes
     m_presenter->expectMessage();
     bar->pumpOnce();
     EXPECT_EQ(shownMessages(), QStringList{refused});
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Running);
-    EXPECT_FALSE(bar->delayClose);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
+    EXPECT_FALSE(bar->heightChangeDeferred());
     // Within the next five seconds no step asks again.
     for (int i = 0; i < 10; ++i)
         bar->pumpOnce();
@@ -227,7 +228,7 @@ TEST_F(FrmCommandPumpTest, AStopTheBaseRefusesIsRetriedEveryFiveSecondsAFewTimes
     EXPECT_EQ(shownMessages().size(), 3);
     m_sim->faults().refusedSends = 0;
     play();
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
 }
 
 TEST_F(FrmCommandPumpTest, AStepInsideAStepIsSkipped)
@@ -242,9 +243,9 @@ TEST_F(FrmCommandPumpTest, AStepInsideAStepIsSkipped)
         {
             if (!bar || nested++ > 0)
                 return;
-            const int before = bar->iter;
+            const int before = bar->pumpSteps();
             bar->pumpOnce();
-            nestedSteps = bar->iter - before;
+            nestedSteps = bar->pumpSteps() - before;
         }
         frmCommand *bar = nullptr;
         int nested = 0;
@@ -269,15 +270,15 @@ TEST_F(FrmCommandPumpTest, AScriptThatWaitsLeavesTheHeartbeatBeating)
         // A script that waits (a web request) runs the event loop, where the
         // heartbeat comes due again: its step runs in full.
         if (name == QLatin1String("SessionProgress") && nested++ == 0) {
-            const int before = bar->iter;
+            const int before = bar->pumpSteps();
             bar->pumpOnce();
-            stepsDuringScript = bar->iter - before;
+            stepsDuringScript = bar->pumpSteps() - before;
         }
         return false;
     });
     bar->pumpOnce();
     EXPECT_EQ(stepsDuringScript, 1);
-    EXPECT_EQ(bar->iter, 2);
+    EXPECT_EQ(bar->pumpSteps(), 2);
 }
 
 TEST_F(FrmCommandPumpTest, TheVoteCountIsRedrawnWhenAVoteComesIn)
@@ -285,7 +286,7 @@ TEST_F(FrmCommandPumpTest, TheVoteCountIsRedrawnWhenAVoteComesIn)
     frmCommand *bar = openBar();
     bar->show();
     play();
-    bar->cvsCount->repaint();
+    part<PaintCanvas>(bar, "cvsCount")->repaint();
     int paints = 0;
     struct Counter : QObject
     {
@@ -298,7 +299,7 @@ TEST_F(FrmCommandPumpTest, TheVoteCountIsRedrawnWhenAVoteComesIn)
         }
     } counter;
     counter.paints = &paints;
-    bar->cvsCount->installEventFilter(&counter);
+    part<PaintCanvas>(bar, "cvsCount")->installEventFilter(&counter);
     // The heartbeat runs the pump meanwhile; without a new vote the count
     // is left alone (the window's first exposure may paint it once).
     for (int i = 0; i < 20; ++i)
@@ -313,5 +314,5 @@ TEST_F(FrmCommandPumpTest, TheVoteCountIsRedrawnWhenAVoteComesIn)
     for (int i = 0; i < 50 && paints == 0; ++i)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     EXPECT_GE(paints, 1);
-    bar->cvsCount->removeEventFilter(&counter);
+    part<PaintCanvas>(bar, "cvsCount")->removeEventFilter(&counter);
 }

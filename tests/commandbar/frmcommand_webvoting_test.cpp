@@ -2,6 +2,7 @@
 // the totals after a save, the web session's end and the failure marker, all
 // handed to the browser-voting client through its link.
 #include "barfixture.h"
+#include "widgetpart.h"
 
 #include "commandbar/frmcommand.h"
 #include "commandbar/webvotinglink.h"
@@ -56,18 +57,18 @@ TEST_F(FrmCommandWebVotingTest, AQuestionIsAnnouncedTickedAndItsStopSendsNothing
     frmCommand *bar = openBar();
     play();
     EXPECT_EQ(m_web.calls, QStringList{QStringLiteral("announce")});
-    ASSERT_TRUE(bar->tmrExecuteThread->isActive());
-    EXPECT_EQ(bar->tmrExecuteThread->interval(), 2000);
-    emit bar->tmrExecuteThread->timeout({});
+    ASSERT_TRUE(part<QTimer>(bar, "tmrExecuteThread")->isActive());
+    EXPECT_EQ(part<QTimer>(bar, "tmrExecuteThread")->interval(), 2000);
+    emit part<QTimer>(bar, "tmrExecuteThread")->timeout({});
     EXPECT_EQ(m_web.calls.last(), QStringLiteral("tick"));
 
     m_web.calls.clear();
     play();
-    EXPECT_FALSE(bar->tmrExecuteThread->isActive());
+    EXPECT_FALSE(part<QTimer>(bar, "tmrExecuteThread")->isActive());
     // The stop's save posts the totals; the question's end goes with the save.
     EXPECT_EQ(m_web.calls, QStringList{QStringLiteral("totals")});
     // The hidden button alone announces nothing while no question starts.
-    bar->cmdStartPolling->click();
+    part<QPushButton>(bar, "cmdStartPolling")->click();
     EXPECT_EQ(m_web.calls, QStringList{QStringLiteral("totals")});
 }
 
@@ -87,9 +88,9 @@ TEST_F(FrmCommandWebVotingTest, TheMarkerShowsWhileTheServiceKeepsFailing)
     m_web.trouble = true;
     frmCommand *bar = openBar();
     bar->show();
-    EXPECT_TRUE(bar->lblWebTrouble->isVisible());
+    EXPECT_TRUE(part<QLabel>(bar, "lblWebTrouble")->isVisible());
     bar->showWebVotingTrouble(false);
-    EXPECT_FALSE(bar->lblWebTrouble->isVisible());
+    EXPECT_FALSE(part<QLabel>(bar, "lblWebTrouble")->isVisible());
     bar->showWebVotingTrouble(true);
-    EXPECT_TRUE(bar->lblWebTrouble->isVisible());
+    EXPECT_TRUE(part<QLabel>(bar, "lblWebTrouble")->isVisible());
 }

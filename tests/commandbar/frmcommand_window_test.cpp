@@ -1,6 +1,7 @@
 // The bar's window: its making, place, sizes, pages, marks and the internal
 // commands outside its visible area.
 #include "barfixture.h"
+#include "widgetpart.h"
 
 #include "commandbar/frmcommand.h"
 #include "session/currentsession.h"
@@ -54,10 +55,10 @@ TEST_F(FrmCommandWindowTest, OneSharedBarMadeHiddenAndNotOnTheHeartbeat)
     EXPECT_EQ(frmCommand::instance(), bar);
     EXPECT_FALSE(bar->isVisible());
     EXPECT_FALSE(FadeWindow::uiTimer()->isRegistered(bar));
-    EXPECT_EQ(bar->mode, frmCommand::Mode::Idle);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_EQ(bar->minBoxType, 2);
     EXPECT_FALSE(modGeneralFunctions::blnPollStart());
-    EXPECT_FALSE(bar->tmrExecuteThread->isActive());
+    EXPECT_FALSE(part<QTimer>(bar, "tmrExecuteThread")->isActive());
     EXPECT_EQ(bar->size(), QSize(200, 36));
 }
 
@@ -101,13 +102,13 @@ TEST_F(FrmCommandWindowTest, EachSizeAndPageHasItsHeight)
         EXPECT_EQ(bar->size(), QSize(c.width, c.collapsed));
         bar->ResizeToPage(0);
         EXPECT_EQ(bar->height(), c.questionBox);
-        EXPECT_EQ(bar->PagePanel1->currentIndex(), 0);
-        EXPECT_FALSE(bar->clkFuncMenu[0]->isEnabled());
+        EXPECT_EQ(part<QStackedWidget>(bar, "PagePanel1")->currentIndex(), 0);
+        EXPECT_FALSE(part<ClickCanvas>(bar, "clkFuncMenu0")->isEnabled());
         bar->ResizeToPage(1);
         EXPECT_EQ(bar->height(), c.clockPage);
         bar->ResizeToPage(-1);
         EXPECT_EQ(bar->height(), c.collapsed);
-        EXPECT_TRUE(bar->clkFuncMenu[1]->isEnabled());
+        EXPECT_TRUE(part<ClickCanvas>(bar, "clkFuncMenu1")->isEnabled());
         // Collapsing a collapsed bar changes no size but sets the start icons.
         bar->ResizeToPage(-1);
         EXPECT_EQ(bar->height(), c.collapsed);
@@ -119,10 +120,10 @@ TEST_F(FrmCommandWindowTest, BigSizeCentresTheLowerPanelUnderTheStrip)
 {
     frmCommand *bar = openBar();
     bar->makeBig(true);
-    EXPECT_EQ(bar->PagePanel1->pos(), QPoint(26, 43));
-    EXPECT_EQ(bar->clkPlay[1]->mapTo(bar, QPoint()), QPoint(8, 8));
+    EXPECT_EQ(part<QStackedWidget>(bar, "PagePanel1")->pos(), QPoint(26, 43));
+    EXPECT_EQ(part<ClickCanvas>(bar, "clkPlay1")->mapTo(bar, QPoint()), QPoint(8, 8));
     bar->makeBig(false);
-    EXPECT_EQ(bar->PagePanel1->pos(), QPoint(0, 36));
+    EXPECT_EQ(part<QStackedWidget>(bar, "PagePanel1")->pos(), QPoint(0, 36));
     EXPECT_EQ(bar->size(), QSize(200, 36));
 }
 
@@ -132,7 +133,7 @@ TEST_F(FrmCommandWindowTest, SwitchingSizeCollapsesTheBarAndKeepsThePanelsPage)
     bar->ResizeToPage(0);
     bar->makeBig(true);
     EXPECT_EQ(bar->size(), QSize(253, 43));
-    EXPECT_EQ(bar->PagePanel1->currentIndex(), 0);
+    EXPECT_EQ(part<QStackedWidget>(bar, "PagePanel1")->currentIndex(), 0);
 }
 
 TEST_F(FrmCommandWindowTest, ABarAtTheScreensBottomKeepsItsBottomEdgeThere)
@@ -161,16 +162,16 @@ TEST_F(FrmCommandWindowTest, ADeferredHeightChangeWaitsForItsTimerAndTheLastAskW
 {
     frmCommand *bar = openBar();
     bar->ResizeToPage(1);
-    bar->delayClose = true;
+    bar->deferHeightChanges();
     bar->ResizeToPage(0);
     bar->ResizeToPage(-1);
     EXPECT_EQ(bar->height(), 86);
-    EXPECT_TRUE(bar->tmrDelayedClose->isActive());
-    EXPECT_EQ(bar->tmrDelayedClose->interval(), 5000);
-    EXPECT_EQ(bar->newHeight, 36);
-    bar->tmrDelayedClose->stop();
+    EXPECT_TRUE(part<QTimer>(bar, "tmrDelayedClose")->isActive());
+    EXPECT_EQ(part<QTimer>(bar, "tmrDelayedClose")->interval(), 5000);
+    EXPECT_EQ(bar->deferredHeight(), 36);
+    part<QTimer>(bar, "tmrDelayedClose")->stop();
     bar->tmrDelayedClose_Action();
-    EXPECT_FALSE(bar->delayClose);
+    EXPECT_FALSE(bar->heightChangeDeferred());
     EXPECT_EQ(bar->height(), 36);
 }
 
@@ -182,15 +183,15 @@ TEST_F(FrmCommandWindowTest, TheQuestionBoxTakesTheListsRowsThenNumbersTheSessio
     const QStringList answers{QStringLiteral("b"), QStringLiteral("C"), QString()};
     for (int i = 0; i < 3; ++i) {
         bar->prepNextQuestion();
-        EXPECT_EQ(bar->txtQuestion->text(), titles.at(i));
-        EXPECT_EQ(bar->txtAnswer->text(), answers.at(i));
+        EXPECT_EQ(part<QLineEdit>(bar, "txtQuestion")->text(), titles.at(i));
+        EXPECT_EQ(part<QLineEdit>(bar, "txtAnswer")->text(), answers.at(i));
     }
     const auto session = Voting::CurrentSession(true);
     session->newPoll(QStringLiteral("one"), QString());
     session->newPoll(QStringLiteral("two"), QString());
     bar->prepNextQuestion();
-    EXPECT_EQ(bar->txtQuestion->text(), QStringLiteral("Question 3"));
-    EXPECT_EQ(bar->txtAnswer->text(), QString());
+    EXPECT_EQ(part<QLineEdit>(bar, "txtQuestion")->text(), QStringLiteral("Question 3"));
+    EXPECT_EQ(part<QLineEdit>(bar, "txtAnswer")->text(), QString());
 }
 
 TEST_F(FrmCommandWindowTest, TheAnonymousMarkerStandsBesideThePlayButtonOfEitherSize)
@@ -208,13 +209,13 @@ TEST_F(FrmCommandWindowTest, TheAnonymousMarkerStandsBesideThePlayButtonOfEither
         bar->show();
         modGeneralFunctions::blnAnonymousPolling() = true;
         bar->PaintMe();
-        EXPECT_TRUE(bar->lblMsg->isVisible());
-        EXPECT_EQ(bar->lblMsg->text(), QStringLiteral("*"));
-        EXPECT_EQ(bar->lblMsg->pos(), c.at);
-        EXPECT_EQ(bar->lblMsg->font().pixelSize(), c.pixelSize);
+        EXPECT_TRUE(part<QLabel>(bar, "lblMsg")->isVisible());
+        EXPECT_EQ(part<QLabel>(bar, "lblMsg")->text(), QStringLiteral("*"));
+        EXPECT_EQ(part<QLabel>(bar, "lblMsg")->pos(), c.at);
+        EXPECT_EQ(part<QLabel>(bar, "lblMsg")->font().pixelSize(), c.pixelSize);
         modGeneralFunctions::blnAnonymousPolling() = false;
         bar->PaintMe();
-        EXPECT_FALSE(bar->lblMsg->isVisible());
+        EXPECT_FALSE(part<QLabel>(bar, "lblMsg")->isVisible());
         delete bar;
     }
 }
@@ -224,24 +225,24 @@ TEST_F(FrmCommandWindowTest, ButtonPairsTakeTheirStateTogether)
     Preferences::PrefsSetValue(QStringLiteral("CommandBarSize"), QStringLiteral("Large"));
     frmCommand *bar = openBar();
     bar->setRegButtonValue(true);
-    EXPECT_TRUE(bar->clkRegister[0]->value);
-    EXPECT_TRUE(bar->clkRegister[1]->value);
+    EXPECT_TRUE(part<ClickCanvas>(bar, "clkRegister0")->value);
+    EXPECT_TRUE(part<ClickCanvas>(bar, "clkRegister1")->value);
     bar->setStartButtonValue(false);
-    EXPECT_FALSE(bar->clkPlay[0]->value);
-    EXPECT_FALSE(bar->clkPlay[1]->value);
+    EXPECT_FALSE(part<ClickCanvas>(bar, "clkPlay0")->value);
+    EXPECT_FALSE(part<ClickCanvas>(bar, "clkPlay1")->value);
     bar->setDisplayButtonValue(true);
-    EXPECT_TRUE(bar->clkGraph[0]->value && bar->clkGraph[1]->value);
+    EXPECT_TRUE(part<ClickCanvas>(bar, "clkGraph0")->value && part<ClickCanvas>(bar, "clkGraph1")->value);
     bar->queueLCD(QStringLiteral("hello"), 2);
-    EXPECT_EQ(bar->lcdDesired, (QStringList{QString(), QString(), QStringLiteral("hello")}));
+    EXPECT_EQ(bar->baseDisplayLines(), (QStringList{QString(), QString(), QStringLiteral("hello")}));
 }
 
 TEST_F(FrmCommandWindowTest, InternalCommandsLieOutsideEveryPageOfEverySize)
 {
     frmCommand *bar = openBar();
-    const QList<QWidget *> internal{bar->clkRegister[0], bar->clkRegister[1], bar->cmdOnTheFly,
-                                    bar->cmdPrefs,       bar->cmdEndSession,  bar->cmdLog,
-                                    bar->cmdStartPolling, bar->CmdStopPolling, bar->cmdPostTotals,
-                                    bar->cmdGrab,        bar->lblQuestion[2]};
+    const QList<QWidget *> internal{part<ClickCanvas>(bar, "clkRegister0"), part<ClickCanvas>(bar, "clkRegister1"), part<QPushButton>(bar, "cmdOnTheFly"),
+                                    part<QPushButton>(bar, "cmdPrefs"),       part<QPushButton>(bar, "cmdEndSession"),  part<QPushButton>(bar, "cmdLog"),
+                                    part<QPushButton>(bar, "cmdStartPolling"), part<QPushButton>(bar, "CmdStopPolling"), part<QPushButton>(bar, "cmdPostTotals"),
+                                    part<QPushButton>(bar, "cmdGrab"),        part<QLabel>(bar, "lblQuestion2")};
     for (const bool big : {false, true}) {
         bar->makeBig(big);
         for (const int page : {0, 1}) {

@@ -8,6 +8,7 @@
 //   - a start refused by the base while the Retrieve Remote ID window's
 //     acceptance runs: the alert, then the bar.
 #include "basestation/baselink.h"
+#include "widgetpart.h"
 #include "basestation/sim/simulatedbase.h"
 #include "basestation/zizozevextensions.h"
 #include "commandbar/frmcommand.h"
@@ -110,8 +111,8 @@ int main(int argc, char **argv)
     bar->show();
 
     // The chart shown during a question follows the votes, then the stop.
-    bar->clkPlay[0]->push();
-    bar->clkGraph[0]->push();
+    part<ClickCanvas>(bar, "clkPlay0")->push();
+    part<ClickCanvas>(bar, "clkGraph0")->push();
     frmHistogram *chart = frmHistogram::instance();
     chart->move(300, 40);
     wait(500);
@@ -123,13 +124,13 @@ int main(int argc, char **argv)
     save(bar, QStringLiteral("bar-question-running"));
     for (int i = 23; i < 31; ++i)
         sim.press(0x100000 + i * 7919, 2);
-    bar->clkPlay[0]->push();
+    part<ClickCanvas>(bar, "clkPlay0")->push();
     wait(1000);
     save(chart, QStringLiteral("chart-question-stopped"));
-    bar->clkGraph[0]->push();
+    part<ClickCanvas>(bar, "clkGraph0")->push();
 
     // A base lost mid-question and back on "Retry".
-    bar->clkPlay[0]->push();
+    part<ClickCanvas>(bar, "clkPlay0")->push();
     for (int i = 0; i < 5; ++i)
         sim.press(0x300000 + i * 7919, 3);
     wait(500);
@@ -147,7 +148,7 @@ int main(int argc, char **argv)
         wait(50);
     sim.faults().refusedSends = 1000000;
     answerNextAlert(QStringLiteral("alert-refused-start"), QStringLiteral("OK"));
-    bar->clkPlay[0]->push();
+    part<ClickCanvas>(bar, "clkPlay0")->push();
     wait(800);
     save(bar, QStringLiteral("bar-after-refused-start"));
     sim.faults().refusedSends = 0;

@@ -170,7 +170,7 @@ TEST_F(ResultsRoadTest, TheBarsAnonymousQuestionKeepsWhoVotedWhatOutOfTheGrid)
     // The command bar itself runs the question: it switches the votes off
     // while the anonymous question runs and back on when it stops.
     frmCommand *bar = frmCommand::instance();
-    const auto play = [bar] { bar->clkPlay[size_t(bar->visiblePage())]->push(); };
+    const auto play = [bar] { bar->pressPlay(bar->visiblePage()); };
     bar->cmmFuncAction(QStringLiteral("Anonymous"));
     play();
     ASSERT_TRUE(AppState::InQuestion());

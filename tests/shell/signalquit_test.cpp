@@ -2,6 +2,7 @@
 // without asking, and the running question is stopped on the base and saved,
 // whatever further signals come meanwhile.
 #include "shellfixture.h"
+#include "widgetpart.h"
 
 #include "commandbar/frmcommand.h"
 #include "session/appstate.h"
@@ -31,7 +32,7 @@ TEST_F(SignalQuitTest, EachSignalStopsAndSavesTheQuestionAndQuitsWithoutAsking)
         m_app->setQuitter([&quits] { ++quits; });
         frmAssign::instance();
         frmCommand *bar = frmCommand::existing();
-        bar->clkPlay[0]->push();
+        part<ClickCanvas>(bar, "clkPlay0")->push();
         ASSERT_TRUE(AppState::InQuestion());
         m_sim->press(0x12ABCD, 2);
         m_sim->press(0x3F0011, 5);
@@ -69,7 +70,7 @@ TEST_F(SignalQuitTest, FurtherSignalsDuringTheQuitRoadAreLoggedAndTheVotesSaved)
     int quits = 0;
     frmAssign::instance();
     frmCommand *bar = frmCommand::existing();
-    bar->clkPlay[0]->push();
+    part<ClickCanvas>(bar, "clkPlay0")->push();
     ASSERT_TRUE(AppState::InQuestion());
     m_sim->press(0x12ABCD, 2);
     m_sim->press(0x3F0011, 5);

@@ -1,6 +1,7 @@
 // The on-the-fly question window: what it opens with, its answer field, its
 // question menu and its close.
 #include "shellfixture.h"
+#include "widgetpart.h"
 
 #include "commandbar/frmcommand.h"
 #include "session/currentsession.h"
@@ -53,7 +54,7 @@ TEST_F(WinOnTheFlyTest, OpensWithTheNextQuestionsNumberAndTheBarsAnswer)
     const auto session = Voting::CurrentSession(true);
     session->newPoll(QStringLiteral("one"), QString());
     session->newPoll(QStringLiteral("two"), QString());
-    frmCommand::instance()->txtAnswer->setText(QStringLiteral("D"));
+    part<QLineEdit>(frmCommand::instance(), "txtAnswer")->setText(QStringLiteral("D"));
     winOnTheFly *w = openWindow();
     EXPECT_EQ(w->txtTitle->text(), QStringLiteral("Question 3"));
     EXPECT_EQ(w->txtTitle->palette().color(QPalette::Text),
@@ -178,11 +179,13 @@ TEST_F(WinOnTheFlyTest, WithoutAListTheMenuHasOneEntry)
 TEST_F(WinOnTheFlyTest, ClosingShowsTheBarAndLetsItForgetTheWindow)
 {
     frmCommand *bar = frmCommand::instance();
-    winOnTheFly *w = openWindow();
-    bar->flyWin = w;
+    // Opened by the bar's "On The Fly" command, so the bar knows the window.
+    bar->cmdOnTheFly_Action();
+    auto *w = qobject_cast<winOnTheFly *>(bar->onTheFlyWindow());
+    ASSERT_NE(w, nullptr);
     w->close();
     EXPECT_TRUE(bar->isVisible());
-    EXPECT_EQ(bar->flyWin, nullptr);
+    EXPECT_EQ(bar->onTheFlyWindow(), nullptr);
 }
 
 TEST_F(WinOnTheFlyTest, ControlsFollowTheWindowsEdges)

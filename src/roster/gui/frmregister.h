@@ -46,6 +46,7 @@ public:
     bool fast = false;
     // Roll call has started: the timer scrolls.
     bool running = false;
+    bool isRunning() const { return running; }
     // Scrolling ticks since the window was made; the lanes' offset.
     qint32 iter = 0;
     // The lanes, the pre-registrations, the D confirmation.

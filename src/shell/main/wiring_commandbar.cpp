@@ -5,10 +5,6 @@
 #include "roster/gui/rollcallbar.h"
 #include "session/totalsposter.h"
 #include "shell/commandbarlink.h"
-#include "uikit/clickcanvas.h"
-
-#include <QLineEdit>
-#include <QPushButton>
 
 namespace Wiring {
 namespace {
@@ -19,13 +15,13 @@ public:
     int commandMode() override
     {
         frmCommand *bar = frmCommand::existing();
-        return bar ? int(bar->mode) : -1;
+        return bar ? int(bar->currentMode()) : -1;
     }
     int visiblePage() override { return frmCommand::instance()->visiblePage(); }
-    void pushPlay(int page) override { frmCommand::instance()->clkPlay[page == 1 ? 1 : 0]->push(); }
-    void pushOK() override { frmCommand::instance()->clkOK->push(); }
-    void pushGraph(int page) override { frmCommand::instance()->clkGraph[page == 1 ? 1 : 0]->push(); }
-    void pushInc() override { frmCommand::instance()->clkInc->push(); }
+    void pushPlay(int page) override { frmCommand::instance()->pressPlay(page); }
+    void pushOK() override { frmCommand::instance()->pressOK(); }
+    void pushGraph(int page) override { frmCommand::instance()->pressGraph(page); }
+    void pushInc() override { frmCommand::instance()->pressInc(); }
 };
 
 class BarTotals final : public TotalsPoster
@@ -34,7 +30,7 @@ public:
     void postTotals() override
     {
         if (frmCommand *bar = frmCommand::existing())
-            bar->cmdPostTotals->click();
+            bar->postTotals();
     }
 };
 
@@ -69,12 +65,10 @@ public:
         if (frmCommand *bar = frmCommand::existing())
             bar->warningDismissed(poll);
     }
-    QString answerText() override { return frmCommand::instance()->txtAnswer->text(); }
+    QString answerText() override { return frmCommand::instance()->answerText(); }
     void onTheFlyClosed() override
     {
-        frmCommand *bar = frmCommand::instance();
-        bar->show();
-        bar->flyWin = nullptr;
+        frmCommand::instance()->onTheFlyClosed();
     }
     QRect barFrame() override
     {

@@ -20,7 +20,7 @@ public:
     QByteArray chartPicture(int pollIndex) override
     {
         frmHistogram *chart = frmHistogram::instance();
-        chart->pollIndex = pollIndex;
+        chart->setPollIndex(pollIndex);
         const QImage picture = chart->currentChart();
         QByteArray jpeg;
         QBuffer buffer(&jpeg);
@@ -47,7 +47,7 @@ public:
     void showPoll(qint32 pollIndex) override
     {
         frmHistogram *chart = frmHistogram::instance();
-        chart->pollIndex = pollIndex;
+        chart->setPollIndex(pollIndex);
         chart->update();
     }
     void updateChart() override { frmHistogram::instance()->UpdateSelf(); }

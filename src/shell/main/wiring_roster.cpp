@@ -35,7 +35,7 @@ public:
     void processVote(qint32 answer, const QString &remoteID) override
     {
         frmRegister *window = frmRegister::existing();
-        if (window && window->running)
+        if (window && window->isRunning())
             window->processVote(answer, remoteID);
     }
 };

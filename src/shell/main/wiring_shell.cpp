@@ -10,10 +10,6 @@
 #include "shell/winonthefly.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QTimer>
 
 namespace Wiring {
 namespace {
@@ -24,33 +20,32 @@ public:
     bool assignTimerEnabled() override
     {
         frmAssign *w = frmAssign::existing();
-        return w && w->tmr10->isActive();
+        return w && w->assignTimerActive();
     }
     void restartAssignTimer() override
     {
-        // start() on a running timer starts its interval again.
         if (frmAssign *w = frmAssign::existing())
-            w->tmr10->start();
+            w->restartAssignTimer();
     }
     bool displayOnBase() override
     {
         frmAssign *w = frmAssign::existing();
-        return w && w->chkDisplayOnBase->isChecked();
+        return w && w->displayOnBase();
     }
     void setRemoteText(const QString &text) override
     {
         if (frmAssign *w = frmAssign::existing())
-            w->txtRemote->setText(text);
+            w->setRemoteText(text);
     }
     void setButtonText(const QString &text) override
     {
         if (frmAssign *w = frmAssign::existing())
-            w->txtButton->setText(text);
+            w->setButtonText(text);
     }
     void setInstructionVisible(bool visible) override
     {
         if (frmAssign *w = frmAssign::existing())
-            w->textInstruction->setVisible(visible);
+            w->setInstructionVisible(visible);
     }
 };
 
@@ -71,8 +66,7 @@ public:
     }
     QWidget *showFrequencyWarning(const std::shared_ptr<PollData> &poll) override
     {
-        auto *warning = new frmWarnBasecode();
-        warning->poll = poll;
+        auto *warning = new frmWarnBasecode(poll);
         warning->open();
         return warning;
     }
@@ -85,17 +79,17 @@ public:
     QString onTheFlyTitle(QWidget *window) override
     {
         const auto *w = qobject_cast<winOnTheFly *>(window);
-        return w ? w->txtTitle->text() : QString();
+        return w ? w->title() : QString();
     }
     QString onTheFlyAnswer(QWidget *window) override
     {
         const auto *w = qobject_cast<winOnTheFly *>(window);
-        return w ? w->txtAnswer->text() : QString();
+        return w ? w->answer() : QString();
     }
     void setOnTheFlyAnswer(QWidget *window, const QString &text) override
     {
         if (auto *w = qobject_cast<winOnTheFly *>(window))
-            w->txtAnswer->setText(text);
+            w->setAnswer(text);
     }
 };
 
@@ -113,7 +107,6 @@ public:
     bool showForRollCall() override
     {
         auto *warning = new frmWarnBasecode();
-        warning->poll = nullptr;
         warning->runModal();
         return true;
     }

@@ -3,7 +3,6 @@
 #include "commandbar/frmcommand.h"
 #include "commandbar/webvotinglink.h"
 #include "session/modgeneralfunctions.h"
-#include "commandbar/barwidgets.h"
 #include "webvoting/browservoting.h"
 #include "webvoting/modgeneralfunctions.h"
 
@@ -71,7 +70,7 @@ void installWebVoting()
     // The last fetch of a question recorded votes after its tick had stopped.
     QObject::connect(&voting, &WebVoting::BrowserVoting::votesRecorded, [] {
         if (frmCommand *bar = frmCommand::existing())
-            bar->cvsCount->update();
+            bar->refreshVoteCount();
     });
     bind<WebSessionStarter>(&starter);
     bind<StopPollingHandler>(&questionEnd);

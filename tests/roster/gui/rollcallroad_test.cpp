@@ -3,6 +3,7 @@
 // reads the presses, the dispatcher hands them to the roll-call window, the
 // remotes are bound, and the table of remotes is saved and read back.
 #include "registerfixture.h"
+#include "widgetpart.h"
 
 #include "basestation/votedispatcher.h"
 #include "commandbar/frmcommand.h"
@@ -104,13 +105,13 @@ TEST_F(RollCallRoadTest, StudentsBindTheirRemotesAndTheTableIsKept)
                         {s("S5"), 0x100005}, {s("S6"), 0x100006, false}, {s("S7"), 0x100007}};
     // The command bar's register button opens roll call.
     frmCommand *bar = frmCommand::instance();
-    bar->clkRegister[0]->push();
+    part<ClickCanvas>(bar, "clkRegister0")->push();
     frmRegister *w = frmRegister::existing();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->running);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_TRUE(bar->clkRegister[0]->value); // the bar shows roll call on
-    EXPECT_TRUE(bar->clkRegister[1]->value);
+    EXPECT_TRUE(part<ClickCanvas>(bar, "clkRegister0")->value); // the bar shows roll call on
+    EXPECT_TRUE(part<ClickCanvas>(bar, "clkRegister1")->value);
     EXPECT_TRUE(FadeWindow::uiTimer()->isRegistered(frmCommand::existing())); // and pumps
     EXPECT_TRUE(m_sim->acceptingVotes());
 
@@ -149,12 +150,12 @@ TEST_F(RollCallRoadTest, StudentsBindTheirRemotesAndTheTableIsKept)
 
     // The register button released closes roll call; the base stops, the
     // table is on disk and reads back.
-    QTest::mouseClick(bar->clkRegister[0], Qt::LeftButton);
+    QTest::mouseClick(part<ClickCanvas>(bar, "clkRegister0"), Qt::LeftButton);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(frmRegister::existing(), nullptr);
     EXPECT_FALSE(AppState::Registering);
-    EXPECT_FALSE(bar->clkRegister[0]->value);
-    EXPECT_FALSE(bar->clkRegister[1]->value);
+    EXPECT_FALSE(part<ClickCanvas>(bar, "clkRegister0")->value);
+    EXPECT_FALSE(part<ClickCanvas>(bar, "clkRegister1")->value);
     EXPECT_FALSE(m_sim->acceptingVotes());
     EXPECT_TRUE(QFileInfo::exists(SessionFolder::filePath(s("RemoteTranslation.csv"))));
     RemoteTranslation::resetForTests();

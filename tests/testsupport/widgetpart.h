@@ -1,0 +1,16 @@
+// A window's control found by its object name, for tests that press or read
+// it as a user would. The window keeps its controls to itself; a name that
+// is gone ends the test program with the name, rather than a null pointer.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+template <class T>
+T *part(const QObject *window, const char *name)
+{
+    T *found = window->findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no control named %s in %s", name, qPrintable(window->objectName()));
+    return found;
+}
