@@ -199,3 +199,52 @@ TEST_F(BaseLookupTest, NoAlertWithoutRetry)
     EXPECT_EQ(ZizozevBase(false), nullptr);
     EXPECT_TRUE(m_presenter->shown().isEmpty());
 }
+
+// The link alone: it reports the loss once and asks whether to look again,
+// and does nothing to the session, the alerts or the program itself.
+TEST_F(BaseLookupTest, TheLinkReportsALostBaseAndLeavesTheRestToItsEvents)
+{
+    class Recorder : public BaseStation::LinkEvents
+    {
+    public:
+        void baseLost() override { events << QStringLiteral("lost"); }
+        bool retryLostBase() override
+        {
+            events << QStringLiteral("retry");
+            if (onRetry)
+                return onRetry(int(events.count(QStringLiteral("retry"))));
+            return false;
+        }
+        QStringList events;
+        std::function<bool(int)> onRetry;
+    };
+
+    for (const bool comesBack : {true, false}) {
+        SCOPED_TRACE(comesBack);
+        resetLink();
+        m_ui.calls.clear();
+        m_sim->replug();
+        const TdxPtr first = connectBase();
+        const auto poll = runningPoll();
+        const int savesBefore = m_session.totals;
+        Recorder recorder;
+        const Seam<BaseStation::LinkEvents>::Scoped events(&recorder);
+        recorder.onRetry = [&](int n) {
+            if (n == 2)
+                m_sim->replug();
+            return comesBack;
+        };
+        m_sim->unplug();
+
+        const TdxPtr back = ZizozevBase(true);
+        EXPECT_EQ(back != nullptr, comesBack);
+        EXPECT_EQ(quiting(), !comesBack);
+        EXPECT_EQ(recorder.events, comesBack ? (QStringList{QStringLiteral("lost"), QStringLiteral("retry"),
+                                                            QStringLiteral("retry")})
+                                             : (QStringList{QStringLiteral("lost"), QStringLiteral("retry")}));
+        EXPECT_TRUE(poll->running()) << "the poll is the events' business";
+        EXPECT_EQ(m_session.totals, savesBefore) << "nor is saving";
+        EXPECT_TRUE(m_presenter->shown().isEmpty());
+        EXPECT_TRUE(m_ui.calls.isEmpty()) << "no quit from the link itself";
+    }
+}

@@ -2,7 +2,7 @@
 // commands open.
 #include "barfixture.h"
 
-#include "basestation/votedispatcher.h"
+#include "voting/votedispatcher.h"
 #include "commandbar/frmcommand.h"
 #include "commandbar/webvotinglink.h"
 #include "session/appstate.h"

@@ -1,7 +1,7 @@
 // The vote pump: the bar's step on every heartbeat tick.
 #include "barfixture.h"
 
-#include "basestation/gridvotes.h"
+#include "voting/gridvotes.h"
 #include "basestation/protocol.h"
 #include "commandbar/barwidgets.h"
 #include "commandbar/frmcommand.h"

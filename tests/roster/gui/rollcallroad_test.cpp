@@ -4,7 +4,7 @@
 // remotes are bound, and the table of remotes is saved and read back.
 #include "registerfixture.h"
 
-#include "basestation/votedispatcher.h"
+#include "voting/votedispatcher.h"
 #include "commandbar/frmcommand.h"
 #include "uikit/clickcanvas.h"
 #include "roster/studentroster.h"
