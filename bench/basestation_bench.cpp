@@ -5,10 +5,12 @@
 // reports a second of 14 votes: 14,000 votes a second is the most the program
 // ever has to take, and "core_at_14k" is the share of one core that costs.
 #include "basestation/baselink.h"
+#include "basestation/linkevents.h"
 #include "basestation/baseclock.h"
 #include "basestation/protocol.h"
 #include "basestation/sim/simulatedbase.h"
-#include "basestation/votedispatcher.h"
+#include "voting/linkpolicy.h"
+#include "voting/votedispatcher.h"
 #include "basestation/zizozevextensions.h"
 #include "session/currentsession.h"
 #include "support/appinfo.h"
@@ -71,6 +73,9 @@ struct Scene
     BaseStation::VirtualClock clock;
     BaseSim::SimulatedBase sim;
     BaseStation::Link link; // the scene's own, ended before the base
+    // Votes read go to the dispatcher, as in the program.
+    Voting::LinkPolicy policy;
+    Seam<BaseStation::LinkEvents>::Scoped events{&policy};
     TdxPtr base;
 };
 

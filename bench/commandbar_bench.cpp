@@ -6,6 +6,7 @@
 // 20 ms timer's intervals on the same thread, which show what the machine's
 // load lets through.
 #include "basestation/baselink.h"
+#include "basestation/linkevents.h"
 #include "basestation/sim/simulatedbase.h"
 #include "basestation/zizozevextensions.h"
 #include "commandbar/frmcommand.h"
@@ -15,6 +16,7 @@
 #include "support/preferences.h"
 #include "uikit/clickcanvas.h"
 #include "uikit/fadetimer.h"
+#include "voting/linkpolicy.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -76,6 +78,9 @@ void BM_PumpWithCrowd(benchmark::State &state)
     BaseSim::SimulatedBase sim(BaseSim::SimOptions::realistic());
     sim.install();
     BaseStation::Link link; // this run's own, ended before the base
+    // Votes read go to the dispatcher, as in the program.
+    Voting::LinkPolicy policy;
+    const Seam<BaseStation::LinkEvents>::Scoped events(&policy);
     // As in the program: the base is talked to on the link's own thread.
     BaseStation::Link::inUse().startThread();
 

@@ -25,7 +25,7 @@
 // Qt timer and reports its intervals for the same minute: on a shared,
 // loaded machine that is how late a timer fires whatever the program does.
 #include "basestation/baselink.h"
-#include "basestation/barremote.h"
+#include "voting/barremote.h"
 #include "basestation/sim/simulatedbase.h"
 #include "basestation/zizozevextensions.h"
 #include "session/appstate.h"

@@ -1,11 +1,8 @@
 #include "basestation/baselink.h"
 
-#include "basestation/sessionaccess.h"
-#include "basestation/votedispatcher.h"
+#include "basestation/linkevents.h"
 #include "basestation/zizozevextensions.h"
 
-#include "support/appquit.h"
-#include "support/dialogutils.h"
 #include "support/logfileutils.h"
 #include "support/preferences.h"
 
@@ -20,13 +17,6 @@ namespace Internal = ZizozevExtensions::Internal;
 using Lock = std::unique_lock<std::mutex>;
 
 namespace {
-
-QString lostBaseMessage()
-{
-    return QStringLiteral("Lost connection to base!\n\n"
-                          "Please check your connection and click 'Retry', or click 'Quit' to end your Tallix session.\n"
-                          "Any current session data has already been saved.");
-}
 
 // How long a caller waits for a job at most. Every wait of the protocol is
 // bounded (the worst sequence, a stop against a base that answers nothing,
@@ -337,15 +327,11 @@ TdxPtr Link::lostBase()
     const QScopedValueRollback inLoop(m_inLostBaseLoop, true);
     // Votes read before the base went belong to the poll that is stopped now.
     deliverVotes();
-    SessionAccess::stopRunningPollAndSave();
+    Seam<LinkEvents>::get().baseLost();
     for (;;) {
-        const int answer = DialogUtils::RunAlertPanel(QString(), lostBaseMessage(), QStringLiteral("Retry"),
-                                                      QStringLiteral("Quit"));
-        if (answer != 1) {
-            // "Quit", and also an alert closed without a press or shown by
-            // no one (no presenter): looping on those would hang.
+        if (!Seam<LinkEvents>::get().retryLostBase()) {
+            // Given up: no more look-ups, and the program is on its way out.
             m_quitting = true;
-            Seam<AppQuit>::get().quit();
             return nullptr;
         }
         // A complete look-up, which also initialises a base that came back.
@@ -501,7 +487,7 @@ int Link::deliverVotes()
         // next one, and a vote whose handling fails is not handed on twice.
         const Internal::VoteRecord vote = m_batch.front();
         m_batch.pop_front();
-        Voting::ProcessVote(vote.remote, vote.answer, false);
+        Seam<LinkEvents>::get().voteRead(vote.remote, vote.answer);
         ++handed;
     }
     return handed;
@@ -614,8 +600,7 @@ bool Link::finishDisable(const TdxPtr &base, bool done, bool ok, bool drainAfter
     deliverVotes();
     if (!done || !ok)
         return false;
-    if (SessionAccess::inQuestion())
-        SessionAccess::finishRunningPoll();
+    Seam<LinkEvents>::get().acceptanceStopped();
     // What follows cannot fail: nobody waits for it.
     submit(Kind::Command, [base, drainAfter] {
         Internal::disableAfterSessionNow(base);

@@ -5,7 +5,7 @@
 // thread of its own once startThread() has run (the program), else on the
 // caller's thread (the protocol's tests). The window side never waits for a
 // vote request, a read-out or a display write: the pump collects the votes
-// read so far at each step and hands them to Voting::ProcessVote in the order
+// read so far at each step and hands them to its LinkEvents seam in the order
 // read. Starting and stopping acceptance, the first look-up and a look-up
 // after "Retry" wait for their job, bounded by the protocol's own waits.
 // The ZizozevExtensions operations are the way in; they act on the link in
@@ -85,7 +85,7 @@ public:
     bool requestVotes(const TdxPtr &base);
     bool readVotes(const TdxPtr &base);
     bool requestPending(const TdxPtr &base);
-    // Hands the votes read so far to the dispatcher, oldest first; returns
+    // Hands the votes read so far to LinkEvents, oldest first; returns
     // how many. A vote's handling may start or stop a question, which
     // delivers again: each vote is still handed on once, in order.
     int deliverVotes();
@@ -97,7 +97,7 @@ public:
     // base has answered (at once without the link's thread), and not at all
     // when `context` is gone by then; the link's own record of the bases
     // accepting votes follows the answer either way. The stop hands on the
-    // last votes and finishes the running poll before `done`.
+    // last votes and reports the stop (LinkEvents) before `done`.
     using Done = std::function<void(bool ok)>;
     void startAcceptingThen(const TdxPtr &base, QObject *context, Done done);
     void stopAcceptingThen(const TdxPtr &base, QObject *context, Done done);

@@ -2,9 +2,9 @@
 // state and what a job carries between the link's thread and the windows.
 #include "basestation/baseclock.h"
 #include "basestation/baselink.h"
+#include "basestation/linkevents.h"
 #include "basestation/linkstate.h"
 #include "basestation/protocol.h"
-#include "basestation/votedispatcher.h"
 #include "basestation/zizozevextensions.h"
 
 #include "support/logfileutils.h"
@@ -40,7 +40,7 @@ void handOn(qint32 remote, qint32 answer)
     if (s.job)
         s.job->handOn(VoteRecord{remote, answer});
     else
-        Voting::ProcessVote(remote, answer, false);
+        Seam<BaseStation::LinkEvents>::get().voteRead(remote, answer);
 }
 
 void storeFirmware(const QString &firmware)

@@ -4,7 +4,7 @@
 // The windows' operations (look-up, vote request and read-out, acceptance,
 // display) go through the link (baselink.h), which runs their sequences on
 // its own thread in the program: the vote request and read-out return at
-// once and the votes reach Voting::ProcessVote in order at the next pump
+// once and the votes reach the link's LinkEvents in order at the next pump
 // step; the command bar's start and stop continue when their sequence has
 // ended, the other callers' wait for it, bounded (docs/architecture.md gives
 // the bounds). Without the link's thread (the protocol's tests) every

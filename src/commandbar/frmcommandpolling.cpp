@@ -8,7 +8,7 @@
 #include "commandbar/resultswindows.h"
 #include "commandbar/startwindowlink.h"
 #include "basestation/baseconnection.h"
-#include "basestation/votedispatcher.h"
+#include "voting/votedispatcher.h"
 #include "basestation/zizozevextensions.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"

@@ -1,6 +1,6 @@
 #include "results/frmgrid.h"
 
-#include "basestation/votedispatcher.h"
+#include "voting/votedispatcher.h"
 #include "results/eventcanvas.h"
 #include "results/resultsfonts.h"
 #include "results/resultslayout.h"

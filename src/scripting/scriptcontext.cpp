@@ -1,6 +1,6 @@
 #include "scripting/scriptcontext.h"
 
-#include "basestation/votedispatcher.h"
+#include "voting/votedispatcher.h"
 #include "scripting/httprequest.h"
 #include "scripting/sandbox.h"
 #include "scripting/scriptengine.h"

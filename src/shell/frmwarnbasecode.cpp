@@ -2,7 +2,7 @@
 
 #include "shell/commandbarlink.h"
 #include "shell/rollcallstart.h"
-#include "basestation/votedispatcher.h"
+#include "voting/votedispatcher.h"
 #include "support/gui/graphicsextensions.h"
 #include "support/gui/modgraphics.h"
 #include "support/gui/picmover.h"

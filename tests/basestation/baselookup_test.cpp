@@ -1,11 +1,9 @@
-// Finding the base, initialising a new one, and the lost-base loop.
+// Finding the base, initialising a new one, and the lost-base loop (the
+// policy behind it is tested in tests/voting).
 #include "linkfixture.h"
 
 #include "session/currentsession.h"
-#include "session/sessionfolder.h"
 #include "support/preferences.h"
-
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -15,12 +13,6 @@ namespace {
 
 const std::vector<std::string> kInitialisation = {"01 10 21 41", "01 16", "01 17 06 12 AB CD", "01 16",
                                                   "01 15",       "01 17 04", "01 17 03"};
-
-QString lostBaseText()
-{
-    return QStringLiteral("Lost connection to base!\n\nPlease check your connection and click 'Retry', or click 'Quit' "
-                          "to end your Tallix session.\nAny current session data has already been saved.");
-}
 
 } // namespace
 
@@ -33,10 +25,6 @@ protected:
         auto poll = Voting::CurrentSession(true)->newPoll(QStringLiteral("Q1"), QStringLiteral("B"));
         poll->start();
         return poll;
-    }
-    bool sessionSaved() const
-    {
-        return QFile::exists(SessionFolder::filePath(Voting::CurrentSession(true)->lectureID() + QStringLiteral(".csv")));
     }
 };
 
@@ -114,67 +102,6 @@ TEST_F(BaseLookupTest, OtherFirmwareLeavesDisplayWritesUnconfirmed)
     EXPECT_FALSE(lcdAck());
 }
 
-TEST_F(BaseLookupTest, LostBaseSavesOnceAndRetriesUntilTheBaseIsBack)
-{
-    Preferences::PrefsSetValue(QStringLiteral("InstructorRemote"), QStringLiteral("#12ABCD74"));
-    const TdxPtr first = connectBase();
-    ASSERT_TRUE(startedAcceptingVotes(first));
-    const auto poll = runningPoll();
-    m_sim->unplug();
-    m_sim->clearReceived();
-
-    m_presenter->queueAnswer(1);
-    m_presenter->queueAnswer(1);
-    int savesSeenAtAlert = -1;
-    m_presenter->onAlert = [&](int n) {
-        if (n == 0)
-            savesSeenAtAlert = m_session.totals;
-        if (n == 1)
-            m_sim->replug(); // plugged back while the second alert is up
-    };
-    const TdxPtr back = ZizozevBase(true);
-
-    ASSERT_NE(back, nullptr);
-    EXPECT_NE(back, first) << "the base came back as a new device";
-    EXPECT_FALSE(poll->running());
-    EXPECT_TRUE(sessionSaved());
-    EXPECT_EQ(savesSeenAtAlert, 1) << "saved before the first alert";
-    EXPECT_EQ(m_session.totals, 1) << "and not again on Retry";
-    ASSERT_EQ(m_presenter->shown().size(), 2);
-    const auto &alert = m_presenter->shown().first().alert;
-    EXPECT_EQ(alert.title, QString());
-    EXPECT_EQ(alert.message, lostBaseText());
-    EXPECT_EQ(alert.button1, QStringLiteral("Retry"));
-    EXPECT_EQ(alert.button2, QStringLiteral("Quit"));
-    // The returned base was initialised and is not accepting votes.
-    EXPECT_EQ(sent(), kInitialisation);
-    EXPECT_FALSE(acceptingVotes(back));
-    EXPECT_EQ(ZizozevBase(true), back);
-}
-
-TEST_F(BaseLookupTest, QuitEndsTheLookUpsForGood)
-{
-    // "Quit", and an alert closed without a press (or with no one to show
-    // it), end the program rather than loop.
-    for (int answer : {2, 0}) {
-        SCOPED_TRACE(answer);
-        resetLink();
-        m_ui.calls.clear();
-        m_sim->replug();
-        connectBase();
-        m_sim->unplug();
-        m_presenter->queueAnswer(answer);
-        EXPECT_EQ(ZizozevBase(true), nullptr);
-        EXPECT_TRUE(quiting());
-        EXPECT_EQ(m_ui.calls, QStringList{QStringLiteral("quit")});
-
-        m_sim->replug();
-        m_sim->clearReceived();
-        EXPECT_EQ(ZizozevBase(true), nullptr);
-        EXPECT_TRUE(sent().empty());
-    }
-}
-
 TEST_F(BaseLookupTest, LookUpsFromANestedEventLoopGetNoBaseAndNoSecondAlert)
 {
     connectBase();
@@ -198,4 +125,53 @@ TEST_F(BaseLookupTest, NoAlertWithoutRetry)
     m_sim->unplug();
     EXPECT_EQ(ZizozevBase(false), nullptr);
     EXPECT_TRUE(m_presenter->shown().isEmpty());
+}
+
+// The link alone: it reports the loss once and asks whether to look again,
+// and does nothing to the session, the alerts or the program itself.
+TEST_F(BaseLookupTest, TheLinkReportsALostBaseAndLeavesTheRestToItsEvents)
+{
+    class Recorder : public BaseStation::LinkEvents
+    {
+    public:
+        void baseLost() override { events << QStringLiteral("lost"); }
+        bool retryLostBase() override
+        {
+            events << QStringLiteral("retry");
+            if (onRetry)
+                return onRetry(int(events.count(QStringLiteral("retry"))));
+            return false;
+        }
+        QStringList events;
+        std::function<bool(int)> onRetry;
+    };
+
+    for (const bool comesBack : {true, false}) {
+        SCOPED_TRACE(comesBack);
+        resetLink();
+        m_ui.calls.clear();
+        m_sim->replug();
+        const TdxPtr first = connectBase();
+        const auto poll = runningPoll();
+        const int savesBefore = m_session.totals;
+        Recorder recorder;
+        const Seam<BaseStation::LinkEvents>::Scoped events(&recorder);
+        recorder.onRetry = [&](int n) {
+            if (n == 2)
+                m_sim->replug();
+            return comesBack;
+        };
+        m_sim->unplug();
+
+        const TdxPtr back = ZizozevBase(true);
+        EXPECT_EQ(back != nullptr, comesBack);
+        EXPECT_EQ(quiting(), !comesBack);
+        EXPECT_EQ(recorder.events, comesBack ? (QStringList{QStringLiteral("lost"), QStringLiteral("retry"),
+                                                            QStringLiteral("retry")})
+                                             : (QStringList{QStringLiteral("lost"), QStringLiteral("retry")}));
+        EXPECT_TRUE(poll->running()) << "the poll is the events' business";
+        EXPECT_EQ(m_session.totals, savesBefore) << "nor is saving";
+        EXPECT_TRUE(m_presenter->shown().isEmpty());
+        EXPECT_TRUE(m_ui.calls.isEmpty()) << "no quit from the link itself";
+    }
 }

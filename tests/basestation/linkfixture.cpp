@@ -1,7 +1,7 @@
 #include "linkfixture.h"
 
 #include "basestation/protocol.h"
-#include "basestation/votedispatcher.h"
+#include "voting/votedispatcher.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"
 #include "session/modgeneralfunctions.h"

@@ -1,4 +1,4 @@
-// Fixture for the base-station tests: a virtual clock shared with a simulated
+// Fixture for the base-station and voting tests: a virtual clock shared with a simulated
 // base installed as the link's backend, the link and the session model back
 // at their start values, scripted alerts, and recording fakes of the windows
 // and the system behind the link's seams.
@@ -6,10 +6,11 @@
 
 #include "basestation/baseclock.h"
 #include "basestation/baselink.h"
-#include "basestation/assignwindow.h"
-#include "basestation/barremote.h"
-#include "basestation/gridvotes.h"
-#include "basestation/resultschart.h"
+#include "voting/assignwindow.h"
+#include "voting/barremote.h"
+#include "voting/gridvotes.h"
+#include "voting/resultschart.h"
+#include "basestation/linkevents.h"
 #include "basestation/sim/simulatedbase.h"
 #include "basestation/zizozevextensions.h"
 #include "session/totalsposter.h"
@@ -17,6 +18,7 @@
 #include "support/dialogutils.h"
 #include "support/keyposting.h"
 #include "testenv.h"
+#include "voting/linkpolicy.h"
 
 #include <QStringList>
 
@@ -162,6 +164,10 @@ protected:
     std::unique_ptr<AlertScript> m_presenter;
     RecordingDispatcherHooks m_ui;
     RecordingSessionHooks m_session;
+    // What the program does with what the link reports: the dispatcher, the
+    // lost-base alert, the poll finished when acceptance stops.
+    Voting::LinkPolicy m_policy;
+    Seam<BaseStation::LinkEvents>::Scoped m_events{&m_policy};
     qint32 m_firstAction = 0;
 };
 

@@ -3,7 +3,7 @@
 #include "barfixture.h"
 #include "widgetpart.h"
 
-#include "basestation/votedispatcher.h"
+#include "voting/votedispatcher.h"
 #include "commandbar/frmcommand.h"
 #include "commandbar/webvotinglink.h"
 #include "session/appstate.h"

@@ -7,7 +7,7 @@
 
 #include "basestation/baselink.h"
 
-#include "basestation/votedispatcher.h"
+#include "voting/votedispatcher.h"
 #include "basestation/zizozevextensions.h"
 #include "commandbar/barwidgets.h"
 #include "commandbar/frmcommand.h"

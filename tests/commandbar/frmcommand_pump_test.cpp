@@ -2,7 +2,7 @@
 #include "barfixture.h"
 #include "widgetpart.h"
 
-#include "basestation/gridvotes.h"
+#include "voting/gridvotes.h"
 #include "basestation/protocol.h"
 #include "commandbar/barwidgets.h"
 #include "commandbar/frmcommand.h"

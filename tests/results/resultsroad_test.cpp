@@ -5,8 +5,8 @@
 
 #include "basestation/baseclock.h"
 #include "basestation/baselink.h"
-#include "basestation/gridvotes.h"
-#include "basestation/resultschart.h"
+#include "voting/gridvotes.h"
+#include "voting/resultschart.h"
 #include "basestation/sim/simulatedbase.h"
 #include "basestation/transport.h"
 #include "basestation/zizozevextensions.h"

@@ -3,7 +3,7 @@
 // the settings, the sandbox and the seams.
 #include "scriptingfixture.h"
 
-#include "basestation/votedispatcher.h"
+#include "voting/votedispatcher.h"
 #include "scripting/eventscripts.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"

@@ -4,7 +4,7 @@
 // run a piece of JavaScript as an event's script.
 #pragma once
 
-#include "basestation/barremote.h"
+#include "voting/barremote.h"
 #include "scripting/networkstatus.h"
 #include "support/eventscripts.h"
 #include "support/keyposting.h"

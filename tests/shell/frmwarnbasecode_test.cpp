@@ -2,7 +2,7 @@
 // where its Close button and its close box lead.
 #include "shellfixture.h"
 
-#include "basestation/votedispatcher.h"
+#include "voting/votedispatcher.h"
 #include "commandbar/frmcommand.h"
 #include "session/currentsession.h"
 #include "shell/frmwarnbasecode.h"

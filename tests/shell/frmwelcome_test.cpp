@@ -1,6 +1,6 @@
 #include "shellfixture.h"
 
-#include "basestation/votedispatcher.h"
+#include "voting/votedispatcher.h"
 #include "commandbar/frmcommand.h"
 #include "settings/frmprefs.h"
 #include "shell/frmwelcome.h"

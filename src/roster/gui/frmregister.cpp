@@ -1,6 +1,6 @@
 #include "roster/gui/frmregister.h"
 
-#include "basestation/votedispatcher.h"
+#include "voting/votedispatcher.h"
 #include "basestation/zizozevextensions.h"
 #include "roster/gui/rollcallbar.h"
 #include "roster/gui/rollcallwarning.h"

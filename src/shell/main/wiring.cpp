@@ -1,10 +1,6 @@
 #include "shell/main/wiring.h"
 
-#include "basestation/assignwindow.h"
-#include "basestation/barremote.h"
-#include "basestation/gridvotes.h"
-#include "basestation/resultschart.h"
-#include "basestation/rollcallvotes.h"
+#include "basestation/linkevents.h"
 #include "commandbar/resultswindows.h"
 #include "commandbar/rollcalllink.h"
 #include "commandbar/settingsopener.h"
@@ -24,6 +20,11 @@
 #include "support/keyposting.h"
 #include "support/systembeep.h"
 #include "uikit/fadewindow.h"
+#include "voting/assignwindow.h"
+#include "voting/barremote.h"
+#include "voting/gridvotes.h"
+#include "voting/resultschart.h"
+#include "voting/rollcallvotes.h"
 #include "webvoting/modgeneralfunctions.h"
 
 #include <QtGlobal>
@@ -49,6 +50,7 @@ void remember(std::function<void()> undo)
 void install()
 {
     installSystem();
+    installVoting();
     installShell();
     installCommandBar();
     installSettings();
@@ -71,6 +73,8 @@ QStringList unsetProductSeams()
     TALLIX_PRODUCT_SEAM(KeyPosting);
     TALLIX_PRODUCT_SEAM(SystemBeep);
     TALLIX_PRODUCT_SEAM(PollStartQuery);
+    // What the base-station link reports.
+    TALLIX_PRODUCT_SEAM(BaseStation::LinkEvents);
     // The start windows.
     TALLIX_PRODUCT_SEAM(AssignWindow);
     TALLIX_PRODUCT_SEAM(StartWindowLink);

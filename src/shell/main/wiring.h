@@ -51,6 +51,7 @@ void bind(Interface *impl)
 
 // The parts, one per providing subsystem.
 void installSystem();     // quitting, key presses, the beep, message boxes' state
+void installVoting();     // what the base-station link reports
 void installShell();      // the start windows
 void installCommandBar(); // the command bar
 void installSettings();   // the settings window

@@ -1,6 +1,6 @@
 #include "shell/main/wiring.h"
 
-#include "basestation/barremote.h"
+#include "voting/barremote.h"
 #include "commandbar/frmcommand.h"
 #include "roster/gui/rollcallbar.h"
 #include "session/totalsposter.h"

@@ -1,7 +1,7 @@
 #include "shell/main/wiring.h"
 
-#include "basestation/gridvotes.h"
-#include "basestation/resultschart.h"
+#include "voting/gridvotes.h"
+#include "voting/resultschart.h"
 #include "commandbar/resultswindows.h"
 #include "results/frmgrid.h"
 #include "results/frmhistogram.h"

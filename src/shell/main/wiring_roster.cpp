@@ -1,6 +1,6 @@
 #include "shell/main/wiring.h"
 
-#include "basestation/rollcallvotes.h"
+#include "voting/rollcallvotes.h"
 #include "commandbar/rollcalllink.h"
 #include "roster/gui/frmregister.h"
 #include "roster/studentroster.h"

@@ -1,6 +1,6 @@
 #include "shell/main/wiring.h"
 
-#include "basestation/votedispatcher.h"
+#include "voting/votedispatcher.h"
 #include "basestation/zizozevextensions.h"
 #include "commandbar/frmcommand.h"
 #include "commandbar/settingsopener.h"

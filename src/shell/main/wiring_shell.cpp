@@ -1,6 +1,6 @@
 #include "shell/main/wiring.h"
 
-#include "basestation/assignwindow.h"
+#include "voting/assignwindow.h"
 #include "commandbar/startwindowlink.h"
 #include "roster/gui/rollcallwarning.h"
 #include "settings/frmprefs.h"

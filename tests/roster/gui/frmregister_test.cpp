@@ -3,7 +3,7 @@
 // a press shows, and the drawing of the lanes.
 #include "registerfixture.h"
 
-#include "basestation/votedispatcher.h"
+#include "voting/votedispatcher.h"
 #include "roster/studentroster.h"
 #include "session/appstate.h"
 #include "session/remotetranslation.h"

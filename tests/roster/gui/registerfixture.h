@@ -5,6 +5,7 @@
 
 #include "basestation/baseclock.h"
 #include "basestation/baselink.h"
+#include "basestation/linkevents.h"
 #include "basestation/sim/simulatedbase.h"
 #include "roster/gui/frmregister.h"
 #include "roster/gui/rollcallbar.h"
@@ -12,6 +13,7 @@
 #include "support/dialogutils.h"
 #include "support/ticks.h"
 #include "testenv.h"
+#include "voting/linkpolicy.h"
 
 #include <QImage>
 #include <QStringList>
@@ -86,6 +88,9 @@ protected:
     BaseStation::VirtualClock m_clock;
     // The test's own base-station link, in use while it lives.
     std::unique_ptr<BaseStation::Link> m_link;
+    // Votes the link reads go to the dispatcher, as in the program.
+    Voting::LinkPolicy m_policy;
+    Seam<BaseStation::LinkEvents>::Scoped m_events{&m_policy};
     std::unique_ptr<BaseSim::SimulatedBase> m_sim;
     std::unique_ptr<DialogUtils::ScriptedPresenter> m_presenter;
     std::unique_ptr<Ticks::FakeTicks> m_ticks;

@@ -5,7 +5,7 @@
 #include "registerfixture.h"
 #include "widgetpart.h"
 
-#include "basestation/votedispatcher.h"
+#include "voting/votedispatcher.h"
 #include "commandbar/frmcommand.h"
 #include "uikit/clickcanvas.h"
 #include "roster/studentroster.h"

@@ -1,9 +1,9 @@
 // The vote dispatcher: the instructor's remote, the Retrieve Remote ID
 // display, student votes during a question, and the frequency reminder.
 #include "basestation/protocol.h"
-#include "basestation/rollcallvotes.h"
-#include "basestation/votedispatcher.h"
-#include "linkfixture.h"
+#include "voting/rollcallvotes.h"
+#include "voting/votedispatcher.h"
+#include "basestation/linkfixture.h"
 
 #include "fakeseams.h"
 #include "session/appstate.h"

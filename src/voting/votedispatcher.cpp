@@ -1,10 +1,10 @@
-#include "basestation/votedispatcher.h"
+#include "voting/votedispatcher.h"
 
-#include "basestation/assignwindow.h"
-#include "basestation/barremote.h"
-#include "basestation/gridvotes.h"
-#include "basestation/resultschart.h"
-#include "basestation/rollcallvotes.h"
+#include "voting/assignwindow.h"
+#include "voting/barremote.h"
+#include "voting/gridvotes.h"
+#include "voting/resultschart.h"
+#include "voting/rollcallvotes.h"
 #include "basestation/zizozevextensions.h"
 
 #include "session/appstate.h"

@@ -1,0 +1,61 @@
+#include "voting/linkpolicy.h"
+
+#include "session/appstate.h"
+#include "session/currentsession.h"
+#include "support/appquit.h"
+#include "support/dialogutils.h"
+#include "voting/resultschart.h"
+#include "voting/votedispatcher.h"
+
+namespace Voting {
+
+namespace {
+
+QString lostBaseMessage()
+{
+    return QStringLiteral("Lost connection to base!\n\n"
+                          "Please check your connection and click 'Retry', or click 'Quit' to end your Tallix session.\n"
+                          "Any current session data has already been saved.");
+}
+
+} // namespace
+
+void LinkPolicy::voteRead(qint32 remote, qint32 answer)
+{
+    ProcessVote(remote, answer, false);
+}
+
+void LinkPolicy::baseLost()
+{
+    const auto session = CurrentSession(false);
+    if (!session)
+        return;
+    if (const auto poll = session->poll(-1); poll && poll->running())
+        poll->stop();
+    session->save(QString(), QString());
+}
+
+bool LinkPolicy::retryLostBase()
+{
+    const int answer = DialogUtils::RunAlertPanel(QString(), lostBaseMessage(), QStringLiteral("Retry"),
+                                                  QStringLiteral("Quit"));
+    if (answer == 1)
+        return true;
+    Seam<AppQuit>::get().quit();
+    return false;
+}
+
+void LinkPolicy::acceptanceStopped()
+{
+    // Asking makes an empty current session when there is none.
+    if (!AppState::InQuestion())
+        return;
+    const auto session = CurrentSession(true);
+    if (const auto poll = session->poll(-1))
+        poll->stop();
+    session->save(QString(), QString());
+    // The chart window must show the stopped poll before its picture is taken.
+    session->setChart(-1, Seam<ResultsChart>::get().chartPicture(session->pollIndex()));
+}
+
+} // namespace Voting
