@@ -4,7 +4,6 @@
 #include "webvoting/modgeneralfunctions.h"
 #include "webvoting/webconfig.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -321,13 +320,18 @@ void Client::call(const QString &method, const QList<Param> &params, QObject *co
 
 void Client::waitForCalls(int milliseconds)
 {
-    QElapsedTimer clock;
-    clock.start();
+    // Called on the window thread at the program's end, once the windows
+    // are closed: the calls still under way end within their own time-out,
+    // and the event loop runs while they do.
+    if (m_inFlight == 0)
+        return;
     QEventLoop loop;
-    while (m_inFlight > 0 && clock.elapsed() < milliseconds) {
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    connect(this, &Client::callEnded, &loop, [this, &loop] {
+        if (m_inFlight == 0)
+            loop.quit();
+    });
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace WebVoting

@@ -23,7 +23,7 @@
 #include "webvoting/modgeneralfunctions.h"
 #include "uikit/fadetimer.h"
 #include "uikit/fadewindow.h"
-#include "webvoting/browservoting.h"
+#include "commandbar/webvotinglink.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -140,8 +140,7 @@ void endWindows(App &app)
     // However the program ends (a signal, the last window), the web
     // session ends with it; uninstalling waits for that call.
     Guard::run([] {
-        if (WebVoting::BrowserVoting *web = Wiring::webVoting())
-            web->endSession(modGeneralFunctions::strCurrentCourseName());
+        Seam<WebVotingLink>::get().endSession();
     });
     Guard::run([&app] { app.Event_Close(); });
     closeWindows();

@@ -60,10 +60,6 @@ void installResults();    // the results chart and the response grid
 void installRoster();     // the roster and roll call
 void installWebVoting();  // the browser-voting client
 
-// The composition root's browser-voting object while installed (tests of
-// whole roads set its time-out and watch its state), otherwise nullptr.
-WebVoting::BrowserVoting *webVoting();
-
 // The browser-voting windows (wiring_webvotingwindows.cpp).
 // The bar, once created, is connected to the windows it opens (the student
 // login status). Safe to call again for the same bar.

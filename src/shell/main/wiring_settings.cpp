@@ -85,7 +85,10 @@ void watchClose(frmPrefs *window, BaseResetAfterQuestion *baseReset)
     });
     // The browser-voting setup: the settings window hides itself while the
     // instructor registration window (modal) is open, and shows itself again
-    // once it closes, so it waits here for that close.
+    // once it closes, so it waits here for that close. The wait is the modal
+    // window's own event loop on the window thread, as a dialog's exec() is:
+    // it waits for the instructor, never for the network (the registration's
+    // calls are asynchronous), and the heartbeat and painting go on.
     QObject::connect(window, &frmPrefs::registrationRequested, window, [](const QString &, bool) {
         QPointer<QDialog> registration = openInstructorRegistration(nullptr);
         if (!registration)

@@ -13,56 +13,68 @@
 namespace Wiring {
 namespace {
 
-// The program's one browser-voting client and its polling state.
-struct WebVotingParts
-{
-    WebVoting::Client client;
-    WebVoting::BrowserVoting voting{client};
-};
-
-std::unique_ptr<WebVotingParts> &parts()
-{
-    static std::unique_ptr<WebVotingParts> p;
-    return p;
-}
-
 class SessionStarter final : public WebSessionStarter
 {
 public:
-    bool startSession(const QString &payload) override { return parts()->voting.startSession(payload); }
+    explicit SessionStarter(WebVoting::BrowserVoting &voting)
+        : m_voting(voting)
+    {
+    }
+    bool startSession(const QString &payload) override { return m_voting.startSession(payload); }
+
+private:
+    WebVoting::BrowserVoting &m_voting;
 };
 
 class QuestionEnd final : public StopPollingHandler
 {
 public:
-    void handleStopPolling() override { parts()->voting.handleStopPolling(); }
+    explicit QuestionEnd(WebVoting::BrowserVoting &voting)
+        : m_voting(voting)
+    {
+    }
+    void handleStopPolling() override { m_voting.handleStopPolling(); }
+
+private:
+    WebVoting::BrowserVoting &m_voting;
 };
 
 class BarSide final : public WebVotingLink
 {
 public:
-    bool inWebSession() override { return parts()->voting.active(); }
-    void announceQuestion() override { parts()->voting.announceQuestion(); }
-    int voteTick() override { return parts()->voting.tick(); }
-    void postTotals() override { parts()->voting.postTotals(); }
-    void endSession() override { parts()->voting.endSession(modGeneralFunctions::strCurrentCourseName()); }
-    bool inTrouble() override { return parts()->voting.inTrouble(); }
+    explicit BarSide(WebVoting::BrowserVoting &voting)
+        : m_voting(voting)
+    {
+    }
+    bool inWebSession() override { return m_voting.active(); }
+    void announceQuestion() override { m_voting.announceQuestion(); }
+    int voteTick() override { return m_voting.tick(); }
+    void postTotals() override { m_voting.postTotals(); }
+    void endSession() override { m_voting.endSession(modGeneralFunctions::strCurrentCourseName()); }
+    bool inTrouble() override { return m_voting.inTrouble(); }
+
+private:
+    WebVoting::BrowserVoting &m_voting;
+};
+
+// The program's one browser-voting client, its polling state and the
+// adapters that reach them: made when the wiring is installed, ended when
+// it is taken back.
+struct WebVotingParts
+{
+    WebVoting::Client client;
+    WebVoting::BrowserVoting voting{client};
+    SessionStarter starter{voting};
+    QuestionEnd questionEnd{voting};
+    BarSide barSide{voting};
 };
 
 } // namespace
 
-WebVoting::BrowserVoting *webVoting()
-{
-    return parts() ? &parts()->voting : nullptr;
-}
-
 void installWebVoting()
 {
-    static SessionStarter starter;
-    static QuestionEnd questionEnd;
-    static BarSide barSide;
-    parts() = std::make_unique<WebVotingParts>();
-    WebVoting::BrowserVoting &voting = parts()->voting;
+    auto parts = std::make_shared<WebVotingParts>();
+    WebVoting::BrowserVoting &voting = parts->voting;
     QObject::connect(&voting, &WebVoting::BrowserVoting::troubleChanged, [](bool trouble) {
         if (frmCommand *bar = frmCommand::existing())
             bar->showWebVotingTrouble(trouble);
@@ -72,15 +84,14 @@ void installWebVoting()
         if (frmCommand *bar = frmCommand::existing())
             bar->refreshVoteCount();
     });
-    bind<WebSessionStarter>(&starter);
-    bind<StopPollingHandler>(&questionEnd);
-    bind<WebVotingLink>(&barSide);
-    remember([] {
+    bind<WebSessionStarter>(&parts->starter);
+    bind<StopPollingHandler>(&parts->questionEnd);
+    bind<WebVotingLink>(&parts->barSide);
+    remember([parts]() mutable {
         // The program's end: the web session's end and the last totals still
         // under way may finish, within their time-out.
-        if (parts())
-            parts()->client.waitForCalls(parts()->client.timeout());
-        parts().reset();
+        parts->client.waitForCalls(parts->client.timeout());
+        parts.reset();
     });
 }
 
