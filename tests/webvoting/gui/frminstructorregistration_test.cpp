@@ -6,6 +6,7 @@
 #include "fakecalls.h"
 #include "support/dialogutils.h"
 #include "support/preferences.h"
+#include "registrationform.h"
 #include "testenv.h"
 #include "webvoting/courseconfig.h"
 #include "webvoting/modgeneralfunctions.h"
@@ -30,7 +31,7 @@ const char *const kUniversities = "<Univs><U UnivName=\"North College\"/><U Univ
 
 } // namespace
 
-class RegistrationWindowTest : public TempDirTest
+class RegistrationWindowTest : public TempDirTest, public RegistrationForm
 {
 protected:
     void SetUp() override
@@ -46,26 +47,7 @@ protected:
         m_window = frmInstructorRegistration::openForCourse(m_calls, m_config);
         return m_window;
     }
-    template <class W = QLineEdit>
-    W *child(const char *name)
-    {
-        W *w = m_window->findChild<W *>(QLatin1String(name));
-        EXPECT_TRUE(w) << name;
-        return w;
-    }
-    QString text(const char *name) { return child(name)->text(); }
-    void type(const char *name, const QString &value) { child(name)->setText(value); }
-    QComboBox *universities() { return child<QComboBox>("cmbUnivName"); }
-    QStringList rows()
-    {
-        QStringList list;
-        for (int i = 0; i < universities()->count(); ++i)
-            list << universities()->itemText(i);
-        return list;
-    }
-    void click(const char *name) { child<QPushButton>(name)->click(); }
-    // Waits until no call to the service is under way.
-    void settle() { ASSERT_TRUE(QTest::qWaitFor([this] { return !m_window || !m_window->busy(); }, 5000)); }
+    frmInstructorRegistration *form() const override { return m_window; }
     QStringList messages() const { return m_presenter.messages(); }
     QString lastExplanation() const { return m_presenter.shown().constLast().explanation; }
 

@@ -8,6 +8,7 @@
 #include "support/appinfo.h"
 #include "support/dialogutils.h"
 #include "support/preferences.h"
+#include "registrationform.h"
 #include "testenv.h"
 #include "webvoting/courseconfig.h"
 #include "webvoting/gui/frminstructorregistration.h"
@@ -35,7 +36,7 @@ const char *const kLakeside = "Lakeside College & \"Institute\" <North>";
 
 } // namespace
 
-class RegistrationStandInTest : public TempDirTest
+class RegistrationStandInTest : public TempDirTest, public RegistrationForm
 {
 protected:
     void SetUp() override
@@ -63,25 +64,7 @@ protected:
         settle();
     }
     WebVoting::Client *client() { return m_window->findChild<WebVoting::Client *>(); }
-    template <class W = QLineEdit>
-    W *child(const char *name)
-    {
-        W *w = m_window->findChild<W *>(QLatin1String(name));
-        EXPECT_TRUE(w) << name;
-        return w;
-    }
-    QString text(const char *name) { return child(name)->text(); }
-    void type(const char *name, const QString &value) { child(name)->setText(value); }
-    QComboBox *universities() { return child<QComboBox>("cmbUnivName"); }
-    QStringList rows()
-    {
-        QStringList list;
-        for (int i = 0; i < universities()->count(); ++i)
-            list << universities()->itemText(i);
-        return list;
-    }
-    void click(const char *name) { child<QPushButton>(name)->click(); }
-    void settle() { ASSERT_TRUE(QTest::qWaitFor([this] { return !m_window || !m_window->busy(); }, 10000)); }
+    frmInstructorRegistration *form() const override { return m_window; }
     QString lastMessage() const { return m_presenter.shown().constLast().alert.message; }
     QString lastExplanation() const { return m_presenter.shown().constLast().explanation; }
 
