@@ -15,6 +15,7 @@
 #include "session/currentsession.h"
 #include "support/appinfo.h"
 #include "support/preferences.h"
+#include "support/programstate.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -153,6 +154,7 @@ BENCHMARK(BM_ProcessVoteDuringQuestion);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const ProgramState state;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

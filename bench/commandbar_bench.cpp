@@ -17,6 +17,7 @@
 #include "uikit/clickcanvas.h"
 #include "uikit/fadetimer.h"
 #include "voting/linkpolicy.h"
+#include "support/programstate.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -177,6 +178,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const ProgramState state;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

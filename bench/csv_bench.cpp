@@ -4,6 +4,7 @@
 // bench/csv_python.py can read the very same bytes with Python's csv module.
 #include "peakmemory.h"
 #include "support/csv.h"
+#include "support/programstate.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -128,4 +129,11 @@ BENCHMARK(BM_LoadCSVFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    const ProgramState state;
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}

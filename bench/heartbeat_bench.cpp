@@ -35,6 +35,7 @@
 #include "shell/main/startup.h"
 #include "support/logfileutils.h"
 #include "uikit/fadewindow.h"
+#include "support/programstate.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -546,6 +547,7 @@ private:
 int timerBaseline(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const ProgramState state;
     QElapsedTimer clock;
     clock.start();
     std::vector<double> halves[2];

@@ -4,6 +4,7 @@
 // the peak memory of each read.
 #include "peakmemory.h"
 #include "support/plistutils.h"
+#include "support/programstate.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -142,4 +143,11 @@ BENCHMARK(BM_ReadNestedFile)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    const ProgramState state;
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}

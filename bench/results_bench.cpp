@@ -10,6 +10,7 @@
 #include "session/lecture.h"
 #include "support/preferences.h"
 #include "support/zizozevchecksum.h"
+#include "support/programstate.h"
 
 #include <QApplication>
 #include <QImage>
@@ -107,6 +108,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const ProgramState state;
     // Settings of a scratch file, never the user's.
     QTemporaryDir settings;
     Preferences::setStoreFile(settings.filePath(QStringLiteral("settings.json")));

@@ -10,6 +10,7 @@
 #include "support/modulestate.h"
 #include "support/preferences.h"
 #include "support/zizozevchecksum.h"
+#include "support/programstate.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -232,6 +233,7 @@ BENCHMARK(BM_LaneAdvanceOverTheWholeRoster)->Unit(benchmark::kMicrosecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const ProgramState state;
     Preferences::setStoreFile(QDir(folder().path()).filePath(QStringLiteral("settings.json")));
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();

@@ -9,6 +9,7 @@
 #include "support/appinfo.h"
 #include "support/preferences.h"
 #include "support/zizozevchecksum.h"
+#include "support/programstate.h"
 
 #include <QApplication>
 #include <QDir>
@@ -92,6 +93,7 @@ BENCHMARK(BM_DrawLanes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    const ProgramState state;
     Preferences::setStoreFile(QDir(folder().path()).filePath(QStringLiteral("settings.json")));
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();

@@ -6,6 +6,7 @@
 #include "scripting/scripttables.h"
 #include "support/appinfo.h"
 #include "support/modulestate.h"
+#include "support/programstate.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,4 +59,11 @@ BENCHMARK(BM_LoadEnvironment)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    const ProgramState state;
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}

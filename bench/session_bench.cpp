@@ -7,6 +7,7 @@
 #include "session/lecture.h"
 #include "support/appinfo.h"
 #include "support/preferences.h"
+#include "support/programstate.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -344,6 +345,7 @@ BENCHMARK(BM_BrowserVotes500x60)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const ProgramState state;
     setUpFolder();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

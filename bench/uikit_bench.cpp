@@ -7,6 +7,7 @@
 #include "uikit/fadetimer.h"
 #include "uikit/fadewindow.h"
 #include "uikit/stencil.h"
+#include "support/programstate.h"
 
 #include <QApplication>
 #include <QImage>
@@ -112,6 +113,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const ProgramState state;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

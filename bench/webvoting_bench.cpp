@@ -8,6 +8,7 @@
 #include "webvoting/browservoting.h"
 #include "webvoting/webconfig.h"
 #include "webvoting/xmltree.h"
+#include "support/programstate.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -131,6 +132,7 @@ BENCHMARK(BM_TickWith1000RecordsAllChanged)->Unit(benchmark::kMicrosecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const ProgramState state;
     Preferences::setStoreFile(folder().filePath(QStringLiteral("settings.json")));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -2,12 +2,14 @@
 // padded) and each is read as every kind of reply the link reads.
 #include "basestation/block.h"
 #include "basestation/protocol.h"
+#include "support/programstate.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    const ProgramState state;
     using namespace BaseStation;
     const QByteArrayView all(reinterpret_cast<const char *>(data), qsizetype(size));
     for (qsizetype at = 0; at < all.size() || at == 0; at += BlockSize) {

@@ -1,5 +1,6 @@
 // Text files read by their byte-order mark, and lines read raw without NULs.
 #include "support/unicodestuff.h"
+#include "support/programstate.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -10,6 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    const ProgramState state;
     static QTemporaryDir dir;
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString path = dir.filePath(QStringLiteral("input.txt"));

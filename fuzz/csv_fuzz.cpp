@@ -4,6 +4,7 @@
 #include "support/csv.h"
 #include "support/stringstuff.h"
 #include "support/unicodestuff.h"
+#include "support/programstate.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -14,6 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    const ProgramState state;
     static QTemporaryDir dir;
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString text = QString::fromUtf8(bytes);

@@ -3,6 +3,7 @@
 // decode to the same value whenever they are UTF-8.
 #include "support/plistutils.h"
 #include "support/unicodestuff.h"
+#include "support/programstate.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    const ProgramState state;
     static QTemporaryDir dir;
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString text = QString::fromUtf8(bytes);

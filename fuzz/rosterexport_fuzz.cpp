@@ -7,6 +7,7 @@
 #include "roster/rosterexports.h"
 #include "roster/studentroster.h"
 #include "support/stringstuff.h"
+#include "support/programstate.h"
 
 #include <QFile>
 #include <QStringEncoder>
@@ -35,6 +36,7 @@ void check(const QList<RosterExports::Student> &students, const QString &text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    const ProgramState state;
     static QTemporaryDir dir;
     if (size < 2)
         return 0;

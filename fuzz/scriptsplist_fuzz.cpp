@@ -8,6 +8,7 @@
 #include "support/appinfo.h"
 #include "support/dictionary.h"
 #include "support/plistutils.h"
+#include "support/programstate.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -31,6 +32,7 @@ QTemporaryDir &folder()
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QCoreApplication app(*argc, *argv);
+    static ProgramState state;
     AppInfo::setRootFolder(folder().path());
     // Generous for a compile, short for a fuzzer's patience.
     ScriptEngine::setRunLimit(std::chrono::milliseconds(3000));

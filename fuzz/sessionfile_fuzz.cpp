@@ -4,8 +4,8 @@
 #include "session/lecture.h"
 #include "session/modgeneralfunctions.h"
 #include "support/appinfo.h"
-#include "support/modulestate.h"
 #include "support/preferences.h"
+#include "support/programstate.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,20 +50,20 @@ void useCourseFolder()
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+void setUp()
 {
     useCourseFolder();
     Preferences::setStoreFile(folder().filePath(QStringLiteral("settings.json")));
     Preferences::PrefsSetValue(QStringLiteral("PerformanceAnyChoice"), 1);
     Preferences::PrefsSetValue(QStringLiteral("PerformanceCorrectChoice"), 2);
-    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     modGeneralFunctions::resetState();
-    ModuleState::resetAll();
-    useCourseFolder();
+    // Each input starts from a fresh program state.
+    const ProgramState state;
+    setUp();
     writeData(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     Lecture first(kID);
     if (first.lectureID() != kID)

@@ -3,9 +3,11 @@
 // nothing by default; the program's composition root registers the real
 // implementation at start-up, and tests register fakes for a scope. No
 // library includes the implementation's headers, so no link points back.
+// What is registered is part of the program's state (ProgramState): it ends
+// with the run, and each test starts from nothing registered.
 #pragma once
 
-#include "support/modulestate.h"
+#include "support/programstate.h"
 
 template <class Interface>
 class Seam
@@ -15,18 +17,14 @@ public:
     // none is registered.
     static Interface &get()
     {
-        Interface *registered = slot();
-        return registered ? *registered : fallback();
+        Slot &s = slot();
+        return s.registered ? *s.registered : s.fallback;
     }
-    static bool isSet() { return slot() != nullptr; }
+    static bool isSet() { return slot().registered != nullptr; }
 
     // Registers `impl` (not owned) for the rest of the run; nullptr goes back
-    // to the do-nothing one. Tests start from nothing registered.
-    static void set(Interface *impl)
-    {
-        static const ModuleState::Reset clear([] { slot() = nullptr; });
-        slot() = impl;
-    }
+    // to the do-nothing one.
+    static void set(Interface *impl) { slot().registered = impl; }
 
     // Registers `impl` for as long as it lives, then restores whatever was
     // registered before (not the do-nothing one).
@@ -34,11 +32,15 @@ public:
     {
     public:
         explicit Scoped(Interface *impl)
-            : m_previous(slot())
+            : m_previous(slot().registered)
         {
             set(impl);
         }
-        ~Scoped() { slot() = m_previous; }
+        ~Scoped()
+        {
+            if (ProgramState::exists())
+                slot().registered = m_previous;
+        }
         Scoped(const Scoped &) = delete;
         Scoped &operator=(const Scoped &) = delete;
 
@@ -47,14 +49,10 @@ public:
     };
 
 private:
-    static Interface *&slot()
+    struct Slot
     {
-        static Interface *registered = nullptr;
-        return registered;
-    }
-    static Interface &fallback()
-    {
-        static Interface none;
-        return none;
-    }
+        Interface *registered = nullptr;
+        Interface fallback;
+    };
+    static Slot &slot() { return ProgramState::current().part<Slot>(); }
 };

@@ -3,6 +3,7 @@
 // box, the clock page of a running question with votes, the anonymous marker,
 // the frequency-code warning and the on-the-fly question window. Run under
 // xvfb-run to look at them; it is not one of the tests.
+#include "support/programstate.h"
 #include "basestation/baselink.h"
 #include "widgetpart.h"
 #include "basestation/sim/simulatedbase.h"
@@ -40,6 +41,7 @@ void save(QWidget *w, const QString &name)
 int main(int argc, char **argv)
 {
     QApplication qapp(argc, argv);
+    const ProgramState state;
     g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
     QTemporaryDir course;
     Preferences::setStoreFile(course.filePath(QStringLiteral("settings.json")));

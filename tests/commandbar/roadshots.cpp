@@ -7,6 +7,7 @@
 //     then the bar;
 //   - a start refused by the base while the Retrieve Remote ID window's
 //     acceptance runs: the alert, then the bar.
+#include "support/programstate.h"
 #include "basestation/baselink.h"
 #include "widgetpart.h"
 #include "basestation/sim/simulatedbase.h"
@@ -88,6 +89,7 @@ void answerNextAlert(const QString &name, const QString &button, std::function<v
 int main(int argc, char **argv)
 {
     QApplication qapp(argc, argv);
+    const ProgramState state;
     g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
     QDir().mkpath(g_out);
     QTemporaryDir course;

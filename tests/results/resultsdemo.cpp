@@ -21,6 +21,7 @@
 #include "support/preferences.h"
 #include "support/zizozevchecksum.h"
 #include "uikit/clickcanvas.h"
+#include "support/programstate.h"
 
 #include <QApplication>
 #include <QDir>
@@ -256,6 +257,7 @@ void gridScene(int remotes)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    const ProgramState state;
     g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
     QDir().mkpath(g_out);
     QTemporaryDir settings;

@@ -3,6 +3,7 @@
 // window; it is not one of the tests.
 #include "settings/frmprefs.h"
 #include "support/preferences.h"
+#include "support/programstate.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -16,6 +17,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    const ProgramState state;
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(out);
     QTemporaryDir dir;

@@ -3,6 +3,7 @@
 #include "support/dialogutils.h"
 #include "support/modulestate.h"
 #include "support/preferences.h"
+#include "support/programstate.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,10 +35,14 @@ public:
         // Work an earlier test posted and never ran belongs to that test.
         if (QCoreApplication::instance())
             QCoreApplication::removePostedEvents(nullptr, QEvent::MetaCall);
-        ModuleState::resetAll();
-        resetSettings();
+        // What an earlier test left open goes while its state still stands;
+        // then the whole program state is made anew.
         if (m_afterReset)
             m_afterReset();
+        ModuleState::resetAll();
+        m_state.reset();
+        m_state = std::make_unique<ProgramState>();
+        resetSettings();
         // A test that expects message boxes installs its own scripted
         // presenter over this one; any other box is a failure.
         m_presenter = std::make_unique<DialogUtils::ScriptedPresenter>();
@@ -45,8 +50,17 @@ public:
 
     void OnTestEnd(const ::testing::TestInfo &) override { m_presenter.reset(); }
 
+    // The last test's state ends while the application object still lives.
+    void OnTestProgramEnd(const ::testing::UnitTest &) override
+    {
+        if (m_afterReset)
+            m_afterReset();
+        m_state.reset();
+    }
+
 private:
     void (*m_afterReset)();
+    std::unique_ptr<ProgramState> m_state;
     std::unique_ptr<DialogUtils::ScriptedPresenter> m_presenter;
 };
 

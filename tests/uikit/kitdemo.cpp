@@ -12,6 +12,7 @@
 #include "uikit/fadewindow.h"
 #include "uikit/helpbutton.h"
 #include "uikit/winhelp.h"
+#include "support/programstate.h"
 
 #include <QApplication>
 #include <QDir>
@@ -175,6 +176,7 @@ void save(QWidget *w, const QString &dir, const char *name)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    const ProgramState state;
     app.setQuitOnLastWindowClosed(false);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(out);

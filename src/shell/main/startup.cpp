@@ -20,6 +20,7 @@
 #include "support/dialogutils.h"
 #include "support/gui/winalertpanel.h"
 #include "support/preferences.h"
+#include "support/programstate.h"
 #include "webvoting/modgeneralfunctions.h"
 #include "uikit/fadetimer.h"
 #include "uikit/fadewindow.h"
@@ -200,7 +201,10 @@ int run(int argc, char **argv)
     displayGuard.reset();
     nameApplication();
 
-    static DialogUtils::WidgetPresenter presenter;
+    // The run's state, owned here from now until the end (after the
+    // application object, so it ends first).
+    auto state = std::make_unique<ProgramState>();
+    DialogUtils::WidgetPresenter presenter;
     Seam<DialogUtils::Presenter>::set(&presenter);
 
     if (courseMissing) {
@@ -230,10 +234,13 @@ int run(int argc, char **argv)
     // The stop's last steps still waiting run before the thread ends, for a
     // few seconds at most; a link still busy then, and the base it talks to,
     // are left to the process's end rather than destroyed under its thread.
+    // The state the protocol reads (its clock among the seams) stays too.
     if (!link->shutDown(Wiring::kLinkShutdownBound)) {
         (void)link.release();
         (void)devices.usb.release();
         (void)devices.sim.release();
+        (void)state.release();
+        return exitCode;
     }
     link.reset();
     Seam<DialogUtils::Presenter>::set(nullptr);

@@ -22,6 +22,7 @@
 #include "support/preferences.h"
 #include "uikit/fadetimer.h"
 #include "uikit/fadewindow.h"
+#include "support/programstate.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,6 +53,7 @@ QByteArray inventedRoster()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    const ProgramState state;
     const QStringList args = QCoreApplication::arguments();
     const int seconds = args.size() > 1 ? args.at(1).toInt() : 40;
     const int remotes = args.size() > 2 ? args.at(2).toInt() : 40;

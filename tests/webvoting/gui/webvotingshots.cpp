@@ -8,6 +8,7 @@
 #include "webvoting/gui/winloginstatus.h"
 #include "webvoting/registrationclient.h"
 #include "webvoting/webclient.h"
+#include "support/programstate.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    const ProgramState state;
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
     QTextStream err(stderr);
 
