@@ -114,7 +114,7 @@ void frmCommand::Event_Open()
     clampToScreenBounds(this);
     if (PrefsHelpers::UsingBigCommandBar())
         makeBig(true);
-    modGeneralFunctions::blnPollStart() = false;
+    modGeneralFunctions::state().blnPollStart = false;
     tmrExecuteThread->stop();
     showWebVotingTrouble(Seam<WebVotingLink>::get().inTrouble());
 }
@@ -124,7 +124,7 @@ void frmCommand::changeEvent(QEvent *event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         // The remote-polling check runs after an activation only in that
         // mode, which nothing switches on.
-        if (modGeneralFunctions::blnPlayAsOutvane())
+        if (modGeneralFunctions::webState().blnPlayAsOutvane)
             tmrCheckPolling->start();
         else
             tmrCheckPolling->stop();
@@ -209,14 +209,14 @@ bool frmCommand::Event_CancelClose()
     ResultsWindows &results = Seam<ResultsWindows>::get();
     results.closeGrid();
     results.closeChart();
-    if (AppState::Registering)
+    if (AppState::state().Registering)
         Seam<RollCallLink>::get().closeRollCall();
     // The running question and its votes are kept: stopping the base's
     // acceptance drains the last votes and saves the session.
     stopVoteIntake();
     // After the last save, whose totals still name the web session.
     Seam<WebVotingLink>::get().endSession();
-    if (AppState::AssigningRemote)
+    if (AppState::state().AssigningRemote)
         Seam<StartWindowLink>::get().closeAssignWindow();
     return false;
 }

@@ -26,7 +26,7 @@ QList<MenuEntry> frmCommand::funcMenuEntries() const
         entries.append({QStringLiteral("Stop Nimbra Session"), QStringLiteral("StopSession")});
     }
     entries.append({QStringLiteral("Anonymous Polling"), QStringLiteral("Anonymous"),
-                    modGeneralFunctions::blnAnonymousPolling()});
+                    modGeneralFunctions::state().blnAnonymousPolling});
     return entries;
 }
 
@@ -53,7 +53,7 @@ void frmCommand::cmmFuncAction(const QString &tag)
     } else if (is("StopSession")) {
         cmdEndSession->click();
     } else if (is("Anonymous")) {
-        bool &anonymous = modGeneralFunctions::blnAnonymousPolling();
+        bool &anonymous = modGeneralFunctions::state().blnAnonymousPolling;
         anonymous = !anonymous;
         PaintMe();
     }
@@ -84,9 +84,9 @@ void frmCommand::clkRegister_Action(int index)
         Seam<RollCallLink>::get().openRollCall();
         return;
     }
-    if (AppState::Registering)
+    if (AppState::state().Registering)
         Seam<RollCallLink>::get().closeRollCall();
-    if (AppState::AssigningRemote)
+    if (AppState::state().AssigningRemote)
         Seam<StartWindowLink>::get().closeAssignWindow();
 }
 

@@ -253,9 +253,9 @@ void frmHistogram::UpdateSelf()
                 other->UpdateSelf();
         }
     }
-    if (AppState::ShowingGraph && !isVisible())
+    if (AppState::state().ShowingGraph && !isVisible())
         show();
-    else if (isVisible() && !AppState::ShowingGraph)
+    else if (isVisible() && !AppState::state().ShowingGraph)
         hide();
 
     const auto session = Voting::CurrentSession(true);

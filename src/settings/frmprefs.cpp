@@ -519,7 +519,7 @@ bool frmPrefs::setupEnabled() const
 
 void frmPrefs::openBrowserVotingSetup()
 {
-    if (modGeneralFunctions::strCurrentCourseName().trimmed().isEmpty())
+    if (modGeneralFunctions::webState().strCurrentCourseName.trimmed().isEmpty())
         return;
     const QDir root(AppInfo::rootFolder());
     const QString folder = root.filePath(QStringLiteral("SessionData"));
@@ -613,7 +613,7 @@ void frmPrefs::HandleButtonAction(int action)
             session->participationRequirement = Preferences::PrefsInt(QStringLiteral("ParticipationRequirement"), 1);
             session->participationPoints = Preferences::PrefsDouble(QStringLiteral("ParticipationPoints"), 1);
         }
-        modGeneralFunctions::strCurrentCourseName() = Preferences::PrefsText(QStringLiteral("CourseName"), QString());
+        modGeneralFunctions::webState().strCurrentCourseName = Preferences::PrefsText(QStringLiteral("CourseName"), QString());
     }
     m_closingByButton = true;
     close();

@@ -177,7 +177,7 @@ void frmAssign::Event_Open()
         if (frame.y() + frame.height() + height() <= available)
             move(x(), frame.y() + frame.height());
     }
-    AppState::AssigningRemote = true;
+    AppState::state().AssigningRemote = true;
     if (!m_fromWelcome)
         bar.setRegisterPressed(true);
     btnClear->setFocus();

@@ -184,7 +184,7 @@ void frmWarnBasecode::tmrClose_Action()
 
 void frmWarnBasecode::clkClose_Action()
 {
-    Voting::ShouldWarn = chkWarn->isChecked();
+    Voting::state().ShouldWarn = chkWarn->isChecked();
     m_closedByButton = true;
     // The window is deleted later, so its poll is still there to hand on.
     const std::shared_ptr<PollData> waiting = poll;

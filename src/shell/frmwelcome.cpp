@@ -210,7 +210,7 @@ QString frmWelcome::fallbackCourseName()
 {
     // Until a course name is set, the browser-voting course's name, else the
     // course folder's: never an empty pair of brackets.
-    const QString voting = modGeneralFunctions::strCurrentCourseName().trimmed();
+    const QString voting = modGeneralFunctions::webState().strCurrentCourseName.trimmed();
     if (!voting.isEmpty())
         return voting;
     return QDir(AppInfo::rootFolder()).dirName().trimmed();
@@ -235,7 +235,7 @@ bool frmWelcome::ovalContainsPoint(int x, int y) const
 
 void frmWelcome::clkStart_Action()
 {
-    if (!modGeneralFunctions::blnPlayAsOutvane())
+    if (!modGeneralFunctions::webState().blnPlayAsOutvane)
         HandleSessionStart();
 }
 
@@ -246,7 +246,7 @@ void frmWelcome::HandleSessionStart()
         return;
     }
     // The browser-voting payloads and the welcome window name the course.
-    modGeneralFunctions::strCurrentCourseName() = Preferences::PrefsText(QStringLiteral("CourseName"), QString());
+    modGeneralFunctions::webState().strCurrentCourseName = Preferences::PrefsText(QStringLiteral("CourseName"), QString());
     // A course folder that cannot take the session's files is found out
     // now, not after the class has voted; the session's ID is claimed on
     // disk now, so that another program on the folder takes another one.
@@ -261,8 +261,8 @@ void frmWelcome::HandleSessionStart()
     }
     Voting::CurrentSession(true)->lectureID();
     EventScripts::TriggeredEvent(QStringLiteral("SessionStart"), {}, 0);
-    if (!modGeneralFunctions::blnPlayAsOutvane() && modGeneralFunctions::webVotingEnabled()) {
-        if (!modGeneralFunctions::WsStartSession(sessionStartPayload(modGeneralFunctions::strCurrentCourseName())))
+    if (!modGeneralFunctions::webState().blnPlayAsOutvane && modGeneralFunctions::webVotingEnabled()) {
+        if (!modGeneralFunctions::WsStartSession(sessionStartPayload(modGeneralFunctions::webState().strCurrentCourseName)))
             LogFileUtils::LogAction(QStringLiteral("Browser-voting session not opened"));
     }
     clickedStart = true;
@@ -273,7 +273,7 @@ void frmWelcome::HandleSessionStart()
 
 void frmWelcome::clkResume_Action()
 {
-    if (modGeneralFunctions::blnPlayAsOutvane())
+    if (modGeneralFunctions::webState().blnPlayAsOutvane)
         return;
     std::shared_ptr<Lecture> recent = Lecture::mostRecentLecture();
     if (!recent) {
@@ -287,7 +287,7 @@ void frmWelcome::clkResume_Action()
 
 void frmWelcome::clkSettings_Action()
 {
-    if (modGeneralFunctions::blnPlayAsOutvane())
+    if (modGeneralFunctions::webState().blnPlayAsOutvane)
         return;
     Seam<SettingsLink>::get().openSettings();
     hide();
@@ -295,7 +295,7 @@ void frmWelcome::clkSettings_Action()
 
 void frmWelcome::clkRegister_Action()
 {
-    if (modGeneralFunctions::blnPlayAsOutvane())
+    if (modGeneralFunctions::webState().blnPlayAsOutvane)
         return;
     hide();
     // The register tile leads back to the remote ID look-up, which stays

@@ -73,10 +73,10 @@ int main(int argc, char **argv)
         bar->pumpOnce();
     save(bar, QStringLiteral("bar-small-clock"));
     part<ClickCanvas>(bar, "clkPlay0")->push();
-    modGeneralFunctions::blnAnonymousPolling() = true;
+    modGeneralFunctions::state().blnAnonymousPolling = true;
     bar->PaintMe();
     save(bar, QStringLiteral("bar-small-anonymous"));
-    modGeneralFunctions::blnAnonymousPolling() = false;
+    modGeneralFunctions::state().blnAnonymousPolling = false;
     bar->PaintMe();
 
     Preferences::PrefsSetValue(QStringLiteral("CommandBarSize"), QStringLiteral("Large"));

@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         ResultsTest::SetUp();
-        AppState::ShowingGraph = true;
+        AppState::state().ShowingGraph = true;
         // A strip of 288 x 30: slots of 48, starting at 2, 50, 98 ...
         w = frmHistogram::instance();
         w->resize(303, 300);

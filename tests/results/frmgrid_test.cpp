@@ -165,7 +165,7 @@ TEST_F(GridTest, WithoutTheVotesShownTheLegendGivesWayAndAPageHolds55Cells)
 
 TEST_F(GridTest, AnAnonymousQuestionHidesTheVotesAndTheLegendWithoutTouchingTheSetting)
 {
-    modGeneralFunctions::blnGridVotesHidden() = true;
+    modGeneralFunctions::state().blnGridVotesHidden = true;
     grid->refreshUI();
     settle();
     EXPECT_EQ(grid->cvsVotes->geometry(), QRect(20, 40, 487, 182));
@@ -175,7 +175,7 @@ TEST_F(GridTest, AnAnonymousQuestionHidesTheVotesAndTheLegendWithoutTouchingTheS
     EXPECT_EQ(cellColour(page(), 0), themeColour("Grid.1"));
     EXPECT_TRUE(Preferences::PrefsBool(QStringLiteral("ShowGridVotes"), false));
 
-    modGeneralFunctions::blnGridVotesHidden() = false;
+    modGeneralFunctions::state().blnGridVotesHidden = false;
     grid->refreshUI();
     settle();
     EXPECT_EQ(grid->cvsVotes->geometry(), QRect(20, 60, 487, 162));
@@ -316,7 +316,7 @@ protected:
         AppInfo::setExecutableFile(QStringLiteral("/opt/Tallix_K12.app.debug"));
         setSetting(QStringLiteral("ACCEPTUNREGISTEREDVOTES"), QStringLiteral(" false"));
         setSetting(QStringLiteral("DISPLAYSTUDENTID"), QStringLiteral("True "));
-        modGeneralFunctions::blnPollStart() = true;
+        modGeneralFunctions::state().blnPollStart = true;
         RemoteTranslation::resetForTests();
         RemoteTranslation::updateRemote(QStringLiteral("#00000202"), QStringLiteral(" s-202 "));
         session()->setLoanRemote(QStringLiteral("#00000101"), QStringLiteral("loaned to Kim"));
@@ -344,7 +344,7 @@ TEST_F(SchoolEditionTest, OutsideAPollOrWithOtherSettingsTheRemoteIsShown)
         std::function<void()> change;
     };
     const QList<Case> cases{
-        {"no poll", [] { modGeneralFunctions::blnPollStart() = false; }},
+        {"no poll", [] { modGeneralFunctions::state().blnPollStart = false; }},
         {"unregistered votes accepted",
          [this] { setSetting(QStringLiteral("ACCEPTUNREGISTEREDVOTES"), QStringLiteral("TRUE")); }},
         {"student IDs not shown", [this] { setSetting(QStringLiteral("DISPLAYSTUDENTID"), QStringLiteral("no")); }},

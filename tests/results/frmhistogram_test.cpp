@@ -58,7 +58,7 @@ TEST_F(HistogramTest, OpensAtTheRightEdgeOfTheScreenWithTheDefaultSize)
 {
     frmHistogram *w = frmHistogram::instance();
     EXPECT_TRUE(w->isVisible());
-    AppState::ShowingGraph = true; // its first UpdateSelf keeps it shown
+    AppState::state().ShowingGraph = true; // its first UpdateSelf keeps it shown
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Results Chart"));
     EXPECT_EQ(w->size(), QSize(517, 431));
     EXPECT_EQ(w->frameGeometry().right(), available().right());
@@ -221,7 +221,7 @@ TEST_F(HistogramTest, PagingButtonsFollowTheShownPollAndTheSession)
     };
     const Case cases[] = {{0, 0, false, false, false}, {1, 0, false, false, false}, {3, 0, false, true, true},
                           {3, 1, true, true, true},    {3, 2, true, false, true},   {3, 5, true, false, true}};
-    AppState::ShowingGraph = true;
+    AppState::state().ShowingGraph = true;
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.polls << " polls, index " << c.index);
         Voting::SetCurrentSession(std::make_shared<Lecture>(QString()));
@@ -240,7 +240,7 @@ TEST_F(HistogramTest, PagingButtonsMoveTheShownPoll)
 {
     for (int p = 0; p < 3; ++p)
         addPoll(QStringLiteral("Q"), {1});
-    AppState::ShowingGraph = true;
+    AppState::state().ShowingGraph = true;
     frmHistogram *w = frmHistogram::instance();
     w->UpdateSelf();
     w->clkNext->push();
@@ -259,11 +259,11 @@ TEST_F(HistogramTest, UpdateSelfShowsAndHidesTheWindowsWithTheFlag)
     w->clkCompare1->push();
     frmHistogram *other = comparison();
     ASSERT_TRUE(other);
-    AppState::ShowingGraph = false;
+    AppState::state().ShowingGraph = false;
     w->UpdateSelf();
     EXPECT_FALSE(w->isVisible());
     EXPECT_FALSE(other->isVisible());
-    AppState::ShowingGraph = true;
+    AppState::state().ShowingGraph = true;
     w->UpdateSelf();
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(other->isVisible());
@@ -339,7 +339,7 @@ TEST_F(HistogramTest, ALongTitleKeepsClearOfTheButtonsAndItsWholeTextIsTheToolti
     addPoll(title, {3, 1});
     addPoll(QStringLiteral("Q3"), {3, 1});
     frmHistogram *w = frmHistogram::instance();
-    AppState::ShowingGraph = true;
+    AppState::state().ShowingGraph = true;
     w->resize(517, 431);
     w->pollIndex = 1;
     w->UpdateSelf();
@@ -459,7 +459,7 @@ TEST_F(HistogramTest, EachPollKeepsItsOwnPictureAndNoDataCoversNoEarlierChart)
 TEST_F(HistogramTest, RedrawsAreCoalescedIntoOnePerPaintAndOnePerTick)
 {
     addPoll(QStringLiteral("Q"), {1});
-    AppState::ShowingGraph = true;
+    AppState::state().ShowingGraph = true;
     frmHistogram *w = frmHistogram::instance();
     QApplication::processEvents();
     const int before = w->chartsDrawn();
@@ -491,7 +491,7 @@ TEST_F(HistogramTest, AShownChartFollowsTheVotesAndTheStop)
     const auto s = session();
     const auto poll = s->newPoll(QStringLiteral("Running"), QString());
     poll->start();
-    AppState::ShowingGraph = true;
+    AppState::state().ShowingGraph = true;
     frmHistogram *w = frmHistogram::instance();
     w->pollIndex = s->pollIndex();
     w->UpdateSelf();

@@ -97,7 +97,7 @@ void chartScenes()
     poll(QStringLiteral("Which planet has the shortest day?"), {4, 21, 6, 2, 1}, 2);
     poll(QStringLiteral("Which gas makes up most of the air?"), {17, 3, 9, 0, 5}, 0);
     poll(QStringLiteral("How many moons has Mars?"), {2, 11, 14, 3, 0}, 2);
-    AppState::ShowingGraph = true;
+    AppState::state().ShowingGraph = true;
     frmHistogram *w = frmHistogram::instance();
     w->setGeometry(60, 60, 517, 431);
     w->pollIndex = 0;
@@ -155,7 +155,7 @@ void labelScenes()
          {4, 21, 6, 2, 1}, 0);
     poll(QStringLiteral("Which of the following statements about the conservation of angular momentum holds?"),
          {90, 4, 3, 2, 1}, 0);
-    AppState::ShowingGraph = true;
+    AppState::state().ShowingGraph = true;
     Preferences::PrefsSetValue(QStringLiteral("ChartType"), 0);
     frmHistogram *w = frmHistogram::instance();
     w->setGeometry(60, 60, 517, 431);

@@ -136,10 +136,10 @@ TEST_F(ResultsRoadTest, TheBarsSeamShowsHidesAndClosesTheWindows)
     frmHistogram *chart = frmHistogram::existing();
     ASSERT_TRUE(chart);
     EXPECT_EQ(chart->pollIndex, 0);
-    AppState::ShowingGraph = false;
+    AppState::state().ShowingGraph = false;
     windows.updateChart();
     EXPECT_FALSE(chart->isVisible());
-    AppState::ShowingGraph = true;
+    AppState::state().ShowingGraph = true;
     windows.updateChart();
     EXPECT_TRUE(chart->isVisible());
     EXPECT_TRUE(chart->clkNext->isVisible());
@@ -160,7 +160,7 @@ TEST_F(ResultsRoadTest, TheInstructorsAnswerButtonRefreshesTheChart)
     question(QStringLiteral("Q1"), {{0x000101, 1}});
     frmHistogram *chart = frmHistogram::existing();
     ASSERT_TRUE(chart);
-    AppState::ShowingGraph = true;
+    AppState::state().ShowingGraph = true;
     Seam<ResultsChart>::get().update();
     EXPECT_TRUE(chart->isVisible());
 }

@@ -308,7 +308,7 @@ TEST_F(FrmPrefsTest, SetForThisSessionKeepsTheChangesUnsavedAndGivesTheSessionIt
     EXPECT_TRUE(gone());
     EXPECT_DOUBLE_EQ(session->participationPoints, 2.5);
     EXPECT_EQ(session->participationRequirement, 2);
-    EXPECT_EQ(modGeneralFunctions::strCurrentCourseName(), s("Statistics"));
+    EXPECT_EQ(modGeneralFunctions::webState().strCurrentCourseName, s("Statistics"));
     EXPECT_EQ(value("CourseName").toString(), s("Statistics"));
     // Only "Zentrel" reached the file.
     restart();
@@ -510,7 +510,7 @@ TEST_F(FrmPrefsTest, TheSetupAsksForTheRegistrationOfTheCoursesFile)
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(presenter.shown().isEmpty());
 
-    modGeneralFunctions::strCurrentCourseName() = s("  Physics ");
+    modGeneralFunctions::webState().strCurrentCourseName = s("  Physics ");
     presenter.expectMessage();
     control<QPushButton>("cmdEnableNimbra")->click();
     ASSERT_EQ(presenter.shown().size(), 1);

@@ -58,7 +58,7 @@ TEST_F(FrmAssignTest, OpensCentredWithThePromptOnTheBase)
     EXPECT_FALSE(w->tmr10->isActive());
     EXPECT_EQ(w->tmr10->interval(), 10000);
     EXPECT_FALSE(w->tmr10->isSingleShot());
-    EXPECT_TRUE(AppState::AssigningRemote);
+    EXPECT_TRUE(AppState::state().AssigningRemote);
     // The hidden controls lie outside the window; the labels still take the
     // theme's label colour.
     for (QWidget *hidden : {static_cast<QWidget *>(w->chkLoan), static_cast<QWidget *>(w->label0),
@@ -258,7 +258,7 @@ TEST_F(FrmAssignTest, WithoutABaseThePlainMessageThenQuit)
     EXPECT_EQ(m_quits, 1);
     EXPECT_TRUE(m_app->quitRequested());
     // The rest of the opening still ran.
-    EXPECT_TRUE(AppState::AssigningRemote);
+    EXPECT_TRUE(AppState::state().AssigningRemote);
     EXPECT_FALSE(w->tmr10->isActive());
     EXPECT_FALSE(m_sim->acceptingVotes());
 }

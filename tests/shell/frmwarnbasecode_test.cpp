@@ -96,10 +96,10 @@ TEST_F(FrmWarnBasecodeTest, AutoCloseCountsDownAndPressesClose)
         m_ticks.advance(60);
         w->tmrUpdate_Action();
         EXPECT_EQ(w->lblCloseTime->text(), QString());
-        Voting::ShouldWarn = true;
+        Voting::state().ShouldWarn = true;
         w->chkWarn->setChecked(false);
         w->tmrClose_Action();
-        EXPECT_FALSE(Voting::ShouldWarn);
+        EXPECT_FALSE(Voting::state().ShouldWarn);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(w);
     }
@@ -138,17 +138,17 @@ TEST_F(FrmWarnBasecodeTest, CloseGoesOnWithRollCallWhenNoPollWaits)
     frmWarnBasecode *w = openFor(nullptr);
     w->clkClose->push();
     EXPECT_EQ(rollCall.started, 1);
-    EXPECT_TRUE(Voting::ShouldWarn);
+    EXPECT_TRUE(Voting::state().ShouldWarn);
 }
 
 TEST_F(FrmWarnBasecodeTest, TheCloseBoxStoresNothingAndStartsNothing)
 {
     RecordingRollCallStart rollCall;
-    Voting::ShouldWarn = true;
+    Voting::state().ShouldWarn = true;
     frmWarnBasecode *w = openFor(nullptr);
     w->chkWarn->setChecked(false);
     w->close();
-    EXPECT_TRUE(Voting::ShouldWarn);
+    EXPECT_TRUE(Voting::state().ShouldWarn);
     EXPECT_EQ(rollCall.started, 0);
 }
 

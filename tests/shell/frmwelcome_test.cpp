@@ -280,7 +280,7 @@ TEST_F(FrmWelcomeTest, BrowserVotingSessionOpensOnlyWhenSwitchedOnAndConfigured)
         if (row.sends) {
             EXPECT_EQ(sent.constFirst(), frmWelcome::sessionStartPayload(QStringLiteral("Bio 101")));
         }
-        EXPECT_EQ(modGeneralFunctions::strCurrentCourseName(), QStringLiteral("Bio 101"));
+        EXPECT_EQ(modGeneralFunctions::webState().strCurrentCourseName, QStringLiteral("Bio 101"));
         EXPECT_TRUE(welcomeGone());
     }
     EXPECT_EQ(m_quits, 0);
@@ -316,11 +316,11 @@ TEST_F(FrmWelcomeTest, ASettingsWindowOfTheWelcomeWindowBringsTheReminderBackFor
         settings->HandleButtonAction(frmPrefs::SetForSession);
         EXPECT_TRUE(w->isVisible());
     };
-    Voting::ShouldWarn = false;
+    Voting::state().ShouldWarn = false;
     visit(false);
-    EXPECT_FALSE(Voting::ShouldWarn);
+    EXPECT_FALSE(Voting::state().ShouldWarn);
     visit(true);
-    EXPECT_TRUE(Voting::ShouldWarn);
+    EXPECT_TRUE(Voting::state().ShouldWarn);
     EXPECT_EQ(Preferences::PrefsText(QStringLiteral("Frequency2"), QString()), QStringLiteral("B"));
 }
 
@@ -334,10 +334,10 @@ TEST_F(FrmWelcomeTest, CourseLabel)
     (void)w->grab(); // a repaint
     EXPECT_EQ(w->lblCourse->text(), QStringLiteral("[Chemistry 2]"));
     EXPECT_EQ(w->lblCourse->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0xFF));
-    modGeneralFunctions::strCurrentCourseName() = QStringLiteral(" CHEM-2 ");
+    modGeneralFunctions::webState().strCurrentCourseName = QStringLiteral(" CHEM-2 ");
     (void)w->grab();
     EXPECT_EQ(w->lblCourse->text(), QStringLiteral("[CHEM-2]"));
-    modGeneralFunctions::strCurrentCourseName().clear();
+    modGeneralFunctions::webState().strCurrentCourseName.clear();
     AppInfo::setRootFolder(root);
     delete w;
 

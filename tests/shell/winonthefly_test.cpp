@@ -144,21 +144,21 @@ TEST_F(WinOnTheFlyTest, TheQuestionMenuFillsTitleAndAnswerFromTheList)
     ASSERT_EQ(menu.shown.size(), 10);
     EXPECT_EQ(menu.shown.at(0), QStringLiteral("Q1. Question text 1"));
     EXPECT_EQ(menu.shown.at(1), QStringLiteral("Q2"));
-    EXPECT_EQ(Questions::questionIndex, 9);
+    EXPECT_EQ(Questions::state().questionIndex, 9);
     EXPECT_EQ(w->txtTitle->text(), QStringLiteral("Question text 10"));
     EXPECT_EQ(w->txtQuestion->toPlainText(), QStringLiteral("Question text 10"));
     EXPECT_EQ(w->txtAnswer->text(), QStringLiteral("A"));
 
     menu.pick = 1;
     w->clkMenu1->push();
-    EXPECT_EQ(Questions::questionIndex, 1);
+    EXPECT_EQ(Questions::state().questionIndex, 1);
     EXPECT_EQ(w->txtTitle->text(), QStringLiteral("Q2"));
     EXPECT_EQ(w->txtAnswer->text(), QStringLiteral("C"));
 
     // Dismissed: nothing changes.
     menu.pick = -1;
     w->clkMenu1->push();
-    EXPECT_EQ(Questions::questionIndex, 1);
+    EXPECT_EQ(Questions::state().questionIndex, 1);
     delete w;
 }
 
@@ -170,7 +170,7 @@ TEST_F(WinOnTheFlyTest, WithoutAListTheMenuHasOneEntry)
     menu.pick = 0;
     w->clkMenu1->push();
     EXPECT_EQ(menu.shown, QStringList{QStringLiteral("Q1. ")});
-    EXPECT_EQ(Questions::questionIndex, 0);
+    EXPECT_EQ(Questions::state().questionIndex, 0);
     EXPECT_EQ(w->txtAnswer->text(), QString());
     EXPECT_EQ(w->txtTitle->text(), QString());
     delete w;

@@ -40,12 +40,7 @@ public:
         if (m_afterReset)
             m_afterReset();
         ModuleState::resetAll();
-        m_state.reset();
-        m_state = std::make_unique<ProgramState>();
-        resetSettings();
-        // A test that expects message boxes installs its own scripted
-        // presenter over this one; any other box is a failure.
-        m_presenter = std::make_unique<DialogUtils::ScriptedPresenter>();
+        renew();
     }
 
     void OnTestEnd(const ::testing::TestInfo &) override { m_presenter.reset(); }
@@ -55,7 +50,22 @@ public:
     {
         if (m_afterReset)
             m_afterReset();
+        m_presenter.reset();
         m_state.reset();
+    }
+
+    // Ends the current program state and makes a new one, with the settings
+    // at a fresh file and a scripted presenter in place.
+    void renew()
+    {
+        // The presenter's registration lives in the state it was made in.
+        m_presenter.reset();
+        m_state.reset();
+        m_state = std::make_unique<ProgramState>();
+        resetSettings();
+        // A test that expects message boxes installs its own scripted
+        // presenter over this one; any other box is a failure.
+        m_presenter = std::make_unique<DialogUtils::ScriptedPresenter>();
     }
 
 private:
@@ -64,7 +74,16 @@ private:
     std::unique_ptr<DialogUtils::ScriptedPresenter> m_presenter;
 };
 
+// The listener installed by installPerTestReset (owned by GoogleTest).
+PerTestReset *g_perTestReset = nullptr;
+
 } // namespace
+
+void renewState()
+{
+    if (g_perTestReset)
+        g_perTestReset->renew();
+}
 
 void finishStep()
 {
@@ -80,7 +99,8 @@ void installPerTestReset(void (*afterReset)())
 {
     DialogUtils::ScriptedPresenter::setUnexpectedAlertHandler(
         [](const QString &what) { ADD_FAILURE() << what.toStdString(); });
-    ::testing::UnitTest::GetInstance()->listeners().Append(new PerTestReset(afterReset));
+    g_perTestReset = new PerTestReset(afterReset);
+    ::testing::UnitTest::GetInstance()->listeners().Append(g_perTestReset);
 }
 
 } // namespace TestEnv

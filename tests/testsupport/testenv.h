@@ -17,6 +17,10 @@ void resetSettings();
 // window side's own clean-up).
 void installPerTestReset(void (*afterReset)() = nullptr);
 
+// Within a test: ends the program state and starts a fresh one (settings
+// at a fresh file, the scripted presenter installed), as before a test.
+void renewState();
+
 // Runs the work posted to run after the current step (AfterStep: script
 // events, the instructor's presses), including work that work posts.
 void finishStep();

@@ -227,7 +227,7 @@ void frmRegister::Event_Open()
     fast = true;
     rollCall.preregister.clear();
     LogFileUtils::LogAction(QStringLiteral("frmRegister.open"));
-    AppState::Registering = true;
+    AppState::state().Registering = true;
     modGraphics::MoveToCenter(this);
     if (!Voting::WarnBaseCode()) {
         finishStartingRegistration();
@@ -265,7 +265,7 @@ void frmRegister::Event_Close()
             DialogUtils::FMsgBox(QStringLiteral("Couldn't stop registration\n\n") + kCouldNotCommunicate);
     }
     Seam<RollCallBar>::get().setRegisterPressed(false);
-    AppState::Registering = false;
+    AppState::state().Registering = false;
     // The bindings of this roll call go to disk now rather than only when
     // the program ends, so a crash later in the session keeps them.
     if (!RemoteTranslation::saveRemotes())

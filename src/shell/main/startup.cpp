@@ -168,7 +168,7 @@ int runWindows(GuardedApplication &qapp, const ShellOptions &options)
 
     app.Event_Open(options.rootFolder(QCoreApplication::applicationDirPath()));
     // The course's name from the start, for the browser-voting setup.
-    modGeneralFunctions::strCurrentCourseName() = Preferences::PrefsText(QStringLiteral("CourseName"), QString());
+    modGeneralFunctions::webState().strCurrentCourseName = Preferences::PrefsText(QStringLiteral("CourseName"), QString());
     // Held for the whole run; a second program on the folder is told.
     const CourseLock courseLock(AppInfo::rootFolder());
     if (courseLock.inUse())

@@ -81,7 +81,7 @@ void watchClose(frmPrefs *window, BaseResetAfterQuestion *baseReset)
             Seam<RosterLink>::get().checkCMSRoster();
         }
         if (window->frequencyCodeChanged())
-            Voting::ShouldWarn = true;
+            Voting::state().ShouldWarn = true;
     });
     // The browser-voting setup: the settings window hides itself while the
     // instructor registration window (modal) is open, and shows itself again

@@ -40,7 +40,7 @@ TEST_F(RegisterTest, OpeningStartsRollCall)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(frmRegister::instance(), w); // one shared window
 
-    EXPECT_TRUE(AppState::Registering);
+    EXPECT_TRUE(AppState::state().Registering);
     EXPECT_TRUE(w->running);
     EXPECT_TRUE(w->fast);
     EXPECT_EQ(w->closeBoxType, 2);
@@ -87,7 +87,7 @@ TEST_F(RegisterTest, TheFrequencyWarningHoldsTheStartBack)
     // Closed other than by its Close button: roll call has not started, and
     // its timer moves nothing.
     EXPECT_FALSE(w->running);
-    EXPECT_TRUE(AppState::Registering);
+    EXPECT_TRUE(AppState::state().Registering);
     EXPECT_FALSE(m_sim->acceptingVotes());
     w->Timer1_Action();
     EXPECT_EQ(w->iter, 0);
@@ -113,7 +113,7 @@ TEST_F(RegisterTest, NoWarningDueOrNoWarningWindowStartsAtOnce)
     closeWindow();
 
     // The warning is due but nothing can show it.
-    Voting::ShouldWarn = true;
+    Voting::state().ShouldWarn = true;
     Preferences::PrefsSetValue(QStringLiteral("Frequency2"), QStringLiteral("C"));
     {
         Seam<RollCallWarning>::Scoped none(nullptr);
@@ -143,7 +143,7 @@ TEST_F(RegisterTest, WithoutABaseRollCallStillRuns)
     // Closing without a base skips the base and closes.
     closeWindow();
     EXPECT_EQ(frmRegister::existing(), nullptr);
-    EXPECT_FALSE(AppState::Registering);
+    EXPECT_FALSE(AppState::state().Registering);
     EXPECT_EQ(shownMessages().size(), 1);
 }
 
@@ -157,7 +157,7 @@ TEST_F(RegisterTest, ClosingStopsTheBaseAndSavesTheRegisteredRemotes)
 
     closeWindow();
     EXPECT_EQ(frmRegister::existing(), nullptr);
-    EXPECT_FALSE(AppState::Registering);
+    EXPECT_FALSE(AppState::state().Registering);
     EXPECT_FALSE(m_sim->acceptingVotes());
     EXPECT_EQ(bar.calls, QStringList{s("pressed 0")});
     EXPECT_TRUE(shownMessages().isEmpty());
@@ -181,7 +181,7 @@ TEST_F(RegisterTest, ABaseThatWillNotStopIsReportedAndTheWindowClosesAnyway)
     closeWindow();
     EXPECT_EQ(shownMessages(), QStringList{kCouldNotStop});
     EXPECT_EQ(frmRegister::existing(), nullptr);
-    EXPECT_FALSE(AppState::Registering);
+    EXPECT_FALSE(AppState::state().Registering);
     EXPECT_EQ(bar.calls, QStringList{s("pressed 0")});
 }
 
@@ -194,7 +194,7 @@ TEST_F(RegisterTest, TheCloseButtonClosesAndReleasesTheBarsButtons)
     w->clkClose->push();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(frmRegister::existing(), nullptr);
-    EXPECT_FALSE(AppState::Registering);
+    EXPECT_FALSE(AppState::state().Registering);
     EXPECT_EQ(bar.calls, (QStringList{s("pressed 0"), s("pressed 0"), s("refresh")}));
 }
 

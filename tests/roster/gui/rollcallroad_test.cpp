@@ -153,7 +153,7 @@ TEST_F(RollCallRoadTest, StudentsBindTheirRemotesAndTheTableIsKept)
     QTest::mouseClick(part<ClickCanvas>(bar, "clkRegister0"), Qt::LeftButton);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(frmRegister::existing(), nullptr);
-    EXPECT_FALSE(AppState::Registering);
+    EXPECT_FALSE(AppState::state().Registering);
     EXPECT_FALSE(part<ClickCanvas>(bar, "clkRegister0")->value);
     EXPECT_FALSE(part<ClickCanvas>(bar, "clkRegister1")->value);
     EXPECT_FALSE(m_sim->acceptingVotes());

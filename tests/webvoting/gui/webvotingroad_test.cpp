@@ -92,7 +92,7 @@ TEST_F(WebVotingRoadTest, TheSettingsWindowsSetupOpensTheRegistrationAndComesBac
     writeFile(QStringLiteral("Web_Voting_Config.Xml"), "<config/>");
     ASSERT_TRUE(QDir(dirPath()).mkdir(QStringLiteral("SessionData")));
     writeFile(QStringLiteral("SessionData/config.csv"), "\"EnableWebVoting\",\"True\"\r\n");
-    modGeneralFunctions::strCurrentCourseName() = QStringLiteral("Physics 101");
+    modGeneralFunctions::webState().strCurrentCourseName = QStringLiteral("Physics 101");
 
     Seam<SettingsLink>::get().openSettings();
     QPointer<frmPrefs> settings = shownWindow<frmPrefs>();
