@@ -2,8 +2,6 @@
 
 #include "commandbar/barwidgets.h"
 #include "commandbar/resultswindows.h"
-#include "commandbar/rollcalllink.h"
-#include "commandbar/startwindowlink.h"
 #include "commandbar/webvotinglink.h"
 #include "basestation/zizozevextensions.h"
 #include "session/appstate.h"
@@ -27,11 +25,13 @@
 #include <QStackedWidget>
 #include <QTimer>
 
-frmCommand *frmCommand::instance()
+frmCommand *frmCommand::instance(const std::function<void(frmCommand *)> &link)
 {
-    return SharedWindow<frmCommand>::instance([](auto hold) {
+    return SharedWindow<frmCommand>::instance([&link](auto hold) {
         auto *bar = new frmCommand();
         hold(bar);
+        if (link)
+            link(bar);
         bar->open();
     });
 }
@@ -210,14 +210,14 @@ bool frmCommand::Event_CancelClose()
     results.closeGrid();
     results.closeChart();
     if (AppState::Registering)
-        Seam<RollCallLink>::get().closeRollCall();
+        emit rollCallEndRequested();
     // The running question and its votes are kept: stopping the base's
     // acceptance drains the last votes and saves the session.
     stopVoteIntake();
     // After the last save, whose totals still name the web session.
     Seam<WebVotingLink>::get().endSession();
     if (AppState::AssigningRemote)
-        Seam<StartWindowLink>::get().closeAssignWindow();
+        emit assignWindowCloseRequested();
     return false;
 }
 

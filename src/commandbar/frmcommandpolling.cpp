@@ -6,7 +6,6 @@
 
 #include "commandbar/barwidgets.h"
 #include "commandbar/resultswindows.h"
-#include "commandbar/startwindowlink.h"
 #include "basestation/baseconnection.h"
 #include "voting/votedispatcher.h"
 #include "basestation/zizozevextensions.h"
@@ -101,9 +100,8 @@ void frmCommand::prepareToggle(bool pollStart)
     if (m_waitingPoll)
         dropWaitingQuestion(true);
 
-    StartWindowLink &startWindows = Seam<StartWindowLink>::get();
     if (flyWin && pollStart && flyWin->isVisible() && modGeneralFunctions::blnAnonymousPolling())
-        startWindows.setOnTheFlyAnswer(flyWin, QString());
+        flyWin->setProperty("answer", QString());
 
     cvsClock->duration = 0;
     showWheels(true);
@@ -112,7 +110,7 @@ void frmCommand::prepareToggle(bool pollStart)
     // into the save that stopping the base makes, and into its chart.
     if (mode == Mode::Running && flyWin) {
         if (const auto poll = currentPoll()) {
-            const QString answer = startWindows.onTheFlyAnswer(flyWin).trimmed();
+            const QString answer = flyWin->property("answer").toString().trimmed();
             poll->setCorrectAnswer(answer.isEmpty() || poll->AnonymousPolling ? 0
                                                                               : MoreStringStuff::VoteNumber(answer));
         }
@@ -245,9 +243,8 @@ void frmCommand::clkOK_Action()
     enterMode(Mode::Running);
 
     if (flyWin) {
-        StartWindowLink &startWindows = Seam<StartWindowLink>::get();
-        txtAnswer->setText(startWindows.onTheFlyAnswer(flyWin));
-        txtQuestion->setText(startWindows.onTheFlyTitle(flyWin));
+        txtAnswer->setText(flyWin->property("answer").toString());
+        txtQuestion->setText(flyWin->property("title").toString());
     }
 
     const auto session = Voting::CurrentSession(true);
@@ -277,7 +274,7 @@ void frmCommand::clkOK_Action()
     if (Voting::WarnBaseCode() && Preferences::PrefsInt(QStringLiteral("FREQUENCYALERT"), 0) != -1) {
         m_waitingPoll = poll;
         m_waitingRow = Questions::questionIndex;
-        warning = Seam<StartWindowLink>::get().showFrequencyWarning(poll);
+        warning = m_makeWarning ? m_makeWarning(poll) : nullptr;
         m_warning = warning;
         if (!warning)
             m_waitingPoll.reset();

@@ -3,6 +3,7 @@
 #include "commandbar/frmcommand.h"
 #include "session/currentsession.h"
 #include "shell/frmassign.h"
+#include "shell/main/wiring.h"
 #include "uikit/clickcanvas.h"
 
 #include <QFile>
@@ -12,7 +13,6 @@ void BarTest::SetUp()
     ShellTest::SetUp();
     // Registered after the program's wiring, so these win while they live.
     m_resultsSeam = std::make_unique<Seam<ResultsWindows>::Scoped>(&m_results);
-    m_rollCallSeam = std::make_unique<Seam<RollCallLink>::Scoped>(&m_rollCall);
     m_menuSeam = std::make_unique<Seam<MenuChooser>::Scoped>(&m_menus);
 }
 
@@ -20,21 +20,33 @@ void BarTest::TearDown()
 {
     ShellTest::TearDown();
     m_menuSeam.reset();
-    m_rollCallSeam.reset();
     m_resultsSeam.reset();
 }
 
 frmCommand *BarTest::openWithStartWindow()
 {
-    frmAssign::instance();
-    m_bar = frmCommand::existing();
+    Wiring::assignWindow();
+    m_bar = recordRollCall(frmCommand::existing());
     return m_bar;
 }
 
 frmCommand *BarTest::openBar()
 {
-    m_bar = frmCommand::instance();
+    m_bar = recordRollCall(Wiring::commandBar());
     return m_bar;
+}
+
+frmCommand *BarTest::recordRollCall(frmCommand *bar)
+{
+    if (bar == m_bar)
+        return bar;
+    QObject::disconnect(bar, &frmCommand::rollCallRequested, nullptr, nullptr);
+    QObject::disconnect(bar, &frmCommand::rollCallEndRequested, nullptr, nullptr);
+    QObject::connect(bar, &frmCommand::rollCallRequested, bar,
+                     [this] { m_rollCall.calls << QStringLiteral("open"); });
+    QObject::connect(bar, &frmCommand::rollCallEndRequested, bar,
+                     [this] { m_rollCall.calls << QStringLiteral("close"); });
+    return bar;
 }
 
 void BarTest::play()

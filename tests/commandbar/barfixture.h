@@ -8,7 +8,6 @@
 #include "shellfixture.h"
 
 #include "commandbar/resultswindows.h"
-#include "commandbar/rollcalllink.h"
 #include "session/polldata.h"
 #include "support/ticks.h"
 #include "uikit/popupmenu.h"
@@ -29,11 +28,9 @@ public:
     QStringList calls;
 };
 
-class RecordingRollCall final : public RollCallLink
+// What the bar asks of roll call: "open" and "close".
+struct RecordingRollCall
 {
-public:
-    void openRollCall() override { calls << QStringLiteral("open"); }
-    void closeRollCall() override { calls << QStringLiteral("close"); }
     QStringList calls;
 };
 
@@ -70,7 +67,7 @@ protected:
     // The bar as the program makes it: with the Retrieve Remote ID window
     // (remotes being assigned, the base accepting presses for it).
     frmCommand *openWithStartWindow();
-    // The bar alone, made hidden by its accessor.
+    // The bar alone, made hidden as the program makes it.
     frmCommand *openBar();
 
     // One press of the visible play button.
@@ -90,7 +87,10 @@ protected:
     ScriptedMenus m_menus;
 
 private:
+    // The bar's roll-call requests go to m_rollCall instead of the
+    // composition root's roll-call window.
+    frmCommand *recordRollCall(frmCommand *bar);
+
     std::unique_ptr<Seam<ResultsWindows>::Scoped> m_resultsSeam;
-    std::unique_ptr<Seam<RollCallLink>::Scoped> m_rollCallSeam;
     std::unique_ptr<Seam<MenuChooser>::Scoped> m_menuSeam;
 };

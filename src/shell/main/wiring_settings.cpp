@@ -6,9 +6,9 @@
 #include "commandbar/settingsopener.h"
 #include "session/currentsession.h"
 #include "settings/frmprefs.h"
+#include "shell/frmwelcome.h"
 #include "webvoting/gui/frminstructorregistration.h"
-#include "shell/rosterlink.h"
-#include "shell/settingslink.h"
+#include "roster/studentroster.h"
 #include "support/logfileutils.h"
 #include "support/prefshelpers.h"
 
@@ -78,7 +78,7 @@ void watchClose(frmPrefs *window, BaseResetAfterQuestion *baseReset)
             if (frmCommand *bar = frmCommand::existing())
                 bar->makeBig(PrefsHelpers::UsingBigCommandBar());
             baseReset->request();
-            Seam<RosterLink>::get().checkCMSRoster();
+            StudentRoster::CheckCMSRoster();
         }
         if (window->frequencyCodeChanged())
             Voting::ShouldWarn = true;
@@ -101,17 +101,6 @@ void watchClose(frmPrefs *window, BaseResetAfterQuestion *baseReset)
     });
 }
 
-class SettingsForWelcome final : public SettingsLink
-{
-public:
-    void openSettings() override
-    {
-        auto *window = new frmPrefs();
-        watchClose(window, nullptr);
-        window->show();
-    }
-};
-
 class SettingsForBar final : public SettingsOpener
 {
 public:
@@ -124,7 +113,7 @@ public:
         }
         m_window->show();
         m_window->raise();
-        m_window->setOpener(frmCommand::instance());
+        m_window->setOpener(commandBar());
     }
 
     void stop() { m_baseReset.stop(); }
@@ -136,12 +125,20 @@ private:
 
 } // namespace
 
+void openSettingsForWelcome()
+{
+    auto *window = new frmPrefs();
+    watchClose(window, nullptr);
+    // Connected after watchClose: the welcome window comes back once the
+    // close's other steps have run.
+    QObject::connect(window, &frmPrefs::closing, window, [] { welcomeWindow()->show(); });
+    window->show();
+}
+
 void installSettings()
 {
-    static SettingsForWelcome settingsForWelcome;
     static SettingsForBar settingsForBar;
     settingsForBar.stop();
-    bind<SettingsLink>(&settingsForWelcome);
     bind<SettingsOpener>(&settingsForBar);
 }
 
