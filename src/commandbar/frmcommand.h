@@ -185,6 +185,10 @@ signals:
     // The same while the Retrieve Remote ID window is open: it closes (which
     // quits the program).
     void assignWindowCloseRequested();
+    // The Preferences command has hidden the bar: the settings window is
+    // wanted, with the bar as its opener (its close shows the bar again in
+    // the chosen size).
+    void settingsRequested();
 
 protected:
     explicit frmCommand(QWidget *parent = nullptr);

@@ -2,7 +2,6 @@
 // commands open: roll call, the on-the-fly question, the settings.
 #include "commandbar/frmcommand.h"
 
-#include "commandbar/settingsopener.h"
 #include "commandbar/webvotinglink.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"
@@ -102,7 +101,7 @@ void frmCommand::cmdOnTheFly_Action()
 void frmCommand::cmdPrefs_Action()
 {
     hide();
-    Seam<SettingsOpener>::get().openSettingsFromBar();
+    emit settingsRequested();
 }
 
 void frmCommand::cmdGrab_Action()

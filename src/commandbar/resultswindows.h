@@ -12,7 +12,7 @@ class ResultsWindows
 {
 public:
     virtual ~ResultsWindows() = default;
-    // frmHistogram.pollIndex = `pollIndex` (a poll of the current session),
+    // frmHistogram::setPollIndex(`pollIndex`) (a poll of the current session),
     // then the chart is redrawn.
     virtual void showPoll(qint32 pollIndex) { Q_UNUSED(pollIndex); }
     // frmHistogram.UpdateSelf: the chart window is shown or hidden to follow

@@ -43,8 +43,8 @@ public:
     std::unique_ptr<chartingPicture> cp;
     qint32 mode = 1;
     // The shown poll's index in the current session.
-    qint32 pollIndex = 0;
-    void setPollIndex(qint32 index) { pollIndex = index; }
+    qint32 pollIndex() const { return m_pollIndex; }
+    void setPollIndex(qint32 index) { m_pollIndex = index; }
     // The 400 x 300 picture of currentChart.
     QImage tmpPic;
     const bool compare;
@@ -102,6 +102,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    qint32 m_pollIndex = 0;
     void buildControls();
     void layOut();
     // Every window of this class still open, this one included.

@@ -301,7 +301,7 @@ TEST_F(StripTest, ClicksAreIgnoredWhileThePollIsAnonymous)
 
 TEST_F(StripTest, ClicksWithoutAPollAreTakenAndIgnored)
 {
-    w->pollIndex = 4;
+    w->setPollIndex(4);
     pointAt(146 + 20, 15);
     EXPECT_TRUE(w->cvsSelectCorrect_MouseDown(0, 0));
     EXPECT_FALSE(saved());

@@ -64,7 +64,7 @@ TEST_F(HistogramTest, OpensAtTheRightEdgeOfTheScreenWithTheDefaultSize)
     EXPECT_EQ(w->frameGeometry().right(), available().right());
     EXPECT_EQ(w->frameGeometry().top(), available().top());
     EXPECT_EQ(w->closeBoxType, -1);
-    EXPECT_EQ(w->pollIndex, 0);
+    EXPECT_EQ(w->pollIndex(), 0);
     EXPECT_FALSE(w->compare);
     // Opening leaves the buttons as designed, all shown.
     EXPECT_TRUE(w->clkPrev->isVisible() && w->clkNext->isVisible() && w->clkCompare1->isVisible());
@@ -132,7 +132,7 @@ TEST_F(HistogramTest, DrawsThePollsAnswersInPercentWithTheirCounts)
     frmHistogram *w = frmHistogram::instance();
     for (const Case &c : cases) {
         addPoll(QStringLiteral("Which?"), c.counts);
-        w->pollIndex = session()->pollCount() - 1;
+        w->setPollIndex(session()->pollCount() - 1);
         drawn(w, {400, 300});
         ASSERT_TRUE(w->cp);
         EXPECT_EQ(w->cp->values.size(), 5);
@@ -177,7 +177,7 @@ TEST_F(HistogramTest, MarksTheCorrectAnswerOnlyOnceItIsRevealed)
     frmHistogram *w = frmHistogram::instance();
     drawn(w, {400, 300});
     EXPECT_EQ(w->cp->correctAnswer, 2);
-    w->pollIndex = 1;
+    w->setPollIndex(1);
     drawn(w, {400, 300});
     EXPECT_EQ(w->cp->correctAnswer, 0);
 }
@@ -203,7 +203,7 @@ TEST_F(HistogramTest, APollWithoutVotesShowsNoDataOnACleanGround)
 TEST_F(HistogramTest, WithoutAPollAtTheIndexNothingIsDrawn)
 {
     frmHistogram *w = frmHistogram::instance();
-    w->pollIndex = 3;
+    w->setPollIndex(3);
     const QImage image = drawn(w, {400, 300});
     EXPECT_EQ(inkCount(image, image.rect()), 0);
     EXPECT_FALSE(w->cp);
@@ -228,7 +228,7 @@ TEST_F(HistogramTest, PagingButtonsFollowTheShownPollAndTheSession)
         for (int p = 0; p < c.polls; ++p)
             addPoll(QStringLiteral("Q"), {1});
         frmHistogram *w = frmHistogram::instance();
-        w->pollIndex = c.index;
+        w->setPollIndex(c.index);
         w->UpdateSelf();
         EXPECT_EQ(w->clkPrev->isVisible(), c.previous);
         EXPECT_EQ(w->clkNext->isVisible(), c.next);
@@ -245,10 +245,10 @@ TEST_F(HistogramTest, PagingButtonsMoveTheShownPoll)
     w->UpdateSelf();
     w->clkNext->push();
     w->clkNext->push();
-    EXPECT_EQ(w->pollIndex, 2);
+    EXPECT_EQ(w->pollIndex(), 2);
     EXPECT_FALSE(w->clkNext->isVisible());
     w->clkPrev->push();
-    EXPECT_EQ(w->pollIndex, 1);
+    EXPECT_EQ(w->pollIndex(), 1);
 }
 
 TEST_F(HistogramTest, UpdateSelfShowsAndHidesTheWindowsWithTheFlag)
@@ -282,12 +282,12 @@ TEST_F(HistogramTest, CompareOpensTheEarlierPollBelowTheMainWindow)
         SCOPED_TRACE(c.mainIndex);
         frmHistogram *w = frmHistogram::instance();
         w->setGeometry(100, 40, 300, 200);
-        w->pollIndex = c.mainIndex;
+        w->setPollIndex(c.mainIndex);
         w->clkCompare1->push();
         frmHistogram *other = comparison();
         ASSERT_TRUE(other);
         EXPECT_TRUE(other->compare);
-        EXPECT_EQ(other->pollIndex, c.shown);
+        EXPECT_EQ(other->pollIndex(), c.shown);
         EXPECT_EQ(other->size(), w->size());
         EXPECT_EQ(other->frameGeometry().topLeft(), QPoint(w->frameGeometry().left(), w->frameGeometry().bottom() + 1 + 4));
         EXPECT_FALSE(other->clkCompare1->isVisible());
@@ -309,12 +309,12 @@ TEST_F(HistogramTest, AComparisonTakesItsCaptionColoursFromThePollItDraws)
     revealed->setCorrectAnswer(1);
     revealed->showAnswer = true;
     frmHistogram *w = frmHistogram::instance();
-    w->pollIndex = 1;
+    w->setPollIndex(1);
     w->UpdateSelf();
     w->clkCompare1->push();
     frmHistogram *other = comparison();
     ASSERT_TRUE(other);
-    ASSERT_EQ(other->pollIndex, 0);
+    ASSERT_EQ(other->pollIndex(), 0);
     drawn(w, QSize(500, 400));
     const QImage compared = drawn(other, QSize(500, 400));
     // The yellow bar C, found by its colour.
@@ -341,7 +341,7 @@ TEST_F(HistogramTest, ALongTitleKeepsClearOfTheButtonsAndItsWholeTextIsTheToolti
     frmHistogram *w = frmHistogram::instance();
     AppState::ShowingGraph = true;
     w->resize(517, 431);
-    w->pollIndex = 1;
+    w->setPollIndex(1);
     w->UpdateSelf();
     ASSERT_TRUE(w->clkCompare1->isVisible());
     ASSERT_TRUE(w->clkNext->isVisible());
@@ -363,7 +363,7 @@ TEST_F(HistogramTest, ALongTitleKeepsClearOfTheButtonsAndItsWholeTextIsTheToolti
     EXPECT_EQ(w->cp->titleLines(), QStringList{QStringLiteral("Q1")});
     EXPECT_TRUE(w->cvsHist->toolTip().isEmpty());
     // The stored picture has no buttons: the title may use the whole band.
-    w->pollIndex = 1;
+    w->setPollIndex(1);
     w->currentChart();
     EXPECT_EQ(w->cp->headerRightKeep, 15);
 }
@@ -396,14 +396,14 @@ TEST_F(HistogramTest, ClosingTheMainWindowClosesTheComparisonAndTheNextUseMakesA
     addPoll(QStringLiteral("Q1"), {1});
     addPoll(QStringLiteral("Q2"), {1});
     frmHistogram *w = frmHistogram::instance();
-    w->pollIndex = 1;
+    w->setPollIndex(1);
     w->clkCompare1->push();
     ASSERT_TRUE(comparison());
     w->close();
     EXPECT_FALSE(comparison());
     frmHistogram *fresh = frmHistogram::instance();
     EXPECT_NE(fresh, nullptr);
-    EXPECT_EQ(fresh->pollIndex, 0);
+    EXPECT_EQ(fresh->pollIndex(), 0);
     EXPECT_FALSE(fresh->clkCompare1->value);
     EXPECT_TRUE(fresh->isVisible());
 }
@@ -445,7 +445,7 @@ TEST_F(HistogramTest, EachPollKeepsItsOwnPictureAndNoDataCoversNoEarlierChart)
     frmHistogram *w = frmHistogram::instance();
     const QImage voted = w->currentChart();
     const QImage votedCopy = voted.copy();
-    w->pollIndex = 1;
+    w->setPollIndex(1);
     const QImage silent = w->currentChart();
     // The first picture is still the first poll's chart.
     EXPECT_EQ(voted, votedCopy);
@@ -493,7 +493,7 @@ TEST_F(HistogramTest, AShownChartFollowsTheVotesAndTheStop)
     poll->start();
     AppState::ShowingGraph = true;
     frmHistogram *w = frmHistogram::instance();
-    w->pollIndex = s->pollIndex();
+    w->setPollIndex(s->pollIndex());
     w->UpdateSelf();
     const auto step = [&] {
         FadeWindow::uiTimer()->fire();

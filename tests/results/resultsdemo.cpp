@@ -100,7 +100,7 @@ void chartScenes()
     AppState::ShowingGraph = true;
     frmHistogram *w = frmHistogram::instance();
     w->setGeometry(60, 60, 517, 431);
-    w->pollIndex = 0;
+    w->setPollIndex(0);
     w->UpdateSelf();
 
     struct Kind
@@ -114,10 +114,10 @@ void chartScenes()
         save(w, QStringLiteral("chart-%1").arg(QLatin1String(k.name)));
     }
     // Monochrome without a marked answer: every bar in the one colour.
-    w->pollIndex = 1;
+    w->setPollIndex(1);
     w->UpdateSelf();
     save(w, QStringLiteral("chart-monochrome-unmarked"));
-    w->pollIndex = 0;
+    w->setPollIndex(0);
 
     // The strip over the chart, as when the pointer moves over it.
     Preferences::PrefsSetValue(QStringLiteral("ChartType"), 1);
@@ -159,17 +159,17 @@ void labelScenes()
     Preferences::PrefsSetValue(QStringLiteral("ChartType"), 0);
     frmHistogram *w = frmHistogram::instance();
     w->setGeometry(60, 60, 517, 431);
-    w->pollIndex = 0;
+    w->setPollIndex(0);
     w->UpdateSelf();
     save(w, QStringLiteral("pie-small-slices"));
-    w->pollIndex = 1;
+    w->setPollIndex(1);
     w->UpdateSelf();
     save(w, QStringLiteral("pie-small-slices-answer"));
-    w->pollIndex = 3;
+    w->setPollIndex(3);
     w->UpdateSelf();
     save(w, QStringLiteral("pie-two-line-title"));
     Preferences::PrefsSetValue(QStringLiteral("ChartType"), 1);
-    w->pollIndex = 2;
+    w->setPollIndex(2);
     w->UpdateSelf();
     save(w, QStringLiteral("bars-long-title"));
     std::printf("tooltip of the long title: %s\n", qPrintable(w->cvsHist->toolTip()));

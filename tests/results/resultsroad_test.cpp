@@ -124,7 +124,7 @@ TEST_F(ResultsRoadTest, EveryStoppedPollKeepsItsOwnChartOnDisk)
     EXPECT_FALSE(hasColour(pictures.at(2), pictures.at(2).rect(), QColor(231, 140, 22), 25));
     EXPECT_FALSE(hasColour(pictures.at(2), pictures.at(2).rect(), QColor(131, 77, 211), 25));
     // The chart window shows the poll that stopped last.
-    EXPECT_EQ(frmHistogram::existing()->pollIndex, 2);
+    EXPECT_EQ(frmHistogram::existing()->pollIndex(), 2);
 }
 
 TEST_F(ResultsRoadTest, TheBarsSeamShowsHidesAndClosesTheWindows)
@@ -135,7 +135,7 @@ TEST_F(ResultsRoadTest, TheBarsSeamShowsHidesAndClosesTheWindows)
     windows.showPoll(0);
     frmHistogram *chart = frmHistogram::existing();
     ASSERT_TRUE(chart);
-    EXPECT_EQ(chart->pollIndex, 0);
+    EXPECT_EQ(chart->pollIndex(), 0);
     AppState::ShowingGraph = false;
     windows.updateChart();
     EXPECT_FALSE(chart->isVisible());

@@ -2,7 +2,6 @@
 
 #include "basestation/linkevents.h"
 #include "commandbar/resultswindows.h"
-#include "commandbar/settingsopener.h"
 #include "commandbar/webvotinglink.h"
 #include "session/modgeneralfunctions.h"
 #include "session/totalsposter.h"
@@ -44,7 +43,6 @@ void install()
     installVoting();
     installShell();
     installCommandBar();
-    installSettings();
     installScripting();
     installResults();
     installRoster();
@@ -71,8 +69,6 @@ QStringList unsetProductSeams()
     // The command bar.
     TALLIX_PRODUCT_SEAM(BarRemote);
     TALLIX_PRODUCT_SEAM(TotalsPoster);
-    // The settings window.
-    TALLIX_PRODUCT_SEAM(SettingsOpener);
     // The event scripts.
     TALLIX_PRODUCT_SEAM(ScriptEventRunner);
     // The results chart and the response grid.

@@ -59,7 +59,6 @@ void installSystem();     // quitting, key presses, the beep, message boxes' sta
 void installVoting();     // what the base-station link reports
 void installShell();      // the start windows
 void installCommandBar(); // the command bar
-void installSettings();   // the settings window
 void installScripting();  // the event scripts
 void installResults();    // the results chart and the response grid
 void installRoster();     // the roster and roll call
@@ -83,6 +82,9 @@ void connectSignalQuit(SignalQuit *catcher);
 // an opener, shown: the welcome window's settings tile; its close brings
 // the welcome window back.
 void openSettingsForWelcome();
+// The bar's Preferences command opens its one settings window, with the bar
+// as its opener; called once for a new bar.
+void connectBarToSettings(frmCommand *bar);
 
 // The browser-voting windows (wiring_webvotingwindows.cpp).
 // The bar, once created, is connected to the windows it opens (the student

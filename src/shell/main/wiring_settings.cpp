@@ -3,7 +3,6 @@
 #include "voting/votedispatcher.h"
 #include "basestation/zizozevextensions.h"
 #include "commandbar/frmcommand.h"
-#include "commandbar/settingsopener.h"
 #include "session/currentsession.h"
 #include "settings/frmprefs.h"
 #include "shell/frmwelcome.h"
@@ -101,24 +100,33 @@ void watchClose(frmPrefs *window, BaseResetAfterQuestion *baseReset)
     });
 }
 
-class SettingsForBar final : public SettingsOpener
+// The bar's one settings window, opened by its Preferences command with the
+// bar as its opener, and the base reset its closes ask for. Owned by the bar.
+class SettingsForBar final : public QObject
 {
 public:
-    void openSettingsFromBar() override
+    explicit SettingsForBar(frmCommand *bar)
+        : QObject(bar)
+        , m_bar(bar)
     {
-        // The bar opens the one shared settings window.
+        setObjectName(QStringLiteral("settingsForBar"));
+        connect(bar, &frmCommand::settingsRequested, this, &SettingsForBar::open);
+    }
+    ~SettingsForBar() override { m_baseReset.stop(); }
+
+    void open()
+    {
         if (!m_window) {
             m_window = new frmPrefs();
             watchClose(m_window, &m_baseReset);
         }
         m_window->show();
         m_window->raise();
-        m_window->setOpener(commandBar());
+        m_window->setOpener(m_bar);
     }
 
-    void stop() { m_baseReset.stop(); }
-
 private:
+    frmCommand *m_bar;
     QPointer<frmPrefs> m_window;
     BaseResetAfterQuestion m_baseReset;
 };
@@ -135,11 +143,9 @@ void openSettingsForWelcome()
     window->show();
 }
 
-void installSettings()
+void connectBarToSettings(frmCommand *bar)
 {
-    static SettingsForBar settingsForBar;
-    settingsForBar.stop();
-    bind<SettingsOpener>(&settingsForBar);
+    new SettingsForBar(bar);
 }
 
 } // namespace Wiring

@@ -73,6 +73,7 @@ QList<frmAssign::Student> rosterStudents()
 void linkBar(frmCommand *bar)
 {
     connectBarToWebVoting(bar);
+    connectBarToSettings(bar);
     bar->setFrequencyWarningMaker(
         [bar](const std::shared_ptr<PollData> &poll) { return openQuestionWarning(bar, poll); });
     bar->setOnTheFlyMaker([bar]() -> QWidget * { return openOnTheFly(bar); });
