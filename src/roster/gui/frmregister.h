@@ -34,16 +34,6 @@ public:
     static constexpr int kWidth = 780;
     static constexpr int kHeight = 620;
 
-    // --- Controls -------------------------------------------------------------
-    QWidget *Canvas1 = nullptr; // the backdrop picture; holds the speeds and the look-for text
-    ClickCanvas *clkClose = nullptr;
-    QTimer *Timer1 = nullptr; // the scrolling timer
-    QLabel *lblClear = nullptr;
-    QWidget *Canvas2 = nullptr;
-    QWidget *cvsReg = nullptr; // the lanes, on the backdrop at 325, 87
-    QList<QRadioButton *> optSpeed;
-    QLabel *txtLookFor = nullptr;
-
     // --- State ------------------------------------------------------------------
     bool flipflop = false;
     // When false only every second tick scrolls; the opening sets it.
@@ -112,4 +102,15 @@ private:
 
     bool running = false;
     std::function<bool()> m_showWarning;
+
+    // The controls, each under its object name (tests find them by it;
+    // optSpeed0 to optSpeed2 the speeds).
+    QWidget *Canvas1 = nullptr; // the backdrop picture; holds the speeds and the look-for text
+    ClickCanvas *clkClose = nullptr;
+    QTimer *Timer1 = nullptr; // the scrolling timer
+    QLabel *lblClear = nullptr;
+    QWidget *Canvas2 = nullptr;
+    QWidget *cvsReg = nullptr; // the lanes, on the backdrop at 325, 87
+    QList<QRadioButton *> optSpeed;
+    QLabel *txtLookFor = nullptr;
 };

@@ -2,6 +2,7 @@
 // scrolling timer and its speeds, the look-for text, the close button, what
 // a press shows, and the drawing of the lanes.
 #include "registerfixture.h"
+#include "widgetpart.h"
 
 #include "voting/votedispatcher.h"
 #include "roster/studentroster.h"
@@ -47,15 +48,15 @@ TEST_F(RegisterTest, OpeningStartsRollCall)
     EXPECT_FALSE(w->sideBar);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->size(), QSize(780, 620));
-    EXPECT_EQ(w->Canvas1->geometry(), QRect(25, 15, 729, 590)); // centred
-    EXPECT_EQ(w->cvsReg->geometry(), QRect(25 + 325, 15 + 87, 415, 456));
+    EXPECT_EQ(part<QWidget>(w, "Canvas1")->geometry(), QRect(25, 15, 729, 590)); // centred
+    EXPECT_EQ(part<QWidget>(w, "cvsReg")->geometry(), QRect(25 + 325, 15 + 87, 415, 456));
     EXPECT_TRUE(m_sim->acceptingVotes());
     EXPECT_EQ(bar.calls, (QStringList{s("pressed 1"), s("pump")}));
-    EXPECT_TRUE(w->Timer1->isActive());
-    EXPECT_EQ(w->Timer1->interval(), 35);
-    EXPECT_TRUE(w->optSpeed.at(1)->isChecked());
-    EXPECT_TRUE(w->lblClear->text().isEmpty());
-    EXPECT_EQ(w->txtLookFor->text(), s("Look for your Last Name, First Initial & Student ID"));
+    EXPECT_TRUE(part<QTimer>(w, "Timer1")->isActive());
+    EXPECT_EQ(part<QTimer>(w, "Timer1")->interval(), 35);
+    EXPECT_TRUE(part<QRadioButton>(w, "optSpeed1")->isChecked());
+    EXPECT_TRUE(part<QLabel>(w, "lblClear")->text().isEmpty());
+    EXPECT_EQ(part<QLabel>(w, "txtLookFor")->text(), s("Look for your Last Name, First Initial & Student ID"));
     EXPECT_EQ(LogFileUtils::actionCount(), logged + 1);
     EXPECT_TRUE(LogFileUtils::RecentActions(s("\n")).endsWith(s("frmRegister.open")));
     EXPECT_TRUE(shownMessages().isEmpty());
@@ -188,7 +189,7 @@ TEST_F(RegisterTest, TheCloseButtonClosesAndReleasesTheBarsButtons)
     connectBase();
     frmRegister *w = openWindow();
     bar.calls.clear();
-    w->clkClose->push();
+    part<ClickCanvas>(w, "clkClose")->push();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(frmRegister::existing(), nullptr);
     EXPECT_FALSE(AppState::Registering);
@@ -199,7 +200,7 @@ TEST_F(RegisterTest, TheCloseButtonAndTheKitsBoxBothClose)
 {
     connectBase();
     frmRegister *w = openWindow();
-    const QRect button = w->clkClose->geometry();
+    const QRect button = part<ClickCanvas>(w, "clkClose")->geometry();
     EXPECT_EQ(button, QRect(727, 603, 34, 12));
     EXPECT_TRUE(w->triggersCloseBox(727, 603));
     EXPECT_TRUE(w->triggersCloseBox(760, 614));
@@ -216,9 +217,9 @@ TEST_F(RegisterTest, SpeedButtonsSetTheTimersPeriod)
     frmRegister *w = openWindow();
     const int periods[] = {55, 35, 15};
     for (int i : {2, 0, 1, 2}) {
-        w->optSpeed.at(i)->click();
-        EXPECT_EQ(w->Timer1->interval(), periods[i]);
-        EXPECT_TRUE(w->Timer1->isActive());
+        part<QRadioButton>(w, qPrintable(QStringLiteral("optSpeed%1").arg(i)))->click();
+        EXPECT_EQ(part<QTimer>(w, "Timer1")->interval(), periods[i]);
+        EXPECT_TRUE(part<QTimer>(w, "Timer1")->isActive());
     }
 }
 
@@ -227,16 +228,16 @@ TEST_F(RegisterTest, TheTimerScrollsAndEmptiesTheClearLabelInDueTime)
     RecordingWarning warning{m_recorders};
     connectBase();
     frmRegister *w = openWindow();
-    w->lblClear->setText(s("S1"));
+    part<QLabel>(w, "lblClear")->setText(s("S1"));
     w->rollCall.clearTimeout = 1300;
     for (int i = 0; i < 5; ++i)
         w->Timer1_Action();
     EXPECT_EQ(w->iter, 5);
     EXPECT_EQ(warning.broughtToFront, 1); // only the very first tick
-    EXPECT_EQ(w->lblClear->text(), s("S1"));
+    EXPECT_EQ(part<QLabel>(w, "lblClear")->text(), s("S1"));
     m_ticks->set(1301);
     w->Timer1_Action();
-    EXPECT_TRUE(w->lblClear->text().isEmpty());
+    EXPECT_TRUE(part<QLabel>(w, "lblClear")->text().isEmpty());
 
     // Slow: every second tick only.
     w->fast = false;
@@ -275,21 +276,21 @@ TEST_F(RegisterTest, APressShowsWhatItChangedInTheClearLabel)
     const QString r1 = ZizozevChecksum::normalisedRemoteID(0x111111);
     RemoteTranslation::updateRemote(r1, s("S1"));
     w->processVote(4, r1);
-    EXPECT_EQ(w->lblClear->text(), s("S1"));
+    EXPECT_EQ(part<QLabel>(w, "lblClear")->text(), s("S1"));
     m_ticks->advance(31);
     w->processVote(4, r1);
-    EXPECT_EQ(w->lblClear->text(), s("S1 cleared!"));
+    EXPECT_EQ(part<QLabel>(w, "lblClear")->text(), s("S1 cleared!"));
     EXPECT_EQ(RemoteTranslation::studentForRemote(r1), QString());
     // Presses that change nothing leave the label alone.
     w->processVote(2, r1);
-    EXPECT_EQ(w->lblClear->text(), s("S1 cleared!"));
+    EXPECT_EQ(part<QLabel>(w, "lblClear")->text(), s("S1 cleared!"));
     // A long text is fitted into the label.
-    w->lblClear->setText(QString(60, QLatin1Char('W')));
+    part<QLabel>(w, "lblClear")->setText(QString(60, QLatin1Char('W')));
     RemoteTranslation::updateRemote(r1, QString(60, QLatin1Char('W')));
     m_ticks->advance(400);
     w->processVote(4, r1);
-    EXPECT_LT(w->lblClear->font().pixelSize(), 31);
-    EXPECT_GE(w->lblClear->font().pixelSize(), 10);
+    EXPECT_LT(part<QLabel>(w, "lblClear")->font().pixelSize(), 31);
+    EXPECT_GE(part<QLabel>(w, "lblClear")->font().pixelSize(), 10);
 }
 
 class LaneDrawingTest : public RegisterTest
