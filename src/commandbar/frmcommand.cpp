@@ -1,7 +1,6 @@
 #include "commandbar/frmcommand.h"
 
 #include "commandbar/barwidgets.h"
-#include "commandbar/resultswindows.h"
 #include "commandbar/webvotinglink.h"
 #include "basestation/zizozevextensions.h"
 #include "session/appstate.h"
@@ -206,9 +205,7 @@ bool frmCommand::Event_CancelClose()
     if (ZizozevExtensions::ZizozevBase(false)
         && !DialogUtils::AnsweredOK(QStringLiteral("Do you want to quit Tallix?")))
         return true;
-    ResultsWindows &results = Seam<ResultsWindows>::get();
-    results.closeGrid();
-    results.closeChart();
+    emit resultsCloseRequested();
     if (AppState::Registering)
         emit rollCallEndRequested();
     // The running question and its votes are kept: stopping the base's

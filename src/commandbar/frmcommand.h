@@ -189,6 +189,17 @@ signals:
     // wanted, with the bar as its opener (its close shows the bar again in
     // the chosen size).
     void settingsRequested();
+    // The results chart is to show poll `pollIndex` of the current session
+    // and be redrawn (a question starts, or its start was dropped).
+    void chartPollChosen(qint32 pollIndex);
+    // The chart window is to follow AppState::ShowingGraph (shown or hidden)
+    // and be redrawn: the results button, a stopped question.
+    void chartUpdateRequested();
+    // A question starts: the response grid empties for its poll.
+    void gridClearRequested();
+    // The bar closes: the grid window, then the chart window with its
+    // comparison windows, close.
+    void resultsCloseRequested();
 
 protected:
     explicit frmCommand(QWidget *parent = nullptr);

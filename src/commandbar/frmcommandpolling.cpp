@@ -5,7 +5,6 @@
 #include "commandbar/webvotinglink.h"
 
 #include "commandbar/barwidgets.h"
-#include "commandbar/resultswindows.h"
 #include "basestation/baseconnection.h"
 #include "voting/votedispatcher.h"
 #include "basestation/zizozevextensions.h"
@@ -249,9 +248,8 @@ void frmCommand::clkOK_Action()
 
     const auto session = Voting::CurrentSession(true);
     const std::shared_ptr<PollData> poll = session->newPoll(txtQuestion->text(), txtAnswer->text());
-    ResultsWindows &results = Seam<ResultsWindows>::get();
-    results.showPoll(session->pollIndex());
-    results.clearGrid();
+    emit chartPollChosen(session->pollIndex());
+    emit gridClearRequested();
     cvsCount->update();
 
     const bool countsDown = PrefsHelpers::countDownTime() > 0;
@@ -390,7 +388,7 @@ void frmCommand::showQuestionStopped()
     enterMode(Mode::Idle);
     showWheels(false);
     handOverToBrowserVoting(false);
-    Seam<ResultsWindows>::get().updateChart();
+    emit chartUpdateRequested();
     if (AppState::AssigningRemote)
         startRemoteLookup();
 }
@@ -435,7 +433,7 @@ void frmCommand::dropWaitingQuestion(bool closeWarning)
     if (m_waitingRow >= 0 && Questions::questionIndex == m_waitingRow)
         Questions::questionIndex = m_waitingRow - 1;
     m_waitingRow = -1;
-    Seam<ResultsWindows>::get().showPoll(session->pollIndex());
+    emit chartPollChosen(session->pollIndex());
 }
 
 void frmCommand::clkGraph_Action(int index)
@@ -446,7 +444,7 @@ void frmCommand::clkGraph_Action(int index)
         clkGraph[0]->setIcon(shown ? QStringLiteral("Hide") : QStringLiteral("Display"));
     else
         clkGraph[1]->setIcon(shown ? QStringLiteral("HideBig") : QStringLiteral("DisplayBig"));
-    Seam<ResultsWindows>::get().updateChart();
+    emit chartUpdateRequested();
 }
 
 void frmCommand::clkFuncMenu_Action()

@@ -7,7 +7,6 @@
 
 #include "shellfixture.h"
 
-#include "commandbar/resultswindows.h"
 #include "session/polldata.h"
 #include "support/ticks.h"
 #include "uikit/popupmenu.h"
@@ -17,14 +16,10 @@
 
 class frmCommand;
 
-class RecordingResults final : public ResultsWindows
+// What the bar asks of the results windows: "showPoll N", "updateChart",
+// "clearGrid", "closeGrid" and "closeChart".
+struct RecordingResults
 {
-public:
-    void showPoll(qint32 pollIndex) override { calls << QStringLiteral("showPoll %1").arg(pollIndex); }
-    void updateChart() override { calls << QStringLiteral("updateChart"); }
-    void clearGrid() override { calls << QStringLiteral("clearGrid"); }
-    void closeGrid() override { calls << QStringLiteral("closeGrid"); }
-    void closeChart() override { calls << QStringLiteral("closeChart"); }
     QStringList calls;
 };
 
@@ -87,10 +82,9 @@ protected:
     ScriptedMenus m_menus;
 
 private:
-    // The bar's roll-call requests go to m_rollCall instead of the
-    // composition root's roll-call window.
-    frmCommand *recordRollCall(frmCommand *bar);
+    // The bar's requests to roll call and to the results windows go to
+    // m_rollCall and m_results instead of the composition root's windows.
+    frmCommand *recordRequests(frmCommand *bar);
 
-    std::unique_ptr<Seam<ResultsWindows>::Scoped> m_resultsSeam;
     std::unique_ptr<Seam<MenuChooser>::Scoped> m_menuSeam;
 };

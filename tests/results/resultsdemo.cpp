@@ -9,7 +9,7 @@
 #include "basestation/baselink.h"
 #include "basestation/sim/simulatedbase.h"
 #include "basestation/zizozevextensions.h"
-#include "commandbar/resultswindows.h"
+#include "commandbar/frmcommand.h"
 #include "results/eventcanvas.h"
 #include "results/frmgrid.h"
 #include "results/frmhistogram.h"
@@ -199,8 +199,8 @@ void gridScene(int remotes)
     // A question as the command bar starts it.
     const auto session = Voting::CurrentSession(true);
     auto p = session->newPoll(QStringLiteral("Live question"), QString());
-    Seam<ResultsWindows>::get().showPoll(session->pollIndex());
-    Seam<ResultsWindows>::get().clearGrid();
+    emit Wiring::commandBar()->chartPollChosen(session->pollIndex());
+    emit Wiring::commandBar()->gridClearRequested();
     p->start();
     ZizozevExtensions::startedAcceptingVotes(base);
     frmGrid *grid = frmGrid::instance();
@@ -231,8 +231,8 @@ void gridScene(int remotes)
     // A second question, answered by the crowd anew: each stopped poll
     // keeps a chart picture of its own.
     auto second = session->newPoll(QStringLiteral("Second live question"), QString());
-    Seam<ResultsWindows>::get().showPoll(session->pollIndex());
-    Seam<ResultsWindows>::get().clearGrid();
+    emit Wiring::commandBar()->chartPollChosen(session->pollIndex());
+    emit Wiring::commandBar()->gridClearRequested();
     second->start();
     ZizozevExtensions::startedAcceptingVotes(base);
     sim.startCrowd(remotes, 4, 99);

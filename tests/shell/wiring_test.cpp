@@ -21,7 +21,7 @@ TEST_F(WiringTest, InstallSetsEveryProductSeamAndTheCheckNamesAnyLeftOut)
     // Without the wiring every one is named, the browser-voting client's too.
     Wiring::uninstall();
     QStringList unset = Wiring::unsetProductSeams();
-    EXPECT_EQ(unset.size(), 16) << unset.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(unset.size(), 15) << unset.join(QStringLiteral(", ")).toStdString();
     for (const char *name :
          {"StopPollingHandler", "WebSessionStarter", "WebVotingLink", "BarRemote", "RollCallVotes", "BaseStation::LinkEvents"})
         EXPECT_TRUE(unset.contains(QLatin1String(name))) << name;

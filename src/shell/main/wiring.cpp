@@ -1,7 +1,6 @@
 #include "shell/main/wiring.h"
 
 #include "basestation/linkevents.h"
-#include "commandbar/resultswindows.h"
 #include "commandbar/webvotinglink.h"
 #include "session/modgeneralfunctions.h"
 #include "session/totalsposter.h"
@@ -74,7 +73,6 @@ QStringList unsetProductSeams()
     // The results chart and the response grid.
     TALLIX_PRODUCT_SEAM(ResultsChart);
     TALLIX_PRODUCT_SEAM(GridVotes);
-    TALLIX_PRODUCT_SEAM(ResultsWindows);
     // The roster and roll call.
     TALLIX_PRODUCT_SEAM(RollCallVotes);
     // The browser-voting client.

@@ -86,6 +86,10 @@ void openSettingsForWelcome();
 // as its opener; called once for a new bar.
 void connectBarToSettings(frmCommand *bar);
 
+// The results windows (wiring_results.cpp): the bar's requests to the chart
+// and the grid; called once for a new bar.
+void connectBarToResults(frmCommand *bar);
+
 // The browser-voting windows (wiring_webvotingwindows.cpp).
 // The bar, once created, is connected to the windows it opens (the student
 // login status). Safe to call again for the same bar.

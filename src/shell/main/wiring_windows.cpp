@@ -74,6 +74,7 @@ void linkBar(frmCommand *bar)
 {
     connectBarToWebVoting(bar);
     connectBarToSettings(bar);
+    connectBarToResults(bar);
     bar->setFrequencyWarningMaker(
         [bar](const std::shared_ptr<PollData> &poll) { return openQuestionWarning(bar, poll); });
     bar->setOnTheFlyMaker([bar]() -> QWidget * { return openOnTheFly(bar); });
