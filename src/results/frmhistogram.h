@@ -55,14 +55,6 @@ public:
     double buttonWeight() const { return mButtonweight; }
     void setButtonWeight(double value);
 
-    // --- Controls ------------------------------------------------------------
-    EventCanvas *cvsHist = nullptr;
-    ClickCanvas *clkPrev = nullptr;
-    ClickCanvas *clkNext = nullptr;
-    ClickCanvas *clkCompare1 = nullptr;
-    EventCanvas *cvsSelectCorrect = nullptr;
-    QTimer *Timer1 = nullptr;
-
     // --- Methods -------------------------------------------------------------
     // Draws the shown poll onto g at g's size: its chart, "No Data to chart"
     // for a poll without votes, nothing without a poll.
@@ -102,6 +94,14 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The controls, each under its object name (tests find them by it).
+    EventCanvas *cvsHist = nullptr;
+    ClickCanvas *clkPrev = nullptr;
+    ClickCanvas *clkNext = nullptr;
+    ClickCanvas *clkCompare1 = nullptr;
+    EventCanvas *cvsSelectCorrect = nullptr;
+    QTimer *Timer1 = nullptr;
+
     qint32 m_pollIndex = 0;
     void buildControls();
     void layOut();

@@ -2,6 +2,7 @@
 // poll, paging and comparing, the settings it keeps, the picture stored with
 // a poll, and its redraws.
 #include "resultstest.h"
+#include "widgetpart.h"
 
 #include "results/chartingpicture.h"
 #include "results/eventcanvas.h"
@@ -67,7 +68,7 @@ TEST_F(HistogramTest, OpensAtTheRightEdgeOfTheScreenWithTheDefaultSize)
     EXPECT_EQ(w->pollIndex(), 0);
     EXPECT_FALSE(w->compare);
     // Opening leaves the buttons as designed, all shown.
-    EXPECT_TRUE(w->clkPrev->isVisible() && w->clkNext->isVisible() && w->clkCompare1->isVisible());
+    EXPECT_TRUE(part<ClickCanvas>(w, "clkPrev")->isVisible() && part<ClickCanvas>(w, "clkNext")->isVisible() && part<ClickCanvas>(w, "clkCompare1")->isVisible());
     // Opening saves nothing, and a saved place reopens where it was, time
     // after time (a frame added at showing never makes it creep).
     QApplication::processEvents();
@@ -104,8 +105,8 @@ TEST_F(HistogramTest, ResizingAndMovingTheMainWindowSaveItsGeometry)
     EXPECT_EQ(Preferences::PrefsInt(QStringLiteral("GraphWidth"), 0), 400);
     EXPECT_EQ(Preferences::PrefsInt(QStringLiteral("GraphHeight"), 0), 300);
     // The strip keeps its top 30 pixels below the middle: 150 - 15 + 30.
-    EXPECT_EQ(w->cvsSelectCorrect->mapTo(w, QPoint(0, 0)).y(), 165);
-    EXPECT_EQ(w->cvsSelectCorrect->width(), 400 - 15);
+    EXPECT_EQ(part<EventCanvas>(w, "cvsSelectCorrect")->mapTo(w, QPoint(0, 0)).y(), 165);
+    EXPECT_EQ(part<EventCanvas>(w, "cvsSelectCorrect")->width(), 400 - 15);
     w->move(40, 50);
     EXPECT_EQ(Preferences::PrefsInt(QStringLiteral("GraphLeft"), 0), w->geometry().left());
     EXPECT_EQ(Preferences::PrefsInt(QStringLiteral("GraphTop"), 0), w->geometry().top());
@@ -230,9 +231,9 @@ TEST_F(HistogramTest, PagingButtonsFollowTheShownPollAndTheSession)
         frmHistogram *w = frmHistogram::instance();
         w->setPollIndex(c.index);
         w->UpdateSelf();
-        EXPECT_EQ(w->clkPrev->isVisible(), c.previous);
-        EXPECT_EQ(w->clkNext->isVisible(), c.next);
-        EXPECT_EQ(w->clkCompare1->isVisible(), c.compare);
+        EXPECT_EQ(part<ClickCanvas>(w, "clkPrev")->isVisible(), c.previous);
+        EXPECT_EQ(part<ClickCanvas>(w, "clkNext")->isVisible(), c.next);
+        EXPECT_EQ(part<ClickCanvas>(w, "clkCompare1")->isVisible(), c.compare);
     }
 }
 
@@ -243,11 +244,11 @@ TEST_F(HistogramTest, PagingButtonsMoveTheShownPoll)
     AppState::ShowingGraph = true;
     frmHistogram *w = frmHistogram::instance();
     w->UpdateSelf();
-    w->clkNext->push();
-    w->clkNext->push();
+    part<ClickCanvas>(w, "clkNext")->push();
+    part<ClickCanvas>(w, "clkNext")->push();
     EXPECT_EQ(w->pollIndex(), 2);
-    EXPECT_FALSE(w->clkNext->isVisible());
-    w->clkPrev->push();
+    EXPECT_FALSE(part<ClickCanvas>(w, "clkNext")->isVisible());
+    part<ClickCanvas>(w, "clkPrev")->push();
     EXPECT_EQ(w->pollIndex(), 1);
 }
 
@@ -256,7 +257,7 @@ TEST_F(HistogramTest, UpdateSelfShowsAndHidesTheWindowsWithTheFlag)
     addPoll(QStringLiteral("Q1"), {1});
     addPoll(QStringLiteral("Q2"), {1});
     frmHistogram *w = frmHistogram::instance();
-    w->clkCompare1->push();
+    part<ClickCanvas>(w, "clkCompare1")->push();
     frmHistogram *other = comparison();
     ASSERT_TRUE(other);
     AppState::ShowingGraph = false;
@@ -283,17 +284,17 @@ TEST_F(HistogramTest, CompareOpensTheEarlierPollBelowTheMainWindow)
         frmHistogram *w = frmHistogram::instance();
         w->setGeometry(100, 40, 300, 200);
         w->setPollIndex(c.mainIndex);
-        w->clkCompare1->push();
+        part<ClickCanvas>(w, "clkCompare1")->push();
         frmHistogram *other = comparison();
         ASSERT_TRUE(other);
         EXPECT_TRUE(other->compare);
         EXPECT_EQ(other->pollIndex(), c.shown);
         EXPECT_EQ(other->size(), w->size());
         EXPECT_EQ(other->frameGeometry().topLeft(), QPoint(w->frameGeometry().left(), w->frameGeometry().bottom() + 1 + 4));
-        EXPECT_FALSE(other->clkCompare1->isVisible());
+        EXPECT_FALSE(part<ClickCanvas>(other, "clkCompare1")->isVisible());
         EXPECT_NE(frmHistogram::instance(), other);
-        QTest::mouseClick(w->clkCompare1, Qt::LeftButton); // released: the comparison window closes
-        EXPECT_FALSE(w->clkCompare1->value);
+        QTest::mouseClick(part<ClickCanvas>(w, "clkCompare1"), Qt::LeftButton); // released: the comparison window closes
+        EXPECT_FALSE(part<ClickCanvas>(w, "clkCompare1")->value);
         EXPECT_FALSE(comparison());
         dropWindows();
     }
@@ -311,7 +312,7 @@ TEST_F(HistogramTest, AComparisonTakesItsCaptionColoursFromThePollItDraws)
     frmHistogram *w = frmHistogram::instance();
     w->setPollIndex(1);
     w->UpdateSelf();
-    w->clkCompare1->push();
+    part<ClickCanvas>(w, "clkCompare1")->push();
     frmHistogram *other = comparison();
     ASSERT_TRUE(other);
     ASSERT_EQ(other->pollIndex(), 0);
@@ -343,9 +344,9 @@ TEST_F(HistogramTest, ALongTitleKeepsClearOfTheButtonsAndItsWholeTextIsTheToolti
     w->resize(517, 431);
     w->setPollIndex(1);
     w->UpdateSelf();
-    ASSERT_TRUE(w->clkCompare1->isVisible());
-    ASSERT_TRUE(w->clkNext->isVisible());
-    const QImage canvas = w->cvsHist->grab().toImage();
+    ASSERT_TRUE(part<ClickCanvas>(w, "clkCompare1")->isVisible());
+    ASSERT_TRUE(part<ClickCanvas>(w, "clkNext")->isVisible());
+    const QImage canvas = part<EventCanvas>(w, "cvsHist")->grab().toImage();
     ASSERT_TRUE(w->cp);
     // Every line of the title ends left of the compare button.
     QFont f;
@@ -353,15 +354,15 @@ TEST_F(HistogramTest, ALongTitleKeepsClearOfTheButtonsAndItsWholeTextIsTheToolti
     f.setBold(true);
     const QFontMetricsF fm(f, &canvas);
     for (const QString &line : w->cp->titleLines())
-        EXPECT_LT(chartingPicture::kTitleLeft + fm.horizontalAdvance(line), w->clkCompare1->x());
+        EXPECT_LT(chartingPicture::kTitleLeft + fm.horizontalAdvance(line), part<ClickCanvas>(w, "clkCompare1")->x());
     ASSERT_TRUE(w->cp->titleShortened());
-    EXPECT_EQ(w->cvsHist->toolTip(), title);
+    EXPECT_EQ(part<EventCanvas>(w, "cvsHist")->toolTip(), title);
 
     // A short title needs no tooltip.
-    w->clkPrev->push();
-    w->cvsHist->grab();
+    part<ClickCanvas>(w, "clkPrev")->push();
+    part<EventCanvas>(w, "cvsHist")->grab();
     EXPECT_EQ(w->cp->titleLines(), QStringList{QStringLiteral("Q1")});
-    EXPECT_TRUE(w->cvsHist->toolTip().isEmpty());
+    EXPECT_TRUE(part<EventCanvas>(w, "cvsHist")->toolTip().isEmpty());
     // The stored picture has no buttons: the title may use the whole band.
     w->setPollIndex(1);
     w->currentChart();
@@ -373,7 +374,7 @@ TEST_F(HistogramTest, AComparisonWindowWithoutRoomBelowIsPulledBackOnTheScreen)
     addPoll(QStringLiteral("Q"), {1});
     frmHistogram *w = frmHistogram::instance();
     w->move(w->x(), available().bottom() - w->height());
-    w->clkCompare1->push();
+    part<ClickCanvas>(w, "clkCompare1")->push();
     frmHistogram *other = comparison();
     ASSERT_TRUE(other);
     EXPECT_EQ(other->frameGeometry().bottom(), available().bottom());
@@ -382,7 +383,7 @@ TEST_F(HistogramTest, AComparisonWindowWithoutRoomBelowIsPulledBackOnTheScreen)
 TEST_F(HistogramTest, AComparisonWindowSavesNoGeometry)
 {
     addPoll(QStringLiteral("Q"), {1});
-    frmHistogram::instance()->clkCompare1->push();
+    part<ClickCanvas>(frmHistogram::instance(), "clkCompare1")->push();
     frmHistogram *other = comparison();
     ASSERT_TRUE(other);
     Preferences::PrefsDictionary().clear();
@@ -397,14 +398,14 @@ TEST_F(HistogramTest, ClosingTheMainWindowClosesTheComparisonAndTheNextUseMakesA
     addPoll(QStringLiteral("Q2"), {1});
     frmHistogram *w = frmHistogram::instance();
     w->setPollIndex(1);
-    w->clkCompare1->push();
+    part<ClickCanvas>(w, "clkCompare1")->push();
     ASSERT_TRUE(comparison());
     w->close();
     EXPECT_FALSE(comparison());
     frmHistogram *fresh = frmHistogram::instance();
     EXPECT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->pollIndex(), 0);
-    EXPECT_FALSE(fresh->clkCompare1->value);
+    EXPECT_FALSE(part<ClickCanvas>(fresh, "clkCompare1")->value);
     EXPECT_TRUE(fresh->isVisible());
 }
 
@@ -413,14 +414,14 @@ TEST_F(HistogramTest, AComparisonClosedByItselfNeedsTwoPressesForANewOne)
     addPoll(QStringLiteral("Q1"), {1});
     addPoll(QStringLiteral("Q2"), {1});
     frmHistogram *w = frmHistogram::instance();
-    w->clkCompare1->push();
+    part<ClickCanvas>(w, "clkCompare1")->push();
     comparison()->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(comparison());
-    EXPECT_TRUE(w->clkCompare1->value);
-    QTest::mouseClick(w->clkCompare1, Qt::LeftButton); // releases, closing nothing
+    EXPECT_TRUE(part<ClickCanvas>(w, "clkCompare1")->value);
+    QTest::mouseClick(part<ClickCanvas>(w, "clkCompare1"), Qt::LeftButton); // releases, closing nothing
     EXPECT_FALSE(comparison());
-    QTest::mouseClick(w->clkCompare1, Qt::LeftButton);
+    QTest::mouseClick(part<ClickCanvas>(w, "clkCompare1"), Qt::LeftButton);
     EXPECT_TRUE(comparison());
     EXPECT_TRUE(w->isVisible());
 }
@@ -433,8 +434,8 @@ TEST_F(HistogramTest, CurrentChartIsA400By300PictureWhateverTheWindowsSize)
     EXPECT_EQ(chart.size(), QSize(400, 300));
     EXPECT_EQ(w->cp->width(), 400);
     // The next paint of the canvas remakes the chart picture at its size.
-    w->cvsHist->grab();
-    EXPECT_EQ(QSize(w->cp->width(), w->cp->height()), w->cvsHist->size());
+    part<EventCanvas>(w, "cvsHist")->grab();
+    EXPECT_EQ(QSize(w->cp->width(), w->cp->height()), part<EventCanvas>(w, "cvsHist")->size());
     EXPECT_TRUE(hasColour(chart, chart.rect(), QColor(36, 152, 218)));
 }
 
@@ -509,7 +510,7 @@ TEST_F(HistogramTest, AShownChartFollowsTheVotesAndTheStop)
     ticks.advance(15);
     step();
     EXPECT_EQ(w->chartsDrawn(), before + 1);
-    const QImage shown = w->cvsHist->grab().toImage();
+    const QImage shown = part<EventCanvas>(w, "cvsHist")->grab().toImage();
     EXPECT_TRUE(hasColour(shown, shown.rect(), QColor(36, 152, 218), 10)) << "the bars, not the message";
 
     // A vote at every step: no redraw within a quarter second of the last,

@@ -7,6 +7,7 @@
 // grid during a live question answered by the simulated crowd through the
 // program's own wiring.
 #include "basestation/baselink.h"
+#include "widgetpart.h"
 #include "basestation/sim/simulatedbase.h"
 #include "basestation/zizozevextensions.h"
 #include "commandbar/frmcommand.h"
@@ -127,12 +128,12 @@ void chartScenes()
     w->cvsHist_MouseExit();
 
     // Paging: the middle poll, both page buttons and the compare button.
-    w->clkNext->push();
+    part<ClickCanvas>(w, "clkNext")->push();
     save(w, QStringLiteral("chart-paging"));
 
     // Comparison: the main window on the last poll, its comparison below.
-    w->clkNext->push();
-    w->clkCompare1->push();
+    part<ClickCanvas>(w, "clkNext")->push();
+    part<ClickCanvas>(w, "clkCompare1")->push();
     frmHistogram *other = nullptr;
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (auto *h = qobject_cast<frmHistogram *>(top); h && h->compare)
@@ -172,7 +173,7 @@ void labelScenes()
     w->setPollIndex(2);
     w->UpdateSelf();
     save(w, QStringLiteral("bars-long-title"));
-    std::printf("tooltip of the long title: %s\n", qPrintable(w->cvsHist->toolTip()));
+    std::printf("tooltip of the long title: %s\n", qPrintable(part<EventCanvas>(w, "cvsHist")->toolTip()));
     w->resize(300, 250);
     w->UpdateSelf();
     save(w, QStringLiteral("bars-long-title-small"));

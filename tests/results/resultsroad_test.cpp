@@ -2,6 +2,7 @@
 // simulated base: students' presses during a question reach the grid, and a
 // stopped question's chart is stored with its poll, one picture per poll.
 #include "resultstest.h"
+#include "widgetpart.h"
 
 #include "basestation/baseclock.h"
 #include "basestation/baselink.h"
@@ -143,7 +144,7 @@ TEST_F(ResultsRoadTest, TheBarsRequestsShowHideAndCloseTheWindows)
     AppState::ShowingGraph = true;
     emit bar->chartUpdateRequested();
     EXPECT_TRUE(chart->isVisible());
-    EXPECT_TRUE(chart->clkNext->isVisible());
+    EXPECT_TRUE(part<ClickCanvas>(chart, "clkNext")->isVisible());
 
     emit bar->resultsCloseRequested();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -186,7 +187,7 @@ TEST_F(ResultsRoadTest, TheBarsAnonymousQuestionKeepsWhoVotedWhatOutOfTheGrid)
     ASSERT_TRUE(grid);
     ASSERT_EQ(grid->voteCount(), 2);
     EXPECT_EQ(grid->votes.mid(1), (QStringList{QString(), QString()}));
-    QImage page(grid->cvsVotes->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage page(part<EventCanvas>(grid, "cvsVotes")->size(), QImage::Format_ARGB32_Premultiplied);
     {
         QPainter g(&page);
         grid->cvsVotes_Paint(g);
