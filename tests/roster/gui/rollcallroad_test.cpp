@@ -10,6 +10,7 @@
 #include "uikit/clickcanvas.h"
 #include "roster/studentroster.h"
 #include "session/appstate.h"
+#include "session/currentsession.h"
 #include "session/remotetranslation.h"
 #include "session/sessionfolder.h"
 #include "shell/frmwarnbasecode.h"
@@ -19,6 +20,7 @@
 #include "uikit/fadetimer.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTest>
@@ -187,6 +189,23 @@ TEST_F(RollCallRoadTest, TheWarningsCloseButtonGoesOnWithRollCall)
     EXPECT_TRUE(m_sim->acceptingVotes());
     for (QWidget *window : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<frmWarnBasecode *>(window) && window->isVisible());
+}
+
+// A frequency-code warning still open when the lanes take their first step
+// (one held up for a question) speaks of roll call and comes to the front.
+TEST_F(RollCallRoadTest, AWarningStillOpenAsRollCallScrollsSpeaksOfRollCall)
+{
+    auto *warning = new frmWarnBasecode(Voting::CurrentSession(true)->newPoll(s("Q"), QString()));
+    warning->open();
+    QPointer<frmWarnBasecode> held(warning);
+    frmRegister *w = Wiring::rollCallWindow(); // code "AA": no warning of its own
+    ASSERT_TRUE(w->isRunning());
+    EXPECT_EQ(part<QCheckBox>(warning, "chkWarn")->text(), s("Warn again on next question"));
+    scroll(w);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(part<QCheckBox>(warning, "chkWarn")->text(), s("Warn again on next roll call"));
+    EXPECT_TRUE(warning->isVisible());
+    delete warning;
 }
 
 TEST_F(RollCallRoadTest, PressesBeforeRollCallStartsAreNotItsOwn)
