@@ -1,9 +1,6 @@
 #include "commandbar/frmcommand.h"
 
 #include "commandbar/barwidgets.h"
-#include "commandbar/resultswindows.h"
-#include "commandbar/rollcalllink.h"
-#include "commandbar/startwindowlink.h"
 #include "commandbar/webvotinglink.h"
 #include "basestation/zizozevextensions.h"
 #include "session/appstate.h"
@@ -27,11 +24,13 @@
 #include <QStackedWidget>
 #include <QTimer>
 
-frmCommand *frmCommand::instance()
+frmCommand *frmCommand::instance(const std::function<void(frmCommand *)> &link)
 {
-    return SharedWindow<frmCommand>::instance([](auto hold) {
+    return SharedWindow<frmCommand>::instance([&link](auto hold) {
         auto *bar = new frmCommand();
         hold(bar);
+        if (link)
+            link(bar);
         bar->open();
     });
 }
@@ -206,18 +205,16 @@ bool frmCommand::Event_CancelClose()
     if (ZizozevExtensions::ZizozevBase(false)
         && !DialogUtils::AnsweredOK(QStringLiteral("Do you want to quit Tallix?")))
         return true;
-    ResultsWindows &results = Seam<ResultsWindows>::get();
-    results.closeGrid();
-    results.closeChart();
+    emit resultsCloseRequested();
     if (AppState::state().Registering)
-        Seam<RollCallLink>::get().closeRollCall();
+        emit rollCallEndRequested();
     // The running question and its votes are kept: stopping the base's
     // acceptance drains the last votes and saves the session.
     stopVoteIntake();
     // After the last save, whose totals still name the web session.
     Seam<WebVotingLink>::get().endSession();
     if (AppState::state().AssigningRemote)
-        Seam<StartWindowLink>::get().closeAssignWindow();
+        emit assignWindowCloseRequested();
     return false;
 }
 

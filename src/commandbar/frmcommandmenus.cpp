@@ -2,9 +2,6 @@
 // commands open: roll call, the on-the-fly question, the settings.
 #include "commandbar/frmcommand.h"
 
-#include "commandbar/rollcalllink.h"
-#include "commandbar/settingsopener.h"
-#include "commandbar/startwindowlink.h"
 #include "commandbar/webvotinglink.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"
@@ -81,31 +78,30 @@ void frmCommand::cmmQuestionAction(const QString &text)
 void frmCommand::clkRegister_Action(int index)
 {
     if (clkRegister[size_t(index)]->value) {
-        Seam<RollCallLink>::get().openRollCall();
+        emit rollCallRequested();
         return;
     }
     if (AppState::state().Registering)
-        Seam<RollCallLink>::get().closeRollCall();
+        emit rollCallEndRequested();
     if (AppState::state().AssigningRemote)
-        Seam<StartWindowLink>::get().closeAssignWindow();
+        emit assignWindowCloseRequested();
 }
 
 void frmCommand::cmdOnTheFly_Action()
 {
-    StartWindowLink &startWindows = Seam<StartWindowLink>::get();
-    if (!flyWin)
-        flyWin = startWindows.makeOnTheFlyWindow();
+    if (!flyWin && m_makeOnTheFly)
+        flyWin = m_makeOnTheFly();
     if (!flyWin)
         return;
     flyWin->show();
     flyWin->raise();
-    startWindows.setOnTheFlyAnswer(flyWin, QString());
+    flyWin->setProperty("answer", QString());
 }
 
 void frmCommand::cmdPrefs_Action()
 {
     hide();
-    Seam<SettingsOpener>::get().openSettingsFromBar();
+    emit settingsRequested();
 }
 
 void frmCommand::cmdGrab_Action()

@@ -5,8 +5,6 @@
 #include "commandbar/webvotinglink.h"
 
 #include "commandbar/barwidgets.h"
-#include "commandbar/resultswindows.h"
-#include "commandbar/startwindowlink.h"
 #include "basestation/baseconnection.h"
 #include "voting/votedispatcher.h"
 #include "basestation/zizozevextensions.h"
@@ -101,9 +99,8 @@ void frmCommand::prepareToggle(bool pollStart)
     if (m_waitingPoll)
         dropWaitingQuestion(true);
 
-    StartWindowLink &startWindows = Seam<StartWindowLink>::get();
     if (flyWin && pollStart && flyWin->isVisible() && modGeneralFunctions::state().blnAnonymousPolling)
-        startWindows.setOnTheFlyAnswer(flyWin, QString());
+        flyWin->setProperty("answer", QString());
 
     cvsClock->duration = 0;
     showWheels(true);
@@ -112,7 +109,7 @@ void frmCommand::prepareToggle(bool pollStart)
     // into the save that stopping the base makes, and into its chart.
     if (mode == Mode::Running && flyWin) {
         if (const auto poll = currentPoll()) {
-            const QString answer = startWindows.onTheFlyAnswer(flyWin).trimmed();
+            const QString answer = flyWin->property("answer").toString().trimmed();
             poll->setCorrectAnswer(answer.isEmpty() || poll->AnonymousPolling ? 0
                                                                               : MoreStringStuff::VoteNumber(answer));
         }
@@ -245,16 +242,14 @@ void frmCommand::clkOK_Action()
     enterMode(Mode::Running);
 
     if (flyWin) {
-        StartWindowLink &startWindows = Seam<StartWindowLink>::get();
-        txtAnswer->setText(startWindows.onTheFlyAnswer(flyWin));
-        txtQuestion->setText(startWindows.onTheFlyTitle(flyWin));
+        txtAnswer->setText(flyWin->property("answer").toString());
+        txtQuestion->setText(flyWin->property("title").toString());
     }
 
     const auto session = Voting::CurrentSession(true);
     const std::shared_ptr<PollData> poll = session->newPoll(txtQuestion->text(), txtAnswer->text());
-    ResultsWindows &results = Seam<ResultsWindows>::get();
-    results.showPoll(session->pollIndex());
-    results.clearGrid();
+    emit chartPollChosen(session->pollIndex());
+    emit gridClearRequested();
     cvsCount->update();
 
     const bool countsDown = PrefsHelpers::countDownTime() > 0;
@@ -277,7 +272,7 @@ void frmCommand::clkOK_Action()
     if (Voting::WarnBaseCode() && Preferences::PrefsInt(QStringLiteral("FREQUENCYALERT"), 0) != -1) {
         m_waitingPoll = poll;
         m_waitingRow = Questions::state().questionIndex;
-        warning = Seam<StartWindowLink>::get().showFrequencyWarning(poll);
+        warning = m_makeWarning ? m_makeWarning(poll) : nullptr;
         m_warning = warning;
         if (!warning)
             m_waitingPoll.reset();
@@ -393,7 +388,7 @@ void frmCommand::showQuestionStopped()
     enterMode(Mode::Idle);
     showWheels(false);
     handOverToBrowserVoting(false);
-    Seam<ResultsWindows>::get().updateChart();
+    emit chartUpdateRequested();
     if (AppState::state().AssigningRemote)
         startRemoteLookup();
 }
@@ -438,7 +433,7 @@ void frmCommand::dropWaitingQuestion(bool closeWarning)
     if (m_waitingRow >= 0 && Questions::state().questionIndex == m_waitingRow)
         Questions::state().questionIndex = m_waitingRow - 1;
     m_waitingRow = -1;
-    Seam<ResultsWindows>::get().showPoll(session->pollIndex());
+    emit chartPollChosen(session->pollIndex());
 }
 
 void frmCommand::clkGraph_Action(int index)
@@ -449,7 +444,7 @@ void frmCommand::clkGraph_Action(int index)
         clkGraph[0]->setIcon(shown ? QStringLiteral("Hide") : QStringLiteral("Display"));
     else
         clkGraph[1]->setIcon(shown ? QStringLiteral("HideBig") : QStringLiteral("DisplayBig"));
-    Seam<ResultsWindows>::get().updateChart();
+    emit chartUpdateRequested();
 }
 
 void frmCommand::clkFuncMenu_Action()

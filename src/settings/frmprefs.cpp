@@ -639,10 +639,10 @@ void frmPrefs::closeEvent(QCloseEvent *event)
     m_closed = true;
     closeHelpWindow();
     emit closing();
+    // Without an opener the composition root brings the welcome window back
+    // on `closing`.
     if (m_winFrom)
         m_winFrom->show();
-    else
-        Seam<SettingsWindowLinks>::get().showWelcomeWindow();
 }
 
 bool frmPrefs::frequencyCodeChanged() const

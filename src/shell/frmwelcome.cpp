@@ -1,10 +1,7 @@
 #include "shell/frmwelcome.h"
 
 #include "shell/app.h"
-#include "shell/commandbarlink.h"
 #include "shell/frmassign.h"
-#include "shell/rosterlink.h"
-#include "shell/settingslink.h"
 #include "basestation/baseconnection.h"
 #include "support/eventscripts.h"
 #include "webvoting/modgeneralfunctions.h"
@@ -50,11 +47,13 @@ constexpr int kCourseIndent = 12;
 
 } // namespace
 
-frmWelcome *frmWelcome::instance()
+frmWelcome *frmWelcome::instance(const std::function<void(frmWelcome *)> &link)
 {
-    return SharedWindow<frmWelcome>::instance([](auto hold) {
+    return SharedWindow<frmWelcome>::instance([&link](auto hold) {
         auto *window = new frmWelcome();
         hold(window);
+        if (link)
+            link(window);
         window->Event_Open();
         window->show();
     });
@@ -267,8 +266,7 @@ void frmWelcome::HandleSessionStart()
     }
     clickedStart = true;
     close();
-    Seam<RosterLink>::get().checkCMSRoster();
-    Seam<CommandBarLink>::get().showBar();
+    emit sessionStarted();
 }
 
 void frmWelcome::clkResume_Action()
@@ -289,7 +287,7 @@ void frmWelcome::clkSettings_Action()
 {
     if (modGeneralFunctions::webState().blnPlayAsOutvane)
         return;
-    Seam<SettingsLink>::get().openSettings();
+    emit settingsRequested();
     hide();
 }
 

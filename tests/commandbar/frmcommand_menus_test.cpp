@@ -133,11 +133,11 @@ TEST_F(FrmCommandMenusTest, OnTheFlyOpensOneWindowAndEmptiesItsAnswerEachTime)
     QPointer<winOnTheFly> fly = qobject_cast<winOnTheFly *>(bar->onTheFlyWindow());
     ASSERT_TRUE(fly);
     EXPECT_TRUE(fly->isVisible());
-    EXPECT_EQ(fly->txtAnswer->text(), QString());
-    fly->txtAnswer->setText(QStringLiteral("D"));
+    EXPECT_EQ(part<QLineEdit>(fly, "txtAnswer")->text(), QString());
+    part<QLineEdit>(fly, "txtAnswer")->setText(QStringLiteral("D"));
     bar->cmmFuncAction(QStringLiteral("On The Fly"));
     EXPECT_EQ(bar->onTheFlyWindow(), fly.data());
-    EXPECT_EQ(fly->txtAnswer->text(), QString());
+    EXPECT_EQ(part<QLineEdit>(fly, "txtAnswer")->text(), QString());
 
     // Closed by its own close box: the bar shows and forgets it.
     fly->close();

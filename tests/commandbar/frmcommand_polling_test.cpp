@@ -417,11 +417,11 @@ TEST_F(FrmCommandPollingTest, TheOnTheFlyAnswerIsTheStoppedPollsAnswerInTheFile)
         bar->cmmFuncAction(QStringLiteral("On The Fly"));
         auto *fly = qobject_cast<winOnTheFly *>(bar->onTheFlyWindow());
         ASSERT_NE(fly, nullptr);
-        fly->txtTitle->setText(QStringLiteral("Typed on the fly"));
+        part<QLineEdit>(fly, "txtTitle")->setText(QStringLiteral("Typed on the fly"));
         play();
         EXPECT_EQ(currentPoll()->Name, QStringLiteral("Typed on the fly"));
         EXPECT_EQ(currentPoll()->correctAnswer(), 0);
-        fly->txtAnswer->setText(QString::fromLatin1(c.typed));
+        part<QLineEdit>(fly, "txtAnswer")->setText(QString::fromLatin1(c.typed));
         play();
         EXPECT_EQ(bar->onTheFlyWindow(), nullptr);
         EXPECT_EQ(currentPoll()->correctAnswer(), c.code);
@@ -441,13 +441,13 @@ TEST_F(FrmCommandPollingTest, TheFrequencyWarningHoldsTheStartUntilItsCloseButto
     frmWarnBasecode *warning = openWarning();
     ASSERT_NE(warning, nullptr);
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
-    EXPECT_EQ(warning->poll, currentPoll());
+    EXPECT_EQ(warning->poll(), currentPoll());
     EXPECT_FALSE(currentPoll()->running());
     EXPECT_FALSE(m_sim->acceptingVotes());
     EXPECT_EQ(takeEvents(), QStringList{});
 
-    warning->chkWarn->setChecked(false);
-    warning->clkClose->push();
+    part<QCheckBox>(warning, "chkWarn")->setChecked(false);
+    part<ClickCanvas>(warning, "clkClose")->push();
     EXPECT_FALSE(Voting::state().ShouldWarn);
     EXPECT_TRUE(currentPoll()->running());
     EXPECT_TRUE(m_sim->acceptingVotes());
@@ -500,7 +500,7 @@ TEST_F(FrmCommandPollingTest, PlayOrTheCloseBoxWhileTheWarningWaitsDropsItsQuest
     play();
     QPointer<frmWarnBasecode> warning = openWarning();
     ASSERT_TRUE(warning);
-    warning->clkClose->push();
+    part<ClickCanvas>(warning, "clkClose")->push();
     ASSERT_TRUE(currentPoll()->running());
     EXPECT_EQ(currentPoll()->Name, QStringLiteral("Which planet is closest to the Sun?"));
     play();

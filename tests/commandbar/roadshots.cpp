@@ -108,7 +108,7 @@ int main(int argc, char **argv)
     // The link on its own thread, as the program runs it.
     BaseStation::Link::inUse().startThread();
 
-    frmCommand *bar = frmCommand::instance();
+    frmCommand *bar = Wiring::commandBar();
     bar->move(40, 40);
     bar->show();
 

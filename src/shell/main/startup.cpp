@@ -164,7 +164,8 @@ int runWindows(GuardedApplication &qapp, const ShellOptions &options)
     App app;
     Wiring::install();
     Wiring::checkInstalled();
-    const SignalQuit signalQuit(&app);
+    SignalQuit signalQuit(&app);
+    Wiring::connectSignalQuit(&signalQuit);
 
     app.Event_Open(options.rootFolder(QCoreApplication::applicationDirPath()));
     // The course's name from the start, for the browser-voting setup.
@@ -175,7 +176,7 @@ int runWindows(GuardedApplication &qapp, const ShellOptions &options)
         Guard::run([&courseLock] { DialogUtils::FMsgBox(courseLock.inUseMessage()); });
 
     // The start window; without a base it has already asked to quit.
-    Guard::run([] { frmAssign::instance(); });
+    Guard::run([] { Wiring::assignWindow(); });
     if (!app.quitRequested())
         exitCode = qapp.exec();
 
