@@ -15,6 +15,7 @@
 #include "voting/resultschart.h"
 #include "voting/rollcallvotes.h"
 #include "webvoting/modgeneralfunctions.h"
+#include "support/programstate.h"
 
 #include <QtGlobal>
 
@@ -23,10 +24,15 @@
 namespace Wiring {
 namespace {
 
+// What install() did, to be taken back by uninstall(), newest last.
+struct Undos
+{
+    std::vector<std::function<void()>> list;
+};
+
 std::vector<std::function<void()>> &undos()
 {
-    static std::vector<std::function<void()>> list;
-    return list;
+    return ProgramState::current().part<Undos>().list;
 }
 
 } // namespace

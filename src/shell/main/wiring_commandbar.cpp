@@ -3,6 +3,7 @@
 #include "voting/barremote.h"
 #include "commandbar/frmcommand.h"
 #include "session/totalsposter.h"
+#include "support/programstate.h"
 
 namespace Wiring {
 namespace {
@@ -36,8 +37,8 @@ public:
 
 void installCommandBar()
 {
-    static BarForRemote barRemote;
-    static BarTotals totals;
+    auto &barRemote = ProgramState::current().part<BarForRemote>();
+    auto &totals = ProgramState::current().part<BarTotals>();
     bind<BarRemote>(&barRemote);
     bind<TotalsPoster>(&totals);
 }

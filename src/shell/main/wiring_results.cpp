@@ -5,6 +5,7 @@
 #include "commandbar/frmcommand.h"
 #include "results/frmgrid.h"
 #include "results/frmhistogram.h"
+#include "support/programstate.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -62,8 +63,8 @@ void connectBarToResults(frmCommand *bar)
 
 void installResults()
 {
-    static ChartForBase chart;
-    static GridForDispatcher grid;
+    auto &chart = ProgramState::current().part<ChartForBase>();
+    auto &grid = ProgramState::current().part<GridForDispatcher>();
     bind<ResultsChart>(&chart);
     bind<GridVotes>(&grid);
 }

@@ -2,6 +2,7 @@
 
 #include "voting/rollcallvotes.h"
 #include "roster/gui/frmregister.h"
+#include "support/programstate.h"
 
 namespace Wiring {
 namespace {
@@ -23,7 +24,7 @@ public:
 
 void installRoster()
 {
-    static RollCallForDispatcher rollCallVotes;
+    auto &rollCallVotes = ProgramState::current().part<RollCallForDispatcher>();
     bind<RollCallVotes>(&rollCallVotes);
 }
 

@@ -2,6 +2,7 @@
 
 #include "voting/assignwindow.h"
 #include "shell/frmassign.h"
+#include "support/programstate.h"
 
 namespace Wiring {
 namespace {
@@ -45,7 +46,7 @@ public:
 
 void installShell()
 {
-    static AssignWindowFields assign;
+    auto &assign = ProgramState::current().part<AssignWindowFields>();
     bind<AssignWindow>(&assign);
 }
 

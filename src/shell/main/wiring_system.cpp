@@ -7,6 +7,7 @@
 #include "support/keyposting.h"
 #include "support/systembeep.h"
 #include "uikit/fadewindow.h"
+#include "support/programstate.h"
 
 #include <QApplication>
 
@@ -50,10 +51,10 @@ public:
 
 void installSystem()
 {
-    static ApplicationQuit quit;
-    static WindowSystemKeys keys;
-    static ApplicationBeep beep;
-    static PollStartFromSession pollStart;
+    auto &quit = ProgramState::current().part<ApplicationQuit>();
+    auto &keys = ProgramState::current().part<WindowSystemKeys>();
+    auto &beep = ProgramState::current().part<ApplicationBeep>();
+    auto &pollStart = ProgramState::current().part<PollStartFromSession>();
     bind<AppQuit>(&quit);
     bind<KeyPosting>(&keys);
     bind<SystemBeep>(&beep);

@@ -2,12 +2,13 @@
 
 #include "basestation/linkevents.h"
 #include "voting/linkpolicy.h"
+#include "support/programstate.h"
 
 namespace Wiring {
 
 void installVoting()
 {
-    static Voting::LinkPolicy policy;
+    auto &policy = ProgramState::current().part<Voting::LinkPolicy>();
     bind<BaseStation::LinkEvents>(&policy);
 }
 
