@@ -42,6 +42,8 @@ public:
         ModuleState::resetAll();
         m_state.reset();
         m_state = std::make_unique<ProgramState>();
+        DialogUtils::ScriptedPresenter::setUnexpectedAlertHandler(
+            [](const QString &what) { ADD_FAILURE() << what.toStdString(); });
         resetSettings();
         // A test that expects message boxes installs its own scripted
         // presenter over this one; any other box is a failure.
@@ -78,8 +80,6 @@ void finishStep()
 
 void installPerTestReset(void (*afterReset)())
 {
-    DialogUtils::ScriptedPresenter::setUnexpectedAlertHandler(
-        [](const QString &what) { ADD_FAILURE() << what.toStdString(); });
     ::testing::UnitTest::GetInstance()->listeners().Append(new PerTestReset(afterReset));
 }
 

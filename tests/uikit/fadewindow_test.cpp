@@ -124,8 +124,9 @@ TEST_F(FadeTimerTest, AWindowThatDeletesItselfLaterLeavesTheTable)
 
 TEST_F(FadeTimerTest, AWindowOutlivingTheTimerLeavesQuietly)
 {
-    // At the program's end the application object takes the timer with it;
-    // a window destroyed later must not reach for it.
+    // A timer gone before a window registered with it (at the end of the
+    // program state, which owns it): the window must not reach for it, and
+    // the next use makes a fresh one.
     auto w = std::make_unique<ScriptedWindow>(true);
     w->requestUIUpdates();
     delete FadeWindow::uiTimer();
