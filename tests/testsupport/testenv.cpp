@@ -9,13 +9,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <memory>
 
 namespace TestEnv {
 
 void resetSettings()
 {
-    static std::unique_ptr<QTemporaryDir> dir;
+    // The folder is the test's: it goes with the test's program state.
+    struct SettingsFolder
+    {
+        std::unique_ptr<QTemporaryDir> dir;
+    };
+    std::unique_ptr<QTemporaryDir> &dir = ProgramState::current().part<SettingsFolder>().dir;
     dir = std::make_unique<QTemporaryDir>();
     Preferences::setStoreFile(dir->filePath(QStringLiteral("settings.json")));
 }
@@ -40,7 +46,17 @@ public:
         if (m_afterReset)
             m_afterReset();
         ModuleState::resetAll();
+        renew({});
+    }
+
+    // Ends the program state, runs `between` while there is none, and makes
+    // a fresh one as a test starts with.
+    void renew(const std::function<void()> &between)
+    {
+        m_presenter.reset();
         m_state.reset();
+        if (between)
+            between();
         m_state = std::make_unique<ProgramState>();
         DialogUtils::ScriptedPresenter::setUnexpectedAlertHandler(
             [](const QString &what) { ADD_FAILURE() << what.toStdString(); });
@@ -66,7 +82,16 @@ private:
     std::unique_ptr<DialogUtils::ScriptedPresenter> m_presenter;
 };
 
+// The test programs' one listener, set once as they start.
+PerTestReset *g_perTestReset = nullptr;
+
 } // namespace
+
+void renewState(const std::function<void()> &between)
+{
+    Q_ASSERT(g_perTestReset);
+    g_perTestReset->renew(between);
+}
 
 void finishStep()
 {
@@ -80,7 +105,8 @@ void finishStep()
 
 void installPerTestReset(void (*afterReset)())
 {
-    ::testing::UnitTest::GetInstance()->listeners().Append(new PerTestReset(afterReset));
+    g_perTestReset = new PerTestReset(afterReset);
+    ::testing::UnitTest::GetInstance()->listeners().Append(g_perTestReset);
 }
 
 } // namespace TestEnv

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace TestEnv {
@@ -16,6 +17,11 @@ void resetSettings();
 // functions call it once after InitGoogleTest. `afterReset` runs last (the
 // window side's own clean-up).
 void installPerTestReset(void (*afterReset)() = nullptr);
+
+// Ends the test's program state as the program's end does, runs `between`
+// while there is none, then makes a fresh one as the next test would get.
+// Nothing the test holds may keep a seam registered across it.
+void renewState(const std::function<void()> &between = {});
 
 // Runs the work posted to run after the current step (AfterStep: script
 // events, the instructor's presses), including work that work posts.

@@ -1,4 +1,5 @@
 #include "kittest.h"
+#include "testenv.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -134,6 +135,19 @@ TEST_F(FadeTimerTest, AWindowOutlivingTheTimerLeavesQuietly)
     FadeTimer *fresh = FadeWindow::uiTimer();
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->registeredCount(), 0);
+}
+
+TEST_F(FadeTimerTest, AWindowOutlivingTheProgramStateLeavesQuietly)
+{
+    // The timer ends with the program state, before the application object;
+    // a floating window still open then goes later, with nothing to leave.
+    auto w = std::make_unique<ScriptedWindow>(true);
+    w->requestUIUpdates();
+    ASSERT_EQ(timer()->registeredCount(), 1);
+    TestEnv::renewState([&w] { w.reset(); });
+    // The next run's timer knows nothing of the last run's windows.
+    EXPECT_EQ(timer()->registeredCount(), 0);
+    EXPECT_EQ(timer()->mode(), FadeTimer::ModeOff);
 }
 
 TEST_F(FadeTimerTest, AWindowRegisteringInsideATickIsVisitedFromTheNextTick)
