@@ -28,6 +28,14 @@ void resetSettings()
 
 namespace {
 
+class PerTestReset;
+
+// How a test finds the listener that made its state.
+struct Renewer
+{
+    PerTestReset *listener = nullptr;
+};
+
 class PerTestReset : public ::testing::EmptyTestEventListener
 {
 public:
@@ -58,6 +66,7 @@ public:
         if (between)
             between();
         m_state = std::make_unique<ProgramState>();
+        m_state->part<Renewer>().listener = this;
         DialogUtils::ScriptedPresenter::setUnexpectedAlertHandler(
             [](const QString &what) { ADD_FAILURE() << what.toStdString(); });
         resetSettings();
@@ -82,15 +91,14 @@ private:
     std::unique_ptr<DialogUtils::ScriptedPresenter> m_presenter;
 };
 
-// The test programs' one listener, set once as they start.
-PerTestReset *g_perTestReset = nullptr;
-
 } // namespace
 
 void renewState(const std::function<void()> &between)
 {
-    Q_ASSERT(g_perTestReset);
-    g_perTestReset->renew(between);
+    // Taken before the state that holds it ends.
+    PerTestReset *listener = ProgramState::current().part<Renewer>().listener;
+    Q_ASSERT(listener);
+    listener->renew(between);
 }
 
 void finishStep()
@@ -105,8 +113,7 @@ void finishStep()
 
 void installPerTestReset(void (*afterReset)())
 {
-    g_perTestReset = new PerTestReset(afterReset);
-    ::testing::UnitTest::GetInstance()->listeners().Append(g_perTestReset);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new PerTestReset(afterReset));
 }
 
 } // namespace TestEnv
