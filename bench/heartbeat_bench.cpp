@@ -160,7 +160,7 @@ private:
     void waitForBase()
     {
         frmAssign *w = frmAssign::existing();
-        if (!w || w->textInstruction->text() == frmAssign::lookingText()) {
+        if (!w || w->findChild<QLabel *>(QStringLiteral("textInstruction"))->text() == frmAssign::lookingText()) {
             after(5, [this] { waitForBase(); });
             return;
         }
@@ -346,7 +346,7 @@ private:
     void waitForBase()
     {
         frmAssign *w = frmAssign::existing();
-        if (!w || w->textInstruction->text() == frmAssign::lookingText()) {
+        if (!w || w->findChild<QLabel *>(QStringLiteral("textInstruction"))->text() == frmAssign::lookingText()) {
             QTimer::singleShot(5, this, [this] { waitForBase(); });
             return;
         }
@@ -508,7 +508,7 @@ private:
     void waitForBase()
     {
         frmAssign *w = frmAssign::existing();
-        if (!w || w->textInstruction->text() == frmAssign::lookingText()) {
+        if (!w || w->findChild<QLabel *>(QStringLiteral("textInstruction"))->text() == frmAssign::lookingText()) {
             QTimer::singleShot(5, this, [this] { waitForBase(); });
             return;
         }

@@ -7,7 +7,6 @@
 #include "roster/studentroster.h"
 #include "session/remotetranslation.h"
 #include "support/appinfo.h"
-#include "support/modulestate.h"
 #include "support/preferences.h"
 #include "support/zizozevchecksum.h"
 #include "support/programstate.h"
@@ -19,6 +18,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <optional>
 
 namespace {
 
@@ -26,6 +26,19 @@ QTemporaryDir &folder()
 {
     static QTemporaryDir dir;
     return dir;
+}
+
+QString settingsFile()
+{
+    return QDir(folder().path()).filePath(QStringLiteral("settings.json"));
+}
+
+// The program's state: made anew for every course a benchmark sets up, so
+// each starts without a roster read.
+std::optional<ProgramState> &programState()
+{
+    static std::optional<ProgramState> state;
+    return state;
 }
 
 // Invented names, many sharing a family name, so sorting and collisions work
@@ -136,7 +149,9 @@ QByteArray exportOf(int format, const QList<Person> &list)
 
 void useCourse(const char *cms)
 {
-    ModuleState::resetAll();
+    programState().reset();
+    programState().emplace();
+    Preferences::setStoreFile(settingsFile());
     AppInfo::setRootFolder(folder().path());
     Preferences::PrefsSetValue(QStringLiteral("CMS"), QString::fromLatin1(cms));
 }
@@ -233,10 +248,11 @@ BENCHMARK(BM_LaneAdvanceOverTheWholeRoster)->Unit(benchmark::kMicrosecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const ProgramState state;
-    Preferences::setStoreFile(QDir(folder().path()).filePath(QStringLiteral("settings.json")));
+    programState().emplace();
+    Preferences::setStoreFile(settingsFile());
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();
+    programState().reset();
     return 0;
 }

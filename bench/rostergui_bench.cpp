@@ -65,7 +65,7 @@ frmRegister *rollCallOfTwoThousand()
 void BM_DrawLanes(benchmark::State &state)
 {
     frmRegister *window = rollCallOfTwoThousand();
-    QImage canvas(window->cvsReg->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage canvas(window->findChild<QWidget *>(QStringLiteral("cvsReg"))->size(), QImage::Format_ARGB32_Premultiplied);
     const bool advancing = state.range(0) != 0;
     const RollCall full = window->rollCall;
     for (auto _ : state) {

@@ -2,7 +2,6 @@
 // file in a private course folder. A file read whole must save to bytes that
 // read back whole and save again to the same bytes.
 #include "session/lecture.h"
-#include "session/modgeneralfunctions.h"
 #include "support/appinfo.h"
 #include "support/preferences.h"
 #include "support/programstate.h"
@@ -60,7 +59,6 @@ void setUp()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    modGeneralFunctions::resetState();
     // Each input starts from a fresh program state.
     const ProgramState state;
     setUp();

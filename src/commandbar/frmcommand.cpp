@@ -1,9 +1,6 @@
 #include "commandbar/frmcommand.h"
 
 #include "commandbar/barwidgets.h"
-#include "commandbar/resultswindows.h"
-#include "commandbar/rollcalllink.h"
-#include "commandbar/startwindowlink.h"
 #include "commandbar/webvotinglink.h"
 #include "basestation/zizozevextensions.h"
 #include "session/appstate.h"
@@ -27,11 +24,13 @@
 #include <QStackedWidget>
 #include <QTimer>
 
-frmCommand *frmCommand::instance()
+frmCommand *frmCommand::instance(const std::function<void(frmCommand *)> &link)
 {
-    return SharedWindow<frmCommand>::instance([](auto hold) {
+    return SharedWindow<frmCommand>::instance([&link](auto hold) {
         auto *bar = new frmCommand();
         hold(bar);
+        if (link)
+            link(bar);
         bar->open();
     });
 }
@@ -114,7 +113,7 @@ void frmCommand::Event_Open()
     clampToScreenBounds(this);
     if (PrefsHelpers::UsingBigCommandBar())
         makeBig(true);
-    modGeneralFunctions::blnPollStart() = false;
+    modGeneralFunctions::state().blnPollStart = false;
     tmrExecuteThread->stop();
     showWebVotingTrouble(Seam<WebVotingLink>::get().inTrouble());
 }
@@ -124,7 +123,7 @@ void frmCommand::changeEvent(QEvent *event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         // The remote-polling check runs after an activation only in that
         // mode, which nothing switches on.
-        if (modGeneralFunctions::blnPlayAsOutvane())
+        if (modGeneralFunctions::webState().blnPlayAsOutvane)
             tmrCheckPolling->start();
         else
             tmrCheckPolling->stop();
@@ -206,18 +205,16 @@ bool frmCommand::Event_CancelClose()
     if (ZizozevExtensions::ZizozevBase(false)
         && !DialogUtils::AnsweredOK(QStringLiteral("Do you want to quit Tallix?")))
         return true;
-    ResultsWindows &results = Seam<ResultsWindows>::get();
-    results.closeGrid();
-    results.closeChart();
-    if (AppState::Registering)
-        Seam<RollCallLink>::get().closeRollCall();
+    emit resultsCloseRequested();
+    if (AppState::state().Registering)
+        emit rollCallEndRequested();
     // The running question and its votes are kept: stopping the base's
     // acceptance drains the last votes and saves the session.
     stopVoteIntake();
     // After the last save, whose totals still name the web session.
     Seam<WebVotingLink>::get().endSession();
-    if (AppState::AssigningRemote)
-        Seam<StartWindowLink>::get().closeAssignWindow();
+    if (AppState::state().AssigningRemote)
+        emit assignWindowCloseRequested();
     return false;
 }
 

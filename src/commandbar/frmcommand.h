@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class ClickCanvas;
@@ -37,8 +38,10 @@ class frmCommand : public FadeWindow
     Q_OBJECT
 
 public:
-    // The one shared bar, created hidden on first use.
-    static frmCommand *instance();
+    // The one shared bar, created hidden on first use; `link` runs on a new
+    // bar before its opening (the composition root connects it to the
+    // windows it opens there).
+    static frmCommand *instance(const std::function<void(frmCommand *)> &link = {});
     // The shared bar if it exists, without creating it.
     static frmCommand *existing();
 
@@ -158,10 +161,45 @@ public:
     // events, the instructor's presses).
     bool pumpOnce();
 
+    // --- The windows the bar opens, made by the composition root --------------
+    // A new frequency-code warning holding back the start of the question of
+    // `poll`, shown; its Close button calls warningClosed, another close
+    // warningDismissed. nullptr when none could be made.
+    using WarningMaker = std::function<QWidget *(const std::shared_ptr<PollData> &poll)>;
+    void setFrequencyWarningMaker(WarningMaker make) { m_makeWarning = std::move(make); }
+    // A new on-the-fly question window, opened, with the bar's answer in its
+    // answer field; the bar reads and writes its properties `title` and
+    // `answer`, and its close calls onTheFlyClosed.
+    void setOnTheFlyMaker(std::function<QWidget *()> make) { m_makeOnTheFly = std::move(make); }
+
 signals:
     // The function menu's "Student Login Status" (the hidden cmdLog): the
     // program opens the login status window.
     void loginStatusRequested();
+    // A register button was pressed: the roll-call window is wanted in front
+    // (made when there is none).
+    void rollCallRequested();
+    // A register button was released, or the bar closes, while roll call
+    // runs: the roll-call window closes, which ends roll call.
+    void rollCallEndRequested();
+    // The same while the Retrieve Remote ID window is open: it closes (which
+    // quits the program).
+    void assignWindowCloseRequested();
+    // The Preferences command has hidden the bar: the settings window is
+    // wanted, with the bar as its opener (its close shows the bar again in
+    // the chosen size).
+    void settingsRequested();
+    // The results chart is to show poll `pollIndex` of the current session
+    // and be redrawn (a question starts, or its start was dropped).
+    void chartPollChosen(qint32 pollIndex);
+    // The chart window is to follow AppState::ShowingGraph (shown or hidden)
+    // and be redrawn: the results button, a stopped question.
+    void chartUpdateRequested();
+    // A question starts: the response grid empties for its poll.
+    void gridClearRequested();
+    // The bar closes: the grid window, then the chart window with its
+    // comparison windows, close.
+    void resultsCloseRequested();
 
 protected:
     explicit frmCommand(QWidget *parent = nullptr);
@@ -225,6 +263,8 @@ private:
     int newHeight = 0;
     bool onTheFly = false;
     QPointer<QWidget> flyWin;
+    WarningMaker m_makeWarning;
+    std::function<QWidget *()> m_makeOnTheFly;
     // ProgressWheel1 was already shown when OK was pressed.
     bool isVis = false;
     bool blnCancelClicked = false;

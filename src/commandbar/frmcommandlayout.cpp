@@ -330,7 +330,7 @@ void frmCommand::prepNextQuestion()
         title = row->value(QStringLiteral("Question"), QString()).toString();
         // A row with an empty title cell counts as a row without one.
         if (title.isEmpty())
-            title = QStringLiteral("Question ") + QString::number(Questions::questionIndex + 1);
+            title = QStringLiteral("Question ") + QString::number(Questions::state().questionIndex + 1);
         answer = row->value(QStringLiteral("Answer"), QString()).toString();
     } else {
         title = QStringLiteral("Question ") + QString::number(Voting::CurrentSession(true)->pollCount() + 1);
@@ -369,7 +369,7 @@ void frmCommand::queueLCD(const QString &text, int line)
 
 void frmCommand::PaintMe()
 {
-    if (!modGeneralFunctions::blnAnonymousPolling()) {
+    if (!modGeneralFunctions::state().blnAnonymousPolling) {
         lblMsg->hide();
         return;
     }

@@ -2,9 +2,6 @@
 // commands open: roll call, the on-the-fly question, the settings.
 #include "commandbar/frmcommand.h"
 
-#include "commandbar/rollcalllink.h"
-#include "commandbar/settingsopener.h"
-#include "commandbar/startwindowlink.h"
 #include "commandbar/webvotinglink.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"
@@ -26,7 +23,7 @@ QList<MenuEntry> frmCommand::funcMenuEntries() const
         entries.append({QStringLiteral("Stop Nimbra Session"), QStringLiteral("StopSession")});
     }
     entries.append({QStringLiteral("Anonymous Polling"), QStringLiteral("Anonymous"),
-                    modGeneralFunctions::blnAnonymousPolling()});
+                    modGeneralFunctions::state().blnAnonymousPolling});
     return entries;
 }
 
@@ -53,7 +50,7 @@ void frmCommand::cmmFuncAction(const QString &tag)
     } else if (is("StopSession")) {
         cmdEndSession->click();
     } else if (is("Anonymous")) {
-        bool &anonymous = modGeneralFunctions::blnAnonymousPolling();
+        bool &anonymous = modGeneralFunctions::state().blnAnonymousPolling;
         anonymous = !anonymous;
         PaintMe();
     }
@@ -81,31 +78,30 @@ void frmCommand::cmmQuestionAction(const QString &text)
 void frmCommand::clkRegister_Action(int index)
 {
     if (clkRegister[size_t(index)]->value) {
-        Seam<RollCallLink>::get().openRollCall();
+        emit rollCallRequested();
         return;
     }
-    if (AppState::Registering)
-        Seam<RollCallLink>::get().closeRollCall();
-    if (AppState::AssigningRemote)
-        Seam<StartWindowLink>::get().closeAssignWindow();
+    if (AppState::state().Registering)
+        emit rollCallEndRequested();
+    if (AppState::state().AssigningRemote)
+        emit assignWindowCloseRequested();
 }
 
 void frmCommand::cmdOnTheFly_Action()
 {
-    StartWindowLink &startWindows = Seam<StartWindowLink>::get();
-    if (!flyWin)
-        flyWin = startWindows.makeOnTheFlyWindow();
+    if (!flyWin && m_makeOnTheFly)
+        flyWin = m_makeOnTheFly();
     if (!flyWin)
         return;
     flyWin->show();
     flyWin->raise();
-    startWindows.setOnTheFlyAnswer(flyWin, QString());
+    flyWin->setProperty("answer", QString());
 }
 
 void frmCommand::cmdPrefs_Action()
 {
     hide();
-    Seam<SettingsOpener>::get().openSettingsFromBar();
+    emit settingsRequested();
 }
 
 void frmCommand::cmdGrab_Action()

@@ -5,8 +5,6 @@
 #include "commandbar/webvotinglink.h"
 
 #include "commandbar/barwidgets.h"
-#include "commandbar/resultswindows.h"
-#include "commandbar/startwindowlink.h"
 #include "basestation/baseconnection.h"
 #include "voting/votedispatcher.h"
 #include "basestation/zizozevextensions.h"
@@ -50,7 +48,7 @@ bool showQuestionBox()
 
 void frmCommand::clkPlay_Action()
 {
-    if (!modGeneralFunctions::blnPlayAsOutvane())
+    if (!modGeneralFunctions::webState().blnPlayAsOutvane)
         TogglePolling();
 }
 
@@ -61,11 +59,11 @@ void frmCommand::TogglePolling()
     if (!mayToggleNow())
         return;
 
-    bool &pollStart = modGeneralFunctions::blnPollStart();
+    bool &pollStart = modGeneralFunctions::state().blnPollStart;
     const bool pollStartBefore = pollStart;
     pollStart = !pollStart;
     if (!pollStart)
-        modGeneralFunctions::blnAnonymousPolling() = false;
+        modGeneralFunctions::state().blnAnonymousPolling = false;
     prepareToggle(pollStart);
 
     const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
@@ -78,7 +76,7 @@ void frmCommand::TogglePolling()
 
 bool frmCommand::mayToggleNow()
 {
-    if (AppState::Registering) {
+    if (AppState::state().Registering) {
         DialogUtils::FMsgBox(QStringLiteral("Can't run poll AND do roll call\n\n"
                                             "You must finish roll call before you start a new question"));
         return false;
@@ -101,9 +99,8 @@ void frmCommand::prepareToggle(bool pollStart)
     if (m_waitingPoll)
         dropWaitingQuestion(true);
 
-    StartWindowLink &startWindows = Seam<StartWindowLink>::get();
-    if (flyWin && pollStart && flyWin->isVisible() && modGeneralFunctions::blnAnonymousPolling())
-        startWindows.setOnTheFlyAnswer(flyWin, QString());
+    if (flyWin && pollStart && flyWin->isVisible() && modGeneralFunctions::state().blnAnonymousPolling)
+        flyWin->setProperty("answer", QString());
 
     cvsClock->duration = 0;
     showWheels(true);
@@ -112,7 +109,7 @@ void frmCommand::prepareToggle(bool pollStart)
     // into the save that stopping the base makes, and into its chart.
     if (mode == Mode::Running && flyWin) {
         if (const auto poll = currentPoll()) {
-            const QString answer = startWindows.onTheFlyAnswer(flyWin).trimmed();
+            const QString answer = flyWin->property("answer").toString().trimmed();
             poll->setCorrectAnswer(answer.isEmpty() || poll->AnonymousPolling ? 0
                                                                               : MoreStringStuff::VoteNumber(answer));
         }
@@ -125,13 +122,13 @@ void frmCommand::stopBaseThenToggle(const TdxPtr &base, bool pollStartBefore)
     // hands on its last votes and saves it), or, when a question starts, the
     // acceptance kept for the Retrieve Remote ID window. The bar goes on when
     // the base has answered; the wheel turns meanwhile.
-    const bool starting = modGeneralFunctions::blnPollStart();
+    const bool starting = modGeneralFunctions::state().blnPollStart;
     const bool automatic = std::exchange(m_autoStopping, false);
     ZizozevExtensions::stopAcceptingVotes(base, this, [this, starting, automatic, pollStartBefore](bool ok) {
         if (automatic)
             autoStopAnswered(ok);
         if (!ok) {
-            modGeneralFunctions::blnPollStart() = pollStartBefore;
+            modGeneralFunctions::state().blnPollStart = pollStartBefore;
             showWheels(false);
             // What the instructor asked for is what could not be done.
             DialogUtils::FMsgBox((starting ? QStringLiteral("Couldn't start polling!\n\n")
@@ -145,7 +142,7 @@ void frmCommand::stopBaseThenToggle(const TdxPtr &base, bool pollStartBefore)
 
 void frmCommand::continueToggle(bool haveBase, bool pollStartBefore)
 {
-    bool &pollStart = modGeneralFunctions::blnPollStart();
+    bool &pollStart = modGeneralFunctions::state().blnPollStart;
     requestUIUpdates();
     followAnonymity(pollStart);
 
@@ -153,7 +150,7 @@ void frmCommand::continueToggle(bool haveBase, bool pollStartBefore)
         DialogUtils::FMsgBox(BaseConnection::notConnectedMessage());
         pollStart = pollStartBefore;
         // Nothing opened: the grid and the wheels are as before.
-        modGeneralFunctions::blnGridVotesHidden() = false;
+        modGeneralFunctions::state().blnGridVotesHidden = false;
         showWheels(false);
         return;
     }
@@ -172,21 +169,21 @@ void frmCommand::continueToggle(bool haveBase, bool pollStartBefore)
     blnCancelClicked = false;
 
     // Back to idle: the Retrieve Remote ID window shows presses again.
-    if (mode == Mode::Idle && AppState::AssigningRemote)
+    if (mode == Mode::Idle && AppState::state().AssigningRemote)
         startRemoteLookup();
 }
 
 void frmCommand::followAnonymity(bool pollStart)
 {
     if (pollStart) {
-        if (modGeneralFunctions::blnAnonymousPolling()) {
-            modGeneralFunctions::blnGridVotesHidden() = true;
+        if (modGeneralFunctions::state().blnAnonymousPolling) {
+            modGeneralFunctions::state().blnGridVotesHidden = true;
             txtAnswer->setEnabled(false);
         } else {
             txtAnswer->setEnabled(true);
         }
     } else {
-        modGeneralFunctions::blnGridVotesHidden() = false;
+        modGeneralFunctions::state().blnGridVotesHidden = false;
     }
 }
 
@@ -226,7 +223,7 @@ void frmCommand::openQuestionBox()
         clkOK->push();
     } else {
         txtQuestion->setFocus();
-        if (modGeneralFunctions::blnAnonymousPolling())
+        if (modGeneralFunctions::state().blnAnonymousPolling)
             txtAnswer->setEnabled(false);
     }
 }
@@ -235,7 +232,7 @@ void frmCommand::clkOK_Action()
 {
     blnCancelClicked = false;
     m_questionDropped = false;
-    if (AppState::Registering) {
+    if (AppState::state().Registering) {
         DialogUtils::FMsgBox(QStringLiteral("Can't run poll AND do roll call\n\n"
                                             "You must finish roll call before you start this question"));
         return;
@@ -245,16 +242,14 @@ void frmCommand::clkOK_Action()
     enterMode(Mode::Running);
 
     if (flyWin) {
-        StartWindowLink &startWindows = Seam<StartWindowLink>::get();
-        txtAnswer->setText(startWindows.onTheFlyAnswer(flyWin));
-        txtQuestion->setText(startWindows.onTheFlyTitle(flyWin));
+        txtAnswer->setText(flyWin->property("answer").toString());
+        txtQuestion->setText(flyWin->property("title").toString());
     }
 
     const auto session = Voting::CurrentSession(true);
     const std::shared_ptr<PollData> poll = session->newPoll(txtQuestion->text(), txtAnswer->text());
-    ResultsWindows &results = Seam<ResultsWindows>::get();
-    results.showPoll(session->pollIndex());
-    results.clearGrid();
+    emit chartPollChosen(session->pollIndex());
+    emit gridClearRequested();
     cvsCount->update();
 
     const bool countsDown = PrefsHelpers::countDownTime() > 0;
@@ -263,9 +258,9 @@ void frmCommand::clkOK_Action()
 
     // The new poll keeps whether it is anonymous; everything that later asks
     // (the grid, the chart, the save, browser voting) asks the poll.
-    poll->AnonymousPolling = modGeneralFunctions::blnAnonymousPolling();
+    poll->AnonymousPolling = modGeneralFunctions::state().blnAnonymousPolling;
     if (poll->AnonymousPolling) {
-        modGeneralFunctions::blnGridVotesHidden() = true;
+        modGeneralFunctions::state().blnGridVotesHidden = true;
         txtAnswer->setEnabled(false);
         poll->setCorrectAnswer(0);
     } else {
@@ -276,8 +271,8 @@ void frmCommand::clkOK_Action()
     QWidget *warning = nullptr;
     if (Voting::WarnBaseCode() && Preferences::PrefsInt(QStringLiteral("FREQUENCYALERT"), 0) != -1) {
         m_waitingPoll = poll;
-        m_waitingRow = Questions::questionIndex;
-        warning = Seam<StartWindowLink>::get().showFrequencyWarning(poll);
+        m_waitingRow = Questions::state().questionIndex;
+        warning = m_makeWarning ? m_makeWarning(poll) : nullptr;
         m_warning = warning;
         if (!warning)
             m_waitingPoll.reset();
@@ -286,9 +281,9 @@ void frmCommand::clkOK_Action()
         finishStartingQuestion(poll);
 
     if (showQuestionBox())
-        handOverToBrowserVoting(modGeneralFunctions::blnPollStart());
-    ++modGeneralFunctions::QuestionIDX();
-    modGeneralFunctions::blnAnonymousPolling() = false;
+        handOverToBrowserVoting(modGeneralFunctions::state().blnPollStart);
+    ++session->QuestionIDX;
+    modGeneralFunctions::state().blnAnonymousPolling = false;
 }
 
 void frmCommand::handOverToBrowserVoting(bool starting)
@@ -313,7 +308,7 @@ void frmCommand::tmrExecuteThread_Action()
 
 void frmCommand::cmdStartPolling_Action()
 {
-    if (modGeneralFunctions::blnPollStart())
+    if (modGeneralFunctions::state().blnPollStart)
         Seam<WebVotingLink>::get().announceQuestion();
 }
 
@@ -326,15 +321,15 @@ void frmCommand::showWebVotingTrouble(bool trouble)
 
 void frmCommand::clkCancel_Action()
 {
-    const bool opened = modGeneralFunctions::blnPollStart();
+    const bool opened = modGeneralFunctions::state().blnPollStart;
     enterMode(Mode::Idle);
-    modGeneralFunctions::blnPollStart() = false;
+    modGeneralFunctions::state().blnPollStart = false;
     blnCancelClicked = true;
     // An anonymous question's box hid the grid's votes: dropping the box
     // shows them again as the setting says.
     if (opened)
-        modGeneralFunctions::blnGridVotesHidden() = false;
-    if (AppState::AssigningRemote)
+        modGeneralFunctions::state().blnGridVotesHidden = false;
+    if (AppState::state().AssigningRemote)
         startRemoteLookup();
 }
 
@@ -382,9 +377,9 @@ void frmCommand::showQuestionStopped()
     // it as the play button's stop would, without asking anything of the
     // base.
     m_runningPoll.reset();
-    modGeneralFunctions::blnPollStart() = false;
-    modGeneralFunctions::blnAnonymousPolling() = false;
-    modGeneralFunctions::blnGridVotesHidden() = false;
+    modGeneralFunctions::state().blnPollStart = false;
+    modGeneralFunctions::state().blnAnonymousPolling = false;
+    modGeneralFunctions::state().blnGridVotesHidden = false;
     if (flyWin)
         flyWin->close();
     flyWin = nullptr;
@@ -393,8 +388,8 @@ void frmCommand::showQuestionStopped()
     enterMode(Mode::Idle);
     showWheels(false);
     handOverToBrowserVoting(false);
-    Seam<ResultsWindows>::get().updateChart();
-    if (AppState::AssigningRemote)
+    emit chartUpdateRequested();
+    if (AppState::state().AssigningRemote)
         startRemoteLookup();
 }
 
@@ -432,29 +427,29 @@ void frmCommand::dropWaitingQuestion(bool closeWarning)
     const auto session = Voting::CurrentSession(true);
     if (!session->dropUnstartedPoll(poll))
         return;
-    qint32 &question = modGeneralFunctions::QuestionIDX();
+    qint32 &question = session->QuestionIDX;
     if (question > 0)
         --question;
-    if (m_waitingRow >= 0 && Questions::questionIndex == m_waitingRow)
-        Questions::questionIndex = m_waitingRow - 1;
+    if (m_waitingRow >= 0 && Questions::state().questionIndex == m_waitingRow)
+        Questions::state().questionIndex = m_waitingRow - 1;
     m_waitingRow = -1;
-    Seam<ResultsWindows>::get().showPoll(session->pollIndex());
+    emit chartPollChosen(session->pollIndex());
 }
 
 void frmCommand::clkGraph_Action(int index)
 {
-    AppState::ShowingGraph = !AppState::ShowingGraph;
-    const bool shown = AppState::ShowingGraph;
+    AppState::state().ShowingGraph = !AppState::state().ShowingGraph;
+    const bool shown = AppState::state().ShowingGraph;
     if (index == 0)
         clkGraph[0]->setIcon(shown ? QStringLiteral("Hide") : QStringLiteral("Display"));
     else
         clkGraph[1]->setIcon(shown ? QStringLiteral("HideBig") : QStringLiteral("DisplayBig"));
-    Seam<ResultsWindows>::get().updateChart();
+    emit chartUpdateRequested();
 }
 
 void frmCommand::clkFuncMenu_Action()
 {
-    if (!modGeneralFunctions::blnPlayAsOutvane())
+    if (!modGeneralFunctions::webState().blnPlayAsOutvane)
         popupFuncMenu();
 }
 

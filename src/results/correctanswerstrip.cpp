@@ -67,7 +67,7 @@ void frmHistogram::cvsSelectCorrect_Paint(QPainter &g)
         backBuffer = QImage(qMax(1, w), qMax(1, h), QImage::Format_ARGB32_Premultiplied);
     backBuffer.fill(Qt::white);
 
-    const auto poll = Voting::CurrentSession(true)->poll(pollIndex);
+    const auto poll = Voting::CurrentSession(true)->poll(m_pollIndex);
     if (!poll || poll->AnonymousPolling)
         return;
 
@@ -120,7 +120,7 @@ void frmHistogram::cvsSelectCorrect_Paint(QPainter &g)
 bool frmHistogram::cvsSelectCorrect_MouseDown(int, int)
 {
     const auto session = Voting::CurrentSession(true);
-    const auto poll = session->poll(pollIndex);
+    const auto poll = session->poll(m_pollIndex);
     if (!poll || poll->AnonymousPolling)
         return true;
     if (!poll->showAnswer && poll->correctAnswer() > 0) {

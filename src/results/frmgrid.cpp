@@ -38,7 +38,7 @@ QColor theme(const char *name)
 
 bool showGridVotes()
 {
-    return Preferences::PrefsBool(QStringLiteral("ShowGridVotes"), false) && !modGeneralFunctions::blnGridVotesHidden();
+    return Preferences::PrefsBool(QStringLiteral("ShowGridVotes"), false) && !modGeneralFunctions::state().blnGridVotesHidden;
 }
 
 QString upperSetting(const char *key, const char *fallback)
@@ -209,7 +209,7 @@ void frmGrid::recordVote(qint32 answer, const QString &id)
 
 QString frmGrid::shownID(const QString &id) const
 {
-    if (!modGeneralFunctions::blnPollStart())
+    if (!modGeneralFunctions::state().blnPollStart)
         return id;
     QString program = QFileInfo(AppInfo::executableFile()).fileName().toLower();
     program.remove(QStringLiteral(".app")).remove(QStringLiteral(".debug"));

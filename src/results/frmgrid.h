@@ -39,13 +39,6 @@ public:
     // is cleared for the next question.
     bool anonymousVotes = false;
 
-    // --- Controls ------------------------------------------------------------
-    ClickCanvas *clkHEad = nullptr;
-    ClickCanvas *clkColors = nullptr;
-    EventCanvas *cvsVotes = nullptr;
-    ClickCanvas *clkPrevious = nullptr;
-    ClickCanvas *clkNext = nullptr;
-
     // --- Methods -------------------------------------------------------------
     // The answer's letter ("A" to "E", "L", "?" otherwise) for the ID.
     void recordVote(qint32 answer, const QString &id);
@@ -74,6 +67,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The controls, each under its object name (tests find them by it).
+    ClickCanvas *clkHEad = nullptr;
+    ClickCanvas *clkColors = nullptr;
+    EventCanvas *cvsVotes = nullptr;
+    ClickCanvas *clkPrevious = nullptr;
+    ClickCanvas *clkNext = nullptr;
+
     void buildControls();
     // The canvas's place for the setting "ShowGridVotes": below the legend
     // while the votes show, over it (and the legend hidden) while not.

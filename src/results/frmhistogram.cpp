@@ -67,7 +67,7 @@ frmHistogram *frmHistogram::existing()
 qint32 frmHistogram::shownPollIndex()
 {
     const frmHistogram *main = existing();
-    return main && !main->m_closed ? main->pollIndex : 0;
+    return main && !main->m_closed ? main->m_pollIndex : 0;
 }
 
 QList<frmHistogram *> frmHistogram::openWindows()
@@ -172,7 +172,7 @@ void frmHistogram::Event_Open()
             setGeometry(main->geometry().left(), main->frameGeometry().bottom() + 1 + 4 + frameTop, main->width(),
                         main->height());
             clampToScreenBounds(this);
-            pollIndex = qMax(0, main->pollIndex - 1);
+            m_pollIndex = qMax(0, main->m_pollIndex - 1);
         }
         clkCompare1->hide();
     } else {
@@ -261,16 +261,16 @@ void frmHistogram::UpdateSelf()
                 other->UpdateSelf();
         }
     }
-    if (AppState::ShowingGraph && !isVisible())
+    if (AppState::state().ShowingGraph && !isVisible())
         show();
-    else if (isVisible() && !AppState::ShowingGraph)
+    else if (isVisible() && !AppState::state().ShowingGraph)
         hide();
 
     const auto session = Voting::CurrentSession(true);
     m_seen = seenNow();
     const qint32 count = session->pollCount();
-    clkNext->setVisible(pollIndex < count - 1);
-    clkPrev->setVisible(pollIndex > 0);
+    clkNext->setVisible(m_pollIndex < count - 1);
+    clkPrev->setVisible(m_pollIndex > 0);
     clkCompare1->setVisible(!compare && count > 1);
     cvsHist->update();
 }
@@ -284,7 +284,7 @@ void frmHistogram::scheduleUpdate()
 frmHistogram::Seen frmHistogram::seenNow() const
 {
     const auto session = Voting::CurrentSession(false);
-    const auto poll = session ? session->poll(pollIndex) : nullptr;
+    const auto poll = session ? session->poll(m_pollIndex) : nullptr;
     return Seen{poll.get(), poll ? poll->rawVoteCount() : 0, poll && poll->running()};
 }
 
@@ -322,7 +322,7 @@ bool frmHistogram::Event_UIUpdate()
 
 void frmHistogram::chartCounts(QPainter &g)
 {
-    const auto poll = Voting::CurrentSession(true)->poll(pollIndex);
+    const auto poll = Voting::CurrentSession(true)->poll(m_pollIndex);
     if (!poll)
         return;
     double total = 0;
@@ -403,13 +403,13 @@ QImage frmHistogram::currentChart()
 
 void frmHistogram::clkPrev_Action()
 {
-    --pollIndex;
+    --m_pollIndex;
     UpdateSelf();
 }
 
 void frmHistogram::clkNext_Action()
 {
-    ++pollIndex;
+    ++m_pollIndex;
     UpdateSelf();
 }
 

@@ -43,8 +43,8 @@ public:
     std::unique_ptr<chartingPicture> cp;
     qint32 mode = 1;
     // The shown poll's index in the current session.
-    qint32 pollIndex = 0;
-    void setPollIndex(qint32 index) { pollIndex = index; }
+    qint32 pollIndex() const { return m_pollIndex; }
+    void setPollIndex(qint32 index) { m_pollIndex = index; }
     // The 400 x 300 picture of currentChart.
     QImage tmpPic;
     const bool compare;
@@ -54,14 +54,6 @@ public:
     // The strip's weight: above 0 it shows (at full opacity from 1.0 up).
     double buttonWeight() const { return mButtonweight; }
     void setButtonWeight(double value);
-
-    // --- Controls ------------------------------------------------------------
-    EventCanvas *cvsHist = nullptr;
-    ClickCanvas *clkPrev = nullptr;
-    ClickCanvas *clkNext = nullptr;
-    ClickCanvas *clkCompare1 = nullptr;
-    EventCanvas *cvsSelectCorrect = nullptr;
-    QTimer *Timer1 = nullptr;
 
     // --- Methods -------------------------------------------------------------
     // Draws the shown poll onto g at g's size: its chart, "No Data to chart"
@@ -102,6 +94,15 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The controls, each under its object name (tests find them by it).
+    EventCanvas *cvsHist = nullptr;
+    ClickCanvas *clkPrev = nullptr;
+    ClickCanvas *clkNext = nullptr;
+    ClickCanvas *clkCompare1 = nullptr;
+    EventCanvas *cvsSelectCorrect = nullptr;
+    QTimer *Timer1 = nullptr;
+
+    qint32 m_pollIndex = 0;
     void buildControls();
     void layOut();
     // Every window of this class still open, this one included.

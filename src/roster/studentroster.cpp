@@ -2,7 +2,7 @@
 
 #include "roster/rosterexports.h"
 #include "support/appinfo.h"
-#include "support/modulestate.h"
+#include "support/programstate.h"
 #include "support/preferences.h"
 
 #include <QDir>
@@ -13,24 +13,13 @@
 #include <numeric>
 
 namespace StudentRoster {
-namespace {
 
-struct Roster
+State &state()
 {
-    QStringList ids;
-    QStringList names;
-    // Case-folded ID -> its first position, built once the load is over
-    // (nothing changes the roster after that), so that the many look-ups of
-    // roll call and the student menu do not walk the list each time.
-    QHash<QString, qint32> firstPosition;
-};
-
-Roster &roster()
-{
-    static Roster r;
-    static const ModuleState::Reset reset([] { r = Roster(); });
-    return r;
+    return ProgramState::current().part<State>();
 }
+
+namespace {
 
 void loadWhenEmpty(const QStringList &list)
 {
@@ -44,14 +33,14 @@ void loadWhenEmpty(const QStringList &list)
 
 const QStringList &studentIDs()
 {
-    loadWhenEmpty(roster().ids);
-    return roster().ids;
+    loadWhenEmpty(state().ids);
+    return state().ids;
 }
 
 const QStringList &studentNames()
 {
-    loadWhenEmpty(roster().names);
-    return roster().names;
+    loadWhenEmpty(state().names);
+    return state().names;
 }
 
 qint32 studentCount()
@@ -68,7 +57,7 @@ QString studentID(qint32 position)
 qint32 indexOfStudent(const QString &id)
 {
     studentIDs();
-    return roster().firstPosition.value(id.toCaseFolded(), -1);
+    return state().firstPosition.value(id.toCaseFolded(), -1);
 }
 
 QString studentName(const QString &id)
@@ -121,7 +110,7 @@ void loadStudentRoster()
     if (students.isEmpty())
         return;
 
-    Roster &r = roster();
+    State &r = state();
     QStringList ids = r.ids;
     QStringList names = r.names;
     for (const RosterExports::Student &s : students) {

@@ -1,21 +1,14 @@
 #include "session/appstate.h"
 
 #include "session/currentsession.h"
-#include "support/modulestate.h"
+#include "support/programstate.h"
 
 namespace AppState {
 
-bool AssigningRemote = false;
-bool Registering = false;
-bool ShowingGraph = false;
-
-namespace {
-const ModuleState::Reset reset([] {
-    AssigningRemote = false;
-    Registering = false;
-    ShowingGraph = false;
-});
-} // namespace
+State &state()
+{
+    return ProgramState::current().part<State>();
+}
 
 bool InQuestion()
 {

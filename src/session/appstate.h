@@ -4,12 +4,17 @@
 
 namespace AppState {
 
-// The Retrieve Remote ID window waits for votes; never set back.
-extern bool AssigningRemote;
-// Roll call runs.
-extern bool Registering;
-// The results chart is to be shown.
-extern bool ShowingGraph;
+// The flags, part of the program's state (ProgramState).
+struct State
+{
+    // The Retrieve Remote ID window waits for votes; never set back.
+    bool AssigningRemote = false;
+    // Roll call runs.
+    bool Registering = false;
+    // The results chart is to be shown.
+    bool ShowingGraph = false;
+};
+State &state();
 
 // The current poll of the current session runs (makes an empty current
 // session when there is none).

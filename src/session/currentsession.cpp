@@ -1,21 +1,22 @@
 #include "session/currentsession.h"
-#include "support/modulestate.h"
 
-namespace Voting {
-namespace {
+#include "session/sessionstate.h"
+#include "support/programstate.h"
 
-std::shared_ptr<Lecture> &current()
+namespace Session {
+
+State &state()
 {
-    static std::shared_ptr<Lecture> s;
-    static const ModuleState::Reset reset([] { s.reset(); });
-    return s;
+    return ProgramState::current().part<State>();
 }
 
-} // namespace
+} // namespace Session
+
+namespace Voting {
 
 std::shared_ptr<Lecture> CurrentSession(bool create)
 {
-    auto &s = current();
+    auto &s = Session::state().current;
     if (!s && create)
         s = std::make_shared<Lecture>(QString());
     return s;
@@ -23,7 +24,7 @@ std::shared_ptr<Lecture> CurrentSession(bool create)
 
 void SetCurrentSession(std::shared_ptr<Lecture> session)
 {
-    current() = std::move(session);
+    Session::state().current = std::move(session);
 }
 
 } // namespace Voting

@@ -3,11 +3,11 @@
 #include "session/remotetranslation.h"
 #include "session/sessionclock.h"
 #include "session/sessionfolder.h"
+#include "session/sessionstate.h"
 #include "support/logfileutils.h"
 #include "support/dateutils.h"
 #include "support/preferences.h"
 #include "support/zizozevchecksum.h"
-#include "support/modulestate.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,13 +22,9 @@ bool caseLess(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) < 0;
 }
 
-// IDs handed to sessions of this run, so two new sessions made in the same
-// minute never share one before either is saved.
 QSet<QString> &claimedIDs()
 {
-    static QSet<QString> ids;
-    static const ModuleState::Reset reset([] { ids.clear(); });
-    return ids;
+    return Session::state().claimedIDs;
 }
 
 // An ID is taken by any entry under one of its file names, a backup without
@@ -356,6 +352,13 @@ void Lecture::clearContents()
     m_rowWindows1252.clear();
     m_pollIndex = 0;
     m_loanRemotes.clear();
+    m_recordResponses.clear();
+    QuestionIDX = 0;
+}
+
+const clsResponses *Lecture::storedResponses(qint32 question) const
+{
+    return question >= 0 && question < m_recordResponses.size() ? &m_recordResponses.at(question) : nullptr;
 }
 
 void Lecture::sortParticipants()

@@ -165,6 +165,21 @@ public:
     // every remote with a record a row and sorts the rows, as a save does.
     QByteArray fileBytes(const QString &oldRemote = QString(), const QString &newRemote = QString());
 
+    // The answer totals of the session's polls as its data file stated them
+    // when it was last read whole, one entry per poll in order (empty for a
+    // session never read): an anonymous poll's rows show no answers, so its
+    // totals are kept from the file and written back, and sent to browser
+    // voting, as they stood.
+    const QList<clsResponses> &RecordResponses() const { return m_recordResponses; }
+    // The stored totals of the poll at `question`, or nullptr.
+    const clsResponses *storedResponses(qint32 question) const;
+
+    // Browser voting's question counter: the number of the next question to
+    // start. A whole read sets it to the session's poll count; the command
+    // bar adds one as it confirms a question and takes it back when the
+    // question is dropped before its start.
+    qint32 QuestionIDX = 0;
+
     // Public settings of the session, written by the settings window and the
     // reader.
     double participationPoints = 1;
@@ -318,6 +333,7 @@ private:
     QString m_lectureName;
     qint32 m_minParticipation = -1;
     Dictionary m_loanRemotes;
+    QList<clsResponses> m_recordResponses;
     double m_maximumPerformancePoints = -1.0;
     QString m_pointLimit;
 };

@@ -460,17 +460,19 @@ bool Lecture::countsAgree(const ReadTally &tally, qsizetype polls, QString &why)
 
 void Lecture::finishReading(const Header &header, const QStringList &titles, const ReadTally &tally, Fields &fields)
 {
-    // Whole: only now does the module state of browser voting change. A
-    // poll is anonymous when any row shows "X" for it; the polls were built
-    // afresh above, so every other poll's flag is already clear.
+    // Whole: only now do the stored totals and the question counter change;
+    // they are this session's, and reading it changes nothing of the
+    // program's state. A poll is anonymous when any row shows "X" for it;
+    // the polls were built afresh above, so every other poll's flag is
+    // already clear.
     const qsizetype polls = qsizetype(tally.anonymous.size());
     for (qsizetype k = 0; k < polls; ++k)
         m_polls.at(k)->AnonymousPolling = tally.anonymous[size_t(k)];
     fields.split(header[0]);
     loadScoring(fields);
     m_nameWindows1252 = windows1252Text(fields, {m_lectureName});
-    modGeneralFunctions::LoadResponses(titles, tally.stated, m_lectureID);
-    modGeneralFunctions::QuestionIDX() = pollCount();
+    m_recordResponses = modGeneralFunctions::LoadResponses(titles, tally.stated, m_lectureID);
+    QuestionIDX = pollCount();
 }
 
 void Lecture::recoverFromDamage(const QString &path, const QString &why)

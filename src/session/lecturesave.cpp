@@ -428,14 +428,13 @@ void Lecture::FileWriter::mergeMovedRow()
 
 void Lecture::FileWriter::writeResponses()
 {
-    const QString sessionID = m_lecture.lectureID();
     for (qint32 a = 1; a <= 5; ++a) {
         m_out << "Response " << label(a) << ", , ,";
         for (qint32 i = 0; i < m_n; ++i) {
             const PollData &p = *m_lecture.m_polls.at(i);
             qint32 count = m_counts.at(i)[size_t(a)];
             if (m_anonymous.at(i)) {
-                const clsResponses *stored = modGeneralFunctions::storedResponses(sessionID, i);
+                const clsResponses *stored = m_lecture.storedResponses(i);
                 count = stored ? stored->response(a) : p.Counts[size_t(a)];
             }
             m_out.integer(count) << ",";

@@ -2,28 +2,18 @@
 
 #include "support/appinfo.h"
 #include "support/csv.h"
-#include "support/modulestate.h"
+#include "support/programstate.h"
 
 #include <QDir>
 
 namespace Questions {
 
-qint32 questionIndex = -1;
-
-namespace {
-
-struct State
-{
-    QList<Dictionary> list;
-    QString file;
-};
-
 State &state()
 {
-    static State s;
-    static const ModuleState::Reset reset([] { resetForTests(); });
-    return s;
+    return ProgramState::current().part<State>();
 }
+
+namespace {
 
 const Dictionary *at(qint32 index)
 {
@@ -64,13 +54,12 @@ Dictionary question(qint32 index)
 
 const Dictionary *currentQuestion()
 {
-    return at(questionIndex);
+    return at(state().questionIndex);
 }
 
 const Dictionary *nextQuestion()
 {
-    ++questionIndex;
-    return at(questionIndex);
+    return at(++state().questionIndex);
 }
 
 QStringList menuEntries()
@@ -104,16 +93,10 @@ MenuChoice menuChoice(const QString &entry)
 MenuChoice chooseMenuEntry(const QString &entry)
 {
     MenuChoice choice = menuChoice(entry);
-    questionIndex = choice.index;
+    state().questionIndex = choice.index;
     if (const Dictionary *current = currentQuestion())
         choice.answer = current->value(QStringLiteral("Answer"), QString()).toString().trimmed();
     return choice;
-}
-
-void resetForTests()
-{
-    state() = State();
-    questionIndex = -1;
 }
 
 } // namespace Questions

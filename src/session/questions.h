@@ -12,15 +12,26 @@
 
 namespace Questions {
 
+// The list as read, its file and the place in it: part of the program's
+// state (ProgramState).
+struct State
+{
+    QList<Dictionary> list;
+    QString file;
+    // Index of the current question; -1 before the first.
+    qint32 questionIndex = -1;
+};
+State &state();
+
 // The question records ("Question", "Answer" and any further fields).
 const QList<Dictionary> &questionList();
 QString questionFile();
 qint32 questionCount();
 // The record at `index`; an empty record outside the list.
 Dictionary question(qint32 index);
-// The record at questionIndex, or nullptr outside the list.
+// The record at state().questionIndex, or nullptr outside the list.
 const Dictionary *currentQuestion();
-// Advances questionIndex (also past the end) and gives the record there, or
+// Advances state().questionIndex (also past the end) and gives the record there, or
 // nullptr outside the list.
 const Dictionary *nextQuestion();
 
@@ -38,15 +49,9 @@ struct MenuChoice
     QString answer; // filled by chooseMenuEntry
 };
 MenuChoice menuChoice(const QString &entry);
-// Choosing the entry: questionIndex moves to its place (so the question
+// Choosing the entry: state().questionIndex moves to its place (so the question
 // after it comes next), and the choice carries that question's "Answer",
 // trimmed (empty when the list has no question there).
 MenuChoice chooseMenuEntry(const QString &entry);
-
-// Index of the current question; -1 before the first.
-extern qint32 questionIndex;
-
-// Forgets the list, its file and the index (for tests).
-void resetForTests();
 
 } // namespace Questions

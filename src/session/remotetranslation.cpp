@@ -4,12 +4,12 @@
 #include "session/foldedkey.h"
 #include "session/sessioncells.h"
 #include "session/sessionfolder.h"
+#include "session/sessionstate.h"
 #include "support/logfileutils.h"
 #include "support/csv.h"
 #include "support/folderitemextensions.h"
 #include "support/zizozevchecksum.h"
 #include "support/unicodestuff.h"
-#include "support/modulestate.h"
 
 #include <QFile>
 #include <optional>
@@ -19,26 +19,14 @@ namespace {
 
 std::optional<Dictionary> &table()
 {
-    static std::optional<Dictionary> t;
-    static const ModuleState::Reset reset([] { t.reset(); });
-    return t;
+    return Session::state().remotes;
 }
 
-// Student (case-folded) -> the first remote in the table that stands for
-// them. Roll call asks it for every student of the roster on every lane
-// advance, so it is kept rather than found by walking the table; any change
-// of the table drops it.
-struct StudentIndex
+// Roll call asks for the remote of every student of the roster on every lane
+// advance, so the index is kept rather than the table walked.
+std::optional<Session::State::StudentIndex> &byStudent()
 {
-    QList<std::pair<QString, QString>> entries; // student, remote
-    FoldedKey::Index index;                     // over the students
-};
-
-std::optional<StudentIndex> &byStudent()
-{
-    static std::optional<StudentIndex> index;
-    static const ModuleState::Reset reset([] { index.reset(); });
-    return index;
+    return Session::state().remotesByStudent;
 }
 
 void fill(Dictionary &d)

@@ -1,6 +1,7 @@
 #include "session/sessionfolder.h"
 
 #include "session/atomicwrite.h"
+#include "session/sessionstate.h"
 #include "support/appinfo.h"
 #include "support/logfileutils.h"
 
@@ -135,7 +136,7 @@ void releaseClaim(const QString &claimed)
 
 void removeStaleTemporaries()
 {
-    static QSet<QString> cleaned;
+    QSet<QString> &cleaned = Session::state().cleanedFolders;
     const QString folder = QDir(path()).absolutePath();
     if (cleaned.contains(folder))
         return;

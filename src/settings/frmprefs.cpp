@@ -519,7 +519,7 @@ bool frmPrefs::setupEnabled() const
 
 void frmPrefs::openBrowserVotingSetup()
 {
-    if (modGeneralFunctions::strCurrentCourseName().trimmed().isEmpty())
+    if (modGeneralFunctions::webState().strCurrentCourseName.trimmed().isEmpty())
         return;
     const QDir root(AppInfo::rootFolder());
     const QString folder = root.filePath(QStringLiteral("SessionData"));
@@ -613,7 +613,7 @@ void frmPrefs::HandleButtonAction(int action)
             session->participationRequirement = Preferences::PrefsInt(QStringLiteral("ParticipationRequirement"), 1);
             session->participationPoints = Preferences::PrefsDouble(QStringLiteral("ParticipationPoints"), 1);
         }
-        modGeneralFunctions::strCurrentCourseName() = Preferences::PrefsText(QStringLiteral("CourseName"), QString());
+        modGeneralFunctions::webState().strCurrentCourseName = Preferences::PrefsText(QStringLiteral("CourseName"), QString());
     }
     m_closingByButton = true;
     close();
@@ -639,10 +639,10 @@ void frmPrefs::closeEvent(QCloseEvent *event)
     m_closed = true;
     closeHelpWindow();
     emit closing();
+    // Without an opener the composition root brings the welcome window back
+    // on `closing`.
     if (m_winFrom)
         m_winFrom->show();
-    else
-        Seam<SettingsWindowLinks>::get().showWelcomeWindow();
 }
 
 bool frmPrefs::frequencyCodeChanged() const

@@ -22,15 +22,6 @@ class QPushButton;
 class QStackedWidget;
 class winHelp;
 
-// What the settings window needs of the start windows.
-class SettingsWindowLinks
-{
-public:
-    virtual ~SettingsWindowLinks() = default;
-    // A settings window without an opener was closed.
-    virtual void showWelcomeWindow() {}
-};
-
 class frmPrefs : public QDialog
 {
     Q_OBJECT
@@ -83,7 +74,9 @@ signals:
     // window modally.
     void registrationRequested(const QString &configFile, bool webVotingOn);
     // The window is closing after one of its buttons, with the settings as
-    // that button left them, just before its opener comes back.
+    // that button left them, just before its opener comes back (a window
+    // without an opener: the welcome window opened it, and the composition
+    // root brings that back).
     void closing();
 
 protected:

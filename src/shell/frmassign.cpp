@@ -1,8 +1,6 @@
 #include "shell/frmassign.h"
 
 #include "shell/app.h"
-#include "shell/commandbarlink.h"
-#include "shell/frmwelcome.h"
 #include "basestation/baseconnection.h"
 #include "session/appstate.h"
 #include "support/logfileutils.h"
@@ -15,22 +13,22 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
 
-frmAssign *frmAssign::instance()
+frmAssign *frmAssign::instance(const std::function<void(frmAssign *)> &link)
 {
-    return SharedWindow<frmAssign>::instance([](auto hold) {
+    return SharedWindow<frmAssign>::instance([&link](auto hold) {
         auto *window = new frmAssign(false);
         hold(window);
+        if (link)
+            link(window);
         // Centred before it shows: opening may first bring up a message (a
         // damaged settings file), and the window must not wait behind it
         // in a corner.
@@ -168,18 +166,11 @@ void frmAssign::label_Open(QLabel *label)
 
 void frmAssign::Event_Open()
 {
-    CommandBarLink &bar = Seam<CommandBarLink>::get();
-    if (!m_fromWelcome) {
-        // At start-up this is where the command bar comes into being, hidden.
-        const QRect frame = bar.createBar();
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        const int available = screen ? screen->availableGeometry().height() : 0;
-        if (frame.y() + frame.height() + height() <= available)
-            move(x(), frame.y() + frame.height());
-    }
-    AppState::AssigningRemote = true;
+    // At start-up this is where the command bar comes into being, hidden,
+    // its register buttons pressed.
     if (!m_fromWelcome)
-        bar.setRegisterPressed(true);
+        emit lookupOpened();
+    AppState::state().AssigningRemote = true;
     btnClear->setFocus();
     modGraphics::MoveToCenter(this);
 
@@ -207,7 +198,7 @@ void frmAssign::baseLookedUp(bool connected)
         writePrompt();
         // Nothing else reads votes while only this window is open: the bar's
         // pump is started here, without a poll, so that presses show.
-        Seam<CommandBarLink>::get().startRemoteLookup();
+        emit baseFound();
     } else {
         LogFileUtils::LogAction(QStringLiteral("No base station at start-up"));
         // The reason, which would otherwise be only in the action log that
@@ -254,18 +245,15 @@ void frmAssign::btnExit_Action()
 
 void frmAssign::btnStartSession_Action()
 {
-    frmWelcome *welcome = frmWelcome::instance();
-    welcome->show();
-    welcome->raise();
-    welcome->activateWindow();
+    emit sessionStartRequested();
 }
 
-QStringList frmAssign::studentMenuLabels(const QList<RosterLink::Student> &students)
+QStringList frmAssign::studentMenuLabels(const QList<Student> &students)
 {
     // Each entry sorts by name and ID and carries its label after a NUL.
     QStringList entries;
     entries.reserve(students.size());
-    for (const RosterLink::Student &s : students) {
+    for (const Student &s : students) {
         const QString name = (s.firstName + QStringLiteral(", ") + s.lastName).trimmed();
         const QString label
             = name == QLatin1String(",") ? s.id : s.id + QStringLiteral(" (") + name + QStringLiteral(")");
@@ -278,10 +266,15 @@ QStringList frmAssign::studentMenuLabels(const QList<RosterLink::Student> &stude
     return entries;
 }
 
+QStringList frmAssign::studentMenuEntries() const
+{
+    return studentMenuLabels(m_students ? m_students() : QList<Student>());
+}
+
 void frmAssign::cmmStudentsOpen()
 {
     QMenu menu(this);
-    for (const QString &label : studentMenuLabels(Seam<RosterLink>::get().students()))
+    for (const QString &label : studentMenuEntries())
         menu.addAction(label);
     if (const QAction *picked = menu.exec(QCursor::pos()))
         cmmStudentsAction(picked->text());

@@ -1,7 +1,5 @@
 #include "shell/frmwarnbasecode.h"
 
-#include "shell/commandbarlink.h"
-#include "shell/rollcallstart.h"
 #include "voting/votedispatcher.h"
 #include "support/gui/graphicsextensions.h"
 #include "support/gui/modgraphics.h"
@@ -47,7 +45,7 @@ QString frmWarnBasecode::instructionText()
 }
 
 frmWarnBasecode::frmWarnBasecode(std::shared_ptr<PollData> waitingPoll)
-    : poll(std::move(waitingPoll))
+    : m_poll(std::move(waitingPoll))
 {
     setObjectName(QStringLiteral("frmWarnBasecode"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -147,7 +145,7 @@ void frmWarnBasecode::Event_Open()
         // "Until manually closed": the auto-close never fires.
         break;
     }
-    closeTime = Ticks::now() + qint64(seconds) * 60;
+    m_closeTime = Ticks::now() + qint64(seconds) * 60;
     if (seconds > 0) {
         tmrClose->setInterval(seconds * 1000);
         tmrClose->start();
@@ -167,9 +165,9 @@ void frmWarnBasecode::Event_Paint(QPainter &g)
 
 void frmWarnBasecode::tmrUpdate_Action()
 {
-    if (closeTime == 0)
+    if (m_closeTime == 0)
         tmrUpdate->stop();
-    const qint64 seconds = std::llround(double(closeTime - Ticks::now()) / 60.0);
+    const qint64 seconds = std::llround(double(m_closeTime - Ticks::now()) / 60.0);
     if (seconds <= 0)
         lblCloseTime->setText(QString());
     else
@@ -184,15 +182,15 @@ void frmWarnBasecode::tmrClose_Action()
 
 void frmWarnBasecode::clkClose_Action()
 {
-    Voting::ShouldWarn = chkWarn->isChecked();
+    Voting::state().ShouldWarn = chkWarn->isChecked();
     m_closedByButton = true;
     // The window is deleted later, so its poll is still there to hand on.
-    const std::shared_ptr<PollData> waiting = poll;
+    const std::shared_ptr<PollData> waiting = m_poll;
     close();
     if (waiting)
-        Seam<CommandBarLink>::get().finishStartingQuestion(waiting);
+        emit questionReleased(waiting);
     else
-        Seam<RollCallStart>::get().finishStartingRegistration();
+        emit rollCallReleased();
 }
 
 void frmWarnBasecode::Event_Close()
@@ -201,8 +199,8 @@ void frmWarnBasecode::Event_Close()
     tmrUpdate->stop();
     // Closed any other way than by its Close button, the question it held
     // back does not start; the bar must not wait for it any longer.
-    if (!m_closedByButton && poll)
-        Seam<CommandBarLink>::get().questionWarningDismissed(poll);
+    if (!m_closedByButton && m_poll)
+        emit questionDismissed(m_poll);
 }
 
 void frmWarnBasecode::runModal()

@@ -33,17 +33,9 @@ public:
 
     // The tick count at which the auto-close falls due; 0 until the window
     // opens with a delay.
-    qint64 closeTime = 0;
+    qint64 closeTime() const { return m_closeTime; }
     // The poll whose start waits for this window; nullptr for roll call.
-    std::shared_ptr<PollData> poll;
-
-    QLabel *StaticText1 = nullptr;
-    QLabel *StaticText2 = nullptr;
-    QCheckBox *chkWarn = nullptr;
-    ClickCanvas *clkClose = nullptr;
-    QLabel *lblCloseTime = nullptr;
-    QTimer *tmrClose = nullptr;
-    QTimer *tmrUpdate = nullptr;
+    std::shared_ptr<PollData> poll() const { return m_poll; }
 
     void clkClose_Action();
     void tmrClose_Action();
@@ -56,6 +48,16 @@ public:
     // speaks of roll call, and the window comes to the front again.
     void switchToRollCall();
 
+signals:
+    // The Close button (pressed or by the auto-close) lets the question of
+    // `poll` start.
+    void questionReleased(const std::shared_ptr<PollData> &poll);
+    // Closed any other way while holding back the question of `poll`: that
+    // question does not start.
+    void questionDismissed(const std::shared_ptr<PollData> &poll);
+    // The Close button of a warning for roll call: roll call goes on.
+    void rollCallReleased();
+
 protected:
     void Event_Open() override;
     void Event_Close() override;
@@ -64,5 +66,15 @@ protected:
 private:
     void buildControls();
 
+    qint64 m_closeTime = 0;
+    std::shared_ptr<PollData> m_poll;
     bool m_closedByButton = false;
+
+    QLabel *StaticText1 = nullptr;
+    QLabel *StaticText2 = nullptr;
+    QCheckBox *chkWarn = nullptr;
+    ClickCanvas *clkClose = nullptr;
+    QLabel *lblCloseTime = nullptr;
+    QTimer *tmrClose = nullptr;
+    QTimer *tmrUpdate = nullptr;
 };

@@ -1,10 +1,7 @@
 #include "shell/frmwelcome.h"
 
 #include "shell/app.h"
-#include "shell/commandbarlink.h"
 #include "shell/frmassign.h"
-#include "shell/rosterlink.h"
-#include "shell/settingslink.h"
 #include "basestation/baseconnection.h"
 #include "support/eventscripts.h"
 #include "webvoting/modgeneralfunctions.h"
@@ -50,11 +47,13 @@ constexpr int kCourseIndent = 12;
 
 } // namespace
 
-frmWelcome *frmWelcome::instance()
+frmWelcome *frmWelcome::instance(const std::function<void(frmWelcome *)> &link)
 {
-    return SharedWindow<frmWelcome>::instance([](auto hold) {
+    return SharedWindow<frmWelcome>::instance([&link](auto hold) {
         auto *window = new frmWelcome();
         hold(window);
+        if (link)
+            link(window);
         window->Event_Open();
         window->show();
     });
@@ -210,7 +209,7 @@ QString frmWelcome::fallbackCourseName()
 {
     // Until a course name is set, the browser-voting course's name, else the
     // course folder's: never an empty pair of brackets.
-    const QString voting = modGeneralFunctions::strCurrentCourseName().trimmed();
+    const QString voting = modGeneralFunctions::webState().strCurrentCourseName.trimmed();
     if (!voting.isEmpty())
         return voting;
     return QDir(AppInfo::rootFolder()).dirName().trimmed();
@@ -235,7 +234,7 @@ bool frmWelcome::ovalContainsPoint(int x, int y) const
 
 void frmWelcome::clkStart_Action()
 {
-    if (!modGeneralFunctions::blnPlayAsOutvane())
+    if (!modGeneralFunctions::webState().blnPlayAsOutvane)
         HandleSessionStart();
 }
 
@@ -246,7 +245,7 @@ void frmWelcome::HandleSessionStart()
         return;
     }
     // The browser-voting payloads and the welcome window name the course.
-    modGeneralFunctions::strCurrentCourseName() = Preferences::PrefsText(QStringLiteral("CourseName"), QString());
+    modGeneralFunctions::webState().strCurrentCourseName = Preferences::PrefsText(QStringLiteral("CourseName"), QString());
     // A course folder that cannot take the session's files is found out
     // now, not after the class has voted; the session's ID is claimed on
     // disk now, so that another program on the folder takes another one.
@@ -261,19 +260,18 @@ void frmWelcome::HandleSessionStart()
     }
     Voting::CurrentSession(true)->lectureID();
     EventScripts::TriggeredEvent(QStringLiteral("SessionStart"), {}, 0);
-    if (!modGeneralFunctions::blnPlayAsOutvane() && modGeneralFunctions::webVotingEnabled()) {
-        if (!modGeneralFunctions::WsStartSession(sessionStartPayload(modGeneralFunctions::strCurrentCourseName())))
+    if (!modGeneralFunctions::webState().blnPlayAsOutvane && modGeneralFunctions::webVotingEnabled()) {
+        if (!modGeneralFunctions::WsStartSession(sessionStartPayload(modGeneralFunctions::webState().strCurrentCourseName)))
             LogFileUtils::LogAction(QStringLiteral("Browser-voting session not opened"));
     }
     clickedStart = true;
     close();
-    Seam<RosterLink>::get().checkCMSRoster();
-    Seam<CommandBarLink>::get().showBar();
+    emit sessionStarted();
 }
 
 void frmWelcome::clkResume_Action()
 {
-    if (modGeneralFunctions::blnPlayAsOutvane())
+    if (modGeneralFunctions::webState().blnPlayAsOutvane)
         return;
     std::shared_ptr<Lecture> recent = Lecture::mostRecentLecture();
     if (!recent) {
@@ -287,15 +285,15 @@ void frmWelcome::clkResume_Action()
 
 void frmWelcome::clkSettings_Action()
 {
-    if (modGeneralFunctions::blnPlayAsOutvane())
+    if (modGeneralFunctions::webState().blnPlayAsOutvane)
         return;
-    Seam<SettingsLink>::get().openSettings();
+    emit settingsRequested();
     hide();
 }
 
 void frmWelcome::clkRegister_Action()
 {
-    if (modGeneralFunctions::blnPlayAsOutvane())
+    if (modGeneralFunctions::webState().blnPlayAsOutvane)
         return;
     hide();
     // The register tile leads back to the remote ID look-up, which stays

@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class ClickCanvas;
 class COvalButton;
 class QLabel;
@@ -17,8 +19,10 @@ class frmWelcome : public QWidget
     Q_OBJECT
 
 public:
-    // The one shared window, created (and opened, visible) on first use.
-    static frmWelcome *instance();
+    // The one shared window, created (and opened, visible) on first use;
+    // `link` runs on a new window before its opening work (the composition
+    // root connects it to its neighbours there).
+    static frmWelcome *instance(const std::function<void(frmWelcome *)> &link = {});
     static frmWelcome *existing();
 
     // The one-line message that opens a browser-voting session.
@@ -30,16 +34,7 @@ public:
     static QString fallbackCourseName();
 
     // A session start has passed the base-station check.
-    bool clickedStart = false;
-
-    ClickCanvas *clkRegister = nullptr;
-    ClickCanvas *clkLogo = nullptr;
-    ClickCanvas *clkSettings = nullptr;
-    ClickCanvas *clkResume = nullptr;
-    QLabel *StaticText1 = nullptr;
-    QLabel *lblCourse = nullptr;
-    COvalButton *clkStart = nullptr;
-    QTimer *tmrCheckSession = nullptr;
+    bool startClicked() const { return clickedStart; }
 
     void HandleSessionStart();
     bool ovalContainsPoint(int x, int y) const;
@@ -48,6 +43,14 @@ public:
     void clkResume_Action();
     void clkSettings_Action();
     void clkRegister_Action();
+
+signals:
+    // A class session has started and the window has closed: the course's
+    // roster is checked and the command bar comes to the front.
+    void sessionStarted();
+    // The settings tile: a settings window without an opener is wanted
+    // (closing it brings this window back); this window hides.
+    void settingsRequested();
 
 protected:
     frmWelcome();
@@ -60,4 +63,14 @@ private:
     void lblCourse_Open();
     void Event_Open();
     void Event_Activate();
+
+    bool clickedStart = false;
+    ClickCanvas *clkRegister = nullptr;
+    ClickCanvas *clkLogo = nullptr;
+    ClickCanvas *clkSettings = nullptr;
+    ClickCanvas *clkResume = nullptr;
+    QLabel *StaticText1 = nullptr;
+    QLabel *lblCourse = nullptr;
+    COvalButton *clkStart = nullptr;
+    QTimer *tmrCheckSession = nullptr;
 };

@@ -1,7 +1,6 @@
 #include "shell/signalquit.h"
 
 #include "shell/app.h"
-#include "shell/commandbarlink.h"
 #include "shell/guard.h"
 #include "support/logfileutils.h"
 
@@ -87,7 +86,7 @@ void SignalQuit::readSignal()
         m_quitting = true;
         LogFileUtils::LogAction(QStringLiteral("Quit on signal %1").arg(number));
         Guard::run([this] {
-            Seam<CommandBarLink>::get().stopVoteIntake();
+            emit quitting();
             if (m_app)
                 m_app->quit();
         });

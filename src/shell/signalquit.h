@@ -26,6 +26,10 @@ public:
     static constexpr std::array<int, 3> kSignals{15, 1, 2}; // SIGTERM, SIGHUP, SIGINT
 
 signals:
+    // The quit road begins: the base is to stop accepting votes (which stops
+    // and saves a running question) before the application is asked to
+    // quit.
+    void quitting();
     // A caught signal, after its quit road ran.
     void caught(int signalNumber);
 

@@ -1,6 +1,5 @@
 #include "shell/winonthefly.h"
 
-#include "shell/commandbarlink.h"
 #include "session/currentsession.h"
 #include "session/questions.h"
 #include "support/gui/graphicsextensions.h"
@@ -44,7 +43,8 @@ QLineEdit *plainField(QWidget *parent)
 
 } // namespace
 
-winOnTheFly::winOnTheFly()
+winOnTheFly::winOnTheFly(const QString &answer, const QRect &barFrame)
+    : m_barFrame(barFrame)
 {
     setObjectName(QStringLiteral("winOnTheFly"));
     setWindowTitle(QStringLiteral("On The Fly Question"));
@@ -53,7 +53,7 @@ winOnTheFly::winOnTheFly()
     setMinimumSize(300, 200);
     buildControls();
     txtTitle_Open();
-    txtAnswer_Open();
+    txtAnswer_Open(answer);
     txtQuestion_Open();
 }
 
@@ -162,9 +162,9 @@ void winOnTheFly::txtTitle_Open()
     txtTitle->setText(QStringLiteral("Question ") + QString::number(Voting::CurrentSession(true)->pollCount() + 1));
 }
 
-void winOnTheFly::txtAnswer_Open()
+void winOnTheFly::txtAnswer_Open(const QString &answer)
 {
-    txtAnswer->setText(Seam<CommandBarLink>::get().answerText());
+    txtAnswer->setText(answer);
 }
 
 void winOnTheFly::txtQuestion_Open()
@@ -178,7 +178,7 @@ void winOnTheFly::Event_Open()
     // Never over the bar: its play button starts the question typed here.
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
-    move(openingPlace(frameGeometry().size(), Seam<CommandBarLink>::get().barFrame(), available));
+    move(openingPlace(frameGeometry().size(), m_barFrame, available));
 }
 
 QPoint winOnTheFly::openingPlace(const QSize &size, const QRect &bar, const QRect &available)
@@ -208,7 +208,7 @@ QPoint winOnTheFly::openingPlace(const QSize &size, const QRect &bar, const QRec
 
 void winOnTheFly::Event_Close()
 {
-    Seam<CommandBarLink>::get().onTheFlyClosed();
+    emit closed();
 }
 
 void winOnTheFly::clkMenu1_Action()

@@ -16,22 +16,18 @@
 #include "support/morestringstuff.h"
 #include "support/preferences.h"
 #include "support/zizozevchecksum.h"
-#include "support/modulestate.h"
+#include "support/programstate.h"
 
 #include <QStringList>
 
 namespace Voting {
 
-bool ShouldWarn = true;
 const QString AppExecutableFileName = QStringLiteral("Tallix_k12");
-qint32 VoteCount = 0;
 
-namespace {
-const ModuleState::Reset reset([] {
-    ShouldWarn = true;
-    VoteCount = 0;
-});
-} // namespace
+DispatchState &state()
+{
+    return ProgramState::current().part<DispatchState>();
+}
 
 namespace {
 
@@ -39,8 +35,9 @@ namespace {
 // press; only its conversion to a number is kept while the text stays the same.
 qint32 instructorRemote()
 {
-    static QString lastText;
-    static qint32 lastNumber = 0;
+    DispatchState &s = state();
+    QString &lastText = s.instructorRemoteText;
+    qint32 &lastNumber = s.instructorRemoteNumber;
     const QString text = Preferences::PrefsText(QStringLiteral("InstructorRemote"), QStringLiteral("00000000"));
     if (text != lastText || lastText.isNull()) {
         lastNumber = ZizozevChecksum::numericRemoteID(text);
@@ -125,13 +122,13 @@ void ProcessVote(qint32 remote, qint32 answer, bool fromScript)
             Seam<GridVotes>::get().recordVote(MoreStringStuff::VoteLabel(answer), id);
         }
         // Roll call binds remotes to students from these presses.
-        if (AppState::Registering && answer >= 1 && answer <= 5)
+        if (AppState::state().Registering && answer >= 1 && answer <= 5)
             Seam<RollCallVotes>::get().processVote(answer, id);
-        if (AppState::AssigningRemote && !Seam<AssignWindow>::get().assignTimerEnabled())
+        if (AppState::state().AssigningRemote && !Seam<AssignWindow>::get().assignTimerEnabled())
             showOnAssignWindow(id, answer);
     }
 
-    ++VoteCount;
+    ++state().VoteCount;
 }
 
 void ProcessInstructorVote(qint32 answer)
@@ -173,7 +170,7 @@ void ProcessInstructorVote(qint32 answer)
 
 bool WarnBaseCode()
 {
-    if (!ShouldWarn)
+    if (!state().ShouldWarn)
         return false;
     const QString code = Preferences::PrefsText(QStringLiteral("Frequency1"), QStringLiteral("A"))
                          + Preferences::PrefsText(QStringLiteral("Frequency2"), QStringLiteral("A"));

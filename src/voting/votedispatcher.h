@@ -9,9 +9,21 @@
 
 namespace Voting {
 
-extern bool ShouldWarn;
+// The vote dispatcher's state, part of the program's state (ProgramState).
+struct DispatchState
+{
+    // The frequency-code reminder is due before the next question.
+    bool ShouldWarn = true;
+    // Votes dispatched in this run.
+    qint32 VoteCount = 0;
+    // The setting "InstructorRemote" as last read, and its number: the
+    // setting is read on every vote, its conversion only when it changed.
+    QString instructorRemoteText;
+    qint32 instructorRemoteNumber = 0;
+};
+DispatchState &state();
+
 extern const QString AppExecutableFileName;
-extern qint32 VoteCount;
 
 void ProcessVote(qint32 remote, qint32 answer, bool fromScript);
 void ProcessInstructorVote(qint32 answer);

@@ -133,7 +133,7 @@ QString BrowserVoting::totalsPayload(const QString &sessionID, const Lecture &se
     // An anonymous question read back keeps its totals apart from the rows;
     // without stored totals the poll's own counts stand.
     if (session.arrAnonymousPolling(index)) {
-        if (const clsResponses *stored = modGeneralFunctions::storedResponses(session.lectureID(), index))
+        if (const clsResponses *stored = session.storedResponses(index))
             for (qint32 a = 1; a <= 5; ++a)
                 counts[size_t(a)] = stored->response(a);
     }

@@ -1,9 +1,9 @@
 #include "webvoting/modgeneralfunctions.h"
 
-#include "support/modulestate.h"
 #include "support/appinfo.h"
 #include "support/logfileutils.h"
 #include "support/preferences.h"
+#include "support/programstate.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,31 +16,10 @@ bool WebSessionStarter::startSession(const QString &payload)
 }
 
 namespace modGeneralFunctions {
-namespace {
 
-struct State
+WebState &webState()
 {
-    QString courseName;
-    bool playAsOutvane = false;
-};
-
-State &state()
-{
-    static State s;
-    static const ModuleState::Reset reset([] { s = State(); });
-    return s;
-}
-
-} // namespace
-
-QString &strCurrentCourseName()
-{
-    return state().courseName;
-}
-
-bool &blnPlayAsOutvane()
-{
-    return state().playAsOutvane;
+    return ProgramState::current().part<WebState>();
 }
 
 QString GetXmlFile()

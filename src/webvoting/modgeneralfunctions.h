@@ -19,10 +19,15 @@ public:
 
 namespace modGeneralFunctions {
 
-// The course name that the browser-voting payloads carry.
-QString &strCurrentCourseName();
-// The remote-polling mode; nothing switches it on.
-bool &blnPlayAsOutvane();
+// Browser voting's part of the program's state (ProgramState).
+struct WebState
+{
+    // The course name that the browser-voting payloads carry.
+    QString strCurrentCourseName;
+    // The remote-polling mode; nothing switches it on.
+    bool blnPlayAsOutvane = false;
+};
+WebState &webState();
 
 // "Web_Voting_Config.Xml" in the course folder's "Resources" folder when
 // both exist, otherwise the same name in the course folder (which need not

@@ -3,6 +3,7 @@
 #include "commandbar/frmcommand.h"
 #include "session/currentsession.h"
 #include "shell/frmassign.h"
+#include "shell/main/wiring.h"
 #include "uikit/clickcanvas.h"
 
 #include <QFile>
@@ -11,8 +12,6 @@ void BarTest::SetUp()
 {
     ShellTest::SetUp();
     // Registered after the program's wiring, so these win while they live.
-    m_resultsSeam = std::make_unique<Seam<ResultsWindows>::Scoped>(&m_results);
-    m_rollCallSeam = std::make_unique<Seam<RollCallLink>::Scoped>(&m_rollCall);
     m_menuSeam = std::make_unique<Seam<MenuChooser>::Scoped>(&m_menus);
 }
 
@@ -20,21 +19,43 @@ void BarTest::TearDown()
 {
     ShellTest::TearDown();
     m_menuSeam.reset();
-    m_rollCallSeam.reset();
-    m_resultsSeam.reset();
 }
 
 frmCommand *BarTest::openWithStartWindow()
 {
-    frmAssign::instance();
-    m_bar = frmCommand::existing();
+    Wiring::assignWindow();
+    m_bar = recordRequests(frmCommand::existing());
     return m_bar;
 }
 
 frmCommand *BarTest::openBar()
 {
-    m_bar = frmCommand::instance();
+    m_bar = recordRequests(Wiring::commandBar());
     return m_bar;
+}
+
+frmCommand *BarTest::recordRequests(frmCommand *bar)
+{
+    if (bar == m_bar)
+        return bar;
+    QObject::disconnect(bar, &frmCommand::rollCallRequested, nullptr, nullptr);
+    QObject::disconnect(bar, &frmCommand::rollCallEndRequested, nullptr, nullptr);
+    QObject::disconnect(bar, &frmCommand::chartPollChosen, nullptr, nullptr);
+    QObject::disconnect(bar, &frmCommand::chartUpdateRequested, nullptr, nullptr);
+    QObject::disconnect(bar, &frmCommand::gridClearRequested, nullptr, nullptr);
+    QObject::disconnect(bar, &frmCommand::resultsCloseRequested, nullptr, nullptr);
+    QObject::connect(bar, &frmCommand::rollCallRequested, bar,
+                     [this] { m_rollCall.calls << QStringLiteral("open"); });
+    QObject::connect(bar, &frmCommand::rollCallEndRequested, bar,
+                     [this] { m_rollCall.calls << QStringLiteral("close"); });
+    QObject::connect(bar, &frmCommand::chartPollChosen, bar,
+                     [this](qint32 pollIndex) { m_results.calls << QStringLiteral("showPoll %1").arg(pollIndex); });
+    QObject::connect(bar, &frmCommand::chartUpdateRequested, bar,
+                     [this] { m_results.calls << QStringLiteral("updateChart"); });
+    QObject::connect(bar, &frmCommand::gridClearRequested, bar, [this] { m_results.calls << QStringLiteral("clearGrid"); });
+    QObject::connect(bar, &frmCommand::resultsCloseRequested, bar,
+                     [this] { m_results.calls << QStringLiteral("closeGrid") << QStringLiteral("closeChart"); });
+    return bar;
 }
 
 void BarTest::play()

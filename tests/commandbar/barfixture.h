@@ -7,8 +7,6 @@
 
 #include "shellfixture.h"
 
-#include "commandbar/resultswindows.h"
-#include "commandbar/rollcalllink.h"
 #include "session/polldata.h"
 #include "support/ticks.h"
 #include "uikit/popupmenu.h"
@@ -18,22 +16,16 @@
 
 class frmCommand;
 
-class RecordingResults final : public ResultsWindows
+// What the bar asks of the results windows: "showPoll N", "updateChart",
+// "clearGrid", "closeGrid" and "closeChart".
+struct RecordingResults
 {
-public:
-    void showPoll(qint32 pollIndex) override { calls << QStringLiteral("showPoll %1").arg(pollIndex); }
-    void updateChart() override { calls << QStringLiteral("updateChart"); }
-    void clearGrid() override { calls << QStringLiteral("clearGrid"); }
-    void closeGrid() override { calls << QStringLiteral("closeGrid"); }
-    void closeChart() override { calls << QStringLiteral("closeChart"); }
     QStringList calls;
 };
 
-class RecordingRollCall final : public RollCallLink
+// What the bar asks of roll call: "open" and "close".
+struct RecordingRollCall
 {
-public:
-    void openRollCall() override { calls << QStringLiteral("open"); }
-    void closeRollCall() override { calls << QStringLiteral("close"); }
     QStringList calls;
 };
 
@@ -70,7 +62,7 @@ protected:
     // The bar as the program makes it: with the Retrieve Remote ID window
     // (remotes being assigned, the base accepting presses for it).
     frmCommand *openWithStartWindow();
-    // The bar alone, made hidden by its accessor.
+    // The bar alone, made hidden as the program makes it.
     frmCommand *openBar();
 
     // One press of the visible play button.
@@ -90,7 +82,9 @@ protected:
     ScriptedMenus m_menus;
 
 private:
-    std::unique_ptr<Seam<ResultsWindows>::Scoped> m_resultsSeam;
-    std::unique_ptr<Seam<RollCallLink>::Scoped> m_rollCallSeam;
+    // The bar's requests to roll call and to the results windows go to
+    // m_rollCall and m_results instead of the composition root's windows.
+    frmCommand *recordRequests(frmCommand *bar);
+
     std::unique_ptr<Seam<MenuChooser>::Scoped> m_menuSeam;
 };

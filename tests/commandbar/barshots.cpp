@@ -57,7 +57,7 @@ int main(int argc, char **argv)
     Preferences::PrefsSetValue(QStringLiteral("TimerMode"), QStringLiteral("Down"));
     Preferences::PrefsSetValue(QStringLiteral("Timer"), QStringLiteral("01:30"));
     Preferences::PrefsSetValue(QStringLiteral("ShowQuestionBox"), true);
-    frmCommand *bar = frmCommand::instance();
+    frmCommand *bar = Wiring::commandBar();
     bar->move(40, 40);
     bar->show();
     save(bar, QStringLiteral("bar-small"));
@@ -73,10 +73,10 @@ int main(int argc, char **argv)
         bar->pumpOnce();
     save(bar, QStringLiteral("bar-small-clock"));
     part<ClickCanvas>(bar, "clkPlay0")->push();
-    modGeneralFunctions::blnAnonymousPolling() = true;
+    modGeneralFunctions::state().blnAnonymousPolling = true;
     bar->PaintMe();
     save(bar, QStringLiteral("bar-small-anonymous"));
-    modGeneralFunctions::blnAnonymousPolling() = false;
+    modGeneralFunctions::state().blnAnonymousPolling = false;
     bar->PaintMe();
 
     Preferences::PrefsSetValue(QStringLiteral("CommandBarSize"), QStringLiteral("Large"));
@@ -103,9 +103,9 @@ int main(int argc, char **argv)
 
     bar->cmmFuncAction(QStringLiteral("On The Fly"));
     if (auto *fly = qobject_cast<winOnTheFly *>(bar->onTheFlyWindow())) {
-        fly->TxtQuestionBody->setPlainText(QStringLiteral("Which city is the capital of Australia?\n\n"
+        part<QTextEdit>(fly, "TxtQuestionBody")->setPlainText(QStringLiteral("Which city is the capital of Australia?\n\n"
                                                           "A. Sydney\nB. Canberra\nC. Melbourne"));
-        fly->txtAnswer->setText(QStringLiteral("B"));
+        part<QLineEdit>(fly, "txtAnswer")->setText(QStringLiteral("B"));
         save(fly, QStringLiteral("on-the-fly"));
         fly->close();
     }

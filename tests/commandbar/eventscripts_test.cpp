@@ -9,6 +9,8 @@
 #include "session/appstate.h"
 #include "session/currentsession.h"
 #include "shell/frmwelcome.h"
+#include "shell/main/wiring.h"
+#include "widgetpart.h"
 #include "support/preferences.h"
 #include "support/zizozevchecksum.h"
 #include "uikit/covalbutton.h"
@@ -46,7 +48,7 @@ TEST_F(EventScriptsBarTest, EachEventTheProgramRaisesRunsItsScript)
     Preferences::PrefsSetValue(QStringLiteral("InstructorRemote"), ZizozevChecksum::normalisedRemoteID(0x00BEEF));
 
     openWithStartWindow();
-    frmWelcome::instance()->clkStart->Push();
+    part<COvalButton>(Wiring::welcomeWindow(), "clkStart")->Push();
     pump();         // SessionProgress, then PollProgress (remotes are being assigned)
     play();         // PollStart
     m_ticks.advance(60);
@@ -98,7 +100,7 @@ TEST_F(EventScriptsBarTest, TheDemoCoursesScriptsFollowTheQuestions)
     writeFile(QStringLiteral("QuestionList.csv"), "Which planet is closest to the Sun?,A\r\n");
 
     openWithStartWindow();
-    frmWelcome::instance()->clkStart->Push();
+    part<COvalButton>(Wiring::welcomeWindow(), "clkStart")->Push();
     play();
     m_sim->press(0x12ABCD, 1);
     pump();

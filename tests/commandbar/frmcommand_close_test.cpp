@@ -36,7 +36,7 @@ TEST_F(FrmCommandCloseTest, YesSavesTheRunningQuestionClosesTheOtherWindowsAndQu
     play();
     m_sim->press(0x12ABCD, 2);
     m_sim->press(0x3F0011, 4);
-    AppState::Registering = true;
+    AppState::state().Registering = true;
     m_results.calls.clear();
 
     m_presenter->queueAnswer(1);

@@ -84,26 +84,26 @@ TEST_F(FrmCommandMenusTest, AnonymousPollingTogglesWithItsTickAndMarker)
     bar->show();
     m_menus.pickText(QStringLiteral("Anonymous Polling"));
     part<ClickCanvas>(bar, "clkFuncMenu0")->push();
-    EXPECT_TRUE(modGeneralFunctions::blnAnonymousPolling());
+    EXPECT_TRUE(modGeneralFunctions::state().blnAnonymousPolling);
     EXPECT_TRUE(part<QLabel>(bar, "lblMsg")->isVisible());
     EXPECT_FALSE(m_menus.shown.at(0).last().checked);
 
     part<ClickCanvas>(bar, "clkFuncMenu0")->push();
     EXPECT_TRUE(m_menus.shown.at(1).last().checked);
-    EXPECT_FALSE(modGeneralFunctions::blnAnonymousPolling());
+    EXPECT_FALSE(modGeneralFunctions::state().blnAnonymousPolling);
     EXPECT_FALSE(part<QLabel>(bar, "lblMsg")->isVisible());
 
     // Dismissing the menu changes nothing.
     m_menus.pick = {};
     part<ClickCanvas>(bar, "clkFuncMenu0")->push();
-    EXPECT_FALSE(modGeneralFunctions::blnAnonymousPolling());
+    EXPECT_FALSE(modGeneralFunctions::state().blnAnonymousPolling);
 }
 
 TEST_F(FrmCommandMenusTest, TagsAreReadTrimmedInAnyCase)
 {
     frmCommand *bar = openBar();
     bar->cmmFuncAction(QStringLiteral("  aNoNyMoUs "));
-    EXPECT_TRUE(modGeneralFunctions::blnAnonymousPolling());
+    EXPECT_TRUE(modGeneralFunctions::state().blnAnonymousPolling);
     bar->cmmFuncAction(QStringLiteral("REGISTER"));
     EXPECT_EQ(m_rollCall.calls, QStringList{QStringLiteral("open")});
     EXPECT_TRUE(part<ClickCanvas>(bar, "clkRegister0")->value);
@@ -111,7 +111,7 @@ TEST_F(FrmCommandMenusTest, TagsAreReadTrimmedInAnyCase)
     bar->cmmFuncAction(QStringLiteral("StopSession"));
     bar->cmmFuncAction(QStringLiteral("Log"));
     EXPECT_EQ(m_rollCall.calls.size(), 1);
-    EXPECT_TRUE(modGeneralFunctions::blnAnonymousPolling());
+    EXPECT_TRUE(modGeneralFunctions::state().blnAnonymousPolling);
 }
 
 TEST_F(FrmCommandMenusTest, StudentLoginStatusAsksForItsWindowOnce)
@@ -133,11 +133,11 @@ TEST_F(FrmCommandMenusTest, OnTheFlyOpensOneWindowAndEmptiesItsAnswerEachTime)
     QPointer<winOnTheFly> fly = qobject_cast<winOnTheFly *>(bar->onTheFlyWindow());
     ASSERT_TRUE(fly);
     EXPECT_TRUE(fly->isVisible());
-    EXPECT_EQ(fly->txtAnswer->text(), QString());
-    fly->txtAnswer->setText(QStringLiteral("D"));
+    EXPECT_EQ(part<QLineEdit>(fly, "txtAnswer")->text(), QString());
+    part<QLineEdit>(fly, "txtAnswer")->setText(QStringLiteral("D"));
     bar->cmmFuncAction(QStringLiteral("On The Fly"));
     EXPECT_EQ(bar->onTheFlyWindow(), fly.data());
-    EXPECT_EQ(fly->txtAnswer->text(), QString());
+    EXPECT_EQ(part<QLineEdit>(fly, "txtAnswer")->text(), QString());
 
     // Closed by its own close box: the bar shows and forgets it.
     fly->close();
@@ -152,7 +152,7 @@ TEST_F(FrmCommandMenusTest, SettingsOpenWithTheBarAsOpenerAndBringItBackInTheCho
 {
     frmCommand *bar = openBar();
     bar->show();
-    Voting::ShouldWarn = false;
+    Voting::state().ShouldWarn = false;
     bar->cmmFuncAction(QStringLiteral("Settings"));
     EXPECT_FALSE(bar->isVisible());
     frmPrefs *prefs = openSettingsWindow();
@@ -166,14 +166,14 @@ TEST_F(FrmCommandMenusTest, SettingsOpenWithTheBarAsOpenerAndBringItBackInTheCho
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->size(), QSize(253, 43));
     EXPECT_EQ(bar->visiblePage(), 1);
-    EXPECT_TRUE(Voting::ShouldWarn);
+    EXPECT_TRUE(Voting::state().ShouldWarn);
     EXPECT_EQ(openSettingsWindow(), nullptr);
 
     // Unchanged code: the warning's switch stays as it was.
-    Voting::ShouldWarn = false;
+    Voting::state().ShouldWarn = false;
     bar->cmmFuncAction(QStringLiteral("Settings"));
     openSettingsWindow()->HandleButtonAction(frmPrefs::SetForSession);
-    EXPECT_FALSE(Voting::ShouldWarn);
+    EXPECT_FALSE(Voting::state().ShouldWarn);
 }
 
 TEST_F(FrmCommandMenusTest, SettingsClosedDuringAQuestionLetTheBaseTakeVotesUntilTheQuestionStops)
@@ -213,11 +213,11 @@ TEST_F(FrmCommandMenusTest, TheResultsButtonShowsAndHidesTheChart)
     const ClickCanvas display(QStringLiteral("Display"), nullptr);
     const ClickCanvas hideBig(QStringLiteral("HideBig"), nullptr);
     part<ClickCanvas>(bar, "clkGraph0")->push();
-    EXPECT_TRUE(AppState::ShowingGraph);
+    EXPECT_TRUE(AppState::state().ShowingGraph);
     EXPECT_EQ(part<ClickCanvas>(bar, "clkGraph0")->icon(), hide.icon());
     EXPECT_EQ(m_results.calls, QStringList{QStringLiteral("updateChart")});
     part<ClickCanvas>(bar, "clkGraph1")->push();
-    EXPECT_FALSE(AppState::ShowingGraph);
+    EXPECT_FALSE(AppState::state().ShowingGraph);
     // Only the pressed button's icon follows.
     EXPECT_EQ(part<ClickCanvas>(bar, "clkGraph0")->icon(), hide.icon());
     part<ClickCanvas>(bar, "clkGraph0")->push();
@@ -237,13 +237,13 @@ TEST_F(FrmCommandMenusTest, TheQuestionMenuListsThePreparedQuestions)
     part<ClickCanvas>(bar, "clkMenu")->push();
     EXPECT_EQ(texts(m_menus.shown.at(0)),
               (QStringList{QStringLiteral("Q1. First"), QStringLiteral("Q2. Second"), QStringLiteral("Q3")}));
-    EXPECT_EQ(Questions::questionIndex, 2);
+    EXPECT_EQ(Questions::state().questionIndex, 2);
     EXPECT_EQ(part<QLineEdit>(bar, "txtQuestion")->text(), QStringLiteral("Q3"));
     EXPECT_EQ(part<QLineEdit>(bar, "txtAnswer")->text(), QStringLiteral("d"));
 
     m_menus.pickText(QStringLiteral("Q1. First"));
     part<ClickCanvas>(bar, "clkMenu")->push();
-    EXPECT_EQ(Questions::questionIndex, 0);
+    EXPECT_EQ(Questions::state().questionIndex, 0);
     EXPECT_EQ(part<QLineEdit>(bar, "txtQuestion")->text(), QStringLiteral("First"));
     // The next box takes the question after the chosen one.
     part<ClickCanvas>(bar, "clkCancel")->push();
@@ -271,7 +271,7 @@ TEST_F(FrmCommandMenusTest, WithoutAListTheMenuOffersTheBoxsOwnTitle)
         m_menus.pick = [](const QList<MenuEntry> &) { return 0; };
         bar->popupQuestionMenu();
         EXPECT_EQ(texts(m_menus.shown.at(0)), QStringList{QString::fromLatin1(c.entry)});
-        EXPECT_EQ(Questions::questionIndex, 4);
+        EXPECT_EQ(Questions::state().questionIndex, 4);
         EXPECT_EQ(part<QLineEdit>(bar, "txtAnswer")->text(), QString());
         EXPECT_EQ(part<QLineEdit>(bar, "txtQuestion")->text(), QString::fromLatin1(c.after));
     }

@@ -71,7 +71,7 @@ TEST_F(FrmCommandPollingTest, OnePressWithoutTheBoxRunsTheNextQuestionAndTheNext
 
     play();
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
-    EXPECT_TRUE(modGeneralFunctions::blnPollStart());
+    EXPECT_TRUE(modGeneralFunctions::state().blnPollStart);
     EXPECT_EQ(part<QStackedWidget>(bar, "PagePanel1")->currentIndex(), 1);
     EXPECT_EQ(bar->height(), 86);
     const auto poll = currentPoll();
@@ -89,7 +89,7 @@ TEST_F(FrmCommandPollingTest, OnePressWithoutTheBoxRunsTheNextQuestionAndTheNext
     EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel1")->isHidden());
     EXPECT_EQ(takeEvents(), QStringList{QStringLiteral("PollStart")});
     EXPECT_EQ(m_results.calls, (QStringList{QStringLiteral("showPoll 0"), QStringLiteral("clearGrid")}));
-    EXPECT_EQ(modGeneralFunctions::QuestionIDX(), 1);
+    EXPECT_EQ(Voting::CurrentSession(true)->QuestionIDX, 1);
 
     m_sim->press(0x12ABCD, 2);
     m_sim->press(0x3F0011, 3);
@@ -98,7 +98,7 @@ TEST_F(FrmCommandPollingTest, OnePressWithoutTheBoxRunsTheNextQuestionAndTheNext
 
     play();
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
-    EXPECT_FALSE(modGeneralFunctions::blnPollStart());
+    EXPECT_FALSE(modGeneralFunctions::state().blnPollStart);
     EXPECT_FALSE(poll->running());
     EXPECT_FALSE(m_sim->acceptingVotes());
     EXPECT_FALSE(part<QTimer>(bar, "tmrExecuteThread")->isActive());
@@ -112,7 +112,7 @@ TEST_F(FrmCommandPollingTest, WithTheBoxPlayOpensItAndPlayAgainDropsIt)
     useQuestionBox();
     frmCommand *bar = openBar();
     bar->show();
-    modGeneralFunctions::blnAnonymousPolling() = true;
+    modGeneralFunctions::state().blnAnonymousPolling = true;
     play();
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::QuestionBox);
     EXPECT_EQ(bar->height(), 120);
@@ -123,8 +123,8 @@ TEST_F(FrmCommandPollingTest, WithTheBoxPlayOpensItAndPlayAgainDropsIt)
     play();
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_EQ(bar->height(), 36);
-    EXPECT_FALSE(modGeneralFunctions::blnPollStart());
-    EXPECT_FALSE(modGeneralFunctions::blnAnonymousPolling());
+    EXPECT_FALSE(modGeneralFunctions::state().blnPollStart);
+    EXPECT_FALSE(modGeneralFunctions::state().blnAnonymousPolling);
     EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 0);
 }
 
@@ -161,25 +161,25 @@ TEST_F(FrmCommandPollingTest, CancelDropsTheBoxAndGivesTheGridSettingBack)
     useQuestionBox();
     Preferences::PrefsSetValue(QStringLiteral("ShowGridVotes"), QStringLiteral("True"));
     frmCommand *bar = openBar();
-    modGeneralFunctions::blnAnonymousPolling() = true;
+    modGeneralFunctions::state().blnAnonymousPolling = true;
     play();
     // The grid hides who voted what; the instructor's setting stays as it is.
-    EXPECT_TRUE(modGeneralFunctions::blnGridVotesHidden());
+    EXPECT_TRUE(modGeneralFunctions::state().blnGridVotesHidden);
     EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("True"));
     EXPECT_FALSE(part<QLineEdit>(bar, "txtAnswer")->isEnabled());
     part<ClickCanvas>(bar, "clkCancel")->push();
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_EQ(bar->height(), 36);
     EXPECT_TRUE(bar->cancelClicked());
-    EXPECT_FALSE(modGeneralFunctions::blnPollStart());
+    EXPECT_FALSE(modGeneralFunctions::state().blnPollStart);
     // The anonymous switch stays for the next question; the votes show again.
-    EXPECT_TRUE(modGeneralFunctions::blnAnonymousPolling());
-    EXPECT_FALSE(modGeneralFunctions::blnGridVotesHidden());
+    EXPECT_TRUE(modGeneralFunctions::state().blnAnonymousPolling);
+    EXPECT_FALSE(modGeneralFunctions::state().blnGridVotesHidden);
     EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("True"));
     play();
-    EXPECT_TRUE(modGeneralFunctions::blnGridVotesHidden());
+    EXPECT_TRUE(modGeneralFunctions::state().blnGridVotesHidden);
     part<ClickCanvas>(bar, "clkCancel")->push();
-    EXPECT_FALSE(modGeneralFunctions::blnGridVotesHidden());
+    EXPECT_FALSE(modGeneralFunctions::state().blnGridVotesHidden);
     EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("True"));
 }
 
@@ -218,11 +218,11 @@ TEST_F(FrmCommandPollingTest, AnAnonymousQuestionHasNoAnswerAndHidesWhoVotedWhat
     EXPECT_TRUE(poll->AnonymousPolling);
     EXPECT_TRUE(Voting::CurrentSession(true)->arrAnonymousPolling(0));
     EXPECT_FALSE(part<QLineEdit>(bar, "txtAnswer")->isEnabled());
-    EXPECT_FALSE(modGeneralFunctions::blnAnonymousPolling());
-    EXPECT_TRUE(modGeneralFunctions::blnGridVotesHidden());
+    EXPECT_FALSE(modGeneralFunctions::state().blnAnonymousPolling);
+    EXPECT_TRUE(modGeneralFunctions::state().blnGridVotesHidden);
     EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("True"));
     play();
-    EXPECT_FALSE(modGeneralFunctions::blnGridVotesHidden());
+    EXPECT_FALSE(modGeneralFunctions::state().blnGridVotesHidden);
     EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("True"));
     EXPECT_FALSE(part<QLabel>(bar, "lblMsg")->isVisible());
 
@@ -286,14 +286,14 @@ TEST_F(FrmCommandPollingTest, QuestionNumbersPastTheFirstThousandWork)
 {
     // The question counter runs on past the first thousand, and whatever it
     // says, whether a question is anonymous goes with its poll.
-    modGeneralFunctions::QuestionIDX() = 1500;
+    Voting::CurrentSession(true)->QuestionIDX = 1500;
     frmCommand *bar = openBar();
     bar->cmmFuncAction(QStringLiteral("Anonymous"));
     play();
     const auto session = Voting::CurrentSession(true);
     EXPECT_TRUE(currentPoll()->AnonymousPolling);
     EXPECT_TRUE(session->arrAnonymousPolling(session->pollIndex()));
-    EXPECT_EQ(modGeneralFunctions::QuestionIDX(), 1501);
+    EXPECT_EQ(session->QuestionIDX, 1501);
     play();
     play();
     EXPECT_FALSE(currentPoll()->AnonymousPolling);
@@ -333,14 +333,14 @@ TEST_F(FrmCommandPollingTest, RollCallRefusesPlayAndOk)
     useQuestionBox();
     frmCommand *bar = openBar();
     play();
-    AppState::Registering = true;
+    AppState::state().Registering = true;
     m_presenter->expectMessage();
     part<ClickCanvas>(bar, "clkOK")->push();
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::QuestionBox);
     m_presenter->expectMessage();
     play();
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::QuestionBox);
-    EXPECT_TRUE(modGeneralFunctions::blnPollStart());
+    EXPECT_TRUE(modGeneralFunctions::state().blnPollStart);
     EXPECT_EQ(shownMessages(),
               (QStringList{QStringLiteral("Can't run poll AND do roll call\n\nYou must finish roll call before you "
                                           "start this question"),
@@ -360,7 +360,7 @@ TEST_F(FrmCommandPollingTest, NoBaseOpensNothingAndPutsEverythingBack)
     EXPECT_EQ(shownMessages(), QStringList{QStringLiteral("Not connected to Tallix\n\nCheck your USB connection to "
                                                           "the base unit")});
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
-    EXPECT_FALSE(modGeneralFunctions::blnPollStart());
+    EXPECT_FALSE(modGeneralFunctions::state().blnPollStart);
     EXPECT_EQ(Preferences::PrefsText(QStringLiteral("ShowGridVotes"), QString()), QStringLiteral("True"));
     EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel1")->isHidden());
     EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel2")->isHidden());
@@ -395,7 +395,7 @@ TEST_F(FrmCommandPollingTest, ARefusedStopKeepsTheQuestionRunning)
     EXPECT_EQ(shownMessages(), QStringList{QStringLiteral("Couldn't stop polling\n\nThere was an error "
                                                           "comunicating with the Tallix base.")});
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
-    EXPECT_TRUE(modGeneralFunctions::blnPollStart());
+    EXPECT_TRUE(modGeneralFunctions::state().blnPollStart);
     EXPECT_TRUE(currentPoll()->running());
     m_sim->faults().refusedSends = 0;
     play();
@@ -417,11 +417,11 @@ TEST_F(FrmCommandPollingTest, TheOnTheFlyAnswerIsTheStoppedPollsAnswerInTheFile)
         bar->cmmFuncAction(QStringLiteral("On The Fly"));
         auto *fly = qobject_cast<winOnTheFly *>(bar->onTheFlyWindow());
         ASSERT_NE(fly, nullptr);
-        fly->txtTitle->setText(QStringLiteral("Typed on the fly"));
+        part<QLineEdit>(fly, "txtTitle")->setText(QStringLiteral("Typed on the fly"));
         play();
         EXPECT_EQ(currentPoll()->Name, QStringLiteral("Typed on the fly"));
         EXPECT_EQ(currentPoll()->correctAnswer(), 0);
-        fly->txtAnswer->setText(QString::fromLatin1(c.typed));
+        part<QLineEdit>(fly, "txtAnswer")->setText(QString::fromLatin1(c.typed));
         play();
         EXPECT_EQ(bar->onTheFlyWindow(), nullptr);
         EXPECT_EQ(currentPoll()->correctAnswer(), c.code);
@@ -441,14 +441,14 @@ TEST_F(FrmCommandPollingTest, TheFrequencyWarningHoldsTheStartUntilItsCloseButto
     frmWarnBasecode *warning = openWarning();
     ASSERT_NE(warning, nullptr);
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
-    EXPECT_EQ(warning->poll, currentPoll());
+    EXPECT_EQ(warning->poll(), currentPoll());
     EXPECT_FALSE(currentPoll()->running());
     EXPECT_FALSE(m_sim->acceptingVotes());
     EXPECT_EQ(takeEvents(), QStringList{});
 
-    warning->chkWarn->setChecked(false);
-    warning->clkClose->push();
-    EXPECT_FALSE(Voting::ShouldWarn);
+    part<QCheckBox>(warning, "chkWarn")->setChecked(false);
+    part<ClickCanvas>(warning, "clkClose")->push();
+    EXPECT_FALSE(Voting::state().ShouldWarn);
     EXPECT_TRUE(currentPoll()->running());
     EXPECT_TRUE(m_sim->acceptingVotes());
     EXPECT_EQ(takeEvents(), QStringList{QStringLiteral("PollStart")});
@@ -487,12 +487,12 @@ TEST_F(FrmCommandPollingTest, PlayOrTheCloseBoxWhileTheWarningWaitsDropsItsQuest
         bar->warningClosed(held);
         EXPECT_FALSE(held->running());
         EXPECT_FALSE(m_sim->acceptingVotes());
-        EXPECT_TRUE(Voting::ShouldWarn);
+        EXPECT_TRUE(Voting::state().ShouldWarn);
         // The question never started: no poll of it stays in the session,
         // its row of the question list is still the next, and no script
         // hears of a question ending.
         EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 0);
-        EXPECT_EQ(modGeneralFunctions::QuestionIDX(), 0);
+        EXPECT_EQ(Voting::CurrentSession(true)->QuestionIDX, 0);
         EXPECT_EQ(takeEvents(), QStringList{});
     }
 
@@ -500,7 +500,7 @@ TEST_F(FrmCommandPollingTest, PlayOrTheCloseBoxWhileTheWarningWaitsDropsItsQuest
     play();
     QPointer<frmWarnBasecode> warning = openWarning();
     ASSERT_TRUE(warning);
-    warning->clkClose->push();
+    part<ClickCanvas>(warning, "clkClose")->push();
     ASSERT_TRUE(currentPoll()->running());
     EXPECT_EQ(currentPoll()->Name, QStringLiteral("Which planet is closest to the Sun?"));
     play();
@@ -582,7 +582,7 @@ TEST_F(FrmCommandPollingTest, TheInstructorsRemoteWorksTheBarsButtons)
     remote(5); // E: twenty seconds more
     EXPECT_EQ(part<CountdownClock>(bar, "cvsClock")->duration, 80);
     remote(2); // B: the results chart
-    EXPECT_TRUE(AppState::ShowingGraph);
+    EXPECT_TRUE(AppState::state().ShowingGraph);
     EXPECT_TRUE(m_results.calls.contains(QStringLiteral("updateChart")));
     m_sim->press(0x12ABCD, 3);
     remote(1); // A: stop
@@ -622,7 +622,7 @@ TEST_F(FrmCommandPollingTest, AfterALostBaseIsBackTheBarShowsTheQuestionStopped)
     pump();
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_EQ(bar->height(), 36);
-    EXPECT_FALSE(modGeneralFunctions::blnPollStart());
+    EXPECT_FALSE(modGeneralFunctions::state().blnPollStart);
     EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel1")->isHidden());
     EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("PollStart"), QStringLiteral("PollEnd")}));
 
@@ -648,7 +648,7 @@ TEST_F(FrmCommandPollingTest, AStartNeverShowsAStopsMessageNorLeavesAWheelTurnin
     EXPECT_EQ(shownMessages(), QStringList{QStringLiteral("Couldn't start polling!\n\nThere was an error "
                                                           "comunicating with the Tallix base.")});
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
-    EXPECT_FALSE(modGeneralFunctions::blnPollStart());
+    EXPECT_FALSE(modGeneralFunctions::state().blnPollStart);
     EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel1")->isHidden());
     EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel2")->isHidden());
     EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 0);
@@ -717,7 +717,7 @@ TEST_F(FrmCommandPollingTest, PlayNeverWaitsForTheBase)
     // A press while the base is still answering is taken once it has, as
     // when the bar waited: here play comes while the Retrieve Remote ID
     // window's acceptance starts, and the question starts after it.
-    AppState::AssigningRemote = true;
+    AppState::state().AssigningRemote = true;
     gate.shut();
     bar->startRemoteLookup();
     ASSERT_TRUE(gate.holding());
@@ -727,7 +727,7 @@ TEST_F(FrmCommandPollingTest, PlayNeverWaitsForTheBase)
     ASSERT_TRUE(runUntil([&] { return bar->currentMode() == frmCommand::Mode::Running && !ZizozevExtensions::changingAcceptance(); }));
     EXPECT_TRUE(currentPoll()->running());
     EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 2);
-    AppState::AssigningRemote = false;
+    AppState::state().AssigningRemote = false;
     ASSERT_TRUE(link.waitIdle(30000));
     link.reset();
 }
@@ -758,7 +758,7 @@ TEST_F(FrmCommandPollingTest, AHeartbeatStepDuringTheSlideLeavesTheNextQuestionS
     play();
     EXPECT_GT(slide.steps, 0);
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
-    EXPECT_TRUE(modGeneralFunctions::blnPollStart());
+    EXPECT_TRUE(modGeneralFunctions::state().blnPollStart);
     EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 2);
     EXPECT_TRUE(currentPoll()->running());
     EXPECT_TRUE(m_sim->acceptingVotes());

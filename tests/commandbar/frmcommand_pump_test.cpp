@@ -85,7 +85,7 @@ TEST_F(FrmCommandPumpTest, EveryStepRaisesSessionProgressThenIdleOrPollProgress)
     EXPECT_NE(Voting::CurrentSession(false), nullptr);
 
     m_events.clear();
-    AppState::AssigningRemote = true;
+    AppState::state().AssigningRemote = true;
     bar->pumpOnce();
     EXPECT_EQ(m_events, (QStringList{QStringLiteral("SessionProgress"), QStringLiteral("PollProgress")}));
     EXPECT_EQ(m_intervals.value(QStringLiteral("PollProgress")), 60);
@@ -172,10 +172,10 @@ TEST_F(FrmCommandPumpTest, RollCallKeepsARunOutQuestionRunning)
     frmCommand *bar = openBar();
     play();
     m_ticks.advance(20 * 60);
-    AppState::Registering = true;
+    AppState::state().Registering = true;
     bar->pumpOnce();
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
-    AppState::Registering = false;
+    AppState::state().Registering = false;
     bar->pumpOnce();
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
 }

@@ -57,7 +57,7 @@ TEST_F(FrmCommandWindowTest, OneSharedBarMadeHiddenAndNotOnTheHeartbeat)
     EXPECT_FALSE(FadeWindow::uiTimer()->isRegistered(bar));
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     EXPECT_EQ(bar->minBoxType, 2);
-    EXPECT_FALSE(modGeneralFunctions::blnPollStart());
+    EXPECT_FALSE(modGeneralFunctions::state().blnPollStart);
     EXPECT_FALSE(part<QTimer>(bar, "tmrExecuteThread")->isActive());
     EXPECT_EQ(bar->size(), QSize(200, 36));
 }
@@ -207,13 +207,13 @@ TEST_F(FrmCommandWindowTest, TheAnonymousMarkerStandsBesideThePlayButtonOfEither
         Preferences::PrefsSetValue(QStringLiteral("CommandBarSize"), QString::fromLatin1(c.size));
         frmCommand *bar = openBar();
         bar->show();
-        modGeneralFunctions::blnAnonymousPolling() = true;
+        modGeneralFunctions::state().blnAnonymousPolling = true;
         bar->PaintMe();
         EXPECT_TRUE(part<QLabel>(bar, "lblMsg")->isVisible());
         EXPECT_EQ(part<QLabel>(bar, "lblMsg")->text(), QStringLiteral("*"));
         EXPECT_EQ(part<QLabel>(bar, "lblMsg")->pos(), c.at);
         EXPECT_EQ(part<QLabel>(bar, "lblMsg")->font().pixelSize(), c.pixelSize);
-        modGeneralFunctions::blnAnonymousPolling() = false;
+        modGeneralFunctions::state().blnAnonymousPolling = false;
         bar->PaintMe();
         EXPECT_FALSE(part<QLabel>(bar, "lblMsg")->isVisible());
         delete bar;

@@ -108,7 +108,7 @@ int main(int argc, char **argv)
     // The link on its own thread, as the program runs it.
     BaseStation::Link::inUse().startThread();
 
-    frmCommand *bar = frmCommand::instance();
+    frmCommand *bar = Wiring::commandBar();
     bar->move(40, 40);
     bar->show();
 
@@ -144,7 +144,7 @@ int main(int argc, char **argv)
 
     // The Retrieve Remote ID window's acceptance runs; the base then refuses
     // everything and play is pressed.
-    AppState::AssigningRemote = true;
+    AppState::state().AssigningRemote = true;
     bar->startRemoteLookup();
     for (int i = 0; i < 60 && !ZizozevExtensions::acceptingVotes(ZizozevExtensions::ZizozevBase(true)); ++i)
         wait(50);
@@ -154,7 +154,7 @@ int main(int argc, char **argv)
     wait(800);
     save(bar, QStringLiteral("bar-after-refused-start"));
     sim.faults().refusedSends = 0;
-    AppState::AssigningRemote = false;
+    AppState::state().AssigningRemote = false;
 
     BaseStation::Link::inUse().stopThread();
     Wiring::uninstall();

@@ -358,7 +358,7 @@ TEST_F(ChartTest, CaptionColoursComeFromThePollTheChartShows)
     // a white caption in bar B.
     for (int shownByWindow : {0, 1}) {
         SCOPED_TRACE(shownByWindow);
-        frmHistogram::instance()->pollIndex = shownByWindow;
+        frmHistogram::instance()->setPollIndex(shownByWindow);
         const auto chartOf = [&](const std::shared_ptr<PollData> &poll) {
             auto chart = std::make_unique<TestChart>(400, 300);
             chart->chartType = 1;

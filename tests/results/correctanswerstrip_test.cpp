@@ -2,6 +2,7 @@
 // fades, what it paints for the shown poll, and what a click on it does.
 // The timer is ticked by hand; the pointer is placed with QCursor.
 #include "resultstest.h"
+#include "widgetpart.h"
 
 #include "results/eventcanvas.h"
 #include "results/frmhistogram.h"
@@ -28,7 +29,7 @@ protected:
     void SetUp() override
     {
         ResultsTest::SetUp();
-        AppState::ShowingGraph = true;
+        AppState::state().ShowingGraph = true;
         // A strip of 288 x 30: slots of 48, starting at 2, 50, 98 ...
         w = frmHistogram::instance();
         w->resize(303, 300);
@@ -38,11 +39,11 @@ protected:
     // The chart drawn once, so the window has its chart picture.
     void drawChart()
     {
-        QImage image(w->cvsHist->size(), QImage::Format_ARGB32_Premultiplied);
+        QImage image(part<EventCanvas>(w, "cvsHist")->size(), QImage::Format_ARGB32_Premultiplied);
         QPainter g(&image);
         w->chartCounts(g);
     }
-    void pointAt(int x, int y) { QCursor::setPos(w->cvsSelectCorrect->mapToGlobal(QPoint(x, y))); }
+    void pointAt(int x, int y) { QCursor::setPos(part<EventCanvas>(w, "cvsSelectCorrect")->mapToGlobal(QPoint(x, y))); }
     void clickAt(int x, int y)
     {
         pointAt(x, y);
@@ -51,7 +52,7 @@ protected:
     QImage stripFace(double weight = 3.0)
     {
         w->mButtonweight = weight;
-        QImage image(w->cvsSelectCorrect->size(), QImage::Format_ARGB32_Premultiplied);
+        QImage image(part<EventCanvas>(w, "cvsSelectCorrect")->size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::black);
         QPainter g(&image);
         w->cvsSelectCorrect_Paint(g);
@@ -68,21 +69,21 @@ TEST_F(StripTest, ThePointerOverTheChartShowsTheStripWhichFadesAfterThreeSeconds
     drawChart();
     w->cvsHist_MouseMove(10, 10);
     EXPECT_EQ(w->buttonWeight(), 3.0);
-    EXPECT_TRUE(w->cvsSelectCorrect->isVisible());
-    EXPECT_TRUE(w->Timer1->isActive());
-    EXPECT_FALSE(w->Timer1->isSingleShot());
-    EXPECT_EQ(w->Timer1->interval(), 100);
+    EXPECT_TRUE(part<EventCanvas>(w, "cvsSelectCorrect")->isVisible());
+    EXPECT_TRUE(part<QTimer>(w, "Timer1")->isActive());
+    EXPECT_FALSE(part<QTimer>(w, "Timer1")->isSingleShot());
+    EXPECT_EQ(part<QTimer>(w, "Timer1")->interval(), 100);
     for (int tick = 1; tick <= 20; ++tick)
         w->Timer1_Action();
     EXPECT_GE(w->buttonWeight(), 1.0 - 1e-9); // still fully opaque after 2 s
     for (int tick = 21; tick <= 29; ++tick)
         w->Timer1_Action();
-    EXPECT_TRUE(w->cvsSelectCorrect->isVisible());
+    EXPECT_TRUE(part<EventCanvas>(w, "cvsSelectCorrect")->isVisible());
     EXPECT_GT(w->buttonWeight(), 0.0);
     w->Timer1_Action(); // the 30th tick
     EXPECT_EQ(w->buttonWeight(), 0.0);
-    EXPECT_FALSE(w->cvsSelectCorrect->isVisible());
-    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_FALSE(part<EventCanvas>(w, "cvsSelectCorrect")->isVisible());
+    EXPECT_FALSE(part<QTimer>(w, "Timer1")->isActive());
 }
 
 TEST_F(StripTest, MovingOverTheStripKeepsItUpAndIsNoLeavingOfTheChart)
@@ -94,11 +95,11 @@ TEST_F(StripTest, MovingOverTheStripKeepsItUpAndIsNoLeavingOfTheChart)
         w->Timer1_Action();
     ASSERT_LT(w->buttonWeight(), 1.0);
     // A move over the strip reaches the chart beneath it.
-    QMouseEvent move(QEvent::MouseMove, QPointF(60, 15), w->cvsSelectCorrect->mapToGlobal(QPointF(60, 15)),
+    QMouseEvent move(QEvent::MouseMove, QPointF(60, 15), part<EventCanvas>(w, "cvsSelectCorrect")->mapToGlobal(QPointF(60, 15)),
                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w->cvsSelectCorrect, &move);
+    QApplication::sendEvent(part<EventCanvas>(w, "cvsSelectCorrect"), &move);
     EXPECT_EQ(w->buttonWeight(), 3.0);
-    EXPECT_TRUE(w->cvsSelectCorrect->isVisible());
+    EXPECT_TRUE(part<EventCanvas>(w, "cvsSelectCorrect")->isVisible());
 }
 
 TEST_F(StripTest, LeavingTheChartHidesTheStripAtOnce)
@@ -106,12 +107,12 @@ TEST_F(StripTest, LeavingTheChartHidesTheStripAtOnce)
     addPoll(QStringLiteral("Q"), {1});
     drawChart();
     w->cvsHist_MouseEnter();
-    ASSERT_TRUE(w->cvsSelectCorrect->isVisible());
+    ASSERT_TRUE(part<EventCanvas>(w, "cvsSelectCorrect")->isVisible());
     w->cvsHist_MouseExit();
-    EXPECT_FALSE(w->cvsSelectCorrect->isVisible());
-    EXPECT_TRUE(w->Timer1->isSingleShot());
+    EXPECT_FALSE(part<EventCanvas>(w, "cvsSelectCorrect")->isVisible());
+    EXPECT_TRUE(part<QTimer>(w, "Timer1")->isSingleShot());
     w->Timer1_Action();
-    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_FALSE(part<QTimer>(w, "Timer1")->isActive());
     EXPECT_EQ(w->buttonWeight(), 0.0);
 }
 
@@ -119,13 +120,13 @@ TEST_F(StripTest, TheWeightIsNeverNegativeAndAnUnchangedWeightChangesNothing)
 {
     w->setButtonWeight(-2);
     EXPECT_EQ(w->buttonWeight(), 0.0);
-    EXPECT_FALSE(w->Timer1->isActive()); // nothing changed, nothing armed
+    EXPECT_FALSE(part<QTimer>(w, "Timer1")->isActive()); // nothing changed, nothing armed
     addPoll(QStringLiteral("Q"), {1});
     drawChart();
     w->setButtonWeight(3.0);
-    w->Timer1->stop();
+    part<QTimer>(w, "Timer1")->stop();
     w->setButtonWeight(3.0);
-    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_FALSE(part<QTimer>(w, "Timer1")->isActive());
 }
 
 TEST_F(StripTest, TheStripStaysHiddenDuringAQuestionInAComparisonOrBeforeAChart)
@@ -133,8 +134,8 @@ TEST_F(StripTest, TheStripStaysHiddenDuringAQuestionInAComparisonOrBeforeAChart)
     addPoll(QStringLiteral("Q1"), {1});
     // No chart picture yet.
     w->cvsHist_MouseMove(1, 1);
-    EXPECT_FALSE(w->cvsSelectCorrect->isVisible());
-    EXPECT_TRUE(w->Timer1->isSingleShot());
+    EXPECT_FALSE(part<EventCanvas>(w, "cvsSelectCorrect")->isVisible());
+    EXPECT_TRUE(part<QTimer>(w, "Timer1")->isSingleShot());
     w->setButtonWeight(0);
 
     // A question runs: the weight still falls tick by tick, the strip hidden;
@@ -143,35 +144,35 @@ TEST_F(StripTest, TheStripStaysHiddenDuringAQuestionInAComparisonOrBeforeAChart)
     auto running = session()->newPoll(QStringLiteral("Q2"), QString());
     running->start();
     w->cvsHist_MouseMove(1, 1);
-    EXPECT_FALSE(w->cvsSelectCorrect->isVisible());
+    EXPECT_FALSE(part<EventCanvas>(w, "cvsSelectCorrect")->isVisible());
     w->Timer1_Action();
     EXPECT_NEAR(w->buttonWeight(), 2.9, 1e-9);
-    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_TRUE(part<QTimer>(w, "Timer1")->isActive());
     running->stop();
     w->Timer1_Action();
-    EXPECT_TRUE(w->cvsSelectCorrect->isVisible());
+    EXPECT_TRUE(part<EventCanvas>(w, "cvsSelectCorrect")->isVisible());
 
     // A comparison window never shows it.
     addPoll(QStringLiteral("Q3"), {1});
-    w->clkCompare1->push();
+    part<ClickCanvas>(w, "clkCompare1")->push();
     frmHistogram *other = nullptr;
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (auto *h = qobject_cast<frmHistogram *>(top); h && h->compare)
             other = h;
     }
     ASSERT_TRUE(other);
-    QImage image(other->cvsHist->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(part<EventCanvas>(other, "cvsHist")->size(), QImage::Format_ARGB32_Premultiplied);
     QPainter g(&image);
     other->chartCounts(g);
     other->cvsHist_MouseMove(1, 1);
     EXPECT_EQ(other->buttonWeight(), 3.0);
-    EXPECT_FALSE(other->cvsSelectCorrect->isVisible());
+    EXPECT_FALSE(part<EventCanvas>(other, "cvsSelectCorrect")->isVisible());
 }
 
 TEST_F(StripTest, SlotsShowTheAnswerColoursAndTheHoveredSlotLightens)
 {
     addPoll(QStringLiteral("Q"), {1});
-    ASSERT_EQ(w->cvsSelectCorrect->size(), QSize(288, 30));
+    ASSERT_EQ(part<EventCanvas>(w, "cvsSelectCorrect")->size(), QSize(288, 30));
     pointAt(26, 15); // over slot 0
     QImage face = stripFace();
     const QList<QColor> colours{Qt::white, QColor(36, 152, 218), QColor(195, 56, 105), QColor(238, 236, 43),
@@ -244,15 +245,15 @@ TEST_F(StripTest, ClickingASlotSetsTheAnswerRevealsItAndSaves)
     auto poll = addPoll(QStringLiteral("Q"), {1});
     drawChart();
     w->cvsHist_MouseMove(1, 1);
-    ASSERT_TRUE(w->cvsSelectCorrect->isVisible());
+    ASSERT_TRUE(part<EventCanvas>(w, "cvsSelectCorrect")->isVisible());
     clickAt(146 + 20, 15); // slot C
     EXPECT_EQ(poll->correctAnswer(), 3);
     EXPECT_TRUE(poll->showAnswer);
     EXPECT_TRUE(saved());
-    EXPECT_FALSE(w->cvsSelectCorrect->isVisible());
+    EXPECT_FALSE(part<EventCanvas>(w, "cvsSelectCorrect")->isVisible());
     // The next tick shows it again, now marked.
     w->Timer1_Action();
-    EXPECT_TRUE(w->cvsSelectCorrect->isVisible());
+    EXPECT_TRUE(part<EventCanvas>(w, "cvsSelectCorrect")->isVisible());
 
     clickAt(194 + 20, 15); // slot D moves it
     EXPECT_EQ(poll->correctAnswer(), 4);
@@ -301,7 +302,7 @@ TEST_F(StripTest, ClicksAreIgnoredWhileThePollIsAnonymous)
 
 TEST_F(StripTest, ClicksWithoutAPollAreTakenAndIgnored)
 {
-    w->pollIndex = 4;
+    w->setPollIndex(4);
     pointAt(146 + 20, 15);
     EXPECT_TRUE(w->cvsSelectCorrect_MouseDown(0, 0));
     EXPECT_FALSE(saved());

@@ -2,6 +2,7 @@
 // legend's place, the school edition's student IDs, the grid's visibility,
 // anonymous polls and redraws.
 #include "resultstest.h"
+#include "widgetpart.h"
 
 #include "results/eventcanvas.h"
 #include "results/frmgrid.h"
@@ -40,7 +41,7 @@ protected:
     // The canvas's page drawn into a picture of the canvas's size.
     QImage page()
     {
-        QImage image(grid->cvsVotes->size(), QImage::Format_ARGB32_Premultiplied);
+        QImage image(part<EventCanvas>(grid, "cvsVotes")->size(), QImage::Format_ARGB32_Premultiplied);
         QPainter g(&image);
         grid->cvsVotes_Paint(g);
         return image;
@@ -70,8 +71,8 @@ TEST_F(GridTest, ANewGridIsEmptyAtTheBottomRightOfTheScreen)
     const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(grid->frameGeometry().bottomRight(), a.bottomRight());
     EXPECT_EQ(grid->voteCount(), 0);
-    EXPECT_FALSE(grid->clkPrevious->isVisible());
-    EXPECT_FALSE(grid->clkNext->isVisible());
+    EXPECT_FALSE(part<ClickCanvas>(grid, "clkPrevious")->isVisible());
+    EXPECT_FALSE(part<ClickCanvas>(grid, "clkNext")->isVisible());
     const QImage image = page();
     EXPECT_EQ(grid->rows, 10);
     EXPECT_EQ(grid->cols, 5);
@@ -125,20 +126,20 @@ TEST_F(GridTest, PagesHold50CellsAndTheirButtonsFollowTheIds)
 {
     votes(50);
     page();
-    EXPECT_FALSE(grid->clkNext->isVisible());
+    EXPECT_FALSE(part<ClickCanvas>(grid, "clkNext")->isVisible());
     votes(1, QStringLiteral("x"));
-    EXPECT_TRUE(grid->clkNext->isVisible());
-    grid->clkNext->push();
+    EXPECT_TRUE(part<ClickCanvas>(grid, "clkNext")->isVisible());
+    part<ClickCanvas>(grid, "clkNext")->push();
     EXPECT_EQ(grid->page, 1);
-    EXPECT_TRUE(grid->clkPrevious->isVisible());
-    EXPECT_FALSE(grid->clkNext->isVisible());
+    EXPECT_TRUE(part<ClickCanvas>(grid, "clkPrevious")->isVisible());
+    EXPECT_FALSE(part<ClickCanvas>(grid, "clkNext")->isVisible());
     const QImage image = page();
     EXPECT_EQ(cellColour(image, 0), themeColour("Grid.1")); // cell 51
     EXPECT_EQ(cellColour(image, 1), themeColour("WindowBackdrop"));
     votes(50, QStringLiteral("y"));
-    EXPECT_TRUE(grid->clkNext->isVisible());
-    grid->clkPrevious->push();
-    grid->clkPrevious->push();
+    EXPECT_TRUE(part<ClickCanvas>(grid, "clkNext")->isVisible());
+    part<ClickCanvas>(grid, "clkPrevious")->push();
+    part<ClickCanvas>(grid, "clkPrevious")->push();
     EXPECT_EQ(grid->page, 0);
 }
 
@@ -147,56 +148,56 @@ TEST_F(GridTest, WithoutTheVotesShownTheLegendGivesWayAndAPageHolds55Cells)
     setSetting(QStringLiteral("ShowGridVotes"), false);
     grid->refreshUI();
     settle();
-    EXPECT_EQ(grid->cvsVotes->geometry(), QRect(20, 40, 487, 182));
-    EXPECT_FALSE(grid->clkColors->isVisible());
+    EXPECT_EQ(part<EventCanvas>(grid, "cvsVotes")->geometry(), QRect(20, 40, 487, 182));
+    EXPECT_FALSE(part<ClickCanvas>(grid, "clkColors")->isVisible());
     page();
     EXPECT_EQ(grid->rows, 11);
     votes(55);
-    EXPECT_FALSE(grid->clkNext->isVisible());
+    EXPECT_FALSE(part<ClickCanvas>(grid, "clkNext")->isVisible());
     votes(1, QStringLiteral("x"));
-    EXPECT_TRUE(grid->clkNext->isVisible());
+    EXPECT_TRUE(part<ClickCanvas>(grid, "clkNext")->isVisible());
 
     setSetting(QStringLiteral("ShowGridVotes"), true);
     grid->refreshUI();
     settle();
-    EXPECT_EQ(grid->cvsVotes->geometry(), QRect(20, 60, 487, 162));
-    EXPECT_TRUE(grid->clkColors->isVisible());
+    EXPECT_EQ(part<EventCanvas>(grid, "cvsVotes")->geometry(), QRect(20, 60, 487, 162));
+    EXPECT_TRUE(part<ClickCanvas>(grid, "clkColors")->isVisible());
 }
 
 TEST_F(GridTest, AnAnonymousQuestionHidesTheVotesAndTheLegendWithoutTouchingTheSetting)
 {
-    modGeneralFunctions::blnGridVotesHidden() = true;
+    modGeneralFunctions::state().blnGridVotesHidden = true;
     grid->refreshUI();
     settle();
-    EXPECT_EQ(grid->cvsVotes->geometry(), QRect(20, 40, 487, 182));
-    EXPECT_FALSE(grid->clkColors->isVisible());
+    EXPECT_EQ(part<EventCanvas>(grid, "cvsVotes")->geometry(), QRect(20, 40, 487, 182));
+    EXPECT_FALSE(part<ClickCanvas>(grid, "clkColors")->isVisible());
     grid->recordVote(QStringLiteral("C"), QStringLiteral("#1000"));
     // A first receipt's colour, not the answer's.
     EXPECT_EQ(cellColour(page(), 0), themeColour("Grid.1"));
     EXPECT_TRUE(Preferences::PrefsBool(QStringLiteral("ShowGridVotes"), false));
 
-    modGeneralFunctions::blnGridVotesHidden() = false;
+    modGeneralFunctions::state().blnGridVotesHidden = false;
     grid->refreshUI();
     settle();
-    EXPECT_EQ(grid->cvsVotes->geometry(), QRect(20, 60, 487, 162));
-    EXPECT_TRUE(grid->clkColors->isVisible());
+    EXPECT_EQ(part<EventCanvas>(grid, "cvsVotes")->geometry(), QRect(20, 60, 487, 162));
+    EXPECT_TRUE(part<ClickCanvas>(grid, "clkColors")->isVisible());
 }
 
 TEST_F(GridTest, ALargerWindowGrowsTheCanvasWithTheLegendShownOrHidden)
 {
     grid->resize(737, 450);
     settle();
-    EXPECT_EQ(grid->cvsVotes->geometry(), QRect(20, 60, 687, 450 - 28 - 60));
+    EXPECT_EQ(part<EventCanvas>(grid, "cvsVotes")->geometry(), QRect(20, 60, 687, 450 - 28 - 60));
     page();
     EXPECT_EQ(grid->rows, (450 - 28 - 60) / 16);
     EXPECT_EQ(grid->cols, 687 / 97);
     setSetting(QStringLiteral("ShowGridVotes"), false);
     grid->refreshUI();
     settle();
-    EXPECT_EQ(grid->cvsVotes->geometry(), QRect(20, 40, 687, 450 - 28 - 40));
+    EXPECT_EQ(part<EventCanvas>(grid, "cvsVotes")->geometry(), QRect(20, 40, 687, 450 - 28 - 40));
     grid->resize(737, 460);
     settle();
-    EXPECT_EQ(grid->cvsVotes->geometry(), QRect(20, 40, 687, 460 - 28 - 40));
+    EXPECT_EQ(part<EventCanvas>(grid, "cvsVotes")->geometry(), QRect(20, 40, 687, 460 - 28 - 40));
     page();
     EXPECT_EQ(grid->rows, (460 - 28 - 40) / 16);
     EXPECT_EQ(grid->cols, 687 / 97);
@@ -205,24 +206,24 @@ TEST_F(GridTest, ALargerWindowGrowsTheCanvasWithTheLegendShownOrHidden)
     setSetting(QStringLiteral("ShowGridVotes"), true);
     grid->refreshUI();
     settle();
-    EXPECT_EQ(grid->cvsVotes->geometry(), QRect(20, 60, 687, 460 - 28 - 60));
-    EXPECT_TRUE(grid->clkColors->isVisible());
+    EXPECT_EQ(part<EventCanvas>(grid, "cvsVotes")->geometry(), QRect(20, 60, 687, 460 - 28 - 60));
+    EXPECT_TRUE(part<ClickCanvas>(grid, "clkColors")->isVisible());
     grid->resize(537, 250);
     settle();
-    EXPECT_EQ(grid->cvsVotes->geometry(), QRect(20, 60, 487, 162));
+    EXPECT_EQ(part<EventCanvas>(grid, "cvsVotes")->geometry(), QRect(20, 60, 487, 162));
 }
 
 TEST_F(GridTest, APageThatGrowsWithTheWindowSetsThePageButtonsAfterItsPaint)
 {
     votes(80);
-    EXPECT_TRUE(grid->clkNext->isVisible()); // 50 cells a page
+    EXPECT_TRUE(part<ClickCanvas>(grid, "clkNext")->isVisible()); // 50 cells a page
     setSetting(QStringLiteral("ShowGridVotes"), false);
     grid->resize(1060, 400);
     grid->refreshUI();
     settle();
     settle();
     EXPECT_GE(grid->rows * grid->cols, 80);
-    EXPECT_FALSE(grid->clkNext->isVisible());
+    EXPECT_FALSE(part<ClickCanvas>(grid, "clkNext")->isVisible());
 }
 
 TEST_F(GridTest, APageLeftBeyondTheLastIdShowsEmptyCells)
@@ -230,8 +231,8 @@ TEST_F(GridTest, APageLeftBeyondTheLastIdShowsEmptyCells)
     votes(3);
     grid->page = 2;
     grid->refreshUI();
-    EXPECT_TRUE(grid->clkPrevious->isVisible());
-    EXPECT_FALSE(grid->clkNext->isVisible());
+    EXPECT_TRUE(part<ClickCanvas>(grid, "clkPrevious")->isVisible());
+    EXPECT_FALSE(part<ClickCanvas>(grid, "clkNext")->isVisible());
     EXPECT_EQ(cellColour(page(), 0), themeColour("WindowBackdrop"));
 }
 
@@ -243,13 +244,13 @@ TEST_F(GridTest, ACanvasTooLowForARowDrawsOnlyItsFrame)
     grid->cvsVotes_Paint(g);
     EXPECT_EQ(grid->rows, 0);
     grid->refreshUI();
-    EXPECT_TRUE(grid->clkNext->isVisible());
+    EXPECT_TRUE(part<ClickCanvas>(grid, "clkNext")->isVisible());
 }
 
 TEST_F(GridTest, ClearingKeepsIdsAndPageButDropsColoursAndCounts)
 {
     votes(60);
-    grid->clkNext->push();
+    part<ClickCanvas>(grid, "clkNext")->push();
     grid->clearVotes();
     EXPECT_EQ(grid->voteCount(), 60);
     EXPECT_EQ(grid->page, 1);
@@ -316,7 +317,7 @@ protected:
         AppInfo::setExecutableFile(QStringLiteral("/opt/Tallix_K12.app.debug"));
         setSetting(QStringLiteral("ACCEPTUNREGISTEREDVOTES"), QStringLiteral(" false"));
         setSetting(QStringLiteral("DISPLAYSTUDENTID"), QStringLiteral("True "));
-        modGeneralFunctions::blnPollStart() = true;
+        modGeneralFunctions::state().blnPollStart = true;
         RemoteTranslation::resetForTests();
         RemoteTranslation::updateRemote(QStringLiteral("#00000202"), QStringLiteral(" s-202 "));
         session()->setLoanRemote(QStringLiteral("#00000101"), QStringLiteral("loaned to Kim"));
@@ -344,7 +345,7 @@ TEST_F(SchoolEditionTest, OutsideAPollOrWithOtherSettingsTheRemoteIsShown)
         std::function<void()> change;
     };
     const QList<Case> cases{
-        {"no poll", [] { modGeneralFunctions::blnPollStart() = false; }},
+        {"no poll", [] { modGeneralFunctions::state().blnPollStart = false; }},
         {"unregistered votes accepted",
          [this] { setSetting(QStringLiteral("ACCEPTUNREGISTEREDVOTES"), QStringLiteral("TRUE")); }},
         {"student IDs not shown", [this] { setSetting(QStringLiteral("DISPLAYSTUDENTID"), QStringLiteral("no")); }},
@@ -388,10 +389,10 @@ TEST_F(GridTest, AnAnonymousPollsVotesNeverShowWhoVotedWhat)
 TEST_F(GridTest, ABatchOfVotesIsDrawnInOnePaint)
 {
     settle();
-    const int before = grid->cvsVotes->paintCount();
+    const int before = part<EventCanvas>(grid, "cvsVotes")->paintCount();
     votes(1000);
     settle();
-    EXPECT_EQ(grid->cvsVotes->paintCount(), before + 1);
+    EXPECT_EQ(part<EventCanvas>(grid, "cvsVotes")->paintCount(), before + 1);
 }
 
 } // namespace

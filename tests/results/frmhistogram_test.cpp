@@ -2,6 +2,7 @@
 // poll, paging and comparing, the settings it keeps, the picture stored with
 // a poll, and its redraws.
 #include "resultstest.h"
+#include "widgetpart.h"
 
 #include "results/chartingpicture.h"
 #include "results/eventcanvas.h"
@@ -58,16 +59,16 @@ TEST_F(HistogramTest, OpensAtTheRightEdgeOfTheScreenWithTheDefaultSize)
 {
     frmHistogram *w = frmHistogram::instance();
     EXPECT_TRUE(w->isVisible());
-    AppState::ShowingGraph = true; // its first UpdateSelf keeps it shown
+    AppState::state().ShowingGraph = true; // its first UpdateSelf keeps it shown
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Results Chart"));
     EXPECT_EQ(w->size(), QSize(517, 431));
     EXPECT_EQ(w->frameGeometry().right(), available().right());
     EXPECT_EQ(w->frameGeometry().top(), available().top());
     EXPECT_EQ(w->closeBoxType, -1);
-    EXPECT_EQ(w->pollIndex, 0);
+    EXPECT_EQ(w->pollIndex(), 0);
     EXPECT_FALSE(w->compare);
     // Opening leaves the buttons as designed, all shown.
-    EXPECT_TRUE(w->clkPrev->isVisible() && w->clkNext->isVisible() && w->clkCompare1->isVisible());
+    EXPECT_TRUE(part<ClickCanvas>(w, "clkPrev")->isVisible() && part<ClickCanvas>(w, "clkNext")->isVisible() && part<ClickCanvas>(w, "clkCompare1")->isVisible());
     // Opening saves nothing, and a saved place reopens where it was, time
     // after time (a frame added at showing never makes it creep).
     QApplication::processEvents();
@@ -104,8 +105,8 @@ TEST_F(HistogramTest, ResizingAndMovingTheMainWindowSaveItsGeometry)
     EXPECT_EQ(Preferences::PrefsInt(QStringLiteral("GraphWidth"), 0), 400);
     EXPECT_EQ(Preferences::PrefsInt(QStringLiteral("GraphHeight"), 0), 300);
     // The strip keeps its top 30 pixels below the middle: 150 - 15 + 30.
-    EXPECT_EQ(w->cvsSelectCorrect->mapTo(w, QPoint(0, 0)).y(), 165);
-    EXPECT_EQ(w->cvsSelectCorrect->width(), 400 - 15);
+    EXPECT_EQ(part<EventCanvas>(w, "cvsSelectCorrect")->mapTo(w, QPoint(0, 0)).y(), 165);
+    EXPECT_EQ(part<EventCanvas>(w, "cvsSelectCorrect")->width(), 400 - 15);
     w->move(40, 50);
     EXPECT_EQ(Preferences::PrefsInt(QStringLiteral("GraphLeft"), 0), w->geometry().left());
     EXPECT_EQ(Preferences::PrefsInt(QStringLiteral("GraphTop"), 0), w->geometry().top());
@@ -132,7 +133,7 @@ TEST_F(HistogramTest, DrawsThePollsAnswersInPercentWithTheirCounts)
     frmHistogram *w = frmHistogram::instance();
     for (const Case &c : cases) {
         addPoll(QStringLiteral("Which?"), c.counts);
-        w->pollIndex = session()->pollCount() - 1;
+        w->setPollIndex(session()->pollCount() - 1);
         drawn(w, {400, 300});
         ASSERT_TRUE(w->cp);
         EXPECT_EQ(w->cp->values.size(), 5);
@@ -177,7 +178,7 @@ TEST_F(HistogramTest, MarksTheCorrectAnswerOnlyOnceItIsRevealed)
     frmHistogram *w = frmHistogram::instance();
     drawn(w, {400, 300});
     EXPECT_EQ(w->cp->correctAnswer, 2);
-    w->pollIndex = 1;
+    w->setPollIndex(1);
     drawn(w, {400, 300});
     EXPECT_EQ(w->cp->correctAnswer, 0);
 }
@@ -203,7 +204,7 @@ TEST_F(HistogramTest, APollWithoutVotesShowsNoDataOnACleanGround)
 TEST_F(HistogramTest, WithoutAPollAtTheIndexNothingIsDrawn)
 {
     frmHistogram *w = frmHistogram::instance();
-    w->pollIndex = 3;
+    w->setPollIndex(3);
     const QImage image = drawn(w, {400, 300});
     EXPECT_EQ(inkCount(image, image.rect()), 0);
     EXPECT_FALSE(w->cp);
@@ -221,18 +222,18 @@ TEST_F(HistogramTest, PagingButtonsFollowTheShownPollAndTheSession)
     };
     const Case cases[] = {{0, 0, false, false, false}, {1, 0, false, false, false}, {3, 0, false, true, true},
                           {3, 1, true, true, true},    {3, 2, true, false, true},   {3, 5, true, false, true}};
-    AppState::ShowingGraph = true;
+    AppState::state().ShowingGraph = true;
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.polls << " polls, index " << c.index);
         Voting::SetCurrentSession(std::make_shared<Lecture>(QString()));
         for (int p = 0; p < c.polls; ++p)
             addPoll(QStringLiteral("Q"), {1});
         frmHistogram *w = frmHistogram::instance();
-        w->pollIndex = c.index;
+        w->setPollIndex(c.index);
         w->UpdateSelf();
-        EXPECT_EQ(w->clkPrev->isVisible(), c.previous);
-        EXPECT_EQ(w->clkNext->isVisible(), c.next);
-        EXPECT_EQ(w->clkCompare1->isVisible(), c.compare);
+        EXPECT_EQ(part<ClickCanvas>(w, "clkPrev")->isVisible(), c.previous);
+        EXPECT_EQ(part<ClickCanvas>(w, "clkNext")->isVisible(), c.next);
+        EXPECT_EQ(part<ClickCanvas>(w, "clkCompare1")->isVisible(), c.compare);
     }
 }
 
@@ -240,15 +241,15 @@ TEST_F(HistogramTest, PagingButtonsMoveTheShownPoll)
 {
     for (int p = 0; p < 3; ++p)
         addPoll(QStringLiteral("Q"), {1});
-    AppState::ShowingGraph = true;
+    AppState::state().ShowingGraph = true;
     frmHistogram *w = frmHistogram::instance();
     w->UpdateSelf();
-    w->clkNext->push();
-    w->clkNext->push();
-    EXPECT_EQ(w->pollIndex, 2);
-    EXPECT_FALSE(w->clkNext->isVisible());
-    w->clkPrev->push();
-    EXPECT_EQ(w->pollIndex, 1);
+    part<ClickCanvas>(w, "clkNext")->push();
+    part<ClickCanvas>(w, "clkNext")->push();
+    EXPECT_EQ(w->pollIndex(), 2);
+    EXPECT_FALSE(part<ClickCanvas>(w, "clkNext")->isVisible());
+    part<ClickCanvas>(w, "clkPrev")->push();
+    EXPECT_EQ(w->pollIndex(), 1);
 }
 
 TEST_F(HistogramTest, UpdateSelfShowsAndHidesTheWindowsWithTheFlag)
@@ -256,14 +257,14 @@ TEST_F(HistogramTest, UpdateSelfShowsAndHidesTheWindowsWithTheFlag)
     addPoll(QStringLiteral("Q1"), {1});
     addPoll(QStringLiteral("Q2"), {1});
     frmHistogram *w = frmHistogram::instance();
-    w->clkCompare1->push();
+    part<ClickCanvas>(w, "clkCompare1")->push();
     frmHistogram *other = comparison();
     ASSERT_TRUE(other);
-    AppState::ShowingGraph = false;
+    AppState::state().ShowingGraph = false;
     w->UpdateSelf();
     EXPECT_FALSE(w->isVisible());
     EXPECT_FALSE(other->isVisible());
-    AppState::ShowingGraph = true;
+    AppState::state().ShowingGraph = true;
     w->UpdateSelf();
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(other->isVisible());
@@ -282,18 +283,18 @@ TEST_F(HistogramTest, CompareOpensTheEarlierPollBelowTheMainWindow)
         SCOPED_TRACE(c.mainIndex);
         frmHistogram *w = frmHistogram::instance();
         w->setGeometry(100, 40, 300, 200);
-        w->pollIndex = c.mainIndex;
-        w->clkCompare1->push();
+        w->setPollIndex(c.mainIndex);
+        part<ClickCanvas>(w, "clkCompare1")->push();
         frmHistogram *other = comparison();
         ASSERT_TRUE(other);
         EXPECT_TRUE(other->compare);
-        EXPECT_EQ(other->pollIndex, c.shown);
+        EXPECT_EQ(other->pollIndex(), c.shown);
         EXPECT_EQ(other->size(), w->size());
         EXPECT_EQ(other->frameGeometry().topLeft(), QPoint(w->frameGeometry().left(), w->frameGeometry().bottom() + 1 + 4));
-        EXPECT_FALSE(other->clkCompare1->isVisible());
+        EXPECT_FALSE(part<ClickCanvas>(other, "clkCompare1")->isVisible());
         EXPECT_NE(frmHistogram::instance(), other);
-        QTest::mouseClick(w->clkCompare1, Qt::LeftButton); // released: the comparison window closes
-        EXPECT_FALSE(w->clkCompare1->value);
+        QTest::mouseClick(part<ClickCanvas>(w, "clkCompare1"), Qt::LeftButton); // released: the comparison window closes
+        EXPECT_FALSE(part<ClickCanvas>(w, "clkCompare1")->value);
         EXPECT_FALSE(comparison());
         dropWindows();
     }
@@ -309,12 +310,12 @@ TEST_F(HistogramTest, AComparisonTakesItsCaptionColoursFromThePollItDraws)
     revealed->setCorrectAnswer(1);
     revealed->showAnswer = true;
     frmHistogram *w = frmHistogram::instance();
-    w->pollIndex = 1;
+    w->setPollIndex(1);
     w->UpdateSelf();
-    w->clkCompare1->push();
+    part<ClickCanvas>(w, "clkCompare1")->push();
     frmHistogram *other = comparison();
     ASSERT_TRUE(other);
-    ASSERT_EQ(other->pollIndex, 0);
+    ASSERT_EQ(other->pollIndex(), 0);
     drawn(w, QSize(500, 400));
     const QImage compared = drawn(other, QSize(500, 400));
     // The yellow bar C, found by its colour.
@@ -339,13 +340,13 @@ TEST_F(HistogramTest, ALongTitleKeepsClearOfTheButtonsAndItsWholeTextIsTheToolti
     addPoll(title, {3, 1});
     addPoll(QStringLiteral("Q3"), {3, 1});
     frmHistogram *w = frmHistogram::instance();
-    AppState::ShowingGraph = true;
+    AppState::state().ShowingGraph = true;
     w->resize(517, 431);
-    w->pollIndex = 1;
+    w->setPollIndex(1);
     w->UpdateSelf();
-    ASSERT_TRUE(w->clkCompare1->isVisible());
-    ASSERT_TRUE(w->clkNext->isVisible());
-    const QImage canvas = w->cvsHist->grab().toImage();
+    ASSERT_TRUE(part<ClickCanvas>(w, "clkCompare1")->isVisible());
+    ASSERT_TRUE(part<ClickCanvas>(w, "clkNext")->isVisible());
+    const QImage canvas = part<EventCanvas>(w, "cvsHist")->grab().toImage();
     ASSERT_TRUE(w->cp);
     // Every line of the title ends left of the compare button.
     QFont f;
@@ -353,17 +354,17 @@ TEST_F(HistogramTest, ALongTitleKeepsClearOfTheButtonsAndItsWholeTextIsTheToolti
     f.setBold(true);
     const QFontMetricsF fm(f, &canvas);
     for (const QString &line : w->cp->titleLines())
-        EXPECT_LT(chartingPicture::kTitleLeft + fm.horizontalAdvance(line), w->clkCompare1->x());
+        EXPECT_LT(chartingPicture::kTitleLeft + fm.horizontalAdvance(line), part<ClickCanvas>(w, "clkCompare1")->x());
     ASSERT_TRUE(w->cp->titleShortened());
-    EXPECT_EQ(w->cvsHist->toolTip(), title);
+    EXPECT_EQ(part<EventCanvas>(w, "cvsHist")->toolTip(), title);
 
     // A short title needs no tooltip.
-    w->clkPrev->push();
-    w->cvsHist->grab();
+    part<ClickCanvas>(w, "clkPrev")->push();
+    part<EventCanvas>(w, "cvsHist")->grab();
     EXPECT_EQ(w->cp->titleLines(), QStringList{QStringLiteral("Q1")});
-    EXPECT_TRUE(w->cvsHist->toolTip().isEmpty());
+    EXPECT_TRUE(part<EventCanvas>(w, "cvsHist")->toolTip().isEmpty());
     // The stored picture has no buttons: the title may use the whole band.
-    w->pollIndex = 1;
+    w->setPollIndex(1);
     w->currentChart();
     EXPECT_EQ(w->cp->headerRightKeep, 15);
 }
@@ -373,7 +374,7 @@ TEST_F(HistogramTest, AComparisonWindowWithoutRoomBelowIsPulledBackOnTheScreen)
     addPoll(QStringLiteral("Q"), {1});
     frmHistogram *w = frmHistogram::instance();
     w->move(w->x(), available().bottom() - w->height());
-    w->clkCompare1->push();
+    part<ClickCanvas>(w, "clkCompare1")->push();
     frmHistogram *other = comparison();
     ASSERT_TRUE(other);
     EXPECT_EQ(other->frameGeometry().bottom(), available().bottom());
@@ -382,7 +383,7 @@ TEST_F(HistogramTest, AComparisonWindowWithoutRoomBelowIsPulledBackOnTheScreen)
 TEST_F(HistogramTest, AComparisonWindowSavesNoGeometry)
 {
     addPoll(QStringLiteral("Q"), {1});
-    frmHistogram::instance()->clkCompare1->push();
+    part<ClickCanvas>(frmHistogram::instance(), "clkCompare1")->push();
     frmHistogram *other = comparison();
     ASSERT_TRUE(other);
     Preferences::PrefsDictionary().clear();
@@ -396,15 +397,15 @@ TEST_F(HistogramTest, ClosingTheMainWindowClosesTheComparisonAndTheNextUseMakesA
     addPoll(QStringLiteral("Q1"), {1});
     addPoll(QStringLiteral("Q2"), {1});
     frmHistogram *w = frmHistogram::instance();
-    w->pollIndex = 1;
-    w->clkCompare1->push();
+    w->setPollIndex(1);
+    part<ClickCanvas>(w, "clkCompare1")->push();
     ASSERT_TRUE(comparison());
     w->close();
     EXPECT_FALSE(comparison());
     frmHistogram *fresh = frmHistogram::instance();
     EXPECT_NE(fresh, nullptr);
-    EXPECT_EQ(fresh->pollIndex, 0);
-    EXPECT_FALSE(fresh->clkCompare1->value);
+    EXPECT_EQ(fresh->pollIndex(), 0);
+    EXPECT_FALSE(part<ClickCanvas>(fresh, "clkCompare1")->value);
     EXPECT_TRUE(fresh->isVisible());
 }
 
@@ -413,14 +414,14 @@ TEST_F(HistogramTest, AComparisonClosedByItselfNeedsTwoPressesForANewOne)
     addPoll(QStringLiteral("Q1"), {1});
     addPoll(QStringLiteral("Q2"), {1});
     frmHistogram *w = frmHistogram::instance();
-    w->clkCompare1->push();
+    part<ClickCanvas>(w, "clkCompare1")->push();
     comparison()->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(comparison());
-    EXPECT_TRUE(w->clkCompare1->value);
-    QTest::mouseClick(w->clkCompare1, Qt::LeftButton); // releases, closing nothing
+    EXPECT_TRUE(part<ClickCanvas>(w, "clkCompare1")->value);
+    QTest::mouseClick(part<ClickCanvas>(w, "clkCompare1"), Qt::LeftButton); // releases, closing nothing
     EXPECT_FALSE(comparison());
-    QTest::mouseClick(w->clkCompare1, Qt::LeftButton);
+    QTest::mouseClick(part<ClickCanvas>(w, "clkCompare1"), Qt::LeftButton);
     EXPECT_TRUE(comparison());
     EXPECT_TRUE(w->isVisible());
 }
@@ -433,8 +434,8 @@ TEST_F(HistogramTest, CurrentChartIsA400By300PictureWhateverTheWindowsSize)
     EXPECT_EQ(chart.size(), QSize(400, 300));
     EXPECT_EQ(w->cp->width(), 400);
     // The next paint of the canvas remakes the chart picture at its size.
-    w->cvsHist->grab();
-    EXPECT_EQ(QSize(w->cp->width(), w->cp->height()), w->cvsHist->size());
+    part<EventCanvas>(w, "cvsHist")->grab();
+    EXPECT_EQ(QSize(w->cp->width(), w->cp->height()), part<EventCanvas>(w, "cvsHist")->size());
     EXPECT_TRUE(hasColour(chart, chart.rect(), QColor(36, 152, 218)));
 }
 
@@ -445,7 +446,7 @@ TEST_F(HistogramTest, EachPollKeepsItsOwnPictureAndNoDataCoversNoEarlierChart)
     frmHistogram *w = frmHistogram::instance();
     const QImage voted = w->currentChart();
     const QImage votedCopy = voted.copy();
-    w->pollIndex = 1;
+    w->setPollIndex(1);
     const QImage silent = w->currentChart();
     // The first picture is still the first poll's chart.
     EXPECT_EQ(voted, votedCopy);
@@ -459,7 +460,7 @@ TEST_F(HistogramTest, EachPollKeepsItsOwnPictureAndNoDataCoversNoEarlierChart)
 TEST_F(HistogramTest, RedrawsAreCoalescedIntoOnePerPaintAndOnePerTick)
 {
     addPoll(QStringLiteral("Q"), {1});
-    AppState::ShowingGraph = true;
+    AppState::state().ShowingGraph = true;
     frmHistogram *w = frmHistogram::instance();
     QApplication::processEvents();
     const int before = w->chartsDrawn();
@@ -491,9 +492,9 @@ TEST_F(HistogramTest, AShownChartFollowsTheVotesAndTheStop)
     const auto s = session();
     const auto poll = s->newPoll(QStringLiteral("Running"), QString());
     poll->start();
-    AppState::ShowingGraph = true;
+    AppState::state().ShowingGraph = true;
     frmHistogram *w = frmHistogram::instance();
-    w->pollIndex = s->pollIndex();
+    w->setPollIndex(s->pollIndex());
     w->UpdateSelf();
     const auto step = [&] {
         FadeWindow::uiTimer()->fire();
@@ -509,7 +510,7 @@ TEST_F(HistogramTest, AShownChartFollowsTheVotesAndTheStop)
     ticks.advance(15);
     step();
     EXPECT_EQ(w->chartsDrawn(), before + 1);
-    const QImage shown = w->cvsHist->grab().toImage();
+    const QImage shown = part<EventCanvas>(w, "cvsHist")->grab().toImage();
     EXPECT_TRUE(hasColour(shown, shown.rect(), QColor(36, 152, 218), 10)) << "the bars, not the message";
 
     // A vote at every step: no redraw within a quarter second of the last,

@@ -7,9 +7,10 @@
 // grid during a live question answered by the simulated crowd through the
 // program's own wiring.
 #include "basestation/baselink.h"
+#include "widgetpart.h"
 #include "basestation/sim/simulatedbase.h"
 #include "basestation/zizozevextensions.h"
-#include "commandbar/resultswindows.h"
+#include "commandbar/frmcommand.h"
 #include "results/eventcanvas.h"
 #include "results/frmgrid.h"
 #include "results/frmhistogram.h"
@@ -97,10 +98,10 @@ void chartScenes()
     poll(QStringLiteral("Which planet has the shortest day?"), {4, 21, 6, 2, 1}, 2);
     poll(QStringLiteral("Which gas makes up most of the air?"), {17, 3, 9, 0, 5}, 0);
     poll(QStringLiteral("How many moons has Mars?"), {2, 11, 14, 3, 0}, 2);
-    AppState::ShowingGraph = true;
+    AppState::state().ShowingGraph = true;
     frmHistogram *w = frmHistogram::instance();
     w->setGeometry(60, 60, 517, 431);
-    w->pollIndex = 0;
+    w->setPollIndex(0);
     w->UpdateSelf();
 
     struct Kind
@@ -114,10 +115,10 @@ void chartScenes()
         save(w, QStringLiteral("chart-%1").arg(QLatin1String(k.name)));
     }
     // Monochrome without a marked answer: every bar in the one colour.
-    w->pollIndex = 1;
+    w->setPollIndex(1);
     w->UpdateSelf();
     save(w, QStringLiteral("chart-monochrome-unmarked"));
-    w->pollIndex = 0;
+    w->setPollIndex(0);
 
     // The strip over the chart, as when the pointer moves over it.
     Preferences::PrefsSetValue(QStringLiteral("ChartType"), 1);
@@ -127,12 +128,12 @@ void chartScenes()
     w->cvsHist_MouseExit();
 
     // Paging: the middle poll, both page buttons and the compare button.
-    w->clkNext->push();
+    part<ClickCanvas>(w, "clkNext")->push();
     save(w, QStringLiteral("chart-paging"));
 
     // Comparison: the main window on the last poll, its comparison below.
-    w->clkNext->push();
-    w->clkCompare1->push();
+    part<ClickCanvas>(w, "clkNext")->push();
+    part<ClickCanvas>(w, "clkCompare1")->push();
     frmHistogram *other = nullptr;
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (auto *h = qobject_cast<frmHistogram *>(top); h && h->compare)
@@ -155,24 +156,24 @@ void labelScenes()
          {4, 21, 6, 2, 1}, 0);
     poll(QStringLiteral("Which of the following statements about the conservation of angular momentum holds?"),
          {90, 4, 3, 2, 1}, 0);
-    AppState::ShowingGraph = true;
+    AppState::state().ShowingGraph = true;
     Preferences::PrefsSetValue(QStringLiteral("ChartType"), 0);
     frmHistogram *w = frmHistogram::instance();
     w->setGeometry(60, 60, 517, 431);
-    w->pollIndex = 0;
+    w->setPollIndex(0);
     w->UpdateSelf();
     save(w, QStringLiteral("pie-small-slices"));
-    w->pollIndex = 1;
+    w->setPollIndex(1);
     w->UpdateSelf();
     save(w, QStringLiteral("pie-small-slices-answer"));
-    w->pollIndex = 3;
+    w->setPollIndex(3);
     w->UpdateSelf();
     save(w, QStringLiteral("pie-two-line-title"));
     Preferences::PrefsSetValue(QStringLiteral("ChartType"), 1);
-    w->pollIndex = 2;
+    w->setPollIndex(2);
     w->UpdateSelf();
     save(w, QStringLiteral("bars-long-title"));
-    std::printf("tooltip of the long title: %s\n", qPrintable(w->cvsHist->toolTip()));
+    std::printf("tooltip of the long title: %s\n", qPrintable(part<EventCanvas>(w, "cvsHist")->toolTip()));
     w->resize(300, 250);
     w->UpdateSelf();
     save(w, QStringLiteral("bars-long-title-small"));
@@ -199,8 +200,8 @@ void gridScene(int remotes)
     // A question as the command bar starts it.
     const auto session = Voting::CurrentSession(true);
     auto p = session->newPoll(QStringLiteral("Live question"), QString());
-    Seam<ResultsWindows>::get().showPoll(session->pollIndex());
-    Seam<ResultsWindows>::get().clearGrid();
+    emit Wiring::commandBar()->chartPollChosen(session->pollIndex());
+    emit Wiring::commandBar()->gridClearRequested();
     p->start();
     ZizozevExtensions::startedAcceptingVotes(base);
     frmGrid *grid = frmGrid::instance();
@@ -231,8 +232,8 @@ void gridScene(int remotes)
     // A second question, answered by the crowd anew: each stopped poll
     // keeps a chart picture of its own.
     auto second = session->newPoll(QStringLiteral("Second live question"), QString());
-    Seam<ResultsWindows>::get().showPoll(session->pollIndex());
-    Seam<ResultsWindows>::get().clearGrid();
+    emit Wiring::commandBar()->chartPollChosen(session->pollIndex());
+    emit Wiring::commandBar()->gridClearRequested();
     second->start();
     ZizozevExtensions::startedAcceptingVotes(base);
     sim.startCrowd(remotes, 4, 99);

@@ -2,6 +2,7 @@
 // simulated base: students' presses during a question reach the grid, and a
 // stopped question's chart is stored with its poll, one picture per poll.
 #include "resultstest.h"
+#include "widgetpart.h"
 
 #include "basestation/baseclock.h"
 #include "basestation/baselink.h"
@@ -11,7 +12,6 @@
 #include "basestation/transport.h"
 #include "basestation/zizozevextensions.h"
 #include "commandbar/frmcommand.h"
-#include "commandbar/resultswindows.h"
 #include "results/frmgrid.h"
 #include "results/eventcanvas.h"
 #include "results/frmhistogram.h"
@@ -45,6 +45,7 @@ protected:
     void TearDown() override
     {
         m_base.reset();
+        delete frmCommand::existing();
         dropWindows();
         Wiring::uninstall();
         m_link.reset();
@@ -57,8 +58,9 @@ protected:
     std::shared_ptr<PollData> question(const QString &title, const QList<QPair<qint32, int>> &presses)
     {
         auto poll = session()->newPoll(title, QString());
-        Seam<ResultsWindows>::get().showPoll(session()->pollIndex());
-        Seam<ResultsWindows>::get().clearGrid();
+        frmCommand *bar = Wiring::commandBar();
+        emit bar->chartPollChosen(session()->pollIndex());
+        emit bar->gridClearRequested();
         poll->start();
         EXPECT_TRUE(ZizozevExtensions::startedAcceptingVotes(m_base));
         for (const auto &[remote, answer] : presses)
@@ -124,34 +126,32 @@ TEST_F(ResultsRoadTest, EveryStoppedPollKeepsItsOwnChartOnDisk)
     EXPECT_FALSE(hasColour(pictures.at(2), pictures.at(2).rect(), QColor(231, 140, 22), 25));
     EXPECT_FALSE(hasColour(pictures.at(2), pictures.at(2).rect(), QColor(131, 77, 211), 25));
     // The chart window shows the poll that stopped last.
-    EXPECT_EQ(frmHistogram::existing()->pollIndex, 2);
+    EXPECT_EQ(frmHistogram::existing()->pollIndex(), 2);
 }
 
-TEST_F(ResultsRoadTest, TheBarsSeamShowsHidesAndClosesTheWindows)
+TEST_F(ResultsRoadTest, TheBarsRequestsShowHideAndCloseTheWindows)
 {
     question(QStringLiteral("Q1"), {{0x000101, 1}});
     question(QStringLiteral("Q2"), {{0x000101, 2}});
-    ResultsWindows &windows = Seam<ResultsWindows>::get();
-    windows.showPoll(0);
+    frmCommand *bar = Wiring::commandBar();
+    emit bar->chartPollChosen(0);
     frmHistogram *chart = frmHistogram::existing();
     ASSERT_TRUE(chart);
-    EXPECT_EQ(chart->pollIndex, 0);
-    AppState::ShowingGraph = false;
-    windows.updateChart();
+    EXPECT_EQ(chart->pollIndex(), 0);
+    AppState::state().ShowingGraph = false;
+    emit bar->chartUpdateRequested();
     EXPECT_FALSE(chart->isVisible());
-    AppState::ShowingGraph = true;
-    windows.updateChart();
+    AppState::state().ShowingGraph = true;
+    emit bar->chartUpdateRequested();
     EXPECT_TRUE(chart->isVisible());
-    EXPECT_TRUE(chart->clkNext->isVisible());
+    EXPECT_TRUE(part<ClickCanvas>(chart, "clkNext")->isVisible());
 
-    windows.closeGrid();
-    windows.closeChart();
+    emit bar->resultsCloseRequested();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(frmGrid::existing());
     EXPECT_FALSE(frmHistogram::existing());
     // Closing what is not open does nothing.
-    windows.closeGrid();
-    windows.closeChart();
+    emit bar->resultsCloseRequested();
     EXPECT_FALSE(frmHistogram::existing());
 }
 
@@ -160,7 +160,7 @@ TEST_F(ResultsRoadTest, TheInstructorsAnswerButtonRefreshesTheChart)
     question(QStringLiteral("Q1"), {{0x000101, 1}});
     frmHistogram *chart = frmHistogram::existing();
     ASSERT_TRUE(chart);
-    AppState::ShowingGraph = true;
+    AppState::state().ShowingGraph = true;
     Seam<ResultsChart>::get().update();
     EXPECT_TRUE(chart->isVisible());
 }
@@ -169,7 +169,7 @@ TEST_F(ResultsRoadTest, TheBarsAnonymousQuestionKeepsWhoVotedWhatOutOfTheGrid)
 {
     // The command bar itself runs the question: it switches the votes off
     // while the anonymous question runs and back on when it stops.
-    frmCommand *bar = frmCommand::instance();
+    frmCommand *bar = Wiring::commandBar();
     const auto play = [bar] { bar->pressPlay(bar->visiblePage()); };
     bar->cmmFuncAction(QStringLiteral("Anonymous"));
     play();
@@ -187,7 +187,7 @@ TEST_F(ResultsRoadTest, TheBarsAnonymousQuestionKeepsWhoVotedWhatOutOfTheGrid)
     ASSERT_TRUE(grid);
     ASSERT_EQ(grid->voteCount(), 2);
     EXPECT_EQ(grid->votes.mid(1), (QStringList{QString(), QString()}));
-    QImage page(grid->cvsVotes->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage page(part<EventCanvas>(grid, "cvsVotes")->size(), QImage::Format_ARGB32_Premultiplied);
     {
         QPainter g(&page);
         grid->cvsVotes_Paint(g);

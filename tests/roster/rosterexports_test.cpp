@@ -4,7 +4,6 @@
 #include "roster/rosterexports.h"
 #include "roster/studentroster.h"
 #include "rostertestenv.h"
-#include "support/modulestate.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +99,7 @@ TEST_F(ExportFixtureTest, EachSystemsExportReadsToItsStudents)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.cms) + " " + c.fixture);
-        ModuleState::resetAll();
+        TestEnv::renewState();
         AppInfo::setRootFolder(dirPath());
         for (const char *name : {"Roster.txt", "class.txt", "gb_export.csv", "gradebook.csv", "MoodleRoster.txt",
                                  "sakaigradebook.csv", "gradesexport.csv"})

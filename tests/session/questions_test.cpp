@@ -20,7 +20,7 @@ TEST_F(QuestionsTest, WithoutAFileEveryQuestionIsNone)
     EXPECT_EQ(Questions::questionCount(), 0);
     EXPECT_EQ(Questions::nextQuestion(), nullptr);
     EXPECT_EQ(Questions::nextQuestion(), nullptr);
-    EXPECT_EQ(Questions::questionIndex, 1);
+    EXPECT_EQ(Questions::state().questionIndex, 1);
     // A file that appears later is read by the next call.
     writeFile(QStringLiteral("QuestionList.csv"), "Late,B\r\n");
     EXPECT_EQ(Questions::questionCount(), 1);
@@ -38,12 +38,12 @@ TEST_F(QuestionsTest, StepsThroughTheListInFileOrder)
     EXPECT_EQ(field(q, "Question"), QStringLiteral("Title only"));
     EXPECT_FALSE(q->hasKey(QStringLiteral("Answer")));
     EXPECT_EQ(Questions::nextQuestion(), nullptr);
-    EXPECT_EQ(Questions::questionIndex, 3);
+    EXPECT_EQ(Questions::state().questionIndex, 3);
 
-    Questions::questionIndex = 1; // a menu picks the second question
+    Questions::state().questionIndex = 1; // a menu picks the second question
     EXPECT_EQ(field(Questions::currentQuestion(), "Question"), QStringLiteral("Capital of France?"));
     EXPECT_EQ(field(Questions::nextQuestion(), "Question"), QStringLiteral("Title only"));
-    Questions::questionIndex = -1;
+    Questions::state().questionIndex = -1;
     EXPECT_EQ(Questions::currentQuestion(), nullptr);
     EXPECT_TRUE(Questions::question(7).isEmpty());
 

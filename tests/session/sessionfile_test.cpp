@@ -98,9 +98,9 @@ TEST_F(SessionFileTest, ReadsTheGoldenFileBackToAnIdenticalSave)
     EXPECT_DOUBLE_EQ(s.maximumPerformancePoints(), -1);
     EXPECT_FALSE(s.arrAnonymousPolling(0));
     EXPECT_TRUE(s.arrAnonymousPolling(1));
-    EXPECT_EQ(modGeneralFunctions::QuestionIDX(), 2);
-    ASSERT_EQ(modGeneralFunctions::RecordResponses().size(), 2);
-    EXPECT_EQ(modGeneralFunctions::RecordResponses().at(1).ResponseC, 1);
+    EXPECT_EQ(s.QuestionIDX, 2);
+    ASSERT_EQ(s.RecordResponses().size(), 2);
+    EXPECT_EQ(s.RecordResponses().at(1).ResponseC, 1);
 
     ASSERT_TRUE(s.save());
     EXPECT_TRUE(sameLines(golden, readSessionFile(kFile)));
@@ -274,19 +274,20 @@ TEST_F(SessionFileTest, MoreThanAThousandPollsKeepTheirAnonymousFlags)
     EXPECT_TRUE(back.arrAnonymousPolling(1200));
     EXPECT_FALSE(back.arrAnonymousPolling(1204));
     EXPECT_TRUE(back.poll(1200)->AnonymousPolling);
-    EXPECT_EQ(modGeneralFunctions::QuestionIDX(), 1205);
+    EXPECT_EQ(back.QuestionIDX, 1205);
 }
 
 TEST_F(SessionFileTest, AnonymousTotalsSurviveAnotherSessionReadFirst)
 {
     const QByteArray golden = fixture(QStringLiteral("two-polls.csv"));
-    // Another session read earlier in the run takes the first places of the
-    // stored totals.
+    // Another session read earlier in the run keeps its stored totals to
+    // itself.
     writeSessionFile(QStringLiteral("L2603131000.csv"), golden);
     Lecture earlier(QStringLiteral("L2603131000"));
     writeSessionFile(kFile, golden);
     Lecture s(kID);
-    ASSERT_EQ(modGeneralFunctions::RecordResponses().size(), 4);
+    ASSERT_EQ(earlier.RecordResponses().size(), 2);
+    ASSERT_EQ(s.RecordResponses().size(), 2);
     ASSERT_TRUE(s.save());
     EXPECT_TRUE(sameLines(golden, readSessionFile(kFile)));
 

@@ -1,5 +1,6 @@
 // The session data file reader on hand-made files: how each kind of cell is
 // read back and what a short or malformed file does.
+#include "session/currentsession.h"
 #include "session/modgeneralfunctions.h"
 #include "session/lecture.h"
 #include "session/remotetranslation.h"
@@ -142,7 +143,7 @@ TEST_F(SessionReaderTest, PollsTimesCorrectAnswersAndPoints)
     EXPECT_EQ(p->StopDate, QDateTime(QDate(2026, 12, 10), QTime(13, 6, 10)));
     // The stored points stand, not those the correct answer would give.
     EXPECT_EQ(p->Points, (std::array<double, 7>{0, 1, 2, 3, 4, 5, 0}));
-    EXPECT_EQ(modGeneralFunctions::QuestionIDX(), 2);
+    EXPECT_EQ(s->QuestionIDX, 2);
 }
 
 TEST_F(SessionReaderTest, ScoringLine)
@@ -195,9 +196,11 @@ TEST_F(SessionReaderTest, AStudentWithTwoRemotesIsReported)
 TEST_F(SessionReaderTest, ShortAndMalformedFiles)
 {
     // Files that are no whole session: reported (the recovery itself is in
-    // the session-safety tests), the session left empty and the module
-    // state untouched.
-    modGeneralFunctions::QuestionIDX() = 9;
+    // the session-safety tests), the session left empty and the running
+    // session untouched.
+    const auto running = std::make_shared<Lecture>(QString());
+    running->QuestionIDX = 9;
+    Voting::SetCurrentSession(running);
     QByteArray absurd = header(2) + "#00A1B2C3,\"\",3,B,2,4.125,2,A,1.500,,,,,,,\r\n";
     absurd.replace("Response A, , ,0,", "Response A, , ,1e300,");
     const QByteArray damaged[] = {
@@ -212,8 +215,11 @@ TEST_F(SessionReaderTest, ShortAndMalformedFiles)
         m_presenter->queueAnswer(1);
         auto s = readAsIs(bytes);
         EXPECT_EQ(s->pollCount(), 0);
+        EXPECT_EQ(s->QuestionIDX, 0);
+        EXPECT_TRUE(s->RecordResponses().isEmpty());
         EXPECT_EQ(m_presenter->messages().size(), 1);
-        EXPECT_EQ(modGeneralFunctions::QuestionIDX(), 9);
+        EXPECT_EQ(Voting::CurrentSession(false), running);
+        EXPECT_EQ(running->QuestionIDX, 9);
     }
     // Garbage in the cells of rows of the right shape: nothing fails,
     // nothing hangs, and what can be read is.
@@ -226,34 +232,67 @@ TEST_F(SessionReaderTest, ShortAndMalformedFiles)
     EXPECT_EQ(s->poll(1)->participant(QStringLiteral("#00000101"))->Vote, 5);
 }
 
-TEST_F(SessionReaderTest, LoadResponsesKeepsOneEntryPerSessionAndPlace)
+TEST_F(SessionReaderTest, StoredTotalsAndTheQuestionCounterAreTheSessionsOwn)
 {
     const QByteArray file = header(3);
-    read(file);
-    ASSERT_EQ(modGeneralFunctions::RecordResponses().size(), 3);
+    const auto first = read(file);
+    ASSERT_EQ(first->RecordResponses().size(), 3);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const clsResponses &r = modGeneralFunctions::RecordResponses().at(i);
+        const clsResponses &r = first->RecordResponses().at(i);
         EXPECT_EQ(r.gQuestionName, QStringLiteral("Q%1").arg(i + 1));
         EXPECT_EQ(r.gLectureName, kID);
         EXPECT_EQ(r.gIntQuestionIndex, i);
+        EXPECT_EQ(first->storedResponses(i), &r);
     }
-    read(file); // the same session again adds nothing
-    EXPECT_EQ(modGeneralFunctions::RecordResponses().size(), 3);
+    EXPECT_EQ(first->storedResponses(3), nullptr);
+    EXPECT_EQ(first->storedResponses(-1), nullptr);
 
     QStringList lines{QString(), QStringLiteral("Response A, , , 12,1, , , , ,"), QStringLiteral("Response B, , ,"),
                       QStringLiteral("Response C, , ,x"), QStringLiteral("Response D, , ,2.7"), QStringLiteral("Response E, , ,")};
-    modGeneralFunctions::LoadResponses(QStringLiteral("Question, , ,\" New \", Score, a, b, c, d"), lines, QStringLiteral("L1"));
-    ASSERT_EQ(modGeneralFunctions::RecordResponses().size(), 4);
-    const clsResponses &r = modGeneralFunctions::RecordResponses().last();
+    const QList<clsResponses> one =
+        modGeneralFunctions::LoadResponses(QStringLiteral("Question, , ,\" New \", Score, a, b, c, d"), lines, QStringLiteral(" L1 "));
+    ASSERT_EQ(one.size(), 1);
+    const clsResponses &r = one.first();
     EXPECT_EQ(r.gQuestionName, QStringLiteral("New"));
+    EXPECT_EQ(r.gLectureName, QStringLiteral("L1"));
     EXPECT_EQ(r.ResponseA, 12);
     EXPECT_EQ(r.ResponseB, 0); // a missing cell reads as 0
     EXPECT_EQ(r.ResponseC, 0);
     EXPECT_EQ(r.ResponseD, 2);
-    modGeneralFunctions::LoadResponses(QStringLiteral("Question, , ,"), lines, QStringLiteral("L2"));
-    modGeneralFunctions::LoadResponses(QStringLiteral("Question, , ,\"Q\", a, b, c, d, e"), lines.mid(0, 5), QStringLiteral("L3"));
-    EXPECT_EQ(modGeneralFunctions::RecordResponses().size(), 4);
+    EXPECT_TRUE(modGeneralFunctions::LoadResponses(QStringLiteral("Question, , ,"), lines, QStringLiteral("L2")).isEmpty());
+    EXPECT_TRUE(modGeneralFunctions::LoadResponses(QStringLiteral("Question, , ,\"Q\", a, b, c, d, e"), lines.mid(0, 5),
+                                                   QStringLiteral("L3"))
+                    .isEmpty());
+}
+
+TEST_F(SessionReaderTest, ReadingASessionLeavesTheRunningStateAlone)
+{
+    // A question runs in the current session, anonymous polling armed for
+    // the next one, when another session is read (as the score and session
+    // windows read them).
+    const auto running = std::make_shared<Lecture>(QString());
+    running->newPoll(QStringLiteral("Now"), QStringLiteral("A"));
+    running->QuestionIDX = 1;
+    Voting::SetCurrentSession(running);
+    modGeneralFunctions::State &bar = modGeneralFunctions::state();
+    bar.blnPollStart = true;
+    bar.blnAnonymousPolling = true;
+
+    const auto other = read(header(2) + "#00000101,\"\",1,X,1,1.000,1,X,1.000,1,B,1,1.000,1,B,1.000,\r\n");
+    ASSERT_EQ(other->pollCount(), 2);
+    EXPECT_TRUE(other->arrAnonymousPolling(0));
+    EXPECT_EQ(other->QuestionIDX, 2);
+    EXPECT_EQ(other->RecordResponses().size(), 2);
+
+    EXPECT_EQ(Voting::CurrentSession(false), running);
+    EXPECT_EQ(running->pollCount(), 1);
+    EXPECT_EQ(running->QuestionIDX, 1);
+    EXPECT_TRUE(running->RecordResponses().isEmpty());
+    EXPECT_FALSE(running->arrAnonymousPolling(0));
+    EXPECT_TRUE(bar.blnPollStart);
+    EXPECT_TRUE(bar.blnAnonymousPolling);
+    EXPECT_FALSE(bar.blnGridVotesHidden);
 }
 
 TEST_F(SessionReaderTest, WhatTheReaderUsedToGuess)
@@ -297,7 +336,7 @@ TEST_F(SessionReaderTest, HostileFilesTakeTimeAndMemoryInStepWithTheirSize)
         }
         auto s = read(lines.join('\n'));
         EXPECT_EQ(s->pollCount(), 20000);
-        EXPECT_EQ(modGeneralFunctions::RecordResponses().size(), 20000);
+        EXPECT_EQ(s->RecordResponses().size(), 20000);
     }
     // Rows of cells that claim 1,001 attempts each, some 4 MB of them.
     {

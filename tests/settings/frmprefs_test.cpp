@@ -60,16 +60,6 @@ private:
     Seam<SystemOpener>::Scoped m_installed{this};
 };
 
-class WelcomeRecorder final : public SettingsWindowLinks
-{
-public:
-    void showWelcomeWindow() override { ++shown; }
-    int shown = 0;
-
-private:
-    Seam<SettingsWindowLinks>::Scoped m_installed{this};
-};
-
 } // namespace
 
 class FrmPrefsTest : public TempDirTest
@@ -142,8 +132,11 @@ TEST_F(FrmPrefsTest, OpeningWritesNothingAndCancelLeavesEverySettingAsItWas)
     const Dictionary before = Preferences::PrefsDictionary();
     const QByteArray stored = storeBytes();
 
-    WelcomeRecorder welcome;
     open();
+    // Without an opener its close is the composition root's cue to bring
+    // the welcome window back.
+    int closings = 0;
+    QObject::connect(m_window, &frmPrefs::closing, [&closings] { ++closings; });
     EXPECT_TRUE(Preferences::PrefsDictionary() == before);
     EXPECT_TRUE(m_window->changedKeys().isEmpty());
     EXPECT_EQ(edit(1)->text(), s("00:30"));
@@ -154,7 +147,7 @@ TEST_F(FrmPrefsTest, OpeningWritesNothingAndCancelLeavesEverySettingAsItWas)
 
     QTest::keyClick(m_window, Qt::Key_Escape);
     EXPECT_TRUE(gone());
-    EXPECT_EQ(welcome.shown, 1);
+    EXPECT_EQ(closings, 1);
     EXPECT_TRUE(Preferences::PrefsDictionary() == before);
     EXPECT_EQ(storeBytes(), stored);
 }
@@ -308,7 +301,7 @@ TEST_F(FrmPrefsTest, SetForThisSessionKeepsTheChangesUnsavedAndGivesTheSessionIt
     EXPECT_TRUE(gone());
     EXPECT_DOUBLE_EQ(session->participationPoints, 2.5);
     EXPECT_EQ(session->participationRequirement, 2);
-    EXPECT_EQ(modGeneralFunctions::strCurrentCourseName(), s("Statistics"));
+    EXPECT_EQ(modGeneralFunctions::webState().strCurrentCourseName, s("Statistics"));
     EXPECT_EQ(value("CourseName").toString(), s("Statistics"));
     // Only "Zentrel" reached the file.
     restart();
@@ -510,7 +503,7 @@ TEST_F(FrmPrefsTest, TheSetupAsksForTheRegistrationOfTheCoursesFile)
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(presenter.shown().isEmpty());
 
-    modGeneralFunctions::strCurrentCourseName() = s("  Physics ");
+    modGeneralFunctions::webState().strCurrentCourseName = s("  Physics ");
     presenter.expectMessage();
     control<QPushButton>("cmdEnableNimbra")->click();
     ASSERT_EQ(presenter.shown().size(), 1);

@@ -2,6 +2,7 @@
 #include "widgetpart.h"
 
 #include "shell/frmassign.h"
+#include "shell/main/wiring.h"
 #include "commandbar/frmcommand.h"
 #include "basestation/baselink.h"
 #include "basestation/zizozevextensions.h"
@@ -42,7 +43,7 @@ class FrmAssignTest : public ShellTest
 TEST_F(FrmAssignTest, OpensCentredWithThePromptOnTheBase)
 {
     m_sim->clearReceived();
-    frmAssign *w = frmAssign::instance();
+    frmAssign *w = Wiring::assignWindow();
 
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Retrieve Remote ID"));
@@ -50,23 +51,22 @@ TEST_F(FrmAssignTest, OpensCentredWithThePromptOnTheBase)
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(w->geometry().topLeft(),
               QPoint(int(screen.width() / 2.0 - w->width() / 2.0), int(screen.height() / 2.0 - w->height() / 2.0)));
-    EXPECT_EQ(w->focusWidget(), w->btnClear);
-    EXPECT_TRUE(w->textInstruction->isVisibleTo(w));
-    EXPECT_TRUE(w->txtRemote->text().isEmpty());
-    EXPECT_TRUE(w->txtButton->text().isEmpty());
-    EXPECT_TRUE(w->chkDisplayOnBase->isChecked());
-    EXPECT_FALSE(w->tmr10->isActive());
-    EXPECT_EQ(w->tmr10->interval(), 10000);
-    EXPECT_FALSE(w->tmr10->isSingleShot());
-    EXPECT_TRUE(AppState::AssigningRemote);
+    EXPECT_EQ(w->focusWidget(), part<QPushButton>(w, "btnClear"));
+    EXPECT_TRUE(part<QLabel>(w, "textInstruction")->isVisibleTo(w));
+    EXPECT_TRUE(part<QLineEdit>(w, "txtRemote")->text().isEmpty());
+    EXPECT_TRUE(part<QLineEdit>(w, "txtButton")->text().isEmpty());
+    EXPECT_TRUE(part<QCheckBox>(w, "chkDisplayOnBase")->isChecked());
+    EXPECT_FALSE(part<QTimer>(w, "tmr10")->isActive());
+    EXPECT_EQ(part<QTimer>(w, "tmr10")->interval(), 10000);
+    EXPECT_FALSE(part<QTimer>(w, "tmr10")->isSingleShot());
+    EXPECT_TRUE(AppState::state().AssigningRemote);
     // The hidden controls lie outside the window; the labels still take the
     // theme's label colour.
-    for (QWidget *hidden : {static_cast<QWidget *>(w->chkLoan), static_cast<QWidget *>(w->label0),
-                            static_cast<QWidget *>(w->label1)}) {
+    for (QWidget *hidden : {part<QWidget>(w, "chkLoan"), part<QWidget>(w, "label0"), part<QWidget>(w, "label1")}) {
         SCOPED_TRACE(hidden->objectName().toStdString());
         EXPECT_FALSE(w->rect().intersects(hidden->geometry()));
     }
-    for (QLabel *label : {w->label0, w->label1})
+    for (QLabel *label : {part<QLabel>(w, "label0"), part<QLabel>(w, "label1")})
         EXPECT_EQ(label->palette().color(QPalette::WindowText),
                   Resources::ThemeColour(QString(), QStringLiteral("LabelText")));
 
@@ -113,7 +113,7 @@ TEST_F(FrmAssignTest, AMessageWhileOpeningFindsTheWindowAlreadyCentred)
     presenter.expectMessage();
     Preferences::setStoreFile(writeFile(QStringLiteral("damaged/settings.json"), QByteArray("[{\"key\": \"Cour")));
 
-    frmAssign *w = frmAssign::instance();
+    frmAssign *w = Wiring::assignWindow();
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_TRUE(presenter.messages().constFirst().startsWith(QStringLiteral("Tallix could not read its settings")));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -135,20 +135,20 @@ TEST_F(FrmAssignTest, OpensAtOnceAndSaysTheBaseIsBeingLookedFor)
         }
         BaseStation::Link::inUse().startThread();
         m_sim->clearReceived();
-        frmAssign *w = frmAssign::instance();
+        frmAssign *w = Wiring::assignWindow();
         EXPECT_TRUE(w->isVisible());
-        EXPECT_EQ(w->textInstruction->text(), frmAssign::lookingText());
+        EXPECT_EQ(part<QLabel>(w, "textInstruction")->text(), frmAssign::lookingText());
         EXPECT_TRUE(m_presenter->shown().isEmpty());
 
         ASSERT_TRUE(BaseStation::Link::inUse().waitIdle());
         QElapsedTimer guard;
         guard.start();
-        while (w->textInstruction->text() == frmAssign::lookingText() && m_presenter->shown().isEmpty()
+        while (part<QLabel>(w, "textInstruction")->text() == frmAssign::lookingText() && m_presenter->shown().isEmpty()
                && guard.elapsed() < 10000)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         ASSERT_TRUE(BaseStation::Link::inUse().waitIdle());
         if (plugged) {
-            EXPECT_EQ(w->textInstruction->text(), frmAssign::instructionText());
+            EXPECT_EQ(part<QLabel>(w, "textInstruction")->text(), frmAssign::instructionText());
             EXPECT_EQ(displayWrites().mid(0, 2), prompt());
             EXPECT_TRUE(m_sim->acceptingVotes());
             EXPECT_EQ(m_quits, 0);
@@ -162,15 +162,15 @@ TEST_F(FrmAssignTest, OpensAtOnceAndSaysTheBaseIsBeingLookedFor)
 
 TEST_F(FrmAssignTest, APressShowsItsIdAndLetterUntilTheClearTimer)
 {
-    frmAssign *w = frmAssign::instance();
+    frmAssign *w = Wiring::assignWindow();
     const QString id = ZizozevChecksum::normalisedRemoteID(kRemote);
 
     m_sim->press(kRemote, 2);
     pump();
-    EXPECT_EQ(w->txtRemote->text(), id);
-    EXPECT_EQ(w->txtButton->text(), QStringLiteral("B"));
-    EXPECT_FALSE(w->textInstruction->isVisibleTo(w));
-    EXPECT_TRUE(w->tmr10->isActive());
+    EXPECT_EQ(part<QLineEdit>(w, "txtRemote")->text(), id);
+    EXPECT_EQ(part<QLineEdit>(w, "txtButton")->text(), QStringLiteral("B"));
+    EXPECT_FALSE(part<QLabel>(w, "textInstruction")->isVisibleTo(w));
+    EXPECT_TRUE(part<QTimer>(w, "tmr10")->isActive());
     EXPECT_EQ(line(1), id);
     EXPECT_EQ(line(2), QStringLiteral("B"));
 
@@ -178,78 +178,78 @@ TEST_F(FrmAssignTest, APressShowsItsIdAndLetterUntilTheClearTimer)
     m_sim->clearReceived();
     m_sim->press(kOtherRemote, 4);
     pump();
-    EXPECT_EQ(w->txtRemote->text(), id);
-    EXPECT_EQ(w->txtButton->text(), QStringLiteral("B"));
+    EXPECT_EQ(part<QLineEdit>(w, "txtRemote")->text(), id);
+    EXPECT_EQ(part<QLineEdit>(w, "txtButton")->text(), QStringLiteral("B"));
     EXPECT_TRUE(displayWrites().isEmpty());
 
     // The timer's period ends: back to the prompt, the timer off.
     m_sim->clearReceived();
     w->tmr10_Action();
     EXPECT_EQ(displayWrites(), prompt());
-    EXPECT_TRUE(w->txtRemote->text().isEmpty());
-    EXPECT_TRUE(w->txtButton->text().isEmpty());
-    EXPECT_TRUE(w->textInstruction->isVisibleTo(w));
-    EXPECT_FALSE(w->tmr10->isActive());
+    EXPECT_TRUE(part<QLineEdit>(w, "txtRemote")->text().isEmpty());
+    EXPECT_TRUE(part<QLineEdit>(w, "txtButton")->text().isEmpty());
+    EXPECT_TRUE(part<QLabel>(w, "textInstruction")->isVisibleTo(w));
+    EXPECT_FALSE(part<QTimer>(w, "tmr10")->isActive());
 
     // And the next press shows again.
     m_sim->press(kOtherRemote, 5);
     pump();
-    EXPECT_EQ(w->txtRemote->text(), ZizozevChecksum::normalisedRemoteID(kOtherRemote));
-    EXPECT_EQ(w->txtButton->text(), QStringLiteral("E"));
+    EXPECT_EQ(part<QLineEdit>(w, "txtRemote")->text(), ZizozevChecksum::normalisedRemoteID(kOtherRemote));
+    EXPECT_EQ(part<QLineEdit>(w, "txtButton")->text(), QStringLiteral("E"));
 }
 
 TEST_F(FrmAssignTest, DisplayOnBaseUntickedAndOtherAnswers)
 {
-    frmAssign *w = frmAssign::instance();
-    w->chkDisplayOnBase->setChecked(false);
+    frmAssign *w = Wiring::assignWindow();
+    part<QCheckBox>(w, "chkDisplayOnBase")->setChecked(false);
     m_sim->press(kRemote, 6); // "L": no letter to show
     pump();
-    EXPECT_EQ(w->txtRemote->text(), ZizozevChecksum::normalisedRemoteID(kRemote));
-    EXPECT_TRUE(w->txtButton->text().isEmpty());
+    EXPECT_EQ(part<QLineEdit>(w, "txtRemote")->text(), ZizozevChecksum::normalisedRemoteID(kRemote));
+    EXPECT_TRUE(part<QLineEdit>(w, "txtButton")->text().isEmpty());
     EXPECT_EQ(line(1), QString());
     EXPECT_EQ(line(2), QString());
 
     // Clear brings the prompt back at once; the next press shows at once.
     m_sim->clearReceived();
-    w->btnClear->click();
+    part<QPushButton>(w, "btnClear")->click();
     EXPECT_EQ(displayWrites(), prompt());
-    EXPECT_TRUE(w->textInstruction->isVisibleTo(w));
-    EXPECT_FALSE(w->tmr10->isActive());
+    EXPECT_TRUE(part<QLabel>(w, "textInstruction")->isVisibleTo(w));
+    EXPECT_FALSE(part<QTimer>(w, "tmr10")->isActive());
     m_sim->press(kOtherRemote, 1);
     pump();
-    EXPECT_EQ(w->txtButton->text(), QStringLiteral("A"));
+    EXPECT_EQ(part<QLineEdit>(w, "txtButton")->text(), QStringLiteral("A"));
     EXPECT_EQ(line(1), QString());
 
     // The timer itself brings the prompt back (its period shortened so the
     // test need not wait ten seconds).
-    w->tmr10->setInterval(5);
-    w->tmr10->start();
+    part<QTimer>(w, "tmr10")->setInterval(5);
+    part<QTimer>(w, "tmr10")->start();
     QElapsedTimer waited;
     waited.start();
-    while (w->tmr10->isActive() && waited.elapsed() < 2000)
+    while (part<QTimer>(w, "tmr10")->isActive() && waited.elapsed() < 2000)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_FALSE(w->tmr10->isActive());
+    EXPECT_FALSE(part<QTimer>(w, "tmr10")->isActive());
     EXPECT_EQ(line(1), QStringLiteral("Vote w/ Zizozev"));
     EXPECT_EQ(line(2), QStringLiteral("to show ID"));
-    EXPECT_TRUE(w->txtRemote->text().isEmpty());
-    EXPECT_TRUE(w->textInstruction->isVisibleTo(w));
+    EXPECT_TRUE(part<QLineEdit>(w, "txtRemote")->text().isEmpty());
+    EXPECT_TRUE(part<QLabel>(w, "textInstruction")->isVisibleTo(w));
 }
 
 TEST_F(FrmAssignTest, TheInstructorsRemoteNeverShows)
 {
     Preferences::PrefsSetValue(QStringLiteral("InstructorRemote"), ZizozevChecksum::normalisedRemoteID(kRemote));
-    frmAssign *w = frmAssign::instance();
+    frmAssign *w = Wiring::assignWindow();
     m_sim->press(kRemote, 3);
     pump();
-    EXPECT_TRUE(w->txtRemote->text().isEmpty());
-    EXPECT_FALSE(w->tmr10->isActive());
+    EXPECT_TRUE(part<QLineEdit>(w, "txtRemote")->text().isEmpty());
+    EXPECT_FALSE(part<QTimer>(w, "tmr10")->isActive());
 }
 
 TEST_F(FrmAssignTest, WithoutABaseThePlainMessageThenQuit)
 {
     m_sim->unplug();
     m_presenter->expectMessage();
-    frmAssign *w = frmAssign::instance();
+    frmAssign *w = Wiring::assignWindow();
     ASSERT_EQ(m_presenter->shown().size(), 1);
     EXPECT_EQ(m_presenter->shown().constFirst().kind, DialogUtils::ScriptedPresenter::Shown::Plain);
     EXPECT_EQ(m_presenter->shown().constFirst().alert.message,
@@ -258,8 +258,8 @@ TEST_F(FrmAssignTest, WithoutABaseThePlainMessageThenQuit)
     EXPECT_EQ(m_quits, 1);
     EXPECT_TRUE(m_app->quitRequested());
     // The rest of the opening still ran.
-    EXPECT_TRUE(AppState::AssigningRemote);
-    EXPECT_FALSE(w->tmr10->isActive());
+    EXPECT_TRUE(AppState::state().AssigningRemote);
+    EXPECT_FALSE(part<QTimer>(w, "tmr10")->isActive());
     EXPECT_FALSE(m_sim->acceptingVotes());
 }
 
@@ -272,7 +272,7 @@ TEST_F(FrmAssignTest, WithoutABaseTheMessageSaysWhyWhenTheDeviceLayerKnows)
     const Seam<BaseStation::DeviceManager>::Scoped installed(&devices);
     ZizozevExtensions::resetLink();
     m_presenter->expectMessage();
-    frmAssign::instance();
+    Wiring::assignWindow();
     ASSERT_EQ(m_presenter->shown().size(), 1);
     EXPECT_EQ(m_presenter->shown().constFirst().alert.message,
               frmAssign::noBaseMessage() + QStringLiteral("\n\nTallix may not open the base station (Permission denied)."));
@@ -281,8 +281,8 @@ TEST_F(FrmAssignTest, WithoutABaseTheMessageSaysWhyWhenTheDeviceLayerKnows)
 
 TEST_F(FrmAssignTest, EveryRoadOutQuitsOnce)
 {
-    frmAssign *w = frmAssign::instance();
-    w->btnExit->click();
+    frmAssign *w = Wiring::assignWindow();
+    part<QPushButton>(w, "btnExit")->click();
     EXPECT_EQ(m_quits, 1);
     w->close();
     EXPECT_EQ(m_quits, 1);
@@ -291,8 +291,8 @@ TEST_F(FrmAssignTest, EveryRoadOutQuitsOnce)
 
 TEST_F(FrmAssignTest, StartSessionOpensTheWelcomeWindow)
 {
-    frmAssign *w = frmAssign::instance();
-    w->btnStartSession->click();
+    frmAssign *w = Wiring::assignWindow();
+    part<QPushButton>(w, "btnStartSession")->click();
     QWidget *welcome = nullptr;
     for (QWidget *top : QApplication::topLevelWidgets())
         if (top->objectName() == QLatin1String("frmWelcome"))
@@ -302,9 +302,18 @@ TEST_F(FrmAssignTest, StartSessionOpensTheWelcomeWindow)
     EXPECT_EQ(m_quits, 0);
 }
 
+// The composition root hands the window the course's roster.
+TEST_F(FrmAssignTest, TheStudentMenuListsTheCoursesRoster)
+{
+    writeFile(QStringLiteral("Roster.txt"), QByteArray("Smith,Anne,S1\nAdams,Carl,S3\nLee,Dan,S4\n"));
+    EXPECT_EQ(Wiring::assignWindow()->studentMenuEntries(),
+              (QStringList{QStringLiteral("S3 (Adams, Carl)"), QStringLiteral("S4 (Lee, Dan)"),
+                           QStringLiteral("S1 (Smith, Anne)")}));
+}
+
 TEST(FrmAssignStudentMenuTest, LabelsSortByNameThenId)
 {
-    using S = RosterLink::Student;
+    using S = frmAssign::Student;
     const struct
     {
         const char *what;

@@ -6,7 +6,7 @@
 #include "commandbar/frmcommand.h"
 #include "session/currentsession.h"
 #include "shell/frmwarnbasecode.h"
-#include "shell/rollcallstart.h"
+#include "widgetpart.h"
 #include "support/gui/resources.h"
 #include "support/preferences.h"
 #include "support/ticks.h"
@@ -18,18 +18,6 @@
 #include <QPointer>
 #include <QTimer>
 
-namespace {
-
-class RecordingRollCallStart final : public RollCallStart
-{
-public:
-    void finishStartingRegistration() override { ++started; }
-    int started = 0;
-    Seam<RollCallStart>::Scoped installed{this};
-};
-
-} // namespace
-
 class FrmWarnBasecodeTest : public ShellTest
 {
 protected:
@@ -39,32 +27,38 @@ protected:
         Preferences::PrefsSetValue(QStringLiteral("Frequency1"), QStringLiteral("B"));
         Preferences::PrefsSetValue(QStringLiteral("Frequency2"), QStringLiteral("C"));
     }
-    // A warning as the bar opens it, for a poll of the current session.
+    // A warning as the bar opens it, for a poll of the current session (or
+    // for roll call: no poll); its releases of roll call are counted.
     frmWarnBasecode *openFor(const std::shared_ptr<PollData> &poll)
     {
-        auto *w = new frmWarnBasecode();
-        w->poll = poll;
+        auto *w = new frmWarnBasecode(poll);
+        count(w);
         w->open();
         return w;
     }
+    void count(frmWarnBasecode *w)
+    {
+        QObject::connect(w, &frmWarnBasecode::rollCallReleased, [this] { ++m_rollCallStarts; });
+    }
     Ticks::FakeTicks m_ticks{5000};
+    int m_rollCallStarts = 0;
 };
 
 TEST_F(FrmWarnBasecodeTest, NamesTheCodeAndTellsHowToSwitch)
 {
     QPointer<frmWarnBasecode> w = openFor(nullptr);
-    EXPECT_EQ(w->StaticText1->text(), QStringLiteral("Base Frequency set to BC"));
-    EXPECT_EQ(w->StaticText1->palette().color(QPalette::WindowText),
+    EXPECT_EQ(part<QLabel>(w, "StaticText1")->text(), QStringLiteral("Base Frequency set to BC"));
+    EXPECT_EQ(part<QLabel>(w, "StaticText1")->palette().color(QPalette::WindowText),
               Resources::ThemeColour(QString(), QStringLiteral("H1Button.1")));
-    const QStringList lines = w->StaticText2->text().split(QLatin1Char('\n'));
+    const QStringList lines = part<QLabel>(w, "StaticText2")->text().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 10);
     EXPECT_EQ(lines.at(3), QStringLiteral("2. Press B Then C."));
     EXPECT_EQ(lines.at(1), QStringLiteral("    (the blue light will flash)."));
     EXPECT_EQ(lines.at(5), QStringLiteral("3. Your \"Vote Status\" will turn green"));
-    EXPECT_EQ(w->StaticText2->palette().color(QPalette::WindowText), QColor(Qt::black));
-    EXPECT_TRUE(w->chkWarn->isChecked());
-    EXPECT_EQ(w->chkWarn->text(), QStringLiteral("Warn again on next question"));
-    EXPECT_EQ(w->lblCloseTime->text(), QString());
+    EXPECT_EQ(part<QLabel>(w, "StaticText2")->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_TRUE(part<QCheckBox>(w, "chkWarn")->isChecked());
+    EXPECT_EQ(part<QCheckBox>(w, "chkWarn")->text(), QStringLiteral("Warn again on next question"));
+    EXPECT_EQ(part<QLabel>(w, "lblCloseTime")->text(), QString());
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->size(), QSize(400, 380));
     delete w;
@@ -82,24 +76,24 @@ TEST_F(FrmWarnBasecodeTest, AutoCloseCountsDownAndPressesClose)
         Preferences::PrefsSetValue(QStringLiteral("FREQUENCYALERT"), c.setting);
         const auto poll = Voting::CurrentSession(true)->newPoll(QStringLiteral("Q"), QString());
         QPointer<frmWarnBasecode> w = openFor(poll);
-        EXPECT_EQ(w->closeTime, m_ticks.value() + c.seconds * 60);
-        EXPECT_TRUE(w->tmrClose->isActive());
-        EXPECT_TRUE(w->tmrClose->isSingleShot());
-        EXPECT_EQ(w->tmrClose->interval(), c.seconds * 1000);
-        EXPECT_TRUE(w->tmrUpdate->isActive());
+        EXPECT_EQ(w->closeTime(), m_ticks.value() + c.seconds * 60);
+        EXPECT_TRUE(part<QTimer>(w, "tmrClose")->isActive());
+        EXPECT_TRUE(part<QTimer>(w, "tmrClose")->isSingleShot());
+        EXPECT_EQ(part<QTimer>(w, "tmrClose")->interval(), c.seconds * 1000);
+        EXPECT_TRUE(part<QTimer>(w, "tmrUpdate")->isActive());
         for (int left = c.seconds - 1; left >= 1; --left) {
             m_ticks.advance(60);
             w->tmrUpdate_Action();
-            EXPECT_EQ(w->lblCloseTime->text(),
+            EXPECT_EQ(part<QLabel>(w, "lblCloseTime")->text(),
                       QStringLiteral("Warning will disappear in %1 seconds...").arg(left));
         }
         m_ticks.advance(60);
         w->tmrUpdate_Action();
-        EXPECT_EQ(w->lblCloseTime->text(), QString());
-        Voting::ShouldWarn = true;
-        w->chkWarn->setChecked(false);
+        EXPECT_EQ(part<QLabel>(w, "lblCloseTime")->text(), QString());
+        Voting::state().ShouldWarn = true;
+        part<QCheckBox>(w, "chkWarn")->setChecked(false);
         w->tmrClose_Action();
-        EXPECT_FALSE(Voting::ShouldWarn);
+        EXPECT_FALSE(Voting::state().ShouldWarn);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(w);
     }
@@ -110,11 +104,11 @@ TEST_F(FrmWarnBasecodeTest, UntilClosedItNeverClosesByItself)
     for (const int setting : {0, 7}) {
         Preferences::PrefsSetValue(QStringLiteral("FREQUENCYALERT"), setting);
         frmWarnBasecode *w = openFor(nullptr);
-        EXPECT_FALSE(w->tmrClose->isActive());
-        EXPECT_TRUE(w->tmrUpdate->isActive());
+        EXPECT_FALSE(part<QTimer>(w, "tmrClose")->isActive());
+        EXPECT_TRUE(part<QTimer>(w, "tmrUpdate")->isActive());
         m_ticks.advance(60);
         w->tmrUpdate_Action();
-        EXPECT_EQ(w->lblCloseTime->text(), QString());
+        EXPECT_EQ(part<QLabel>(w, "lblCloseTime")->text(), QString());
         delete w;
     }
 }
@@ -125,48 +119,46 @@ TEST_F(FrmWarnBasecodeTest, NeverSettingLeavesTheTimersOffAndTheWindowWhereItIs)
     auto *w = new frmWarnBasecode();
     w->move(3, 4);
     w->open();
-    EXPECT_EQ(w->closeTime, 0);
-    EXPECT_FALSE(w->tmrClose->isActive());
-    EXPECT_FALSE(w->tmrUpdate->isActive());
+    EXPECT_EQ(w->closeTime(), 0);
+    EXPECT_FALSE(part<QTimer>(w, "tmrClose")->isActive());
+    EXPECT_FALSE(part<QTimer>(w, "tmrUpdate")->isActive());
     EXPECT_EQ(w->pos(), QPoint(3, 4));
     delete w;
 }
 
 TEST_F(FrmWarnBasecodeTest, CloseGoesOnWithRollCallWhenNoPollWaits)
 {
-    RecordingRollCallStart rollCall;
     frmWarnBasecode *w = openFor(nullptr);
-    w->clkClose->push();
-    EXPECT_EQ(rollCall.started, 1);
-    EXPECT_TRUE(Voting::ShouldWarn);
+    part<ClickCanvas>(w, "clkClose")->push();
+    EXPECT_EQ(m_rollCallStarts, 1);
+    EXPECT_TRUE(Voting::state().ShouldWarn);
 }
 
 TEST_F(FrmWarnBasecodeTest, TheCloseBoxStoresNothingAndStartsNothing)
 {
-    RecordingRollCallStart rollCall;
-    Voting::ShouldWarn = true;
+    Voting::state().ShouldWarn = true;
     frmWarnBasecode *w = openFor(nullptr);
-    w->chkWarn->setChecked(false);
+    part<QCheckBox>(w, "chkWarn")->setChecked(false);
     w->close();
-    EXPECT_TRUE(Voting::ShouldWarn);
-    EXPECT_EQ(rollCall.started, 0);
+    EXPECT_TRUE(Voting::state().ShouldWarn);
+    EXPECT_EQ(m_rollCallStarts, 0);
 }
 
 TEST_F(FrmWarnBasecodeTest, ForRollCallItSpeaksOfRollCallOnceItRuns)
 {
     frmWarnBasecode *w = openFor(nullptr);
     w->switchToRollCall();
-    EXPECT_EQ(w->chkWarn->text(), QStringLiteral("Warn again on next roll call"));
+    EXPECT_EQ(part<QCheckBox>(w, "chkWarn")->text(), QStringLiteral("Warn again on next roll call"));
     EXPECT_TRUE(w->isVisible());
     delete w;
 }
 
 TEST_F(FrmWarnBasecodeTest, RunModalReturnsOnceTheWindowClosed)
 {
-    RecordingRollCallStart rollCall;
     Preferences::PrefsSetValue(QStringLiteral("FREQUENCYALERT"), 1);
     auto *w = new frmWarnBasecode();
-    QTimer::singleShot(0, w, [w] { w->clkClose->push(); });
+    count(w);
+    QTimer::singleShot(0, w, [w] { part<ClickCanvas>(w, "clkClose")->push(); });
     w->runModal();
-    EXPECT_EQ(rollCall.started, 1);
+    EXPECT_EQ(m_rollCallStarts, 1);
 }

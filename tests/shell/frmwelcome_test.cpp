@@ -4,7 +4,8 @@
 #include "commandbar/frmcommand.h"
 #include "settings/frmprefs.h"
 #include "shell/frmwelcome.h"
-#include "shell/rosterlink.h"
+#include "shell/main/wiring.h"
+#include "widgetpart.h"
 #include "webvoting/modgeneralfunctions.h"
 #include "session/currentsession.h"
 #include "session/lecture.h"
@@ -28,14 +29,6 @@
 #include <QPointer>
 #include <QScreen>
 
-// Counts the roster checks at a session's start.
-class CountingRoster final : public RosterLink
-{
-public:
-    void checkCMSRoster() override { ++checks; }
-    int checks = 0;
-};
-
 // Records the payloads of the web sessions asked for; the service refuses.
 class RecordingWebSessions final : public WebSessionStarter
 {
@@ -51,15 +44,16 @@ public:
 class FrmWelcomeTest : public ShellTest
 {
 protected:
-    void SetUp() override
+    // The course system's export the roster check looks for is missing, so
+    // each check at a session's start says so.
+    void missingCourseExport() const
     {
-        ShellTest::SetUp();
-        m_rosterRegistered = std::make_unique<Seam<RosterLink>::Scoped>(&m_roster);
+        Preferences::PrefsSetValue(QStringLiteral("CMS"), QStringLiteral("D2L"));
     }
-    void TearDown() override
+    // The roster checks at a session's start, by what they said.
+    int rosterChecks() const
     {
-        m_rosterRegistered.reset();
-        ShellTest::TearDown();
+        return int(shownMessages().filter(QStringLiteral("\"gradesexport.csv\"")).size());
     }
     // The welcome window as the session start leaves it: deleted once the
     // event loop has run.
@@ -69,27 +63,25 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return frmWelcome::existing() == nullptr;
     }
-    CountingRoster m_roster;
-    std::unique_ptr<Seam<RosterLink>::Scoped> m_rosterRegistered;
 };
 
 TEST_F(FrmWelcomeTest, OpensCentredWithItsTiles)
 {
-    frmWelcome *w = frmWelcome::instance();
+    frmWelcome *w = Wiring::welcomeWindow();
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->size(), QSize(500, 500));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(w->geometry().topLeft(), QPoint(screen.width() / 2 - 250, screen.height() / 2 - 250));
-    EXPECT_FALSE(w->tmrCheckSession->isActive());
-    EXPECT_FALSE(w->StaticText1->isVisibleTo(w));
-    EXPECT_EQ(w->StaticText1->text(), QStringLiteral("Version ") + AppInfo::versionText());
+    EXPECT_FALSE(part<QTimer>(w, "tmrCheckSession")->isActive());
+    EXPECT_FALSE(part<QLabel>(w, "StaticText1")->isVisibleTo(w));
+    EXPECT_EQ(part<QLabel>(w, "StaticText1")->text(), QStringLiteral("Version ") + AppInfo::versionText());
     // Each activation names the program and its version in the title.
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Welcome"));
     QApplication::setActiveWindow(w);
     QApplication::processEvents();
     ASSERT_TRUE(w->isActiveWindow());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Tallix ") + AppInfo::versionText().toLower());
-    EXPECT_EQ(w->clkLogo->mode, ClickCanvas::InertMode);
+    EXPECT_EQ(part<ClickCanvas>(w, "clkLogo")->mode, ClickCanvas::InertMode);
     // The Start button's circle covers the tiles' inner corners.
     EXPECT_TRUE(w->ovalContainsPoint(250, 250));
     EXPECT_TRUE(w->ovalContainsPoint(230, 230));
@@ -100,15 +92,16 @@ TEST_F(FrmWelcomeTest, OpensCentredWithItsTiles)
 TEST_F(FrmWelcomeTest, StartWithoutABaseStaysAndRaisesNothing)
 {
     m_sim->unplug();
-    frmWelcome *w = frmWelcome::instance();
+    missingCourseExport();
+    frmWelcome *w = Wiring::welcomeWindow();
     m_presenter->expectMessage();
-    w->clkStart->Push();
+    part<COvalButton>(w, "clkStart")->Push();
     EXPECT_EQ(m_presenter->messages(),
               QStringList{QStringLiteral("Not connected to Tallix\n\nCheck your USB connection to the base unit")});
     EXPECT_TRUE(m_events.isEmpty());
-    EXPECT_FALSE(w->clickedStart);
+    EXPECT_FALSE(w->startClicked());
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(m_roster.checks, 0);
+    EXPECT_EQ(rosterChecks(), 0);
     // Closing it afterwards quits.
     w->close();
     EXPECT_EQ(m_quits, 1);
@@ -116,23 +109,25 @@ TEST_F(FrmWelcomeTest, StartWithoutABaseStaysAndRaisesNothing)
 
 TEST_F(FrmWelcomeTest, StartClosesTheWindowAndShowsTheBar)
 {
-    frmWelcome::instance()->clkStart->Push();
+    missingCourseExport();
+    m_presenter->expectMessage();
+    part<COvalButton>(Wiring::welcomeWindow(), "clkStart")->Push();
     EXPECT_EQ(m_events, QStringList{QStringLiteral("SessionStart")});
-    EXPECT_EQ(m_roster.checks, 1);
+    EXPECT_EQ(rosterChecks(), 1);
     ASSERT_NE(frmCommand::existing(), nullptr);
     EXPECT_TRUE(frmCommand::existing()->isVisible());
     EXPECT_TRUE(welcomeGone());
     EXPECT_EQ(m_quits, 0);
-    EXPECT_TRUE(m_presenter->shown().isEmpty());
+    EXPECT_EQ(m_presenter->shown().size(), 1); // the roster check's, nothing else
     // A later use of the accessor makes a fresh window.
-    EXPECT_FALSE(frmWelcome::instance()->clickedStart);
+    EXPECT_FALSE(Wiring::welcomeWindow()->startClicked());
 }
 
 TEST_F(FrmWelcomeTest, StartClaimsTheSessionOnDiskAndSaysWhenTheFolderCannotBeWritten)
 {
     // A folder that can be written: nothing is said, and the new session's
     // ID is taken on disk at once.
-    frmWelcome::instance()->clkStart->Push();
+    part<COvalButton>(Wiring::welcomeWindow(), "clkStart")->Push();
     EXPECT_TRUE(m_presenter->shown().isEmpty());
     const auto session = Voting::CurrentSession(false);
     ASSERT_NE(session, nullptr);
@@ -147,7 +142,7 @@ TEST_F(FrmWelcomeTest, StartClaimsTheSessionOnDiskAndSaysWhenTheFolderCannotBeWr
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     m_presenter->expectMessage();
-    frmWelcome::instance()->clkStart->Push();
+    part<COvalButton>(Wiring::welcomeWindow(), "clkStart")->Push();
     ASSERT_EQ(m_presenter->messages().size(), 1);
     const QString message = m_presenter->messages().first();
     EXPECT_TRUE(message.startsWith(QStringLiteral("The course folder can't be written"))) << message.toStdString();
@@ -161,9 +156,9 @@ TEST_F(FrmWelcomeTest, StartClaimsTheSessionOnDiskAndSaysWhenTheFolderCannotBeWr
 
 TEST_F(FrmWelcomeTest, ResumeWithoutStoredSessions)
 {
-    frmWelcome *w = frmWelcome::instance();
+    frmWelcome *w = Wiring::welcomeWindow();
     m_presenter->expectMessage();
-    w->clkResume->push();
+    part<ClickCanvas>(w, "clkResume")->push();
     EXPECT_EQ(m_presenter->messages(),
               QStringList{QStringLiteral("Can't find previous log session data\n\nEnsure it is in the SessionData "
                                          "folder and named correctly (e.g. L1234567890.csv)")});
@@ -180,7 +175,7 @@ TEST_F(FrmWelcomeTest, ResumeMakesTheStoredSessionCurrentThenStarts)
     const QString id = stored->lectureID();
     Voting::SetCurrentSession(nullptr);
 
-    frmWelcome::instance()->clkResume->push();
+    part<ClickCanvas>(Wiring::welcomeWindow(), "clkResume")->push();
     const auto current = Voting::CurrentSession(false);
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(current->lectureID(), id);
@@ -197,22 +192,22 @@ TEST_F(FrmWelcomeTest, ResumeWithoutABaseKeepsTheStoredSessionCurrent)
     Voting::SetCurrentSession(nullptr);
     m_sim->unplug();
 
-    frmWelcome *w = frmWelcome::instance();
+    frmWelcome *w = Wiring::welcomeWindow();
     m_presenter->expectMessage();
-    w->clkResume->push();
+    part<ClickCanvas>(w, "clkResume")->push();
     ASSERT_NE(Voting::CurrentSession(false), nullptr);
     EXPECT_EQ(Voting::CurrentSession(false)->lectureID(), stored->lectureID());
     EXPECT_EQ(m_presenter->messages(),
               QStringList{QStringLiteral("Not connected to Tallix\n\nCheck your USB connection to the base unit")});
     EXPECT_TRUE(m_events.isEmpty());
-    EXPECT_FALSE(w->clickedStart);
+    EXPECT_FALSE(w->startClicked());
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(frmCommand::existing(), nullptr);
 }
 
 TEST_F(FrmWelcomeTest, TilesTakeNoHoverLookUnderTheStartButton)
 {
-    frmWelcome *w = frmWelcome::instance();
+    frmWelcome *w = Wiring::welcomeWindow();
     const struct
     {
         const char *tile;
@@ -275,12 +270,12 @@ TEST_F(FrmWelcomeTest, BrowserVotingSessionOpensOnlyWhenSwitchedOnAndConfigured)
         if (row.configFile)
             writeFile(QStringLiteral("Web_Voting_Config.Xml"), "<config/>");
         Preferences::PrefsSetValue(QStringLiteral("EnableWebVoting"), row.setting);
-        frmWelcome::instance()->clkStart->Push();
+        part<COvalButton>(Wiring::welcomeWindow(), "clkStart")->Push();
         EXPECT_EQ(sent.size(), row.sends ? 1 : 0);
         if (row.sends) {
             EXPECT_EQ(sent.constFirst(), frmWelcome::sessionStartPayload(QStringLiteral("Bio 101")));
         }
-        EXPECT_EQ(modGeneralFunctions::strCurrentCourseName(), QStringLiteral("Bio 101"));
+        EXPECT_EQ(modGeneralFunctions::webState().strCurrentCourseName, QStringLiteral("Bio 101"));
         EXPECT_TRUE(welcomeGone());
     }
     EXPECT_EQ(m_quits, 0);
@@ -288,8 +283,8 @@ TEST_F(FrmWelcomeTest, BrowserVotingSessionOpensOnlyWhenSwitchedOnAndConfigured)
 
 TEST_F(FrmWelcomeTest, SettingsWindowBringsTheWelcomeWindowBack)
 {
-    QPointer<frmWelcome> w = frmWelcome::instance();
-    w->clkSettings->push();
+    QPointer<frmWelcome> w = Wiring::welcomeWindow();
+    part<ClickCanvas>(w, "clkSettings")->push();
     EXPECT_FALSE(w->isVisible());
     frmPrefs *settings = nullptr;
     for (QWidget *top : QApplication::topLevelWidgets())
@@ -303,9 +298,9 @@ TEST_F(FrmWelcomeTest, SettingsWindowBringsTheWelcomeWindowBack)
 
 TEST_F(FrmWelcomeTest, ASettingsWindowOfTheWelcomeWindowBringsTheReminderBackForANewCodeOnly)
 {
-    QPointer<frmWelcome> w = frmWelcome::instance();
+    QPointer<frmWelcome> w = Wiring::welcomeWindow();
     const auto visit = [&w](bool changeCode) {
-        w->clkSettings->push();
+        part<ClickCanvas>(w, "clkSettings")->push();
         frmPrefs *settings = nullptr;
         for (QWidget *top : QApplication::topLevelWidgets())
             if (auto *prefs = qobject_cast<frmPrefs *>(top); prefs && prefs->isVisible())
@@ -316,11 +311,11 @@ TEST_F(FrmWelcomeTest, ASettingsWindowOfTheWelcomeWindowBringsTheReminderBackFor
         settings->HandleButtonAction(frmPrefs::SetForSession);
         EXPECT_TRUE(w->isVisible());
     };
-    Voting::ShouldWarn = false;
+    Voting::state().ShouldWarn = false;
     visit(false);
-    EXPECT_FALSE(Voting::ShouldWarn);
+    EXPECT_FALSE(Voting::state().ShouldWarn);
     visit(true);
-    EXPECT_TRUE(Voting::ShouldWarn);
+    EXPECT_TRUE(Voting::state().ShouldWarn);
     EXPECT_EQ(Preferences::PrefsText(QStringLiteral("Frequency2"), QString()), QStringLiteral("B"));
 }
 
@@ -330,38 +325,38 @@ TEST_F(FrmWelcomeTest, CourseLabel)
     // the browser-voting course's name when there is one.
     const QString root = AppInfo::rootFolder();
     AppInfo::setRootFolder(path(QStringLiteral("Chemistry 2")));
-    frmWelcome *w = frmWelcome::instance();
+    frmWelcome *w = Wiring::welcomeWindow();
     (void)w->grab(); // a repaint
-    EXPECT_EQ(w->lblCourse->text(), QStringLiteral("[Chemistry 2]"));
-    EXPECT_EQ(w->lblCourse->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0xFF));
-    modGeneralFunctions::strCurrentCourseName() = QStringLiteral(" CHEM-2 ");
+    EXPECT_EQ(part<QLabel>(w, "lblCourse")->text(), QStringLiteral("[Chemistry 2]"));
+    EXPECT_EQ(part<QLabel>(w, "lblCourse")->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0xFF));
+    modGeneralFunctions::webState().strCurrentCourseName = QStringLiteral(" CHEM-2 ");
     (void)w->grab();
-    EXPECT_EQ(w->lblCourse->text(), QStringLiteral("[CHEM-2]"));
-    modGeneralFunctions::strCurrentCourseName().clear();
+    EXPECT_EQ(part<QLabel>(w, "lblCourse")->text(), QStringLiteral("[CHEM-2]"));
+    modGeneralFunctions::webState().strCurrentCourseName.clear();
     AppInfo::setRootFolder(root);
     delete w;
 
     Preferences::PrefsSetValue(QStringLiteral("CourseName"), QStringLiteral(" Biology 101 "));
-    w = frmWelcome::instance();
+    w = Wiring::welcomeWindow();
     (void)w->grab(); // a repaint
-    EXPECT_EQ(w->lblCourse->text(), QStringLiteral("Biology 101"));
+    EXPECT_EQ(part<QLabel>(w, "lblCourse")->text(), QStringLiteral("Biology 101"));
     // White on the logo tile, from the left.
-    EXPECT_EQ(w->lblCourse->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0xFF));
-    EXPECT_TRUE(w->lblCourse->alignment() & Qt::AlignLeft);
-    EXPECT_EQ(w->lblCourse->font().pixelSize(), 16);
+    EXPECT_EQ(part<QLabel>(w, "lblCourse")->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0xFF));
+    EXPECT_TRUE(part<QLabel>(w, "lblCourse")->alignment() & Qt::AlignLeft);
+    EXPECT_EQ(part<QLabel>(w, "lblCourse")->font().pixelSize(), 16);
 
     // The name is the instructor's text, shown as written: no markup is
     // interpreted and no picture loaded.
     delete w;
     const QString markup = QStringLiteral("<img src=\"/etc/tallix.png\"><b>Bio</b> &amp; more");
     Preferences::PrefsSetValue(QStringLiteral("CourseName"), markup);
-    w = frmWelcome::instance();
+    w = Wiring::welcomeWindow();
     (void)w->grab();
-    EXPECT_EQ(w->lblCourse->text(), markup);
-    EXPECT_EQ(w->lblCourse->textFormat(), Qt::PlainText);
+    EXPECT_EQ(part<QLabel>(w, "lblCourse")->text(), markup);
+    EXPECT_EQ(part<QLabel>(w, "lblCourse")->textFormat(), Qt::PlainText);
 
     // A name too long for one line at 16 is made smaller, but not below 10.
-    QFont f = w->lblCourse->font();
+    QFont f = part<QLabel>(w, "lblCourse")->font();
     const QString shortName = QStringLiteral("[ Bio ]");
     EXPECT_EQ(frmWelcome::fittedTextSize(shortName, f, 236), 16);
     const QString longName = QStringLiteral("[ Introduction to Cellular and Molecular Biology ]");
@@ -377,8 +372,8 @@ TEST_F(FrmWelcomeTest, CourseLabel)
 
 TEST_F(FrmWelcomeTest, RegisterTileHidesTheWindow)
 {
-    frmWelcome *w = frmWelcome::instance();
-    w->clkRegister->push();
+    frmWelcome *w = Wiring::welcomeWindow();
+    part<ClickCanvas>(w, "clkRegister")->push();
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(m_quits, 0);
 }

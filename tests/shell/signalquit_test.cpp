@@ -2,6 +2,7 @@
 // without asking, and the running question is stopped on the base and saved,
 // whatever further signals come meanwhile.
 #include "shellfixture.h"
+#include "shell/main/wiring.h"
 #include "widgetpart.h"
 
 #include "commandbar/frmcommand.h"
@@ -30,7 +31,7 @@ TEST_F(SignalQuitTest, EachSignalStopsAndSavesTheQuestionAndQuitsWithoutAsking)
         m_app = std::make_unique<App>();
         int quits = 0;
         m_app->setQuitter([&quits] { ++quits; });
-        frmAssign::instance();
+        Wiring::assignWindow();
         frmCommand *bar = frmCommand::existing();
         part<ClickCanvas>(bar, "clkPlay0")->push();
         ASSERT_TRUE(AppState::InQuestion());
@@ -40,6 +41,7 @@ TEST_F(SignalQuitTest, EachSignalStopsAndSavesTheQuestionAndQuitsWithoutAsking)
         int caught = 0;
         {
             SignalQuit catcher(m_app.get());
+            Wiring::connectSignalQuit(&catcher);
             QObject::connect(&catcher, &SignalQuit::caught, [&caught](int n) { caught = n; });
             ASSERT_EQ(::kill(::getpid(), number), 0);
             for (int i = 0; i < 50 && !caught; ++i)
@@ -68,7 +70,7 @@ TEST_F(SignalQuitTest, FurtherSignalsDuringTheQuitRoadAreLoggedAndTheVotesSaved)
 {
     m_app = std::make_unique<App>();
     int quits = 0;
-    frmAssign::instance();
+    Wiring::assignWindow();
     frmCommand *bar = frmCommand::existing();
     part<ClickCanvas>(bar, "clkPlay0")->push();
     ASSERT_TRUE(AppState::InQuestion());
@@ -78,6 +80,7 @@ TEST_F(SignalQuitTest, FurtherSignalsDuringTheQuitRoadAreLoggedAndTheVotesSaved)
     std::vector<int> caught;
     {
         SignalQuit catcher(m_app.get());
+        Wiring::connectSignalQuit(&catcher);
         QObject::connect(&catcher, &SignalQuit::caught, [&caught](int n) { caught.push_back(n); });
         // One more of each while the road quits the application.
         m_app->setQuitter([&quits] {

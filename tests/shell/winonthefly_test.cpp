@@ -6,6 +6,7 @@
 #include "commandbar/frmcommand.h"
 #include "session/currentsession.h"
 #include "session/questions.h"
+#include "shell/main/wiring.h"
 #include "shell/winonthefly.h"
 #include "support/gui/resources.h"
 #include "uikit/clickcanvas.h"
@@ -43,9 +44,7 @@ class WinOnTheFlyTest : public ShellTest
 protected:
     winOnTheFly *openWindow()
     {
-        auto *w = new winOnTheFly();
-        w->open();
-        return w;
+        return Wiring::openOnTheFly(Wiring::commandBar());
     }
 };
 
@@ -54,16 +53,16 @@ TEST_F(WinOnTheFlyTest, OpensWithTheNextQuestionsNumberAndTheBarsAnswer)
     const auto session = Voting::CurrentSession(true);
     session->newPoll(QStringLiteral("one"), QString());
     session->newPoll(QStringLiteral("two"), QString());
-    part<QLineEdit>(frmCommand::instance(), "txtAnswer")->setText(QStringLiteral("D"));
+    part<QLineEdit>(Wiring::commandBar(), "txtAnswer")->setText(QStringLiteral("D"));
     winOnTheFly *w = openWindow();
-    EXPECT_EQ(w->txtTitle->text(), QStringLiteral("Question 3"));
-    EXPECT_EQ(w->txtTitle->palette().color(QPalette::Text),
+    EXPECT_EQ(part<QLineEdit>(w, "txtTitle")->text(), QStringLiteral("Question 3"));
+    EXPECT_EQ(part<QLineEdit>(w, "txtTitle")->palette().color(QPalette::Text),
               Resources::ThemeColour(QString(), QStringLiteral("LabelText")));
-    EXPECT_EQ(w->txtAnswer->text(), QStringLiteral("D"));
-    EXPECT_EQ(w->txtAnswer->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(w->txtQuestion->toPlainText(), QString());
-    EXPECT_FALSE(w->txtQuestion->isVisible());
-    EXPECT_TRUE(w->clkMenu1->isVisible());
+    EXPECT_EQ(part<QLineEdit>(w, "txtAnswer")->text(), QStringLiteral("D"));
+    EXPECT_EQ(part<QLineEdit>(w, "txtAnswer")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(part<QTextEdit>(w, "txtQuestion")->toPlainText(), QString());
+    EXPECT_FALSE(part<QTextEdit>(w, "txtQuestion")->isVisible());
+    EXPECT_TRUE(part<ClickCanvas>(w, "clkMenu1")->isVisible());
     delete w;
 }
 
@@ -101,7 +100,7 @@ TEST_F(WinOnTheFlyTest, OpensCentredOrBesideTheBarNeverOverIt)
 
 TEST_F(WinOnTheFlyTest, OpensAwayFromTheShownBar)
 {
-    frmCommand *bar = frmCommand::instance();
+    frmCommand *bar = Wiring::commandBar();
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     bar->show();
     // Where the bar opens by default: the top left of the screen.
@@ -119,13 +118,13 @@ TEST_F(WinOnTheFlyTest, TheAnswerFieldTakesOneAnswerLetter)
     winOnTheFly *w = openWindow();
     CountingBeep beep;
     for (const char key : {'F', '1', ' '})
-        QTest::keyClicks(w->txtAnswer, QString(QLatin1Char(key)));
-    EXPECT_EQ(w->txtAnswer->text(), QString());
+        QTest::keyClicks(part<QLineEdit>(w, "txtAnswer"), QString(QLatin1Char(key)));
+    EXPECT_EQ(part<QLineEdit>(w, "txtAnswer")->text(), QString());
     EXPECT_EQ(beep.beeps, 3);
-    QTest::keyClicks(w->txtAnswer, QStringLiteral("bC"));
-    EXPECT_EQ(w->txtAnswer->text(), QStringLiteral("b"));
-    QTest::keyClick(w->txtAnswer, Qt::Key_Backspace);
-    EXPECT_EQ(w->txtAnswer->text(), QString());
+    QTest::keyClicks(part<QLineEdit>(w, "txtAnswer"), QStringLiteral("bC"));
+    EXPECT_EQ(part<QLineEdit>(w, "txtAnswer")->text(), QStringLiteral("b"));
+    QTest::keyClick(part<QLineEdit>(w, "txtAnswer"), Qt::Key_Backspace);
+    EXPECT_EQ(part<QLineEdit>(w, "txtAnswer")->text(), QString());
     EXPECT_EQ(beep.beeps, 3);
     delete w;
 }
@@ -140,25 +139,25 @@ TEST_F(WinOnTheFlyTest, TheQuestionMenuFillsTitleAndAnswerFromTheList)
     winOnTheFly *w = openWindow();
 
     menu.pick = 9;
-    w->clkMenu1->push();
+    part<ClickCanvas>(w, "clkMenu1")->push();
     ASSERT_EQ(menu.shown.size(), 10);
     EXPECT_EQ(menu.shown.at(0), QStringLiteral("Q1. Question text 1"));
     EXPECT_EQ(menu.shown.at(1), QStringLiteral("Q2"));
-    EXPECT_EQ(Questions::questionIndex, 9);
-    EXPECT_EQ(w->txtTitle->text(), QStringLiteral("Question text 10"));
-    EXPECT_EQ(w->txtQuestion->toPlainText(), QStringLiteral("Question text 10"));
-    EXPECT_EQ(w->txtAnswer->text(), QStringLiteral("A"));
+    EXPECT_EQ(Questions::state().questionIndex, 9);
+    EXPECT_EQ(part<QLineEdit>(w, "txtTitle")->text(), QStringLiteral("Question text 10"));
+    EXPECT_EQ(part<QTextEdit>(w, "txtQuestion")->toPlainText(), QStringLiteral("Question text 10"));
+    EXPECT_EQ(part<QLineEdit>(w, "txtAnswer")->text(), QStringLiteral("A"));
 
     menu.pick = 1;
-    w->clkMenu1->push();
-    EXPECT_EQ(Questions::questionIndex, 1);
-    EXPECT_EQ(w->txtTitle->text(), QStringLiteral("Q2"));
-    EXPECT_EQ(w->txtAnswer->text(), QStringLiteral("C"));
+    part<ClickCanvas>(w, "clkMenu1")->push();
+    EXPECT_EQ(Questions::state().questionIndex, 1);
+    EXPECT_EQ(part<QLineEdit>(w, "txtTitle")->text(), QStringLiteral("Q2"));
+    EXPECT_EQ(part<QLineEdit>(w, "txtAnswer")->text(), QStringLiteral("C"));
 
     // Dismissed: nothing changes.
     menu.pick = -1;
-    w->clkMenu1->push();
-    EXPECT_EQ(Questions::questionIndex, 1);
+    part<ClickCanvas>(w, "clkMenu1")->push();
+    EXPECT_EQ(Questions::state().questionIndex, 1);
     delete w;
 }
 
@@ -166,19 +165,19 @@ TEST_F(WinOnTheFlyTest, WithoutAListTheMenuHasOneEntry)
 {
     PickingMenu menu;
     winOnTheFly *w = openWindow();
-    w->txtAnswer->setText(QStringLiteral("B"));
+    part<QLineEdit>(w, "txtAnswer")->setText(QStringLiteral("B"));
     menu.pick = 0;
-    w->clkMenu1->push();
+    part<ClickCanvas>(w, "clkMenu1")->push();
     EXPECT_EQ(menu.shown, QStringList{QStringLiteral("Q1. ")});
-    EXPECT_EQ(Questions::questionIndex, 0);
-    EXPECT_EQ(w->txtAnswer->text(), QString());
-    EXPECT_EQ(w->txtTitle->text(), QString());
+    EXPECT_EQ(Questions::state().questionIndex, 0);
+    EXPECT_EQ(part<QLineEdit>(w, "txtAnswer")->text(), QString());
+    EXPECT_EQ(part<QLineEdit>(w, "txtTitle")->text(), QString());
     delete w;
 }
 
 TEST_F(WinOnTheFlyTest, ClosingShowsTheBarAndLetsItForgetTheWindow)
 {
-    frmCommand *bar = frmCommand::instance();
+    frmCommand *bar = Wiring::commandBar();
     // Opened by the bar's "On The Fly" command, so the bar knows the window.
     bar->cmdOnTheFly_Action();
     auto *w = qobject_cast<winOnTheFly *>(bar->onTheFlyWindow());
@@ -192,9 +191,9 @@ TEST_F(WinOnTheFlyTest, ControlsFollowTheWindowsEdges)
 {
     winOnTheFly *w = openWindow();
     w->resize(781, 584);
-    EXPECT_EQ(w->txtTitle->geometry(), QRect(169, 18, 570, 17));
-    EXPECT_EQ(w->clkMenu1->geometry(), QRect(739, 14, 22, 22));
-    EXPECT_EQ(w->TxtQuestionBody->geometry(), QRect(160, 48, 601, 485));
-    EXPECT_EQ(w->txtAnswer->geometry(), QRect(168, 546, 18, 16));
+    EXPECT_EQ(part<QLineEdit>(w, "txtTitle")->geometry(), QRect(169, 18, 570, 17));
+    EXPECT_EQ(part<ClickCanvas>(w, "clkMenu1")->geometry(), QRect(739, 14, 22, 22));
+    EXPECT_EQ(part<QTextEdit>(w, "TxtQuestionBody")->geometry(), QRect(160, 48, 601, 485));
+    EXPECT_EQ(part<QLineEdit>(w, "txtAnswer")->geometry(), QRect(168, 546, 18, 16));
     delete w;
 }

@@ -21,8 +21,9 @@ TEST_F(WiringTest, InstallSetsEveryProductSeamAndTheCheckNamesAnyLeftOut)
     // Without the wiring every one is named, the browser-voting client's too.
     Wiring::uninstall();
     QStringList unset = Wiring::unsetProductSeams();
-    EXPECT_EQ(unset.size(), 26) << unset.join(QStringLiteral(", ")).toStdString();
-    for (const char *name : {"StopPollingHandler", "WebSessionStarter", "WebVotingLink", "BarRemote", "RosterLink", "BaseStation::LinkEvents"})
+    EXPECT_EQ(unset.size(), 15) << unset.join(QStringLiteral(", ")).toStdString();
+    for (const char *name :
+         {"StopPollingHandler", "WebSessionStarter", "WebVotingLink", "BarRemote", "RollCallVotes", "BaseStation::LinkEvents"})
         EXPECT_TRUE(unset.contains(QLatin1String(name))) << name;
     EXPECT_EQ(unset.removeDuplicates(), 0);
 }

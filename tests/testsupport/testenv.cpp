@@ -58,9 +58,11 @@ public:
     }
 
     // Ends the program state, runs `between` while there is none, and makes
-    // a fresh one as a test starts with.
+    // a fresh one as a test starts with: the settings at a fresh file and a
+    // scripted presenter in place.
     void renew(const std::function<void()> &between)
     {
+        // The presenter's registration lives in the state it was made in.
         m_presenter.reset();
         m_state.reset();
         if (between)
@@ -82,6 +84,7 @@ public:
     {
         if (m_afterReset)
             m_afterReset();
+        m_presenter.reset();
         m_state.reset();
     }
 

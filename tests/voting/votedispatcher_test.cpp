@@ -74,7 +74,7 @@ TEST_F(DispatcherTest, InstructorButtons)
         EXPECT_EQ(Voting::CurrentSession(true)->poll(-1) ? Voting::CurrentSession(true)->poll(-1)->uniqueVoteCount() : 0, 0)
             << "the instructor's presses are no votes";
     }
-    EXPECT_EQ(Voting::VoteCount, int(std::size(cases)));
+    EXPECT_EQ(Voting::state().VoteCount, int(std::size(cases)));
 }
 
 TEST_F(DispatcherTest, WhoCountsAsTheInstructor)
@@ -178,7 +178,7 @@ TEST_F(DispatcherTest, InstructorEAfterAnAnonymousQuestionOnlyClearsTheAnswer)
 TEST_F(DispatcherTest, InstructorEWithNoQuestionStartedYetIsNotAnonymous)
 {
     const auto poll = Voting::CurrentSession(true)->newPoll(QStringLiteral("Q1"), QStringLiteral("C"));
-    ASSERT_EQ(modGeneralFunctions::QuestionIDX(), 0);
+    ASSERT_EQ(Voting::CurrentSession(true)->QuestionIDX, 0);
     ProcessVote(kInstructor, 5, false);
     TestEnv::finishStep();
     EXPECT_TRUE(poll->showAnswer);
@@ -257,7 +257,7 @@ TEST_F(DispatcherTest, StudentPressesAToEGoToRollCallWhileItRuns)
     TestEnv::finishStep();
     EXPECT_TRUE(rollCall.presses.isEmpty()) << "no roll call";
 
-    AppState::Registering = true;
+    AppState::state().Registering = true;
     for (qint32 answer : {1, 5, 0, 6, 7})
         ProcessVote(kStudent, answer, false);
         TestEnv::finishStep();
@@ -276,7 +276,7 @@ protected:
     void SetUp() override
     {
         DispatcherTest::SetUp();
-        AppState::AssigningRemote = true;
+        AppState::state().AssigningRemote = true;
         m_base = connectBase();
     }
     TdxPtr m_base;
@@ -346,7 +346,7 @@ TEST_F(AssignDisplayTest, WithoutABaseTheWindowStillShowsThePress)
 
 TEST_F(AssignDisplayTest, NothingIsShownWhileNotAssigning)
 {
-    AppState::AssigningRemote = false;
+    AppState::state().AssigningRemote = false;
     ProcessVote(kStudent, 1, false);
     TestEnv::finishStep();
     EXPECT_TRUE(m_ui.calls.isEmpty());
@@ -368,7 +368,7 @@ TEST_F(LinkTest, WarnBaseCode)
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.shouldWarn << (c.first ? c.first : "-") << (c.second ? c.second : "-"));
         TestEnv::resetSettings();
-        Voting::ShouldWarn = c.shouldWarn;
+        Voting::state().ShouldWarn = c.shouldWarn;
         if (c.first) {
             Preferences::PrefsSetValue(QStringLiteral("Frequency1"), QString::fromLatin1(c.first));
             Preferences::PrefsSetValue(QStringLiteral("Frequency2"), QString::fromLatin1(c.second));

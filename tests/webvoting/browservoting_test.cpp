@@ -161,11 +161,27 @@ TEST_F(BrowserVotesTest, PayloadsEscapeTheirValues)
 
 TEST_F(BrowserVotesTest, AnAnonymousPollIsAnnouncedSoAndPostsItsStoredTotals)
 {
-    // Both payloads ask the poll itself whether it is anonymous.
-    Lecture session{QString()};
-    const std::shared_ptr<PollData> poll = session.newPoll(QStringLiteral("Q"), QStringLiteral("C"));
+    // Both payloads ask the poll itself whether it is anonymous. A session
+    // read back keeps the totals its file stated for an anonymous poll,
+    // whose rows show no answer.
+    writeFile(QStringLiteral("SessionData/L2612130900.csv"),
+              "Scoring, Performance = -1, Participation = 1, Min Reply = 1, Min Correct = 0, \"\"\r\n"
+              "Question, , ,\"Q\", Score, Final Answer Time, Number of Attempts, First Response, Time\r\n"
+              "Start Time, , , 10:05:09, , , , , \r\n"
+              "Stop Time, , ,10:06:00, , , , , \r\n"
+              "Correct Answer, , ,C, , , , , \r\n"
+              "Response A, , ,4,1, , , , ,\r\n"
+              "Response B, , ,0,1, , , , ,\r\n"
+              "Response C, , ,0,1, , , , ,\r\n"
+              "Response D, , ,0,1, , , , ,\r\n"
+              "Response E, , ,7,1, , , , ,\r\n"
+              "#0012ABB9,\"\",1,X,1,7.250,1,X,7.250,\r\n");
+    Lecture session{QStringLiteral("L2612130900")};
+    ASSERT_EQ(session.pollCount(), 1);
+    const std::shared_ptr<PollData> poll = session.poll(-1);
+    ASSERT_TRUE(poll->AnonymousPolling);
+    poll->AnonymousPolling = false;
     session.recordVote(2, QStringLiteral("r1"), -1, -1);
-    modGeneralFunctions::LoadResponses(QStringList{QStringLiteral("Q")}, {{0, 4, 0, 0, 0, 7}}, session.lectureID());
     const auto announced = [&] { return BrowserVoting::announcementPayload(QStringLiteral("WS1"), session); };
     const auto totals = [&] { return BrowserVoting::totalsPayload(QStringLiteral("WS1"), session); };
     EXPECT_TRUE(announced().contains(QStringLiteral(" AnonPoll=\"FALSE\" ")));

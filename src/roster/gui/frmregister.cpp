@@ -2,8 +2,6 @@
 
 #include "voting/votedispatcher.h"
 #include "basestation/zizozevextensions.h"
-#include "roster/gui/rollcallbar.h"
-#include "roster/gui/rollcallwarning.h"
 #include "session/appstate.h"
 #include "session/remotetranslation.h"
 #include "support/dialogutils.h"
@@ -94,11 +92,13 @@ private:
 
 } // namespace
 
-frmRegister *frmRegister::instance()
+frmRegister *frmRegister::instance(const std::function<void(frmRegister *)> &link)
 {
-    return SharedWindow<frmRegister>::instance([](auto hold) {
+    return SharedWindow<frmRegister>::instance([&link](auto hold) {
         auto *window = new frmRegister();
         hold(window);
+        if (link)
+            link(window);
         window->open();
     });
 }
@@ -227,7 +227,7 @@ void frmRegister::Event_Open()
     fast = true;
     rollCall.preregister.clear();
     LogFileUtils::LogAction(QStringLiteral("frmRegister.open"));
-    AppState::Registering = true;
+    AppState::state().Registering = true;
     modGraphics::MoveToCenter(this);
     if (!Voting::WarnBaseCode()) {
         finishStartingRegistration();
@@ -238,7 +238,7 @@ void frmRegister::Event_Open()
     appear();
     // The warning's Close button goes on with finishStartingRegistration;
     // closed any other way, roll call does not start.
-    if (!Seam<RollCallWarning>::get().showForRollCall())
+    if (!m_showWarning || !m_showWarning())
         finishStartingRegistration();
 }
 
@@ -252,10 +252,9 @@ void frmRegister::finishStartingRegistration()
         DialogUtils::FMsgBox(QStringLiteral("Couldn't start registration\n\n") + kCouldNotCommunicate);
     running = true;
     requestUIUpdates();
-    RollCallBar &bar = Seam<RollCallBar>::get();
-    bar.setRegisterPressed(true);
-    // Only the bar's heartbeat reads the base's votes.
-    bar.startVotePump();
+    // The bar's register buttons show pressed, and its heartbeat, the only
+    // reader of the base's votes, runs.
+    emit started();
 }
 
 void frmRegister::Event_Close()
@@ -264,8 +263,8 @@ void frmRegister::Event_Close()
         if (!ZizozevExtensions::stoppedAcceptingVotes(ZizozevExtensions::ZizozevBase(true)))
             DialogUtils::FMsgBox(QStringLiteral("Couldn't stop registration\n\n") + kCouldNotCommunicate);
     }
-    Seam<RollCallBar>::get().setRegisterPressed(false);
-    AppState::Registering = false;
+    emit ended();
+    AppState::state().Registering = false;
     // The bindings of this roll call go to disk now rather than only when
     // the program ends, so a crash later in the session keeps them.
     if (!RemoteTranslation::saveRemotes())
@@ -275,9 +274,6 @@ void frmRegister::Event_Close()
 void frmRegister::clkClose_Action()
 {
     close();
-    RollCallBar &bar = Seam<RollCallBar>::get();
-    bar.setRegisterPressed(false);
-    bar.refresh();
 }
 
 bool frmRegister::triggersCloseBox(int x, int y) const
@@ -342,7 +338,7 @@ void frmRegister::optSpeed_Action(int index)
 
 void frmRegister::bringWarnToFront()
 {
-    Seam<RollCallWarning>::get().bringToFront();
+    emit scrollingStarted();
 }
 
 // --- Presses ------------------------------------------------------------------------------

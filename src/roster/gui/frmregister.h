@@ -13,6 +13,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class ClickCanvas;
 class QLabel;
 class QRadioButton;
@@ -23,29 +25,20 @@ class frmRegister : public FadeWindow
     Q_OBJECT
 
 public:
-    // The shared window, created and shown (its opening run) on first use.
-    static frmRegister *instance();
+    // The shared window, created and shown (its opening run) on first use;
+    // `link` runs on a new window before its opening (the composition root
+    // connects it to the bar and the frequency-code warning there).
+    static frmRegister *instance(const std::function<void(frmRegister *)> &link = {});
     static frmRegister *existing();
 
     static constexpr int kWidth = 780;
     static constexpr int kHeight = 620;
-
-    // --- Controls -------------------------------------------------------------
-    QWidget *Canvas1 = nullptr; // the backdrop picture; holds the speeds and the look-for text
-    ClickCanvas *clkClose = nullptr;
-    QTimer *Timer1 = nullptr; // the scrolling timer
-    QLabel *lblClear = nullptr;
-    QWidget *Canvas2 = nullptr;
-    QWidget *cvsReg = nullptr; // the lanes, on the backdrop at 325, 87
-    QList<QRadioButton *> optSpeed;
-    QLabel *txtLookFor = nullptr;
 
     // --- State ------------------------------------------------------------------
     bool flipflop = false;
     // When false only every second tick scrolls; the opening sets it.
     bool fast = false;
     // Roll call has started: the timer scrolls.
-    bool running = false;
     bool isRunning() const { return running; }
     // Scrolling ticks since the window was made; the lanes' offset.
     qint32 iter = 0;
@@ -65,6 +58,12 @@ public:
     // "Look for your " and what the setting "CLASSREGISTRATION" shows.
     static QString lookForText();
 
+    // Shows the frequency-code warning before roll call starts, modally: it
+    // returns once the warning has closed, false when there was no warning
+    // to show and roll call is to start at once. The warning's Close button
+    // goes on with finishStartingRegistration.
+    void setFrequencyWarning(std::function<bool()> showModal) { m_showWarning = std::move(showModal); }
+
     // --- Handlers (public so tests and the composition root press them) ----------
     void clkClose_Action();
     void Timer1_Action();
@@ -73,6 +72,17 @@ public:
 
     // The window's own close button counts as the close box too.
     bool triggersCloseBox(int x, int y) const override;
+
+signals:
+    // Roll call runs: the bar shows its register buttons pressed and its
+    // heartbeat reads the students' presses.
+    void started();
+    // The window is closing (roll call ends): the bar's register buttons
+    // come up again.
+    void ended();
+    // The lanes took their first step: a frequency-code warning still open
+    // now speaks of roll call and comes to the front.
+    void scrollingStarted();
 
 protected:
     frmRegister();
@@ -89,4 +99,18 @@ private:
     void clkClose_MouseEnter();
     void clkClose_MouseExit();
     void updateCloseBox();
+
+    bool running = false;
+    std::function<bool()> m_showWarning;
+
+    // The controls, each under its object name (tests find them by it;
+    // optSpeed0 to optSpeed2 the speeds).
+    QWidget *Canvas1 = nullptr; // the backdrop picture; holds the speeds and the look-for text
+    ClickCanvas *clkClose = nullptr;
+    QTimer *Timer1 = nullptr; // the scrolling timer
+    QLabel *lblClear = nullptr;
+    QWidget *Canvas2 = nullptr;
+    QWidget *cvsReg = nullptr; // the lanes, on the backdrop at 325, 87
+    QList<QRadioButton *> optSpeed;
+    QLabel *txtLookFor = nullptr;
 };

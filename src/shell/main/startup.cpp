@@ -38,7 +38,16 @@
 namespace Startup {
 namespace {
 
-BaseSim::SimulatedBase *g_simulated = nullptr;
+// What the run keeps of its start for others to ask: the simulated base.
+struct RunDevices
+{
+    BaseSim::SimulatedBase *simulated = nullptr;
+};
+
+RunDevices &runDevices()
+{
+    return ProgramState::current().part<RunDevices>();
+}
 
 // Keeps the simulated crowd pressing for as long as the program runs, each
 // round with other answers.
@@ -121,7 +130,7 @@ void installBase(const ShellOptions &options, BaseDevices &devices)
     if (options.simulate) {
         devices.sim = std::make_unique<BaseSim::SimulatedBase>(BaseSim::SimOptions::realistic());
         devices.sim->install();
-        g_simulated = devices.sim.get();
+        runDevices().simulated = devices.sim.get();
         keepCrowdGoing(devices.sim.get(), options);
         LogFileUtils::LogAction(QStringLiteral("Simulated base station with %1 virtual remotes").arg(options.crowdSize));
     } else {
@@ -155,18 +164,19 @@ int runWindows(GuardedApplication &qapp, const ShellOptions &options)
     App app;
     Wiring::install();
     Wiring::checkInstalled();
-    const SignalQuit signalQuit(&app);
+    SignalQuit signalQuit(&app);
+    Wiring::connectSignalQuit(&signalQuit);
 
     app.Event_Open(options.rootFolder(QCoreApplication::applicationDirPath()));
     // The course's name from the start, for the browser-voting setup.
-    modGeneralFunctions::strCurrentCourseName() = Preferences::PrefsText(QStringLiteral("CourseName"), QString());
+    modGeneralFunctions::webState().strCurrentCourseName = Preferences::PrefsText(QStringLiteral("CourseName"), QString());
     // Held for the whole run; a second program on the folder is told.
     const CourseLock courseLock(AppInfo::rootFolder());
     if (courseLock.inUse())
         Guard::run([&courseLock] { DialogUtils::FMsgBox(courseLock.inUseMessage()); });
 
     // The start window; without a base it has already asked to quit.
-    Guard::run([] { frmAssign::instance(); });
+    Guard::run([] { Wiring::assignWindow(); });
     if (!app.quitRequested())
         exitCode = qapp.exec();
 
@@ -179,7 +189,7 @@ int runWindows(GuardedApplication &qapp, const ShellOptions &options)
 
 BaseSim::SimulatedBase *simulatedBase()
 {
-    return g_simulated;
+    return ProgramState::exists() ? runDevices().simulated : nullptr;
 }
 
 int run(int argc, char **argv)
@@ -230,7 +240,7 @@ int run(int argc, char **argv)
     const int exitCode = runWindows(qapp, options);
     if (devices.sim)
         devices.sim->stopCrowd();
-    g_simulated = nullptr;
+    runDevices().simulated = nullptr;
     // The stop's last steps still waiting run before the thread ends, for a
     // few seconds at most; a link still busy then, and the base it talks to,
     // are left to the process's end rather than destroyed under its thread.

@@ -1,20 +1,9 @@
 #include "shell/main/wiring.h"
 
 #include "basestation/linkevents.h"
-#include "commandbar/resultswindows.h"
-#include "commandbar/rollcalllink.h"
-#include "commandbar/settingsopener.h"
-#include "commandbar/startwindowlink.h"
 #include "commandbar/webvotinglink.h"
-#include "roster/gui/rollcallbar.h"
-#include "roster/gui/rollcallwarning.h"
 #include "session/modgeneralfunctions.h"
 #include "session/totalsposter.h"
-#include "settings/frmprefs.h"
-#include "shell/commandbarlink.h"
-#include "shell/rollcallstart.h"
-#include "shell/rosterlink.h"
-#include "shell/settingslink.h"
 #include "support/appquit.h"
 #include "support/eventscripts.h"
 #include "support/keyposting.h"
@@ -53,7 +42,6 @@ void install()
     installVoting();
     installShell();
     installCommandBar();
-    installSettings();
     installScripting();
     installResults();
     installRoster();
@@ -77,28 +65,16 @@ QStringList unsetProductSeams()
     TALLIX_PRODUCT_SEAM(BaseStation::LinkEvents);
     // The start windows.
     TALLIX_PRODUCT_SEAM(AssignWindow);
-    TALLIX_PRODUCT_SEAM(StartWindowLink);
-    TALLIX_PRODUCT_SEAM(SettingsWindowLinks);
-    TALLIX_PRODUCT_SEAM(RollCallWarning);
     // The command bar.
     TALLIX_PRODUCT_SEAM(BarRemote);
     TALLIX_PRODUCT_SEAM(TotalsPoster);
-    TALLIX_PRODUCT_SEAM(CommandBarLink);
-    TALLIX_PRODUCT_SEAM(RollCallBar);
-    // The settings window.
-    TALLIX_PRODUCT_SEAM(SettingsLink);
-    TALLIX_PRODUCT_SEAM(SettingsOpener);
     // The event scripts.
     TALLIX_PRODUCT_SEAM(ScriptEventRunner);
     // The results chart and the response grid.
     TALLIX_PRODUCT_SEAM(ResultsChart);
     TALLIX_PRODUCT_SEAM(GridVotes);
-    TALLIX_PRODUCT_SEAM(ResultsWindows);
     // The roster and roll call.
-    TALLIX_PRODUCT_SEAM(RosterLink);
     TALLIX_PRODUCT_SEAM(RollCallVotes);
-    TALLIX_PRODUCT_SEAM(RollCallLink);
-    TALLIX_PRODUCT_SEAM(RollCallStart);
     // The browser-voting client.
     TALLIX_PRODUCT_SEAM(WebSessionStarter);
     TALLIX_PRODUCT_SEAM(StopPollingHandler);

@@ -16,9 +16,14 @@
 namespace WebVoting {
 class BrowserVoting;
 }
+class frmAssign;
 class frmCommand;
 class frmInstructorRegistration;
+class frmRegister;
+class frmWelcome;
 class QWidget;
+class SignalQuit;
+class winOnTheFly;
 
 namespace Wiring {
 
@@ -54,11 +59,36 @@ void installSystem();     // quitting, key presses, the beep, message boxes' sta
 void installVoting();     // what the base-station link reports
 void installShell();      // the start windows
 void installCommandBar(); // the command bar
-void installSettings();   // the settings window
 void installScripting();  // the event scripts
 void installResults();    // the results chart and the response grid
 void installRoster();     // the roster and roll call
 void installWebVoting();  // the browser-voting client
+
+// The windows, each linked to its siblings when it is made
+// (wiring_windows.cpp): its signals connected to what the others do, the
+// makers and values it needs handed to it. Each gives the one shared window,
+// making it when there is none; the program and the tests of whole roads
+// open the windows through these, so that none is left unlinked.
+frmCommand *commandBar();     // hidden when new
+frmAssign *assignWindow();    // the Retrieve Remote ID window; its opening makes the bar
+frmWelcome *welcomeWindow();  // shown when new
+frmRegister *rollCallWindow(); // roll call, opened when new
+// The bar's "On The Fly": a new on-the-fly window for `bar`, opened.
+winOnTheFly *openOnTheFly(frmCommand *bar);
+// A signal's quit stops the bar's vote intake before the program quits.
+void connectSignalQuit(SignalQuit *catcher);
+
+// The settings window (wiring_settings.cpp). A new settings window without
+// an opener, shown: the welcome window's settings tile; its close brings
+// the welcome window back.
+void openSettingsForWelcome();
+// The bar's Preferences command opens its one settings window, with the bar
+// as its opener; called once for a new bar.
+void connectBarToSettings(frmCommand *bar);
+
+// The results windows (wiring_results.cpp): the bar's requests to the chart
+// and the grid; called once for a new bar.
+void connectBarToResults(frmCommand *bar);
 
 // The browser-voting windows (wiring_webvotingwindows.cpp).
 // The bar, once created, is connected to the windows it opens (the student

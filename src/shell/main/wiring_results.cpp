@@ -2,7 +2,7 @@
 
 #include "voting/gridvotes.h"
 #include "voting/resultschart.h"
-#include "commandbar/resultswindows.h"
+#include "commandbar/frmcommand.h"
 #include "results/frmgrid.h"
 #include "results/frmhistogram.h"
 
@@ -41,39 +41,31 @@ public:
     }
 };
 
-class ResultsForBar final : public ResultsWindows
+} // namespace
+
+void connectBarToResults(frmCommand *bar)
 {
-public:
-    void showPoll(qint32 pollIndex) override
-    {
+    QObject::connect(bar, &frmCommand::chartPollChosen, bar, [](qint32 pollIndex) {
         frmHistogram *chart = frmHistogram::instance();
         chart->setPollIndex(pollIndex);
         chart->update();
-    }
-    void updateChart() override { frmHistogram::instance()->UpdateSelf(); }
-    void clearGrid() override { frmGrid::instance()->clearVotes(); }
-    void closeGrid() override
-    {
+    });
+    QObject::connect(bar, &frmCommand::chartUpdateRequested, bar, [] { frmHistogram::instance()->UpdateSelf(); });
+    QObject::connect(bar, &frmCommand::gridClearRequested, bar, [] { frmGrid::instance()->clearVotes(); });
+    QObject::connect(bar, &frmCommand::resultsCloseRequested, bar, [] {
         if (frmGrid *grid = frmGrid::existing())
             grid->close();
-    }
-    void closeChart() override
-    {
         if (frmHistogram *chart = frmHistogram::existing())
             chart->close();
-    }
-};
-
-} // namespace
+    });
+}
 
 void installResults()
 {
     static ChartForBase chart;
     static GridForDispatcher grid;
-    static ResultsForBar windows;
     bind<ResultsChart>(&chart);
     bind<GridVotes>(&grid);
-    bind<ResultsWindows>(&windows);
 }
 
 } // namespace Wiring

@@ -3,12 +3,11 @@
 #include "voting/votedispatcher.h"
 #include "basestation/zizozevextensions.h"
 #include "commandbar/frmcommand.h"
-#include "commandbar/settingsopener.h"
 #include "session/currentsession.h"
 #include "settings/frmprefs.h"
+#include "shell/frmwelcome.h"
 #include "webvoting/gui/frminstructorregistration.h"
-#include "shell/rosterlink.h"
-#include "shell/settingslink.h"
+#include "roster/studentroster.h"
 #include "support/logfileutils.h"
 #include "support/prefshelpers.h"
 
@@ -78,10 +77,10 @@ void watchClose(frmPrefs *window, BaseResetAfterQuestion *baseReset)
             if (frmCommand *bar = frmCommand::existing())
                 bar->makeBig(PrefsHelpers::UsingBigCommandBar());
             baseReset->request();
-            Seam<RosterLink>::get().checkCMSRoster();
+            StudentRoster::CheckCMSRoster();
         }
         if (window->frequencyCodeChanged())
-            Voting::ShouldWarn = true;
+            Voting::state().ShouldWarn = true;
     });
     // The browser-voting setup: the settings window hides itself while the
     // instructor registration window (modal) is open, and shows itself again
@@ -101,48 +100,52 @@ void watchClose(frmPrefs *window, BaseResetAfterQuestion *baseReset)
     });
 }
 
-class SettingsForWelcome final : public SettingsLink
+// The bar's one settings window, opened by its Preferences command with the
+// bar as its opener, and the base reset its closes ask for. Owned by the bar.
+class SettingsForBar final : public QObject
 {
 public:
-    void openSettings() override
+    explicit SettingsForBar(frmCommand *bar)
+        : QObject(bar)
+        , m_bar(bar)
     {
-        auto *window = new frmPrefs();
-        watchClose(window, nullptr);
-        window->show();
+        setObjectName(QStringLiteral("settingsForBar"));
+        connect(bar, &frmCommand::settingsRequested, this, &SettingsForBar::open);
     }
-};
+    ~SettingsForBar() override { m_baseReset.stop(); }
 
-class SettingsForBar final : public SettingsOpener
-{
-public:
-    void openSettingsFromBar() override
+    void open()
     {
-        // The bar opens the one shared settings window.
         if (!m_window) {
             m_window = new frmPrefs();
             watchClose(m_window, &m_baseReset);
         }
         m_window->show();
         m_window->raise();
-        m_window->setOpener(frmCommand::instance());
+        m_window->setOpener(m_bar);
     }
 
-    void stop() { m_baseReset.stop(); }
-
 private:
+    frmCommand *m_bar;
     QPointer<frmPrefs> m_window;
     BaseResetAfterQuestion m_baseReset;
 };
 
 } // namespace
 
-void installSettings()
+void openSettingsForWelcome()
 {
-    static SettingsForWelcome settingsForWelcome;
-    static SettingsForBar settingsForBar;
-    settingsForBar.stop();
-    bind<SettingsLink>(&settingsForWelcome);
-    bind<SettingsOpener>(&settingsForBar);
+    auto *window = new frmPrefs();
+    watchClose(window, nullptr);
+    // Connected after watchClose: the welcome window comes back once the
+    // close's other steps have run.
+    QObject::connect(window, &frmPrefs::closing, window, [] { welcomeWindow()->show(); });
+    window->show();
+}
+
+void connectBarToSettings(frmCommand *bar)
+{
+    new SettingsForBar(bar);
 }
 
 } // namespace Wiring

@@ -43,7 +43,7 @@ public:
 class PollStartFromSession final : public PollStartQuery
 {
 public:
-    bool pollStarting() override { return modGeneralFunctions::blnPollStart(); }
+    bool pollStarting() override { return modGeneralFunctions::state().blnPollStart; }
 };
 
 } // namespace

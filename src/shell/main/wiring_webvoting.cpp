@@ -50,7 +50,7 @@ public:
     void announceQuestion() override { m_voting.announceQuestion(); }
     int voteTick() override { return m_voting.tick(); }
     void postTotals() override { m_voting.postTotals(); }
-    void endSession() override { m_voting.endSession(modGeneralFunctions::strCurrentCourseName()); }
+    void endSession() override { m_voting.endSession(modGeneralFunctions::webState().strCurrentCourseName); }
     bool inTrouble() override { return m_voting.inTrouble(); }
 
 private:

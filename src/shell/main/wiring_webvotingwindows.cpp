@@ -58,7 +58,7 @@ public:
 
 frmInstructorRegistration *openInstructorRegistration(QWidget *settingsWindow)
 {
-    if (modGeneralFunctions::strCurrentCourseName().trimmed().isEmpty())
+    if (modGeneralFunctions::webState().strCurrentCourseName.trimmed().isEmpty())
         return nullptr;
     const QString configFile = SessionFolder::filePath(QStringLiteral("config.csv"));
     if (!QFileInfo(configFile).isFile()) {

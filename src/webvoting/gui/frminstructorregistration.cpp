@@ -296,7 +296,7 @@ void frmInstructorRegistration::fillCourseDetails(const Registration::CourseDeta
     txtMiddleName->setText(details.middleName);
     txtLastName->setText(details.lastName);
     const std::optional<Registration::Course> course =
-        Registration::courseNamed(details.courses, modGeneralFunctions::strCurrentCourseName());
+        Registration::courseNamed(details.courses, modGeneralFunctions::webState().strCurrentCourseName);
     if (!course)
         return;
     txtZipCode->setText(course->zipCode.trimmed());
@@ -426,7 +426,7 @@ void frmInstructorRegistration::cmdSyncData_Action()
     // The course's own switch follows the check box whatever the service
     // answers.
     modGeneralFunctions::SetWebVoting(m_configFile, typed.enableWebVoting);
-    const QString payload = Registration::payload(typed, modGeneralFunctions::strCurrentCourseName());
+    const QString payload = Registration::payload(typed, modGeneralFunctions::webState().strCurrentCourseName);
     setBusy(true, true);
     m_calls.registerInstructor(payload, typed.email.trimmed(), typed.password.trimmed(), this,
                                [this](const Answer &answer) {

@@ -2,6 +2,7 @@
 // scrolling timer and its speeds, the look-for text, the close button, what
 // a press shows, and the drawing of the lanes.
 #include "registerfixture.h"
+#include "widgetpart.h"
 
 #include "voting/votedispatcher.h"
 #include "roster/studentroster.h"
@@ -33,29 +34,29 @@ const QString kCouldNotStop = QStringLiteral(
 
 TEST_F(RegisterTest, OpeningStartsRollCall)
 {
-    RecordingBar bar;
+    RecordingBar bar{m_recorders};
     connectBase();
     const qint32 logged = LogFileUtils::actionCount();
-    frmRegister *w = frmRegister::instance();
+    frmRegister *w = openWindow();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(frmRegister::instance(), w); // one shared window
+    EXPECT_EQ(openWindow(), w); // one shared window
 
-    EXPECT_TRUE(AppState::Registering);
-    EXPECT_TRUE(w->running);
+    EXPECT_TRUE(AppState::state().Registering);
+    EXPECT_TRUE(w->isRunning());
     EXPECT_TRUE(w->fast);
     EXPECT_EQ(w->closeBoxType, 2);
     EXPECT_FALSE(w->sideBar);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->size(), QSize(780, 620));
-    EXPECT_EQ(w->Canvas1->geometry(), QRect(25, 15, 729, 590)); // centred
-    EXPECT_EQ(w->cvsReg->geometry(), QRect(25 + 325, 15 + 87, 415, 456));
+    EXPECT_EQ(part<QWidget>(w, "Canvas1")->geometry(), QRect(25, 15, 729, 590)); // centred
+    EXPECT_EQ(part<QWidget>(w, "cvsReg")->geometry(), QRect(25 + 325, 15 + 87, 415, 456));
     EXPECT_TRUE(m_sim->acceptingVotes());
     EXPECT_EQ(bar.calls, (QStringList{s("pressed 1"), s("pump")}));
-    EXPECT_TRUE(w->Timer1->isActive());
-    EXPECT_EQ(w->Timer1->interval(), 35);
-    EXPECT_TRUE(w->optSpeed.at(1)->isChecked());
-    EXPECT_TRUE(w->lblClear->text().isEmpty());
-    EXPECT_EQ(w->txtLookFor->text(), s("Look for your Last Name, First Initial & Student ID"));
+    EXPECT_TRUE(part<QTimer>(w, "Timer1")->isActive());
+    EXPECT_EQ(part<QTimer>(w, "Timer1")->interval(), 35);
+    EXPECT_TRUE(part<QRadioButton>(w, "optSpeed1")->isChecked());
+    EXPECT_TRUE(part<QLabel>(w, "lblClear")->text().isEmpty());
+    EXPECT_EQ(part<QLabel>(w, "txtLookFor")->text(), s("Look for your Last Name, First Initial & Student ID"));
     EXPECT_EQ(LogFileUtils::actionCount(), logged + 1);
     EXPECT_TRUE(LogFileUtils::RecentActions(s("\n")).endsWith(s("frmRegister.open")));
     EXPECT_TRUE(shownMessages().isEmpty());
@@ -63,8 +64,8 @@ TEST_F(RegisterTest, OpeningStartsRollCall)
 
 TEST_F(RegisterTest, TheFrequencyWarningHoldsTheStartBack)
 {
-    RecordingBar bar;
-    RecordingWarning warning;
+    RecordingBar bar{m_recorders};
+    RecordingWarning warning{m_recorders};
     connectBase();
     Preferences::PrefsSetValue(QStringLiteral("Frequency1"), QStringLiteral("B"));
     bool runningWhileShown = true;
@@ -72,13 +73,13 @@ TEST_F(RegisterTest, TheFrequencyWarningHoldsTheStartBack)
     QPoint placeWhileShown;
     warning.whileShown = [&] {
         frmRegister *w = frmRegister::existing();
-        runningWhileShown = w->running;
+        runningWhileShown = w->isRunning();
         // The warning stands above the window it is about, not alone.
         visibleWhileShown = w->isVisible();
         placeWhileShown = w->pos();
     };
 
-    frmRegister *w = frmRegister::instance();
+    frmRegister *w = openWindow();
     EXPECT_EQ(warning.shown, 1);
     EXPECT_FALSE(runningWhileShown);
     EXPECT_TRUE(visibleWhileShown);
@@ -86,8 +87,8 @@ TEST_F(RegisterTest, TheFrequencyWarningHoldsTheStartBack)
     EXPECT_EQ(placeWhileShown, screen.topLeft() + modGraphics::centredTopLeft(screen.size(), w->size()));
     // Closed other than by its Close button: roll call has not started, and
     // its timer moves nothing.
-    EXPECT_FALSE(w->running);
-    EXPECT_TRUE(AppState::Registering);
+    EXPECT_FALSE(w->isRunning());
+    EXPECT_TRUE(AppState::state().Registering);
     EXPECT_FALSE(m_sim->acceptingVotes());
     w->Timer1_Action();
     EXPECT_EQ(w->iter, 0);
@@ -96,7 +97,7 @@ TEST_F(RegisterTest, TheFrequencyWarningHoldsTheStartBack)
 
     // The warning's Close button goes on with the start.
     w->finishStartingRegistration();
-    EXPECT_TRUE(w->running);
+    EXPECT_TRUE(w->isRunning());
     EXPECT_TRUE(m_sim->acceptingVotes());
     w->Timer1_Action();
     EXPECT_EQ(w->iter, 1);
@@ -105,31 +106,28 @@ TEST_F(RegisterTest, TheFrequencyWarningHoldsTheStartBack)
 
 TEST_F(RegisterTest, NoWarningDueOrNoWarningWindowStartsAtOnce)
 {
-    RecordingWarning warning;
+    RecordingWarning warning{m_recorders};
     connectBase();
-    frmRegister *w = frmRegister::instance(); // code "AA": no warning due
+    frmRegister *w = openWindow(); // code "AA": no warning due
     EXPECT_EQ(warning.shown, 0);
-    EXPECT_TRUE(w->running);
+    EXPECT_TRUE(w->isRunning());
     closeWindow();
 
     // The warning is due but nothing can show it.
-    Voting::ShouldWarn = true;
+    Voting::state().ShouldWarn = true;
     Preferences::PrefsSetValue(QStringLiteral("Frequency2"), QStringLiteral("C"));
-    {
-        Seam<RollCallWarning>::Scoped none(nullptr);
-        EXPECT_TRUE(frmRegister::instance()->running);
-    }
+    EXPECT_TRUE(frmRegister::instance()->isRunning());
 }
 
 TEST_F(RegisterTest, ABaseThatWillNotAcceptVotesIsReportedAndRollCallRunsAnyway)
 {
-    RecordingBar bar;
+    RecordingBar bar{m_recorders};
     connectBase();
     m_sim->faults().refusedSends = 1000;
     m_presenter->expectMessage();
-    frmRegister *w = frmRegister::instance();
+    frmRegister *w = openWindow();
     EXPECT_EQ(shownMessages(), QStringList{kCouldNotStart});
-    EXPECT_TRUE(w->running);
+    EXPECT_TRUE(w->isRunning());
     EXPECT_EQ(bar.calls, (QStringList{s("pressed 1"), s("pump")}));
 }
 
@@ -137,27 +135,27 @@ TEST_F(RegisterTest, WithoutABaseRollCallStillRuns)
 {
     m_sim->unplug();
     m_presenter->expectMessage();
-    frmRegister *w = frmRegister::instance();
+    frmRegister *w = openWindow();
     EXPECT_EQ(shownMessages(), QStringList{kCouldNotStart});
-    EXPECT_TRUE(w->running);
+    EXPECT_TRUE(w->isRunning());
     // Closing without a base skips the base and closes.
     closeWindow();
     EXPECT_EQ(frmRegister::existing(), nullptr);
-    EXPECT_FALSE(AppState::Registering);
+    EXPECT_FALSE(AppState::state().Registering);
     EXPECT_EQ(shownMessages().size(), 1);
 }
 
 TEST_F(RegisterTest, ClosingStopsTheBaseAndSavesTheRegisteredRemotes)
 {
-    RecordingBar bar;
+    RecordingBar bar{m_recorders};
     connectBase();
-    frmRegister::instance();
+    openWindow();
     bar.calls.clear();
     RemoteTranslation::updateRemote(ZizozevChecksum::normalisedRemoteID(0x123456), s("S1"));
 
     closeWindow();
     EXPECT_EQ(frmRegister::existing(), nullptr);
-    EXPECT_FALSE(AppState::Registering);
+    EXPECT_FALSE(AppState::state().Registering);
     EXPECT_FALSE(m_sim->acceptingVotes());
     EXPECT_EQ(bar.calls, QStringList{s("pressed 0")});
     EXPECT_TRUE(shownMessages().isEmpty());
@@ -165,44 +163,44 @@ TEST_F(RegisterTest, ClosingStopsTheBaseAndSavesTheRegisteredRemotes)
     EXPECT_EQ(RemoteTranslation::studentForRemote(ZizozevChecksum::normalisedRemoteID(0x123456)), s("S1"));
 
     // The next roll call is a new window with blank lanes.
-    frmRegister *again = frmRegister::instance();
+    frmRegister *again = openWindow();
     EXPECT_EQ(again->iter, 0);
     EXPECT_EQ(again->rollCall.studentIndex, -1);
 }
 
 TEST_F(RegisterTest, ABaseThatWillNotStopIsReportedAndTheWindowClosesAnyway)
 {
-    RecordingBar bar;
+    RecordingBar bar{m_recorders};
     connectBase();
-    frmRegister::instance();
+    openWindow();
     bar.calls.clear();
     m_sim->faults().refusedSends = 1000;
     m_presenter->expectMessage();
     closeWindow();
     EXPECT_EQ(shownMessages(), QStringList{kCouldNotStop});
     EXPECT_EQ(frmRegister::existing(), nullptr);
-    EXPECT_FALSE(AppState::Registering);
+    EXPECT_FALSE(AppState::state().Registering);
     EXPECT_EQ(bar.calls, QStringList{s("pressed 0")});
 }
 
 TEST_F(RegisterTest, TheCloseButtonClosesAndReleasesTheBarsButtons)
 {
-    RecordingBar bar;
+    RecordingBar bar{m_recorders};
     connectBase();
-    frmRegister *w = frmRegister::instance();
+    frmRegister *w = openWindow();
     bar.calls.clear();
-    w->clkClose->push();
+    part<ClickCanvas>(w, "clkClose")->push();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(frmRegister::existing(), nullptr);
-    EXPECT_FALSE(AppState::Registering);
-    EXPECT_EQ(bar.calls, (QStringList{s("pressed 0"), s("pressed 0"), s("refresh")}));
+    EXPECT_FALSE(AppState::state().Registering);
+    EXPECT_EQ(bar.calls, QStringList{s("pressed 0")});
 }
 
 TEST_F(RegisterTest, TheCloseButtonAndTheKitsBoxBothClose)
 {
     connectBase();
-    frmRegister *w = frmRegister::instance();
-    const QRect button = w->clkClose->geometry();
+    frmRegister *w = openWindow();
+    const QRect button = part<ClickCanvas>(w, "clkClose")->geometry();
     EXPECT_EQ(button, QRect(727, 603, 34, 12));
     EXPECT_TRUE(w->triggersCloseBox(727, 603));
     EXPECT_TRUE(w->triggersCloseBox(760, 614));
@@ -216,30 +214,30 @@ TEST_F(RegisterTest, TheCloseButtonAndTheKitsBoxBothClose)
 TEST_F(RegisterTest, SpeedButtonsSetTheTimersPeriod)
 {
     connectBase();
-    frmRegister *w = frmRegister::instance();
+    frmRegister *w = openWindow();
     const int periods[] = {55, 35, 15};
     for (int i : {2, 0, 1, 2}) {
-        w->optSpeed.at(i)->click();
-        EXPECT_EQ(w->Timer1->interval(), periods[i]);
-        EXPECT_TRUE(w->Timer1->isActive());
+        part<QRadioButton>(w, qPrintable(QStringLiteral("optSpeed%1").arg(i)))->click();
+        EXPECT_EQ(part<QTimer>(w, "Timer1")->interval(), periods[i]);
+        EXPECT_TRUE(part<QTimer>(w, "Timer1")->isActive());
     }
 }
 
 TEST_F(RegisterTest, TheTimerScrollsAndEmptiesTheClearLabelInDueTime)
 {
-    RecordingWarning warning;
+    RecordingWarning warning{m_recorders};
     connectBase();
-    frmRegister *w = frmRegister::instance();
-    w->lblClear->setText(s("S1"));
+    frmRegister *w = openWindow();
+    part<QLabel>(w, "lblClear")->setText(s("S1"));
     w->rollCall.clearTimeout = 1300;
     for (int i = 0; i < 5; ++i)
         w->Timer1_Action();
     EXPECT_EQ(w->iter, 5);
     EXPECT_EQ(warning.broughtToFront, 1); // only the very first tick
-    EXPECT_EQ(w->lblClear->text(), s("S1"));
+    EXPECT_EQ(part<QLabel>(w, "lblClear")->text(), s("S1"));
     m_ticks->set(1301);
     w->Timer1_Action();
-    EXPECT_TRUE(w->lblClear->text().isEmpty());
+    EXPECT_TRUE(part<QLabel>(w, "lblClear")->text().isEmpty());
 
     // Slow: every second tick only.
     w->fast = false;
@@ -274,25 +272,25 @@ TEST_F(RegisterTest, APressShowsWhatItChangedInTheClearLabel)
 {
     roster("Smith,Anne,S1\nJones,Bob,S2\nAdams,Carl,S3\n");
     connectBase();
-    frmRegister *w = frmRegister::instance();
+    frmRegister *w = openWindow();
     const QString r1 = ZizozevChecksum::normalisedRemoteID(0x111111);
     RemoteTranslation::updateRemote(r1, s("S1"));
     w->processVote(4, r1);
-    EXPECT_EQ(w->lblClear->text(), s("S1"));
+    EXPECT_EQ(part<QLabel>(w, "lblClear")->text(), s("S1"));
     m_ticks->advance(31);
     w->processVote(4, r1);
-    EXPECT_EQ(w->lblClear->text(), s("S1 cleared!"));
+    EXPECT_EQ(part<QLabel>(w, "lblClear")->text(), s("S1 cleared!"));
     EXPECT_EQ(RemoteTranslation::studentForRemote(r1), QString());
     // Presses that change nothing leave the label alone.
     w->processVote(2, r1);
-    EXPECT_EQ(w->lblClear->text(), s("S1 cleared!"));
+    EXPECT_EQ(part<QLabel>(w, "lblClear")->text(), s("S1 cleared!"));
     // A long text is fitted into the label.
-    w->lblClear->setText(QString(60, QLatin1Char('W')));
+    part<QLabel>(w, "lblClear")->setText(QString(60, QLatin1Char('W')));
     RemoteTranslation::updateRemote(r1, QString(60, QLatin1Char('W')));
     m_ticks->advance(400);
     w->processVote(4, r1);
-    EXPECT_LT(w->lblClear->font().pixelSize(), 31);
-    EXPECT_GE(w->lblClear->font().pixelSize(), 10);
+    EXPECT_LT(part<QLabel>(w, "lblClear")->font().pixelSize(), 31);
+    EXPECT_GE(part<QLabel>(w, "lblClear")->font().pixelSize(), 10);
 }
 
 class LaneDrawingTest : public RegisterTest
@@ -304,7 +302,7 @@ protected:
         roster("Smith,Anne,S1\nJones,Bob,S2\nAdams,Carl,S3\nLee,Dan,S4\n"
                "Wolfeschlegelsteinhausenbergerdorff,Hubert Blaine Wolfeschlegel,S9\n");
         connectBase();
-        m_window = frmRegister::instance();
+        m_window = openWindow();
         QFont f(QStringLiteral("Trebuchet MS"));
         f.setPixelSize(23);
         QImage probe(1, 1, QImage::Format_RGB32);

@@ -3,6 +3,7 @@
 #include "basestation/transport.h"
 #include "basestation/zizozevextensions.h"
 #include "support/appinfo.h"
+#include "widgetpart.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -28,6 +29,16 @@ void RegisterTest::TearDown()
     m_sim.reset();
 }
 
+frmRegister *RegisterTest::openWindow()
+{
+    return frmRegister::instance([this](frmRegister *window) {
+        if (m_recorders.bar)
+            m_recorders.bar->link(window);
+        if (m_recorders.warning)
+            m_recorders.warning->link(window);
+    });
+}
+
 void RegisterTest::roster(const QByteArray &lines)
 {
     writeFile(QStringLiteral("Roster.txt"), lines);
@@ -50,8 +61,8 @@ QImage RegisterTest::paintLanes(frmRegister *window)
 {
     // One picture for all the ticks of a test: a road test paints thousands,
     // and a fresh picture each time cost more than the painting.
-    if (m_lanes.size() != window->cvsReg->size())
-        m_lanes = QImage(window->cvsReg->size(), QImage::Format_RGB32);
+    if (m_lanes.size() != part<QWidget>(window, "cvsReg")->size())
+        m_lanes = QImage(part<QWidget>(window, "cvsReg")->size(), QImage::Format_RGB32);
     m_lanes.fill(Qt::white);
     {
         QPainter g(&m_lanes);

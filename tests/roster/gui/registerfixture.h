@@ -1,6 +1,7 @@
 // Fixture of the roll-call window's tests: a course folder with a roster, the
 // simulated base on a virtual clock, a fake tick count, scripted alerts, and
-// recording stand-ins for the command bar and the frequency-code warning.
+// recording stand-ins for the command bar and the frequency-code warning,
+// linked to the window as the composition root links the real ones.
 #pragma once
 
 #include "basestation/baseclock.h"
@@ -8,8 +9,6 @@
 #include "basestation/linkevents.h"
 #include "basestation/sim/simulatedbase.h"
 #include "roster/gui/frmregister.h"
-#include "roster/gui/rollcallbar.h"
-#include "roster/gui/rollcallwarning.h"
 #include "support/dialogutils.h"
 #include "support/ticks.h"
 #include "testenv.h"
@@ -41,31 +40,64 @@ inline void PrintTo(const QStringList &list, std::ostream *os)
     *os << ']';
 }
 
-class RecordingBar final : public RollCallBar
+class RecordingBar;
+class RecordingWarning;
+
+// The stand-ins alive in a test; a window made by RegisterTest::openWindow
+// is linked to them.
+struct Recorders
 {
-public:
-    void setRegisterPressed(bool pressed) override { calls << QStringLiteral("pressed %1").arg(pressed); }
-    void refresh() override { calls << QStringLiteral("refresh"); }
-    void startVotePump() override { calls << QStringLiteral("pump"); }
-    QStringList calls;
-    Seam<RollCallBar>::Scoped installed{this};
+    RecordingBar *bar = nullptr;
+    RecordingWarning *warning = nullptr;
 };
 
-class RecordingWarning final : public RollCallWarning
+// What roll call asks of the bar, in the words of the bar's methods.
+class RecordingBar final
 {
 public:
-    bool showForRollCall() override
+    explicit RecordingBar(Recorders &recorders)
+        : m_recorders(recorders)
     {
-        ++shown;
-        if (whileShown)
-            whileShown();
-        return true;
+        recorders.bar = this;
     }
-    void bringToFront() override { ++broughtToFront; }
+    ~RecordingBar() { m_recorders.bar = nullptr; }
+    void link(frmRegister *window)
+    {
+        QObject::connect(window, &frmRegister::started,
+                         [this] { calls << QStringLiteral("pressed 1") << QStringLiteral("pump"); });
+        QObject::connect(window, &frmRegister::ended, [this] { calls << QStringLiteral("pressed 0"); });
+    }
+    QStringList calls;
+
+private:
+    Recorders &m_recorders;
+};
+
+class RecordingWarning final
+{
+public:
+    explicit RecordingWarning(Recorders &recorders)
+        : m_recorders(recorders)
+    {
+        recorders.warning = this;
+    }
+    ~RecordingWarning() { m_recorders.warning = nullptr; }
+    void link(frmRegister *window)
+    {
+        window->setFrequencyWarning([this] {
+            ++shown;
+            if (whileShown)
+                whileShown();
+            return true;
+        });
+        QObject::connect(window, &frmRegister::scrollingStarted, [this] { ++broughtToFront; });
+    }
     int shown = 0;
     int broughtToFront = 0;
     std::function<void()> whileShown;
-    Seam<RollCallWarning>::Scoped installed{this};
+
+private:
+    Recorders &m_recorders;
 };
 
 class RegisterTest : public TempDirTest
@@ -74,6 +106,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The shared window (made and opened when there is none), linked to the
+    // stand-ins alive.
+    frmRegister *openWindow();
     // General roster lines written as the course's "Roster.txt".
     void roster(const QByteArray &lines);
     // The base found and initialised, its traffic forgotten.
@@ -95,4 +130,5 @@ protected:
     std::unique_ptr<DialogUtils::ScriptedPresenter> m_presenter;
     std::unique_ptr<Ticks::FakeTicks> m_ticks;
     QImage m_lanes;
+    Recorders m_recorders;
 };

@@ -11,7 +11,6 @@
 #include "basestation/transport.h"
 #include "basestation/zizozevextensions.h"
 #include "commandbar/frmcommand.h"
-#include "commandbar/rollcalllink.h"
 #include "roster/gui/frmregister.h"
 #include "roster/studentroster.h"
 #include "session/remotetranslation.h"
@@ -80,9 +79,10 @@ int main(int argc, char **argv)
     sim.startCrowd(remotes, 2, seed);
 
     Wiring::install();
-    Seam<RollCallLink>::get().openRollCall();
+    // The bar's register button opens roll call.
+    Wiring::commandBar()->cmmFuncAction(QStringLiteral("REGISTER"));
     frmRegister *window = frmRegister::existing();
-    if (!window || !window->running) {
+    if (!window || !window->isRunning()) {
         out << "roll call did not start\n";
         return 1;
     }
@@ -104,7 +104,8 @@ int main(int argc, char **argv)
 
     // The bar's register button released: roll call ends and its bindings go
     // to disk.
-    Seam<RollCallLink>::get().closeRollCall();
+    if (frmRegister *w = frmRegister::existing())
+        w->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const Dictionary bound = RemoteTranslation::remotes();
     out << "bound " << bound.count() << " remotes:";

@@ -10,18 +10,19 @@
 #include "uikit/clickcanvas.h"
 #include "roster/studentroster.h"
 #include "session/appstate.h"
+#include "session/currentsession.h"
 #include "session/remotetranslation.h"
 #include "session/sessionfolder.h"
 #include "shell/frmwarnbasecode.h"
 #include "shell/main/wiring.h"
-#include "shell/rollcallstart.h"
-#include "shell/rosterlink.h"
 #include "support/preferences.h"
 #include "support/zizozevchecksum.h"
 #include "uikit/fadetimer.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -104,11 +105,11 @@ TEST_F(RollCallRoadTest, StudentsBindTheirRemotesAndTheTableIsKept)
     QList<Student> room{{s("S1"), 0x100001}, {s("S2"), 0x100002}, {s("S3"), 0x100003}, {s("S4"), 0x100004},
                         {s("S5"), 0x100005}, {s("S6"), 0x100006, false}, {s("S7"), 0x100007}};
     // The command bar's register button opens roll call.
-    frmCommand *bar = frmCommand::instance();
+    frmCommand *bar = Wiring::commandBar();
     part<ClickCanvas>(bar, "clkRegister0")->push();
     frmRegister *w = frmRegister::existing();
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(w->running);
+    ASSERT_TRUE(w->isRunning());
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(part<ClickCanvas>(bar, "clkRegister0")->value); // the bar shows roll call on
     EXPECT_TRUE(part<ClickCanvas>(bar, "clkRegister1")->value);
@@ -153,7 +154,7 @@ TEST_F(RollCallRoadTest, StudentsBindTheirRemotesAndTheTableIsKept)
     QTest::mouseClick(part<ClickCanvas>(bar, "clkRegister0"), Qt::LeftButton);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(frmRegister::existing(), nullptr);
-    EXPECT_FALSE(AppState::Registering);
+    EXPECT_FALSE(AppState::state().Registering);
     EXPECT_FALSE(part<ClickCanvas>(bar, "clkRegister0")->value);
     EXPECT_FALSE(part<ClickCanvas>(bar, "clkRegister1")->value);
     EXPECT_FALSE(m_sim->acceptingVotes());
@@ -176,55 +177,54 @@ TEST_F(RollCallRoadTest, TheWarningsCloseButtonGoesOnWithRollCall)
         for (QWidget *window : QApplication::topLevelWidgets()) {
             if (auto *warning = qobject_cast<frmWarnBasecode *>(window); warning && warning->isVisible()) {
                 warned = true;
-                runningWhileWarned = frmRegister::existing()->running;
-                warning->clkClose->push();
+                runningWhileWarned = frmRegister::existing()->isRunning();
+                part<ClickCanvas>(warning, "clkClose")->push();
             }
         }
     });
-    frmRegister *w = frmRegister::instance();
+    frmRegister *w = Wiring::rollCallWindow();
     EXPECT_TRUE(warned);
     EXPECT_FALSE(runningWhileWarned);
-    EXPECT_TRUE(w->running);
+    EXPECT_TRUE(w->isRunning());
     EXPECT_TRUE(m_sim->acceptingVotes());
     for (QWidget *window : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<frmWarnBasecode *>(window) && window->isVisible());
 }
 
+// A frequency-code warning still open when the lanes take their first step
+// (one held up for a question) speaks of roll call and comes to the front.
+TEST_F(RollCallRoadTest, AWarningStillOpenAsRollCallScrollsSpeaksOfRollCall)
+{
+    auto *warning = new frmWarnBasecode(Voting::CurrentSession(true)->newPoll(s("Q"), QString()));
+    warning->open();
+    QPointer<frmWarnBasecode> held(warning);
+    frmRegister *w = Wiring::rollCallWindow(); // code "AA": no warning of its own
+    ASSERT_TRUE(w->isRunning());
+    EXPECT_EQ(part<QCheckBox>(warning, "chkWarn")->text(), s("Warn again on next question"));
+    scroll(w);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(part<QCheckBox>(warning, "chkWarn")->text(), s("Warn again on next roll call"));
+    EXPECT_TRUE(warning->isVisible());
+    delete warning;
+}
+
 TEST_F(RollCallRoadTest, PressesBeforeRollCallStartsAreNotItsOwn)
 {
     Preferences::PrefsSetValue(QStringLiteral("Frequency1"), QStringLiteral("B"));
-    struct HeldWarning final : RollCallWarning
-    {
-        bool showForRollCall() override { return true; } // closed by its close box
-    } warning;
-    Seam<RollCallWarning>::Scoped installed(&warning);
-    frmRegister *w = frmRegister::instance();
-    ASSERT_FALSE(w->running);
+    // The warning closed by its close box: roll call does not start.
+    QTimer::singleShot(0, [] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *warning = qobject_cast<frmWarnBasecode *>(window); warning && warning->isVisible())
+                warning->close();
+        }
+    });
+    frmRegister *w = Wiring::rollCallWindow();
+    ASSERT_FALSE(w->isRunning());
     Voting::ProcessVote(0x100001, 1, false);
     EXPECT_EQ(w->rollCall.preregister.count(), 0);
-    // A warning left over from a roll call that has ended starts nothing.
-    closeWindow();
-    Seam<RollCallStart>::get().finishStartingRegistration();
-    EXPECT_EQ(frmRegister::existing(), nullptr);
-    w = frmRegister::instance();
+    // Roll call started after all: the same press is roll call's.
     w->finishStartingRegistration();
-    // Now the same press is roll call's.
     w->rollCall.listTwo[1] = s("S1") + QChar(0) + s("Smith Anne") + QChar(0) + s("A");
     Voting::ProcessVote(0x100001, 1, false);
     EXPECT_EQ(w->rollCall.preregister.value(ZizozevChecksum::normalisedRemoteID(0x100001)), s("S1"));
-}
-
-TEST_F(RollCallRoadTest, TheStartWindowsGetTheRosterThroughTheirLink)
-{
-    const QList<RosterLink::Student> students = Seam<RosterLink>::get().students();
-    ASSERT_EQ(students.size(), 7);
-    EXPECT_EQ(students.first().id, s("S3")); // Adams first
-    EXPECT_EQ(students.first().firstName, s("Adams"));
-    EXPECT_EQ(students.first().lastName, s("Carl"));
-
-    Preferences::PrefsSetValue(QStringLiteral("CMS"), QStringLiteral("D2L"));
-    m_presenter->expectMessage();
-    Seam<RosterLink>::get().checkCMSRoster();
-    ASSERT_EQ(shownMessages().size(), 1);
-    EXPECT_TRUE(shownMessages().first().contains(s("\"gradesexport.csv\"")));
 }

@@ -38,7 +38,7 @@ protected:
     {
         TempDirTest::SetUp();
         m_config = writeFile(QStringLiteral("config.csv"), "\"Scoring\",\"1\"\r\n\"EnableWebVoting\",\"False\"\r\n");
-        modGeneralFunctions::strCurrentCourseName() = s("Physics 101");
+        modGeneralFunctions::webState().strCurrentCourseName = s("Physics 101");
     }
 
     // A window opened as the settings window opens it.

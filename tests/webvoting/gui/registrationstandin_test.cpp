@@ -49,7 +49,7 @@ protected:
         ASSERT_FALSE(m_standIn.writeConfig(dirPath()).isEmpty());
         ASSERT_TRUE(QDir(dirPath()).mkdir(QStringLiteral("SessionData")));
         m_courseFile = writeFile(QStringLiteral("SessionData/config.csv"), "\"Scoring\",\"1\"\r\n");
-        modGeneralFunctions::strCurrentCourseName() = s("Physics 101");
+        modGeneralFunctions::webState().strCurrentCourseName = s("Physics 101");
     }
     void TearDown() override
     {
@@ -226,12 +226,12 @@ TEST_F(RegistrationStandInTest, TheSetupOpensOnlyForACourseWithItsPreferences)
     QWidget settings;
     settings.show();
     // No current course: nothing happens.
-    modGeneralFunctions::strCurrentCourseName() = s("  ");
+    modGeneralFunctions::webState().strCurrentCourseName = s("  ");
     EXPECT_EQ(Wiring::openInstructorRegistration(&settings), nullptr);
     EXPECT_TRUE(settings.isVisible());
 
     // No "config.csv" yet: the preferences come first.
-    modGeneralFunctions::strCurrentCourseName() = s("Physics 101");
+    modGeneralFunctions::webState().strCurrentCourseName = s("Physics 101");
     ASSERT_TRUE(QFile::remove(m_courseFile));
     m_presenter.expectMessage();
     EXPECT_EQ(Wiring::openInstructorRegistration(&settings), nullptr);

@@ -2,9 +2,7 @@
 // bar's "Student Login Status" opens the one login status window.
 #include "commandbar/frmcommand.h"
 #include "settings/frmprefs.h"
-#include "shell/commandbarlink.h"
 #include "shell/main/wiring.h"
-#include "shell/settingslink.h"
 #include "support/appinfo.h"
 #include "testenv.h"
 #include "uikit/fadetimer.h"
@@ -64,11 +62,11 @@ protected:
 
 TEST_F(WebVotingRoadTest, StudentLoginStatusOpensOneWindowFromTheBar)
 {
-    Seam<CommandBarLink>::get().createBar();
+    Wiring::commandBar();
     frmCommand *bar = frmCommand::existing();
     ASSERT_TRUE(bar);
     // The start windows may ask for the bar again: still one window a press.
-    Seam<CommandBarLink>::get().createBar();
+    Wiring::commandBar();
 
     bar->cmmFuncAction(QStringLiteral("Log"));
     ASSERT_EQ(loginStatusWindows().size(), 1);
@@ -92,9 +90,9 @@ TEST_F(WebVotingRoadTest, TheSettingsWindowsSetupOpensTheRegistrationAndComesBac
     writeFile(QStringLiteral("Web_Voting_Config.Xml"), "<config/>");
     ASSERT_TRUE(QDir(dirPath()).mkdir(QStringLiteral("SessionData")));
     writeFile(QStringLiteral("SessionData/config.csv"), "\"EnableWebVoting\",\"True\"\r\n");
-    modGeneralFunctions::strCurrentCourseName() = QStringLiteral("Physics 101");
+    modGeneralFunctions::webState().strCurrentCourseName = QStringLiteral("Physics 101");
 
-    Seam<SettingsLink>::get().openSettings();
+    Wiring::openSettingsForWelcome();
     QPointer<frmPrefs> settings = shownWindow<frmPrefs>();
     ASSERT_TRUE(settings);
 
