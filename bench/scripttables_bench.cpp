@@ -5,7 +5,6 @@
 // chain the resolving meets backwards).
 #include "scripting/scripttables.h"
 #include "support/appinfo.h"
-#include "support/modulestate.h"
 #include "support/programstate.h"
 
 #include <QDir>
@@ -51,7 +50,6 @@ void BM_LoadEnvironment(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
     state.counters["file_bytes"] = double(bytes.size());
-    ModuleState::resetAll();
 }
 BENCHMARK(BM_LoadEnvironment)
     ->ArgsProduct({{200, 2000}, {Plain, ReferToBefore, ReferToAfter}})

@@ -10,6 +10,7 @@
 #include "support/gui/resources.h"
 #include "support/morestringstuff.h"
 #include "support/preferences.h"
+#include "support/programstate.h"
 #include "support/ticks.h"
 #include "uikit/clickcanvas.h"
 #include "uikit/sharedwindow.h"
@@ -30,10 +31,15 @@ constexpr int kCanvasLeft = 6;
 constexpr int kRightMargin = 9;
 constexpr int kStripHeight = 30;
 
+// Every chart window of the run, the main one and the comparisons.
+struct OpenCharts
+{
+    QList<QPointer<frmHistogram>> windows;
+};
+
 QList<QPointer<frmHistogram>> &registry()
 {
-    static QList<QPointer<frmHistogram>> windows;
-    return windows;
+    return ProgramState::current().part<OpenCharts>().windows;
 }
 
 } // namespace
@@ -88,7 +94,9 @@ frmHistogram::frmHistogram(bool isComparison)
 
 frmHistogram::~frmHistogram()
 {
-    registry().removeAll(this);
+    // A window outliving the program state has no list to leave.
+    if (ProgramState::exists())
+        registry().removeAll(this);
 }
 
 void frmHistogram::buildControls()

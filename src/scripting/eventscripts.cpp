@@ -7,7 +7,7 @@
 #include "session/currentsession.h"
 #include "support/appinfo.h"
 #include "support/logfileutils.h"
-#include "support/modulestate.h"
+#include "support/programstate.h"
 #include "support/plistutils.h"
 #include "support/ticks.h"
 
@@ -41,9 +41,7 @@ struct State
 
 State &state()
 {
-    static State s;
-    static const ModuleState::Reset reset([] { s = State(); });
-    return s;
+    return ProgramState::current().part<State>();
 }
 
 const QString EnabledKey = QStringLiteral("enabled");
@@ -368,8 +366,7 @@ public:
 
 ScriptEventRunner &runner()
 {
-    static Runner r;
-    return r;
+    return ProgramState::current().part<Runner>();
 }
 
 void shutdown()

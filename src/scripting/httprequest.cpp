@@ -4,7 +4,7 @@
 #include "scripting/sandbox.h"
 #include "scripting/scriptengine.h"
 #include "scripting/scriptwait.h"
-#include "support/modulestate.h"
+#include "support/programstate.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -27,9 +27,7 @@ struct Timings
 
 Timings &timings()
 {
-    static Timings t;
-    static const ModuleState::Reset reset([] { t = Timings(); });
-    return t;
+    return ProgramState::current().part<Timings>();
 }
 
 const QString Masked = QStringLiteral("***");

@@ -3,9 +3,8 @@
 #include "scripting/eventscript.h"
 #include "scripting/scriptcontext.h"
 #include "scripting/watchdog.h"
-#include "support/modulestate.h"
+#include "support/programstate.h"
 
-#include <QCoreApplication>
 #include <QJSEngine>
 #include <QMetaMethod>
 #include <QSet>
@@ -41,28 +40,35 @@ struct Host
     std::map<QString, std::unique_ptr<EventScript>> scripts; // by folded name
 };
 
-std::unique_ptr<Host> &hostSlot()
-{
-    static std::unique_ptr<Host> host;
-    return host;
-}
-
 struct Limits
 {
     std::chrono::milliseconds run = DefaultRunLimit;
     std::chrono::milliseconds budget = DefaultRunBudget;
 };
 
-Limits &limits()
+// The engine of the run and its limits. The program state ends before the
+// application object, so the engine (a QObject) goes while that still
+// exists; ending it stops the watchdog's thread first (Host's order).
+struct EngineState
 {
-    static Limits l;
-    return l;
+    std::unique_ptr<Host> host; // made on first use
+    Limits limits;
+};
+
+EngineState &engineState()
+{
+    return ProgramState::current().part<EngineState>();
 }
 
-const ModuleState::Reset reset([] {
-    hostSlot().reset();
-    limits() = Limits();
-});
+std::unique_ptr<Host> &hostSlot()
+{
+    return engineState().host;
+}
+
+Limits &limits()
+{
+    return engineState().limits;
+}
 
 // The global name under which a script is called for the length of its
 // run: only a program the engine evaluates reports where a thrown value
@@ -72,15 +78,8 @@ const QString RunSlot = QStringLiteral("__tallixEventScript");
 Host &host()
 {
     std::unique_ptr<Host> &slot = hostSlot();
-    if (!slot) {
+    if (!slot)
         slot = std::make_unique<Host>();
-        // The engine must go while the application object still exists.
-        static bool routineAdded = false;
-        if (!routineAdded) {
-            routineAdded = true;
-            qAddPostRoutine([] { hostSlot().reset(); });
-        }
-    }
     return *slot;
 }
 
@@ -337,7 +336,7 @@ Waiting::Waiting()
 
 Waiting::~Waiting()
 {
-    if (hostSlot())
+    if (ProgramState::exists() && hostSlot())
         hostSlot()->watchdog.resume();
 }
 

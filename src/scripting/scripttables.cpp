@@ -4,7 +4,7 @@
 #include "support/csv.h"
 #include "support/folderitemextensions.h"
 #include "support/logfileutils.h"
-#include "support/modulestate.h"
+#include "support/programstate.h"
 #include "support/variantconv.h"
 
 #include <QHash>
@@ -16,11 +16,15 @@
 namespace ScriptTables {
 namespace {
 
+// The tables read in this run, by folded name.
+struct Cache
+{
+    std::map<QString, Dictionary> tables;
+};
+
 std::map<QString, Dictionary> &tables()
 {
-    static std::map<QString, Dictionary> cache; // by folded name
-    static const ModuleState::Reset reset([] { cache.clear(); });
-    return cache;
+    return ProgramState::current().part<Cache>().tables;
 }
 
 void load(const QString &name, Dictionary &t)

@@ -2,10 +2,9 @@
 
 #include "scripting/scriptwait.h"
 #include "support/logfileutils.h"
-#include "support/modulestate.h"
+#include "support/programstate.h"
 #include "support/variantconv.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -16,22 +15,46 @@
 namespace ScriptShells {
 namespace {
 
-int &timeLimit()
+using Shells = std::map<QString, std::unique_ptr<QProcess>>; // by folded name
+
+// Ends the queues' shells: each is told there is no more to do and given
+// until the deadline to finish the commands it has, then stopped.
+void finish(Shells &list, int milliseconds)
 {
-    static int limit = CommandTimeLimit;
-    return limit;
+    for (auto &entry : list)
+        entry.second->closeWriteChannel();
+    const QDeadlineTimer deadline(milliseconds);
+    for (auto &entry : list) {
+        QProcess &shell = *entry.second;
+        if (shell.state() != QProcess::NotRunning && !shell.waitForFinished(int(deadline.remainingTime()))) {
+            LogFileUtils::LogAction(QStringLiteral("Queued script commands stopped at the end (queue \"%1\")")
+                                        .arg(entry.first));
+            shell.kill();
+            shell.waitForFinished(1000);
+        }
+    }
+    list.clear();
 }
 
-std::map<QString, std::unique_ptr<QProcess>> &shells()
+// The run's command limit and queue shells. The program finishes the queues
+// with a grace at its end (EventScripts::shutdown); whatever is left when
+// the program state ends (a test's queues) is stopped then, while the
+// application object still exists.
+struct ShellState
 {
-    static std::map<QString, std::unique_ptr<QProcess>> list; // by folded name
-    return list;
-}
+    ShellState() = default;
+    ShellState(const ShellState &) = delete;
+    ShellState &operator=(const ShellState &) = delete;
+    ~ShellState() { finish(shells, 0); }
 
-const ModuleState::Reset reset([] {
-    timeLimit() = CommandTimeLimit;
-    finishQueues(0);
-});
+    int timeLimit = CommandTimeLimit;
+    Shells shells;
+};
+
+ShellState &state()
+{
+    return ProgramState::current().part<ShellState>();
+}
 
 void refuseKey(const QString &key)
 {
@@ -41,19 +64,15 @@ void refuseKey(const QString &key)
 QProcess *queueShell(const QString &queue)
 {
     const QString name = queue.trimmed().toCaseFolded();
-    if (shells().size() >= size_t(MaxQueues) && shells().find(name) == shells().end()) {
+    Shells &shells = state().shells;
+    if (shells.size() >= size_t(MaxQueues) && shells.find(name) == shells.end()) {
         LogFileUtils::LogAction(QStringLiteral("QueueCommand refused for queue \"%1\": %2 queues already run")
                                     .arg(queue.trimmed())
                                     .arg(MaxQueues));
         return nullptr;
     }
-    std::unique_ptr<QProcess> &slot = shells()[name];
+    std::unique_ptr<QProcess> &slot = shells[name];
     if (!slot) {
-        static bool routineAdded = false;
-        if (!routineAdded) {
-            routineAdded = true;
-            qAddPostRoutine([] { finishQueues(0); });
-        }
         slot = std::make_unique<QProcess>();
         // Nobody reads a queue's output; it must not fill a pipe and stall
         // the shell.
@@ -99,7 +118,7 @@ QString envCmd(const QString &command, const QStringList &args, const Dictionary
 
 void setCommandTimeLimit(int milliseconds)
 {
-    timeLimit() = milliseconds;
+    state().timeLimit = milliseconds;
 }
 
 qint32 executeCommand(const QString &command, const Dictionary &env, QString &output)
@@ -121,11 +140,12 @@ qint32 executeCommand(const QString &command, const Dictionary &env, QString &ou
         LogFileUtils::LogAction(QStringLiteral("Script command could not start: ") + shell.errorString());
         return -1;
     }
+    const int limit = state().timeLimit;
     const bool ended = shell.state() == QProcess::NotRunning
-                       || ScriptWait::until(&shell, &QProcess::finished, timeLimit());
+                       || ScriptWait::until(&shell, &QProcess::finished, limit);
     qint32 status = -1;
     if (!ended) {
-        LogFileUtils::LogAction(QStringLiteral("Script command stopped after %1 ms: %2").arg(timeLimit()).arg(command));
+        LogFileUtils::LogAction(QStringLiteral("Script command stopped after %1 ms: %2").arg(limit).arg(command));
         shell.kill();
         shell.waitForFinished(1000);
     } else if (shell.exitStatus() == QProcess::NormalExit) {
@@ -151,20 +171,7 @@ bool queueCommand(const QString &command, const QString &queue, const Dictionary
 
 void finishQueues(int milliseconds)
 {
-    auto &list = shells();
-    for (auto &entry : list)
-        entry.second->closeWriteChannel();
-    const QDeadlineTimer deadline(milliseconds);
-    for (auto &entry : list) {
-        QProcess &shell = *entry.second;
-        if (shell.state() != QProcess::NotRunning && !shell.waitForFinished(int(deadline.remainingTime()))) {
-            LogFileUtils::LogAction(QStringLiteral("Queued script commands stopped at the end (queue \"%1\")")
-                                        .arg(entry.first));
-            shell.kill();
-            shell.waitForFinished(1000);
-        }
-    }
-    list.clear();
+    finish(state().shells, milliseconds);
 }
 
 } // namespace ScriptShells

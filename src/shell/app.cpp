@@ -10,6 +10,7 @@
 #include "support/eventscripts.h"
 #include "support/gui/winalertpanel.h"
 #include "support/gui/resources.h"
+#include "support/programstate.h"
 #include "uikit/modhelp.h"
 
 #include <QApplication>
@@ -17,10 +18,15 @@
 
 namespace {
 
-App *&registered()
+// The run's App, which every window reaches.
+struct TheApp
 {
-    static App *app = nullptr;
-    return app;
+    App *app = nullptr;
+};
+
+TheApp &registered()
+{
+    return ProgramState::current().part<TheApp>();
 }
 
 } // namespace
@@ -28,19 +34,19 @@ App *&registered()
 App::App(QObject *parent)
     : QObject(parent)
 {
-    registered() = this;
+    registered().app = this;
     m_quitter = [] { QCoreApplication::exit(0); };
 }
 
 App::~App()
 {
-    if (registered() == this)
-        registered() = nullptr;
+    if (ProgramState::exists() && registered().app == this)
+        registered().app = nullptr;
 }
 
 App *App::instance()
 {
-    return registered();
+    return ProgramState::exists() ? registered().app : nullptr;
 }
 
 QString App::helpFolder() const

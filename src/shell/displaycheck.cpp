@@ -8,6 +8,11 @@
 namespace DisplayCheck {
 namespace {
 
+// Kept outside the program state, by necessity: the toolkit's message
+// handler is a plain function with no place for context, and the guard does
+// its work while the application object is being made, before the start-up
+// can make the program state (which must end before that object does). Only
+// one guard lives at a time.
 QByteArray g_message;
 QtMessageHandler g_previous = nullptr;
 

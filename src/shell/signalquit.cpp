@@ -6,21 +6,29 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-int g_pipe[2] = {-1, -1};
-struct sigaction g_previous[3];
+// The one value kept outside the program state, by necessity: a signal
+// handler is a plain function that may run at any instant on any thread, and
+// can reach nothing but a static it may read without a lock. It is the write
+// end of the live SignalQuit's pipe (-1 when none).
+std::atomic<int> g_signalPipe{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
 
 void onSignal(int number)
 {
     const unsigned char byte = static_cast<unsigned char>(number);
     // Only async-signal-safe calls here; a full pipe drops the byte, and one
     // byte already waiting is enough.
-    [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
+    const int fd = g_signalPipe.load();
+    if (fd >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+    }
 }
 
 } // namespace
@@ -31,12 +39,13 @@ SignalQuit::SignalQuit(App *app, QObject *parent)
     : QObject(parent)
     , m_app(app)
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_pipe) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, m_pipe) != 0) {
         LogFileUtils::LogAction(QStringLiteral("Signals not caught: no socket pair"));
-        g_pipe[0] = g_pipe[1] = -1;
+        m_pipe[0] = m_pipe[1] = -1;
         return;
     }
-    m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
+    g_signalPipe = m_pipe[1];
+    m_notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &SignalQuit::readSignal);
     for (size_t i = 0; i < kSignals.size(); ++i) {
         struct sigaction action = {};
@@ -46,20 +55,20 @@ SignalQuit::SignalQuit(App *app, QObject *parent)
         // process the default way while the quit road runs would lose the
         // votes it is saving.
         action.sa_flags = SA_RESTART;
-        ::sigaction(kSignals[i], &action, &g_previous[i]);
+        ::sigaction(kSignals[i], &action, &m_previous[i]);
     }
 }
 
 SignalQuit::~SignalQuit()
 {
-    if (g_pipe[0] < 0)
+    if (m_pipe[0] < 0)
         return;
     for (size_t i = 0; i < kSignals.size(); ++i)
-        ::sigaction(kSignals[i], &g_previous[i], nullptr);
+        ::sigaction(kSignals[i], &m_previous[i], nullptr);
+    g_signalPipe = -1;
     delete m_notifier;
-    ::close(g_pipe[0]);
-    ::close(g_pipe[1]);
-    g_pipe[0] = g_pipe[1] = -1;
+    ::close(m_pipe[0]);
+    ::close(m_pipe[1]);
 }
 
 void SignalQuit::readSignal()
@@ -67,7 +76,7 @@ void SignalQuit::readSignal()
     unsigned char byte = 0;
     // Signals that came while the road ran (its waits for the base) wait in
     // the pipe together; each is read and logged.
-    while (::read(g_pipe[0], &byte, 1) == 1) {
+    while (::read(m_pipe[0], &byte, 1) == 1) {
         const int number = byte;
         if (m_quitting) {
             LogFileUtils::LogAction(

@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include <array>
+#include <csignal>
 
 class App;
 class QSocketNotifier;
@@ -36,6 +37,8 @@ private:
     void readSignal();
 
     App *m_app;
+    int m_pipe[2] = {-1, -1}; // read end, write end
+    struct sigaction m_previous[kSignals.size()];
     QSocketNotifier *m_notifier = nullptr;
     bool m_quitting = false; // the quit road has begun
 };

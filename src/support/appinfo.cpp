@@ -1,5 +1,5 @@
 #include "support/appinfo.h"
-#include "support/modulestate.h"
+#include "support/programstate.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -9,40 +9,39 @@
 namespace AppInfo {
 namespace {
 
-QString &rootFolderRef()
+// Where the run's course folder and executable are, as the start-up found
+// them.
+struct Locations
 {
-    static QString s;
-    static const ModuleState::Reset reset([] { s.clear(); });
-    return s;
-}
+    QString rootFolder;
+    QString executable;
+};
 
-QString &executableRef()
+Locations &locations()
 {
-    static QString s;
-    static const ModuleState::Reset reset([] { s.clear(); });
-    return s;
+    return ProgramState::current().part<Locations>();
 }
 
 } // namespace
 
 QString rootFolder()
 {
-    return rootFolderRef();
+    return locations().rootFolder;
 }
 
 void setRootFolder(const QString &folder)
 {
-    rootFolderRef() = folder;
+    locations().rootFolder = folder;
 }
 
 QString executableFile()
 {
-    return executableRef();
+    return locations().executable;
 }
 
 void setExecutableFile(const QString &path)
 {
-    executableRef() = path;
+    locations().executable = path;
 }
 
 int versionMajor() { return TALLIX_VERSION_MAJOR; }

@@ -1,6 +1,7 @@
 #include "support/atomicwrite.h"
 
 #include "support/folderitemextensions.h"
+#include "support/programstate.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,10 +17,15 @@
 namespace AtomicWrite {
 namespace {
 
-qint64 &failAt()
+// The test injector's limit (FailAfter); -1 while none is set.
+struct Injection
 {
-    static qint64 v = -1;
-    return v;
+    qint64 failAt = -1;
+};
+
+Injection &injection()
+{
+    return ProgramState::current().part<Injection>();
 }
 
 // The mode a new file gets from open(): 0666 less the process's umask.
@@ -70,7 +76,8 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *error, Per
         ::fchmod(temp.handle(), S_IRUSR | S_IWUSR);
     else
         ::fchmod(temp.handle(), regular ? (old.st_mode & 07777) : newFileMode());
-    const qint64 limit = failAt();
+    // Writing needs no program state; only a test's injector lives there.
+    const qint64 limit = ProgramState::exists() ? injection().failAt : -1;
     if (limit >= 0) {
         temp.write(bytes.constData(), std::min<qint64>(limit, bytes.size()));
         return fail(QStringLiteral("simulated write failure"));
@@ -111,12 +118,13 @@ QString temporaryTarget(const QString &name)
 
 FailAfter::FailAfter(qint64 failAfter)
 {
-    failAt() = failAfter;
+    injection().failAt = failAfter;
 }
 
 FailAfter::~FailAfter()
 {
-    failAt() = -1;
+    if (ProgramState::exists())
+        injection().failAt = -1;
 }
 
 } // namespace AtomicWrite

@@ -1,6 +1,7 @@
 #include "support/dialogutils.h"
 
 #include "support/logfileutils.h"
+#include "support/programstate.h"
 
 namespace DialogUtils {
 namespace {
@@ -12,10 +13,19 @@ int run(AlertRequest request)
     return Seam<Presenter>::get().runAlert(request);
 }
 
-std::function<void(const QString &)> &unexpectedHandler()
+// Where a scripted presenter reports a box nobody expected (the test
+// programs fail the test there).
+struct UnexpectedAlerts
 {
-    static std::function<void(const QString &)> handler;
-    return handler;
+    std::function<void(const QString &)> handler;
+};
+
+void reportUnexpected(const QString &what)
+{
+    if (!ProgramState::exists())
+        return;
+    if (const auto &handler = ProgramState::current().part<UnexpectedAlerts>().handler)
+        handler(what);
 }
 
 } // namespace
@@ -104,13 +114,13 @@ ScriptedPresenter::ScriptedPresenter() = default;
 
 ScriptedPresenter::~ScriptedPresenter()
 {
-    if (!m_answers.isEmpty() && unexpectedHandler())
-        unexpectedHandler()(QStringLiteral("%1 queued answer(s) taken by no message box").arg(m_answers.size()));
+    if (!m_answers.isEmpty())
+        reportUnexpected(QStringLiteral("%1 queued answer(s) taken by no message box").arg(m_answers.size()));
 }
 
 void ScriptedPresenter::setUnexpectedAlertHandler(std::function<void(const QString &)> handler)
 {
-    unexpectedHandler() = std::move(handler);
+    ProgramState::current().part<UnexpectedAlerts>().handler = std::move(handler);
 }
 
 int ScriptedPresenter::take(const Shown &shown)
@@ -118,8 +128,7 @@ int ScriptedPresenter::take(const Shown &shown)
     m_shown.append(shown);
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();
-    if (unexpectedHandler())
-        unexpectedHandler()(QStringLiteral("unexpected message box: ") + shown.alert.message);
+    reportUnexpected(QStringLiteral("unexpected message box: ") + shown.alert.message);
     return 0;
 }
 

@@ -82,6 +82,7 @@ public:
     void expectMessage() { m_answers.append(1); }
     qsizetype pendingAnswers() const { return m_answers.size(); }
 
+    // For the rest of the run (the program state's life).
     static void setUnexpectedAlertHandler(std::function<void(const QString &what)> handler);
     const QList<Shown> &shown() const { return m_shown; }
     QStringList messages() const;

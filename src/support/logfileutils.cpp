@@ -1,5 +1,5 @@
 #include "support/logfileutils.h"
-#include "support/modulestate.h"
+#include "support/programstate.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -12,27 +12,29 @@ namespace {
 
 constexpr int kSlots = 101;
 
+// Part of the program's state: the base-station link logs from its own
+// thread, so the ring has a lock of its own. The link ends before the
+// program state does (and in tests within the test), so no thread logs into
+// a ring that has ended.
 struct Ring
 {
+    std::mutex mutex;
     std::array<QString, kSlots> recent;
     qint32 curInd = 0;
+
+    void clear()
+    {
+        const std::lock_guard lock(mutex);
+        recent = {};
+        curInd = 0;
+    }
 };
 
-// The base-station link logs from its own thread, so the ring is shared.
-std::mutex &ringMutex()
+// The ring of the run; none before the start-up makes the program state or
+// after it ends, when a line has no run to be reported with.
+Ring *ring()
 {
-    static std::mutex m;
-    return m;
-}
-
-Ring &ring()
-{
-    static Ring r;
-    static const ModuleState::Reset reset([] {
-        const std::lock_guard lock(ringMutex());
-        r = Ring{};
-    });
-    return r;
+    return ProgramState::exists() ? &ProgramState::current().part<Ring>() : nullptr;
 }
 
 } // namespace
@@ -65,24 +67,28 @@ QString escapedText(const QString &text)
 
 void LogAction(const QString &text)
 {
-    Ring &r = ring();
-    const std::lock_guard lock(ringMutex());
-    // Past the Int32 range the numbering wraps to 0 rather than overflowing.
-    r.curInd = r.curInd == std::numeric_limits<qint32>::max() ? 0 : r.curInd + 1;
-    r.recent[size_t(r.curInd % kSlots)] = QStringLiteral("%1 ").arg(r.curInd, 5, 10, QLatin1Char('0')) + escapedText(text);
+    if (Ring *r = ring()) {
+        const QString entry = escapedText(text);
+        const std::lock_guard lock(r->mutex);
+        // Past the Int32 range the numbering wraps to 0 rather than overflowing.
+        r->curInd = r->curInd == std::numeric_limits<qint32>::max() ? 0 : r->curInd + 1;
+        r->recent[size_t(r->curInd % kSlots)] = QStringLiteral("%1 ").arg(r->curInd, 5, 10, QLatin1Char('0')) + entry;
+    }
     LogToFile(QStringLiteral("Actions"), text, !text.isEmpty());
 }
 
 QString RecentActions(const QString &separator)
 {
     const QString sep = separator.isEmpty() ? QStringLiteral("\n") : separator;
-    const Ring &r = ring();
-    const std::lock_guard lock(ringMutex());
+    Ring *r = ring();
+    if (!r)
+        return {};
+    const std::lock_guard lock(r->mutex);
     QString joined;
     for (int i = 0; i < kSlots; ++i) {
         if (i > 0)
             joined += sep;
-        joined += r.recent[size_t(i)];
+        joined += r->recent[size_t(i)];
     }
     return joined.trimmed();
 }
@@ -103,16 +109,17 @@ void LogToFile(const QString &, const QString &, bool)
 
 qint32 actionCount()
 {
-    Ring &r = ring();
-    const std::lock_guard lock(ringMutex());
-    return r.curInd;
+    Ring *r = ring();
+    if (!r)
+        return 0;
+    const std::lock_guard lock(r->mutex);
+    return r->curInd;
 }
 
 void resetForTesting()
 {
-    Ring &r = ring();
-    const std::lock_guard lock(ringMutex());
-    r = Ring{};
+    if (Ring *r = ring())
+        r->clear();
 }
 
 } // namespace LogFileUtils

@@ -1,7 +1,9 @@
 // The ring of the program's 101 most recent notable actions, which error
 // reports include. The logging categories write nothing: the program keeps no
 // log file. Every function may be called from any thread (the base-station
-// link logs from its own).
+// link logs from its own). The ring is part of the program's state: a line
+// logged while there is none (before the start-up makes it, after it ends)
+// is not kept, as no error report of the run can include it.
 #pragma once
 
 #include <QString>
@@ -25,7 +27,8 @@ void LogToFile(const QString &category, const QString &text, bool flag);
 qint32 actionCount();
 
 // Empties the ring and restarts the numbering. The program never calls it;
-// tests use it to start from a known ring.
+// tests use it to start from a known ring within a test (each test starts
+// with an empty one).
 void resetForTesting();
 
 } // namespace LogFileUtils

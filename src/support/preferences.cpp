@@ -1,4 +1,5 @@
 #include "support/preferences.h"
+#include "support/programstate.h"
 #include "support/atomicwrite.h"
 #include "support/dialogutils.h"
 #include "support/logfileutils.h"
@@ -59,8 +60,7 @@ struct Store
 
 Store &store()
 {
-    static Store s;
-    return s;
+    return ProgramState::current().part<Store>();
 }
 
 QString defaultStoreFile()

@@ -21,12 +21,11 @@ struct Marks
     QByteArray utf16b;
 };
 
-Marks *g_marks = nullptr;
-
+// Constant: the same in every run.
 const Marks &marks()
 {
-    initBOMMarkers();
-    return *g_marks;
+    static const Marks m{QByteArray("\xEF\xBB\xBF", 3), QByteArray("\xFF\xFE", 2), QByteArray("\xFE\xFF", 2)};
+    return m;
 }
 
 // Windows-1252's 0x80-0x9F; the unassigned bytes keep their own number.
@@ -139,10 +138,7 @@ QByteArray utf8Text(const QByteArray &bytes)
 
 void initBOMMarkers()
 {
-    if (g_marks)
-        return;
-    static Marks storage{QByteArray("\xEF\xBB\xBF", 3), QByteArray("\xFF\xFE", 2), QByteArray("\xFE\xFF", 2)};
-    g_marks = &storage;
+    marks();
 }
 
 QByteArray utf8()

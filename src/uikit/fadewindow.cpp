@@ -2,21 +2,37 @@
 
 #include "support/gui/resources.h"
 #include "support/gui/uideclares.h"
-#include "support/modulestate.h"
+#include "support/programstate.h"
 #include "uikit/fadetimer.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 
 namespace {
 
-float g_desiredAlpha = 1.0f;
-// Owned by the application object; a window that outlives it (or the timer)
-// must find nothing rather than a freed timer.
-QPointer<FadeTimer> g_uiTimer;
+// Shared by every floating window for the run. The program state ends
+// before the application object, after the program's windows are closed.
+struct Fading
+{
+    Fading() = default;
+    Fading(const Fading &) = delete;
+    Fading &operator=(const Fading &) = delete;
+    ~Fading() { delete uiTimer.data(); }
+
+    float desiredAlpha = 1.0f;
+    // Made on first use and owned here; held weakly, so a timer deleted
+    // early is made anew rather than called through a dangling pointer.
+    QPointer<FadeTimer> uiTimer;
+};
+
+Fading &fading()
+{
+    return ProgramState::current().part<Fading>();
+}
 
 QColor theme(const char *name)
 {
@@ -36,8 +52,12 @@ FadeWindow::FadeWindow(QWidget *parent)
 
 FadeWindow::~FadeWindow()
 {
-    if (g_uiTimer)
-        g_uiTimer->removeFromUpdateList(this);
+    // A window may outlive the program state (a leftover at the process's
+    // end); then the timer has gone and knows of it no more.
+    if (!ProgramState::exists())
+        return;
+    if (FadeTimer *timer = fading().uiTimer)
+        timer->removeFromUpdateList(this);
 }
 
 void FadeWindow::open()
@@ -66,24 +86,20 @@ void FadeWindow::appear()
 
 FadeTimer *FadeWindow::uiTimer()
 {
-    static const ModuleState::Reset reset([] {
-        if (g_uiTimer)
-            g_uiTimer->setMode(FadeTimer::ModeOff);
-        g_desiredAlpha = 1.0;
-    });
-    if (!g_uiTimer)
-        g_uiTimer = new FadeTimer(QCoreApplication::instance());
-    return g_uiTimer;
+    Fading &f = fading();
+    if (!f.uiTimer)
+        f.uiTimer = new FadeTimer();
+    return f.uiTimer;
 }
 
 double FadeWindow::desiredAlpha()
 {
-    return g_desiredAlpha;
+    return fading().desiredAlpha;
 }
 
 void FadeWindow::setDesirredAlpha(float a)
 {
-    g_desiredAlpha = a;
+    fading().desiredAlpha = a;
     if (alpha != a)
         requestUIUpdates();
 }
@@ -96,7 +112,7 @@ void FadeWindow::requestUIUpdates()
 bool FadeWindow::NeedsUpdate()
 {
     bool stepped = false;
-    float d = g_desiredAlpha - alpha;
+    float d = fading().desiredAlpha - alpha;
     if (d != 0.0f) {
         // Out slowly, in a little faster; the last step is what remains, so
         // the target is reached exactly.

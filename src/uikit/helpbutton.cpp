@@ -1,6 +1,7 @@
 #include "uikit/helpbutton.h"
 
 #include "support/gui/resources.h"
+#include "support/programstate.h"
 #include "uikit/stencil.h"
 
 #include <QMouseEvent>
@@ -39,23 +40,30 @@ QImage masked(const QImage &look, const QImage &mask)
 
 const HelpButton::Looks &HelpButton::looks()
 {
-    static const Looks l = [] {
-        Looks out;
-        const QImage mask = picture("PurpleHelpButtonMask");
-        const QImage disabledMask = picture("PurpleHelpButtonDisabledMask");
-        out.normal = masked(picture("PurpleHelpButton"), mask);
-        out.pushed = masked(picture("PurpleHelpButtonPushed"), mask);
-        out.disabled = masked(picture("PurpleHelpButtonDisabled"), disabledMask);
-        // The mask over white, so a clear pixel reads as light (off the shape).
-        out.clickMask = QImage(mask.size(), QImage::Format_RGB32);
-        out.clickMask.fill(Qt::white);
-        if (!mask.isNull()) {
-            QPainter p(&out.clickMask);
-            p.drawImage(0, 0, mask);
+    // Made from the run's theme on first use and kept for the run.
+    struct Kept
+    {
+        Looks looks = make();
+
+        static Looks make()
+        {
+            Looks out;
+            const QImage mask = picture("PurpleHelpButtonMask");
+            const QImage disabledMask = picture("PurpleHelpButtonDisabledMask");
+            out.normal = masked(picture("PurpleHelpButton"), mask);
+            out.pushed = masked(picture("PurpleHelpButtonPushed"), mask);
+            out.disabled = masked(picture("PurpleHelpButtonDisabled"), disabledMask);
+            // The mask over white, so a clear pixel reads as light (off the shape).
+            out.clickMask = QImage(mask.size(), QImage::Format_RGB32);
+            out.clickMask.fill(Qt::white);
+            if (!mask.isNull()) {
+                QPainter p(&out.clickMask);
+                p.drawImage(0, 0, mask);
+            }
+            return out;
         }
-        return out;
-    }();
-    return l;
+    };
+    return ProgramState::current().part<Kept>().looks;
 }
 
 HelpButton::HelpButton(QWidget *parent)

@@ -29,7 +29,8 @@ public:
     // pressed look, no Action); MouseDrag and MouseUp then report the rest.
     void setMouseDown(std::function<bool(int x, int y)> handler) { m_mouseDown = std::move(handler); }
 
-    // The five looks, shared by every help button (tests and benchmarks).
+    // The five looks, shared by every help button for the run (tests and
+    // benchmarks).
     struct Looks
     {
         QImage normal;

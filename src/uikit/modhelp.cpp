@@ -3,7 +3,7 @@
 #include "support/logfileutils.h"
 #include "support/gui/resources.h"
 #include "support/gui/systemopener.h"
-#include "support/modulestate.h"
+#include "support/programstate.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,11 +15,16 @@
 namespace modHelp {
 namespace {
 
-QString &helpFolderSetting()
+// The help folder the program was told to use; empty for the one among
+// the resources.
+struct HelpPlace
 {
-    static QString folder;
-    static const ModuleState::Reset reset([] { folder.clear(); });
-    return folder;
+    QString folder;
+};
+
+HelpPlace &helpPlace()
+{
+    return ProgramState::current().part<HelpPlace>();
 }
 
 const QString kFallbackPage = QStringLiteral("Index.html");
@@ -36,15 +41,15 @@ QString indexFile()
 
 QString helpFolder()
 {
-    if (!helpFolderSetting().isEmpty())
-        return helpFolderSetting();
+    if (!helpPlace().folder.isEmpty())
+        return helpPlace().folder;
     const QString resources = Resources::ResourcesFolder();
     return resources.isEmpty() ? QString() : QDir(resources).filePath(QStringLiteral("help"));
 }
 
 void setHelpFolder(const QString &folder)
 {
-    helpFolderSetting() = folder;
+    helpPlace().folder = folder;
 }
 
 QString getHelpMapping(const QString &topic)

@@ -5,7 +5,15 @@
 
 #include "scripting/shellcommands.h"
 
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QEventLoop>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/types.h>
 
 class ShellCommandsTest : public ScriptingTest
 {
@@ -127,4 +135,36 @@ TEST_F(ShellCommandsTest, TheNumberOfQueuesIsCapped)
     ScriptShells::finishQueues(5000);
     // Once the queues have ended, new ones start again.
     EXPECT_EQ(run(QStringLiteral("QueueCommand('true', 'fresh'); globalThis.result = 'started'")), QStringLiteral("\"started\""));
+}
+
+// The program finishes its queues with a grace before it ends; a queue's
+// shell still running when the program state ends (a test's, or one that
+// outlived the grace) is stopped with it, never left behind.
+using ScriptQueuesTest = TempDirTest;
+
+TEST_F(ScriptQueuesTest, AShellStillRunningWhenTheRunEndsIsStopped)
+{
+    const QString pidFile = path(QStringLiteral("shell.pid"));
+    // The queue's shell says who it is, then becomes a command that does
+    // not end.
+    ASSERT_TRUE(ScriptShells::queueCommand(
+        QStringLiteral("echo $$ > '%1.new' && mv '%1.new' '%1' && exec sleep 600").arg(pidFile),
+        QStringLiteral("q"), Dictionary()));
+    // The event loop hands the command to the shell.
+    const QDeadlineTimer bound(30000);
+    while (!QFileInfo::exists(pidFile) && !bound.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    bool ok = false;
+    const pid_t shell = pid_t(readFile(QStringLiteral("shell.pid")).trimmed().toLongLong(&ok));
+    ASSERT_TRUE(ok && shell > 0);
+    ASSERT_EQ(::kill(shell, 0), 0);
+
+    TestEnv::renewState();
+    // Stopped and reaped: no such process any more.
+    errno = 0;
+    EXPECT_EQ(::kill(shell, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
 }

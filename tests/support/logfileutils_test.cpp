@@ -60,6 +60,20 @@ TEST_F(ActionLogTest, ControlCharactersAreEscapedSoNoEntryCanForgeALine)
                                   s("00003 \\x00zero")}));
 }
 
+TEST_F(ActionLogTest, TheRingIsTheRunsAndALineWithNoRunIsNotKept)
+{
+    logNumbered(2);
+    TestEnv::renewState([] {
+        // Before the start-up makes the program state, or after it ended.
+        LogAction(s("between runs"));
+        EXPECT_EQ(actionCount(), 0);
+        EXPECT_EQ(RecentActions(QString()), QString());
+    });
+    EXPECT_EQ(actionCount(), 0);
+    LogAction(s("next run"));
+    EXPECT_EQ(RecentActions(QString()), s("00001 next run"));
+}
+
 TEST_F(ActionLogTest, NonBlankSeparatorKeepsEmptySlots)
 {
     logNumbered(3);

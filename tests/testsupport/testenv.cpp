@@ -9,18 +9,32 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <memory>
 
 namespace TestEnv {
 
 void resetSettings()
 {
-    static std::unique_ptr<QTemporaryDir> dir;
+    // The folder is the test's: it goes with the test's program state.
+    struct SettingsFolder
+    {
+        std::unique_ptr<QTemporaryDir> dir;
+    };
+    std::unique_ptr<QTemporaryDir> &dir = ProgramState::current().part<SettingsFolder>().dir;
     dir = std::make_unique<QTemporaryDir>();
     Preferences::setStoreFile(dir->filePath(QStringLiteral("settings.json")));
 }
 
 namespace {
+
+class PerTestReset;
+
+// How a test finds the listener that made its state.
+struct Renewer
+{
+    PerTestReset *listener = nullptr;
+};
 
 class PerTestReset : public ::testing::EmptyTestEventListener
 {
@@ -40,7 +54,27 @@ public:
         if (m_afterReset)
             m_afterReset();
         ModuleState::resetAll();
-        renew();
+        renew({});
+    }
+
+    // Ends the program state, runs `between` while there is none, and makes
+    // a fresh one as a test starts with: the settings at a fresh file and a
+    // scripted presenter in place.
+    void renew(const std::function<void()> &between)
+    {
+        // The presenter's registration lives in the state it was made in.
+        m_presenter.reset();
+        m_state.reset();
+        if (between)
+            between();
+        m_state = std::make_unique<ProgramState>();
+        m_state->part<Renewer>().listener = this;
+        DialogUtils::ScriptedPresenter::setUnexpectedAlertHandler(
+            [](const QString &what) { ADD_FAILURE() << what.toStdString(); });
+        resetSettings();
+        // A test that expects message boxes installs its own scripted
+        // presenter over this one; any other box is a failure.
+        m_presenter = std::make_unique<DialogUtils::ScriptedPresenter>();
     }
 
     void OnTestEnd(const ::testing::TestInfo &) override { m_presenter.reset(); }
@@ -54,35 +88,20 @@ public:
         m_state.reset();
     }
 
-    // Ends the current program state and makes a new one, with the settings
-    // at a fresh file and a scripted presenter in place.
-    void renew()
-    {
-        // The presenter's registration lives in the state it was made in.
-        m_presenter.reset();
-        m_state.reset();
-        m_state = std::make_unique<ProgramState>();
-        resetSettings();
-        // A test that expects message boxes installs its own scripted
-        // presenter over this one; any other box is a failure.
-        m_presenter = std::make_unique<DialogUtils::ScriptedPresenter>();
-    }
-
 private:
     void (*m_afterReset)();
     std::unique_ptr<ProgramState> m_state;
     std::unique_ptr<DialogUtils::ScriptedPresenter> m_presenter;
 };
 
-// The listener installed by installPerTestReset (owned by GoogleTest).
-PerTestReset *g_perTestReset = nullptr;
-
 } // namespace
 
-void renewState()
+void renewState(const std::function<void()> &between)
 {
-    if (g_perTestReset)
-        g_perTestReset->renew();
+    // Taken before the state that holds it ends.
+    PerTestReset *listener = ProgramState::current().part<Renewer>().listener;
+    Q_ASSERT(listener);
+    listener->renew(between);
 }
 
 void finishStep()
@@ -97,10 +116,7 @@ void finishStep()
 
 void installPerTestReset(void (*afterReset)())
 {
-    DialogUtils::ScriptedPresenter::setUnexpectedAlertHandler(
-        [](const QString &what) { ADD_FAILURE() << what.toStdString(); });
-    g_perTestReset = new PerTestReset(afterReset);
-    ::testing::UnitTest::GetInstance()->listeners().Append(g_perTestReset);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new PerTestReset(afterReset));
 }
 
 } // namespace TestEnv

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace TestEnv {
@@ -17,9 +18,10 @@ void resetSettings();
 // window side's own clean-up).
 void installPerTestReset(void (*afterReset)() = nullptr);
 
-// Within a test: ends the program state and starts a fresh one (settings
-// at a fresh file, the scripted presenter installed), as before a test.
-void renewState();
+// Ends the test's program state as the program's end does, runs `between`
+// while there is none, then makes a fresh one as the next test would get.
+// Nothing the test holds may keep a seam registered across it.
+void renewState(const std::function<void()> &between = {});
 
 // Runs the work posted to run after the current step (AfterStep: script
 // events, the instructor's presses), including work that work posts.

@@ -1,4 +1,5 @@
 #include "kittest.h"
+#include "testenv.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -124,8 +125,9 @@ TEST_F(FadeTimerTest, AWindowThatDeletesItselfLaterLeavesTheTable)
 
 TEST_F(FadeTimerTest, AWindowOutlivingTheTimerLeavesQuietly)
 {
-    // At the program's end the application object takes the timer with it;
-    // a window destroyed later must not reach for it.
+    // A timer gone before a window registered with it (at the end of the
+    // program state, which owns it): the window must not reach for it, and
+    // the next use makes a fresh one.
     auto w = std::make_unique<ScriptedWindow>(true);
     w->requestUIUpdates();
     delete FadeWindow::uiTimer();
@@ -133,6 +135,19 @@ TEST_F(FadeTimerTest, AWindowOutlivingTheTimerLeavesQuietly)
     FadeTimer *fresh = FadeWindow::uiTimer();
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->registeredCount(), 0);
+}
+
+TEST_F(FadeTimerTest, AWindowOutlivingTheProgramStateLeavesQuietly)
+{
+    // The timer ends with the program state, before the application object;
+    // a floating window still open then goes later, with nothing to leave.
+    auto w = std::make_unique<ScriptedWindow>(true);
+    w->requestUIUpdates();
+    ASSERT_EQ(timer()->registeredCount(), 1);
+    TestEnv::renewState([&w] { w.reset(); });
+    // The next run's timer knows nothing of the last run's windows.
+    EXPECT_EQ(timer()->registeredCount(), 0);
+    EXPECT_EQ(timer()->mode(), FadeTimer::ModeOff);
 }
 
 TEST_F(FadeTimerTest, AWindowRegisteringInsideATickIsVisitedFromTheNextTick)

@@ -7,13 +7,6 @@
 namespace PicMover {
 namespace {
 
-// One measuring surface for the whole run.
-QImage &tmpPic()
-{
-    static QImage pic(1, 1, QImage::Format_ARGB32);
-    return pic;
-}
-
 QFont sized(QFont font, int size)
 {
     font.setPixelSize(qMax(1, size));
@@ -24,9 +17,12 @@ QFont sized(QFont font, int size)
 
 int fittingPixelSize(const QFont &font, const QString &text, double available, int startSize, int minimumSize)
 {
+    // Measured as an image's text, whatever screen the label is on; a
+    // surface of one pixel costs next to nothing.
+    QImage surface(1, 1, QImage::Format_ARGB32);
     int size = startSize;
     for (;;) {
-        if (QFontMetricsF(sized(font, size), &tmpPic()).horizontalAdvance(text) <= available)
+        if (QFontMetricsF(sized(font, size), &surface).horizontalAdvance(text) <= available)
             break;
         --size;
         if (size <= minimumSize)

@@ -8,7 +8,7 @@
 #include "support/plistutils.h"
 #include "support/unicodestuff.h"
 #include "support/variantconv.h"
-#include "support/modulestate.h"
+#include "support/programstate.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,9 +30,7 @@ struct State
 
 State &state()
 {
-    static State s;
-    static const ModuleState::Reset reset([] { s = State(); });
-    return s;
+    return ProgramState::current().part<State>();
 }
 
 // The kinds as their folders are spelled; "Object" and "Dictionary" share

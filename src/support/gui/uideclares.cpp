@@ -1,7 +1,7 @@
 #include "support/gui/uideclares.h"
 
 #include "support/logfileutils.h"
-#include "support/modulestate.h"
+#include "support/programstate.h"
 #include "support/dialogutils.h"
 #include "support/variantconv.h"
 
@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QVariantAnimation>
 #include <QWidget>
+
+#include <memory>
 
 namespace UIDeclares {
 namespace {
@@ -23,47 +25,52 @@ bool realWindowSystem()
     return platform != QLatin1StringView("offscreen") && platform != QLatin1StringView("minimal");
 }
 
-struct Transition
-{
-    int duration = 150;
-    bool running = false;
-};
-
-Transition &transitionState()
-{
-    static Transition t;
-    return t;
-}
-
-// Posts nothing; says once why.
+// Posts nothing; says once a run why.
 class NullKeyPoster : public KeyPoster
 {
 public:
     void post(qint16, qint16, bool) override
     {
-        static bool logged = false;
-        static const ModuleState::Reset reset([] { logged = false; });
-        if (logged)
+        if (m_logged)
             return;
-        logged = true;
+        m_logged = true;
         // Wayland, by design, lets no program type into another; XTest on
         // Xwayland would reach only the X programs.
         LogFileUtils::LogAction(QStringLiteral("Slide keys are not posted: the window system is \"%1\"; synthetic "
                                                "key presses reach other programs only in an X11 session")
                                     .arg(QGuiApplication::platformName()));
     }
+
+private:
+    bool m_logged = false;
 };
+
+// What this module keeps for the run: the window slide in progress and the
+// poster the slide keys go to when the program registered none of its own.
+struct State
+{
+    int transitionDuration = 150;
+    bool transitionRunning = false;
+    std::unique_ptr<XTestKeyPoster> xtest; // made on first use, on X11 only
+    NullKeyPoster none;
+};
+
+State &state()
+{
+    return ProgramState::current().part<State>();
+}
 
 KeyPoster *defaultPoster()
 {
     // Only a program that runs on X11 posts to the X server; a test on the
     // offscreen platform must never type into the developer's desktop.
+    State &s = state();
     if (QGuiApplication::platformName() == QLatin1StringView("xcb")) {
-        static XTestKeyPoster xtest;
-        return &xtest;
+        if (!s.xtest)
+            s.xtest = std::make_unique<XTestKeyPoster>();
+        return s.xtest.get();
     }
-    static NullKeyPoster none;
-    return &none;
+    return &s.none;
 }
 
 } // namespace
@@ -111,10 +118,10 @@ QRect WindowBackend::structureBounds(QWidget *window)
 
 void WindowBackend::transition(QWidget *window, const QRect &target)
 {
-    Transition &t = transitionState();
-    if (!window || t.duration <= 0 || !window->isVisible() || !realWindowSystem() || t.running)
+    State &t = state();
+    if (!window || t.transitionDuration <= 0 || !window->isVisible() || !realWindowSystem() || t.transitionRunning)
         return;
-    t.running = true;
+    t.transitionRunning = true;
     const QRect from = window->frameGeometry();
     const QRect inner = window->geometry();
     const QMargins frame(inner.left() - from.left(), inner.top() - from.top(), from.right() - inner.right(),
@@ -122,7 +129,7 @@ void WindowBackend::transition(QWidget *window, const QRect &target)
     QVariantAnimation animation;
     animation.setStartValue(from);
     animation.setEndValue(target);
-    animation.setDuration(t.duration);
+    animation.setDuration(t.transitionDuration);
     animation.setEasingCurve(QEasingCurve::InOutQuad);
     QObject::connect(&animation, &QVariantAnimation::valueChanged, window,
                      [window, frame](const QVariant &v) { window->setGeometry(v.toRect() - frame); });
@@ -133,12 +140,12 @@ void WindowBackend::transition(QWidget *window, const QRect &target)
     // it stands for does; input waits until then. A nested loop on the
     // window thread, which keeps serving timers and painting meanwhile.
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    t.running = false;
+    t.transitionRunning = false;
 }
 
 void setTransitionDuration(int milliseconds)
 {
-    transitionState().duration = milliseconds;
+    state().transitionDuration = milliseconds;
 }
 
 void SetLevel(QWidget *window, qint32 level)

@@ -2,6 +2,7 @@
 
 #include "support/gui/graphicsextensions.h"
 #include "support/gui/bugreporting.h"
+#include "support/programstate.h"
 
 #include <QApplication>
 #include <QImage>
@@ -21,10 +22,15 @@
 namespace DialogUtils {
 namespace {
 
-QPixmap &iconRef()
+// The program's icon on every alert, once the start-up has set it.
+struct AlertLooks
 {
-    static QPixmap icon;
-    return icon;
+    QPixmap icon;
+};
+
+AlertLooks &looks()
+{
+    return ProgramState::current().part<AlertLooks>();
 }
 
 QWidget *asWidget(QObject *parent)
@@ -36,12 +42,12 @@ QWidget *asWidget(QObject *parent)
 
 QPixmap alertIcon()
 {
-    return iconRef();
+    return looks().icon;
 }
 
 void setAlertIcon(const QPixmap &icon)
 {
-    iconRef() = icon;
+    looks().icon = icon;
 }
 
 int WidgetPresenter::runAlert(const AlertRequest &request)
