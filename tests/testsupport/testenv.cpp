@@ -1,7 +1,6 @@
 #include "testenv.h"
 
 #include "support/dialogutils.h"
-#include "support/modulestate.h"
 #include "support/preferences.h"
 #include "support/programstate.h"
 
@@ -53,7 +52,6 @@ public:
         // then the whole program state is made anew.
         if (m_afterReset)
             m_afterReset();
-        ModuleState::resetAll();
         renew({});
     }
 
