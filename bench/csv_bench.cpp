@@ -4,7 +4,6 @@
 // bench/csv_python.py can read the very same bytes with Python's csv module.
 #include "peakmemory.h"
 #include "support/csv.h"
-#include "support/programstate.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -128,12 +127,3 @@ void BM_LoadCSVFile(benchmark::State &state)
 BENCHMARK(BM_LoadCSVFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    const ProgramState state;
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
-}

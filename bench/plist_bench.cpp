@@ -4,7 +4,6 @@
 // the peak memory of each read.
 #include "peakmemory.h"
 #include "support/plistutils.h"
-#include "support/programstate.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -142,12 +141,3 @@ BENCHMARK(BM_ReadNestedFile)
     ->Iterations(3);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    const ProgramState state;
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
-}

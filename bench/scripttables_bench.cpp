@@ -5,7 +5,6 @@
 // chain the resolving meets backwards).
 #include "scripting/scripttables.h"
 #include "support/appinfo.h"
-#include "support/programstate.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,12 +55,3 @@ BENCHMARK(BM_LoadEnvironment)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    const ProgramState state;
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
-}

@@ -1,7 +1,6 @@
 // Colour look-ups as paint events make them: palette names, and a name that
 // no theme file answers (a cached miss).
 #include "support/gui/resources.h"
-#include "support/programstate.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -30,12 +29,3 @@ void BM_CachedMissColour(benchmark::State &state)
 BENCHMARK(BM_CachedMissColour);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    const ProgramState state;
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
-}
