@@ -56,7 +56,7 @@ TEST_F(FrmCommandWindowTest, OneSharedBarMadeHiddenAndNotOnTheHeartbeat)
     EXPECT_FALSE(bar->isVisible());
     EXPECT_FALSE(FadeWindow::uiTimer()->isRegistered(bar));
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
-    EXPECT_EQ(bar->minBoxType, 2);
+    EXPECT_EQ(bar->minimiseBoxKind(), 2);
     EXPECT_FALSE(modGeneralFunctions::state().blnPollStart);
     EXPECT_FALSE(part<QTimer>(bar, "tmrExecuteThread")->isActive());
     EXPECT_EQ(bar->size(), QSize(200, 36));

@@ -64,7 +64,7 @@ TEST_F(HistogramTest, OpensAtTheRightEdgeOfTheScreenWithTheDefaultSize)
     EXPECT_EQ(w->size(), QSize(517, 431));
     EXPECT_EQ(w->frameGeometry().right(), available().right());
     EXPECT_EQ(w->frameGeometry().top(), available().top());
-    EXPECT_EQ(w->closeBoxType, -1);
+    EXPECT_EQ(w->closeBoxKind(), -1);
     EXPECT_EQ(w->pollIndex(), 0);
     EXPECT_FALSE(w->isComparison());
     // Opening leaves the buttons as designed, all shown.

@@ -44,8 +44,8 @@ TEST_F(RegisterTest, OpeningStartsRollCall)
     EXPECT_TRUE(AppState::state().Registering);
     EXPECT_TRUE(w->isRunning());
     EXPECT_TRUE(w->fastScrolling());
-    EXPECT_EQ(w->closeBoxType, 2);
-    EXPECT_FALSE(w->sideBar);
+    EXPECT_EQ(w->closeBoxKind(), 2);
+    EXPECT_FALSE(w->hasSideBar());
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->size(), QSize(780, 620));
     EXPECT_EQ(part<QWidget>(w, "Canvas1")->geometry(), QRect(25, 15, 729, 590)); // centred
