@@ -135,8 +135,7 @@ void frmCommand::buildClockPage(QWidget *page)
 {
     cvsClock = named(new CountdownClock(page), "cvsClock", inPanel(29, 36, 121, 40));
     cvsClock->setToolTip(QStringLiteral("Time remaining"));
-    cvsClock->hiliteColor = QColor::fromRgb(0x888888);
-    cvsClock->countUp = false;
+    cvsClock->setHiliteColor(QColor::fromRgb(0x888888));
 
     clkInc = button("plus", page, "clkInc", inPanel(7, 42, 15, 15), ClickCanvas::PushMode, false);
     clkDec = button("minus", page, "clkDec", inPanel(7, 56, 15, 15), ClickCanvas::PushMode, false);

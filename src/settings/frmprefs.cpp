@@ -244,15 +244,14 @@ DictionaryRadioButton *frmPrefs::radio(QWidget *parent, int index, const QRect &
     auto *button = new DictionaryRadioButton(QString::fromUtf8(binding->caption), parent);
     button->setObjectName(QStringLiteral("optPref_%1").arg(index));
     button->setGeometry(at.translated(-windowOrigin(parent)));
-    button->DictionaryKey = QString::fromLatin1(binding->key);
-    button->DictionaryValue = QString::fromUtf8(binding->value);
-    button->DictionaryDefault = QString::fromLatin1(binding->fallback);
+    button->bind(QString::fromLatin1(binding->key), QString::fromUtf8(binding->value),
+                 QString::fromLatin1(binding->fallback));
     button->setSourceDictionary(settingsTable);
     if (!binding->shown) {
         button->hide();
         button->setEnabled(false);
     }
-    const QString key = button->DictionaryKey;
+    const QString key = button->dictionaryKey();
     connect(button, &DictionaryRadioButton::Action, this, [this, key] { applyRules(key); });
     m_optPref.insert(index, button);
     return button;
@@ -281,8 +280,7 @@ DictionaryEditField *frmPrefs::field(QWidget *parent, int index, const QRect &at
     auto *edit = new DictionaryEditField(parent);
     edit->setObjectName(QStringLiteral("txtPref_%1").arg(index));
     edit->setGeometry(at.translated(-windowOrigin(parent)));
-    edit->DictionaryKey = QString::fromLatin1(binding->key);
-    edit->DictionaryDefault = QString::fromLatin1(binding->fallback);
+    edit->bind(QString::fromLatin1(binding->key), QString::fromLatin1(binding->fallback));
     edit->setSourceDictionary(settingsTable);
     edit->setFrame(false);
     edit->setAlignment(Qt::AlignCenter);

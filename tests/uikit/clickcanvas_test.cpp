@@ -313,7 +313,7 @@ TEST(COvalButtonTest, PressesOutsideTheCircleRaiseNothing)
     // A corner: the press is taken, the release there raises nothing.
     QTest::mousePress(h.oval, Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_TRUE(h.oval->MouseIsDown());
-    EXPECT_EQ(h.oval->currentFillColor(), h.oval->FillColor);
+    EXPECT_EQ(h.oval->currentFillColor(), h.oval->restingFillColor());
     QTest::mouseRelease(h.oval, Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_EQ(h.actions, 0);
     EXPECT_FALSE(h.oval->MouseIsDown());
@@ -330,7 +330,7 @@ TEST(COvalButtonTest, PressesOutsideTheCircleRaiseNothing)
 TEST(COvalButtonTest, PushLeavesTheStateAsItWas)
 {
     OvalHost h;
-    h.oval->ClickFillColor = Qt::green;
+    h.oval->setClickFillColor(Qt::green);
     QColor fillDuringAction;
     QObject::connect(h.oval, &COvalButton::Action, [&] { fillDuringAction = h.oval->currentFillColor(); });
     h.oval->Push();
@@ -345,9 +345,9 @@ TEST(COvalButtonTest, IconShowsInTheBorderColourEvenWithoutOutline)
     QWidget window;
     auto *oval = new COvalButton(&window);
     oval->setGeometry(0, 0, 40, 40);
-    oval->BorderWidth = 0;
-    oval->FillColor = Qt::white;
-    oval->BorderColor = QColor(0x6C, 0xC5, 0x4F);
+    oval->setBorderWidth(0);
+    oval->setFillColor(Qt::white);
+    oval->setBorderColor(QColor(0x6C, 0xC5, 0x4F));
     oval->setMaskPic(squareIcon(20, 10));
     const QImage img = oval->grab().toImage();
     EXPECT_EQ(img.pixelColor(20, 20), QColor(0x6C, 0xC5, 0x4F));

@@ -47,7 +47,7 @@ public:
         button(this, "DownArrow", {158, 7, 22, 22}, ClickCanvas::PushMode, true);
         clock = new CountdownClock(this);
         clock->setGeometry(29, 36, 121, 40);
-        clock->hiliteColor = QColor(0x88, 0x88, 0x88);
+        clock->setHiliteColor(QColor(0x88, 0x88, 0x88));
         auto *inc = button(this, "plus", {7, 42, 15, 15}, ClickCanvas::PushMode, false);
         inc->scale = true;
         auto *dec = button(this, "minus", {7, 56, 15, 15}, ClickCanvas::PushMode, false);
@@ -121,16 +121,13 @@ public:
         int y = 86;
         for (const auto &[caption, value] : {std::pair{"Count up", "Up"}, std::pair{"Count down from", "Down"}}) {
             auto *r = new DictionaryRadioButton(QString::fromLatin1(caption), this);
-            r->DictionaryKey = QStringLiteral("TimerMode");
-            r->DictionaryValue = QString::fromLatin1(value);
-            r->DictionaryDefault = QStringLiteral("Up");
+            r->bind(QStringLiteral("TimerMode"), QString::fromLatin1(value), QStringLiteral("Up"));
             r->setSourceDictionary([this] { return &table; });
             r->setGeometry(40, y, 150, 22);
             y += 26;
         }
         auto *field = new DictionaryEditField(this);
-        field->DictionaryKey = QStringLiteral("Timer");
-        field->DictionaryDefault = QStringLiteral("00:30");
+        field->bind(QStringLiteral("Timer"), QStringLiteral("00:30"));
         field->setSourceDictionary([this] { return &table; });
         field->setGeometry(196, 112, 60, 22);
         auto *help = new HelpButton(this);
@@ -159,9 +156,9 @@ public:
         button(this, "resume", {256, 255, 234, 234}, ClickCanvas::PushMode, false, "Welcome");
         auto *start = new COvalButton(this);
         start->setGeometry(180, 180, 141, 141);
-        start->FillColor = Qt::white;
-        start->BorderColor = QColor(0x6C, 0xC5, 0x4F);
-        start->BorderWidth = 0;
+        start->setFillColor(Qt::white);
+        start->setBorderColor(QColor(0x6C, 0xC5, 0x4F));
+        start->setBorderWidth(0);
         start->setMaskPic(QStringLiteral("StartSession"));
     }
 };
