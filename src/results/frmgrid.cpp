@@ -85,8 +85,8 @@ void frmGrid::buildControls()
     const auto picture = [this](const char *name, const char *icon, const char *buttonClass, int mode) {
         auto *c = new ClickCanvas(QLatin1String(icon), this);
         c->setObjectName(QLatin1String(name));
-        c->buttonClass = QLatin1String(buttonClass);
-        c->mode = mode;
+        c->setButtonClass(QLatin1String(buttonClass));
+        c->setMode(mode);
         return c;
     };
     clkHEad = picture("clkHEad", "YourResults", "H1", ClickCanvas::InertMode);

@@ -89,13 +89,13 @@ void frmWelcome::buildControls()
         auto *t = new ClickCanvas(picture, this);
         t->setObjectName(QLatin1String(name));
         t->setGeometry(left, top, width, height);
-        t->buttonClass = buttonClass;
+        t->setButtonClass(buttonClass);
         return t;
     };
     clkRegister = tile("clkRegister", QStringLiteral("Register"), QStringLiteral("WelcomeBlue"), 256, 11, 234, 233);
     clkRegister->setToolTip(QStringLiteral("Look up remote IDs"));
     clkLogo = tile("clkLogo", QStringLiteral("Tallix"), QStringLiteral("Logo"), 10, 11, 234, 233);
-    clkLogo->mode = ClickCanvas::InertMode;
+    clkLogo->setMode(ClickCanvas::InertMode);
     clkLogo->setEnabled(false);
     clkSettings = tile("clkSettings", QStringLiteral("Settings"), QStringLiteral("Welcome"), 10, 255, 234, 234);
     clkSettings->setToolTip(QStringLiteral("Settings and preferences"));

@@ -294,7 +294,7 @@ TEST_F(HistogramTest, CompareOpensTheEarlierPollBelowTheMainWindow)
         EXPECT_FALSE(part<ClickCanvas>(other, "clkCompare1")->isVisible());
         EXPECT_NE(frmHistogram::instance(), other);
         QTest::mouseClick(part<ClickCanvas>(w, "clkCompare1"), Qt::LeftButton); // released: the comparison window closes
-        EXPECT_FALSE(part<ClickCanvas>(w, "clkCompare1")->value);
+        EXPECT_FALSE(part<ClickCanvas>(w, "clkCompare1")->value());
         EXPECT_FALSE(comparison());
         dropWindows();
     }
@@ -405,7 +405,7 @@ TEST_F(HistogramTest, ClosingTheMainWindowClosesTheComparisonAndTheNextUseMakesA
     frmHistogram *fresh = frmHistogram::instance();
     EXPECT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->pollIndex(), 0);
-    EXPECT_FALSE(part<ClickCanvas>(fresh, "clkCompare1")->value);
+    EXPECT_FALSE(part<ClickCanvas>(fresh, "clkCompare1")->value());
     EXPECT_TRUE(fresh->isVisible());
 }
 
@@ -418,7 +418,7 @@ TEST_F(HistogramTest, AComparisonClosedByItselfNeedsTwoPressesForANewOne)
     comparison()->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(comparison());
-    EXPECT_TRUE(part<ClickCanvas>(w, "clkCompare1")->value);
+    EXPECT_TRUE(part<ClickCanvas>(w, "clkCompare1")->value());
     QTest::mouseClick(part<ClickCanvas>(w, "clkCompare1"), Qt::LeftButton); // releases, closing nothing
     EXPECT_FALSE(comparison());
     QTest::mouseClick(part<ClickCanvas>(w, "clkCompare1"), Qt::LeftButton);

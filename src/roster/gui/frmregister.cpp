@@ -128,10 +128,10 @@ void frmRegister::buildControls()
     clkClose = new ClickCanvas(QStringLiteral("Close"), this);
     clkClose->setObjectName(QStringLiteral("clkClose"));
     clkClose->setGeometry(727, 603, 34, 12);
-    clkClose->mode = ClickCanvas::PushMode;
-    clkClose->buttonClass = QString();
-    clkClose->scale = true;
-    clkClose->hasBorder = false;
+    clkClose->setMode(ClickCanvas::PushMode);
+    clkClose->setButtonClass(QString());
+    clkClose->setScale(true);
+    clkClose->setHasBorder(false);
     clkClose->setFocusPolicy(Qt::NoFocus);
     connect(clkClose, &ClickCanvas::Action, this, &frmRegister::clkClose_Action);
     connect(clkClose, &ClickCanvas::MouseEnter, this, &frmRegister::clkClose_MouseEnter);

@@ -111,8 +111,8 @@ TEST_F(RollCallRoadTest, StudentsBindTheirRemotesAndTheTableIsKept)
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->isRunning());
     EXPECT_TRUE(w->isVisible());
-    EXPECT_TRUE(part<ClickCanvas>(bar, "clkRegister0")->value); // the bar shows roll call on
-    EXPECT_TRUE(part<ClickCanvas>(bar, "clkRegister1")->value);
+    EXPECT_TRUE(part<ClickCanvas>(bar, "clkRegister0")->value()); // the bar shows roll call on
+    EXPECT_TRUE(part<ClickCanvas>(bar, "clkRegister1")->value());
     EXPECT_TRUE(FadeWindow::uiTimer()->isRegistered(frmCommand::existing())); // and pumps
     EXPECT_TRUE(m_sim->acceptingVotes());
 
@@ -155,8 +155,8 @@ TEST_F(RollCallRoadTest, StudentsBindTheirRemotesAndTheTableIsKept)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(frmRegister::existing(), nullptr);
     EXPECT_FALSE(AppState::state().Registering);
-    EXPECT_FALSE(part<ClickCanvas>(bar, "clkRegister0")->value);
-    EXPECT_FALSE(part<ClickCanvas>(bar, "clkRegister1")->value);
+    EXPECT_FALSE(part<ClickCanvas>(bar, "clkRegister0")->value());
+    EXPECT_FALSE(part<ClickCanvas>(bar, "clkRegister1")->value());
     EXPECT_FALSE(m_sim->acceptingVotes());
     EXPECT_TRUE(QFileInfo::exists(SessionFolder::filePath(s("RemoteTranslation.csv"))));
     RemoteTranslation::resetForTests();
