@@ -73,7 +73,7 @@ void BM_PaintGrid(benchmark::State &state)
         QPainter g(&canvas);
         grid->cvsVotes_Paint(g);
     }
-    state.SetLabel(QStringLiteral("%1 cells shown").arg(grid->rows * grid->cols).toStdString());
+    state.SetLabel(QStringLiteral("%1 cells shown").arg(grid->rows() * grid->cols()).toStdString());
     delete grid;
 }
 BENCHMARK(BM_PaintGrid)->Args({487, 162})->Args({1940, 800})->Unit(benchmark::kMillisecond);

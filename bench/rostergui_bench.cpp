@@ -46,7 +46,7 @@ frmRegister *rollCallOfTwoThousand()
     // The bench's own link, with no base behind it: roll call runs without one.
     static BaseStation::Link link;
     window = frmRegister::instance();
-    RollCall &call = window->rollCall;
+    RollCall call = window->rollCall();
     // Fill the lanes while nobody has a remote, then bind every student and
     // pre-register a second remote for each, so every row draws its boxes
     // and prefixes and every look-up finds something.
@@ -59,6 +59,7 @@ frmRegister *rollCallOfTwoThousand()
         call.preregister.setValue(ZizozevChecksum::normalisedRemoteID(0x400000 + i), id);
     }
     call.findDuplicateDisplayNames();
+    window->resumeRollCall(call);
     return window;
 }
 
@@ -67,22 +68,22 @@ void BM_DrawLanes(benchmark::State &state)
     frmRegister *window = rollCallOfTwoThousand();
     QImage canvas(window->findChild<QWidget *>(QStringLiteral("cvsReg"))->size(), QImage::Format_ARGB32_Premultiplied);
     const bool advancing = state.range(0) != 0;
-    const RollCall full = window->rollCall;
+    const RollCall full = window->rollCall();
     for (auto _ : state) {
         if (advancing) {
             // Every advance would feed blank rows (everyone is bound), so
             // each paint starts again from the full lanes.
             state.PauseTiming();
-            window->rollCall = full;
+            window->resumeRollCall(full);
             state.ResumeTiming();
         }
         // Offset 0 advances the lanes before drawing; any other does not.
-        window->iter = advancing ? 0 : 7;
+        window->scrollTo(advancing ? 0 : 7);
         canvas.fill(Qt::white);
         QPainter g(&canvas);
         window->drawLists(g);
     }
-    window->rollCall = full;
+    window->resumeRollCall(full);
     state.SetLabel(advancing ? "advance and draw" : "draw");
     state.counters["bound"] = double(RemoteTranslation::remotes().count());
 }

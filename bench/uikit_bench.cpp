@@ -77,7 +77,7 @@ void BM_ButtonRepaintCached(benchmark::State &state)
     QWidget window;
     auto *button = new ClickCanvas(&window);
     button->setGeometry(0, 0, 62, 22);
-    button->hasBorder = true;
+    button->setHasBorder(true);
     button->setIcon(stencilIcon());
     QImage target(62, 22, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {

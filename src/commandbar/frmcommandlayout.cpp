@@ -42,8 +42,8 @@ ClickCanvas *button(const char *icon, QWidget *parent, const char *name, const Q
                     int mode = ClickCanvas::PushMode, bool border = true)
 {
     auto *b = icon ? new ClickCanvas(QString::fromLatin1(icon), parent) : new ClickCanvas(parent);
-    b->mode = mode;
-    b->hasBorder = border;
+    b->setMode(mode);
+    b->setHasBorder(border);
     return named(b, name, geometry);
 }
 
@@ -120,7 +120,7 @@ void frmCommand::buildStrip()
     ProgressWheel1 = named(new BusyWheel(small), "ProgressWheel1", {13, 9, 16, 16});
 
     for (int i = 0; i < 2; ++i) {
-        clkPlay[i]->value = true;
+        clkPlay[i]->setValue(true);
         clkPlay[i]->setToolTip(QStringLiteral("Start or stop a question"));
         clkGraph[i]->setToolTip(QStringLiteral("Show/hide histogram"));
         connect(clkPlay[i], &ClickCanvas::Action, this, &frmCommand::clkPlay_Action);
@@ -135,13 +135,12 @@ void frmCommand::buildClockPage(QWidget *page)
 {
     cvsClock = named(new CountdownClock(page), "cvsClock", inPanel(29, 36, 121, 40));
     cvsClock->setToolTip(QStringLiteral("Time remaining"));
-    cvsClock->hiliteColor = QColor::fromRgb(0x888888);
-    cvsClock->countUp = false;
+    cvsClock->setHiliteColor(QColor::fromRgb(0x888888));
 
     clkInc = button("plus", page, "clkInc", inPanel(7, 42, 15, 15), ClickCanvas::PushMode, false);
     clkDec = button("minus", page, "clkDec", inPanel(7, 56, 15, 15), ClickCanvas::PushMode, false);
-    clkInc->scale = true;
-    clkDec->scale = true;
+    clkInc->setScale(true);
+    clkDec->setScale(true);
     clkInc->setToolTip(QStringLiteral("Increase time remaining"));
     clkDec->setToolTip(QStringLiteral("Decrease time remaining"));
     connect(clkInc, &ClickCanvas::Action, this, &frmCommand::clkInc_Action);
@@ -343,21 +342,21 @@ void frmCommand::prepNextQuestion()
 void frmCommand::setStartButtonValue(bool value)
 {
     for (ClickCanvas *b : clkPlay)
-        b->value = value;
+        b->setValue(value);
     clkPlay[size_t(visiblePage())]->update();
 }
 
 void frmCommand::setRegButtonValue(bool value)
 {
     for (ClickCanvas *b : clkRegister)
-        b->value = value;
+        b->setValue(value);
     clkRegister[size_t(visiblePage())]->update();
 }
 
 void frmCommand::setDisplayButtonValue(bool value)
 {
     for (ClickCanvas *b : clkGraph)
-        b->value = value;
+        b->setValue(value);
     clkGraph[size_t(visiblePage())]->update();
 }
 

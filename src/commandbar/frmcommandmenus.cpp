@@ -77,7 +77,7 @@ void frmCommand::cmmQuestionAction(const QString &text)
 
 void frmCommand::clkRegister_Action(int index)
 {
-    if (clkRegister[size_t(index)]->value) {
+    if (clkRegister[size_t(index)]->value()) {
         emit rollCallRequested();
         return;
     }

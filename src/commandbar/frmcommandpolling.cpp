@@ -102,7 +102,7 @@ void frmCommand::prepareToggle(bool pollStart)
     if (flyWin && pollStart && flyWin->isVisible() && modGeneralFunctions::state().blnAnonymousPolling)
         flyWin->setProperty("answer", QString());
 
-    cvsClock->duration = 0;
+    cvsClock->setDuration(0);
     showWheels(true);
 
     // The correct answer typed in the on-the-fly window goes with the poll
@@ -384,7 +384,7 @@ void frmCommand::showQuestionStopped()
         flyWin->close();
     flyWin = nullptr;
     EventScripts::TriggerAfterStep(QStringLiteral("PollEnd"), {}, 0);
-    cvsClock->duration = 0;
+    cvsClock->setDuration(0);
     enterMode(Mode::Idle);
     showWheels(false);
     handOverToBrowserVoting(false);
@@ -460,23 +460,24 @@ void frmCommand::clkMenu_Action()
 
 void frmCommand::clkInc_Action()
 {
-    if (cvsClock->countUp)
+    if (cvsClock->countUp())
         return;
-    cvsClock->duration += 20;
+    cvsClock->setDuration(cvsClock->duration() + 20);
     cvsClock->update();
 }
 
 void frmCommand::clkDec_Action()
 {
-    if (cvsClock->countUp)
+    if (cvsClock->countUp())
         return;
-    qint32 &d = cvsClock->duration;
+    qint32 d = cvsClock->duration();
     if (d >= 40)
         d -= 20;
     else if (d >= 11)
         d /= 2;
     else if (d >= 6)
         d = 5;
+    cvsClock->setDuration(d);
     cvsClock->update();
 }
 
@@ -503,6 +504,6 @@ void frmCommand::cvsCount_Paint(QPainter &g)
     QFont f = cvsCount->font();
     f.setPixelSize(face.pixelSize);
     g.setFont(f);
-    g.setPen(cvsClock->normalColor);
+    g.setPen(cvsClock->normalColor());
     g.drawText(face.x, face.y, text);
 }

@@ -62,7 +62,7 @@ bool frmCommand::Event_UIUpdate()
     }
 
     const auto session = Voting::CurrentSession(true);
-    if ((session->runningPoll() && cvsClock->countUp) || cvsClock->remaining() > 0 || AppState::state().AssigningRemote) {
+    if ((session->runningPoll() && cvsClock->countUp()) || cvsClock->remaining() > 0 || AppState::state().AssigningRemote) {
         cvsClock->update();
         // The base's votes reach the poll through the dispatcher: the count
         // on show follows them as they come.
@@ -94,7 +94,7 @@ bool frmCommand::autoStopDue()
     // The base also accepts votes while the Retrieve Remote ID window waits
     // for presses with no question on the bar: only a question stops.
     if (!base || !ZizozevExtensions::acceptingVotes(base) || mode != Mode::Running || AppState::state().Registering
-        || cvsClock->countUp || ZizozevExtensions::changingAcceptance())
+        || cvsClock->countUp() || ZizozevExtensions::changingAcceptance())
         return false;
     if (cvsClock->remaining() > 0)
         return false;

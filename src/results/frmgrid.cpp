@@ -85,8 +85,8 @@ void frmGrid::buildControls()
     const auto picture = [this](const char *name, const char *icon, const char *buttonClass, int mode) {
         auto *c = new ClickCanvas(QLatin1String(icon), this);
         c->setObjectName(QLatin1String(name));
-        c->buttonClass = QLatin1String(buttonClass);
-        c->mode = mode;
+        c->setButtonClass(QLatin1String(buttonClass));
+        c->setMode(mode);
         return c;
     };
     clkHEad = picture("clkHEad", "YourResults", "H1", ClickCanvas::InertMode);
@@ -234,7 +234,7 @@ void frmGrid::recordVote(const QString &vote, const QString &id)
     // of "ShowGridVotes" can bring it to the screen.
     QString kept = vote;
     if (Voting::CurrentSession(true)->arrAnonymousPolling(-1)) {
-        anonymousVotes = true;
+        m_anonymousVotes = true;
         kept.clear();
     }
 
@@ -243,23 +243,23 @@ void frmGrid::recordVote(const QString &vote, const QString &id)
         // A class of a thousand remotes voting at the base's full rate would
         // spend half the window thread comparing IDs one by one.
         if (const qsizetype i = findID(shown); i > 0) {
-            votes[i] = kept;
-            ++counts[i];
+            m_votes[i] = kept;
+            ++m_counts[i];
             hit = true;
         }
     } else {
-        for (qsizetype i = 1; i < ids.size(); ++i) {
-            const int order = shown.compare(ids.at(i), Qt::CaseInsensitive);
+        for (qsizetype i = 1; i < m_ids.size(); ++i) {
+            const int order = shown.compare(m_ids.at(i), Qt::CaseInsensitive);
             if (order == 0) {
-                votes[i] = kept;
-                ++counts[i];
+                m_votes[i] = kept;
+                ++m_counts[i];
                 hit = true;
                 break;
             }
             if (order > 0) {
-                ids.insert(i, shown);
-                votes.insert(i, kept);
-                counts.insert(i, 1);
+                m_ids.insert(i, shown);
+                m_votes.insert(i, kept);
+                m_counts.insert(i, 1);
                 hit = true;
                 // The entries after it moved.
                 m_idIndex.clear();
@@ -269,9 +269,9 @@ void frmGrid::recordVote(const QString &vote, const QString &id)
         }
     }
     if (!hit) {
-        ids.append(shown);
-        votes.append(kept);
-        counts.append(1);
+        m_ids.append(shown);
+        m_votes.append(kept);
+        m_counts.append(1);
     }
     refreshUI();
 }
@@ -279,14 +279,14 @@ void frmGrid::recordVote(const QString &vote, const QString &id)
 qsizetype frmGrid::findID(const QString &shown)
 {
     const auto indexFrom = [this](qsizetype from) {
-        for (qsizetype i = from; i < ids.size(); ++i) {
-            QString key = ids.at(i).toCaseFolded();
+        for (qsizetype i = from; i < m_ids.size(); ++i) {
+            QString key = m_ids.at(i).toCaseFolded();
             if (!m_idIndex.contains(key))
                 m_idIndex.insert(std::move(key), i);
         }
-        m_indexedIDs = ids.size();
+        m_indexedIDs = m_ids.size();
     };
-    if (m_indexedIDs > ids.size()) {
+    if (m_indexedIDs > m_ids.size()) {
         m_idIndex.clear();
         indexFrom(1);
     } else {
@@ -295,7 +295,7 @@ qsizetype frmGrid::findID(const QString &shown)
     const auto it = m_idIndex.constFind(shown.toCaseFolded());
     if (it == m_idIndex.cend())
         return -1;
-    if (*it < ids.size() && shown.compare(ids.at(*it), Qt::CaseInsensitive) == 0)
+    if (*it < m_ids.size() && shown.compare(m_ids.at(*it), Qt::CaseInsensitive) == 0)
         return *it;
     // The list was changed in place: index it afresh.
     m_idIndex.clear();
@@ -306,11 +306,11 @@ qsizetype frmGrid::findID(const QString &shown)
 
 void frmGrid::clearVotes()
 {
-    for (QString &v : votes)
+    for (QString &v : m_votes)
         v.clear();
-    for (qint32 &c : counts)
+    for (qint32 &c : m_counts)
         c = 0;
-    anonymousVotes = false;
+    m_anonymousVotes = false;
     followShowGrid();
     if (isVisible())
         refreshUI();
@@ -333,20 +333,26 @@ void frmGrid::refreshUI()
 
 void frmGrid::showPageButtons()
 {
-    const qint64 perPage = qint64(rows) * cols;
-    clkPrevious->setVisible(page * perPage > 0);
-    clkNext->setVisible((page + 1) * perPage < voteCount());
+    const qint64 perPage = qint64(m_rows) * m_cols;
+    clkPrevious->setVisible(m_page * perPage > 0);
+    clkNext->setVisible((m_page + 1) * perPage < voteCount());
+}
+
+void frmGrid::showPage(qint32 index)
+{
+    m_page = qMax(0, index);
+    refreshUI();
 }
 
 void frmGrid::clkNext_Action()
 {
-    ++page;
+    ++m_page;
     refreshUI();
 }
 
 void frmGrid::clkPrevious_Action()
 {
-    page = qMax(0, page - 1);
+    m_page = qMax(0, m_page - 1);
     refreshUI();
 }
 
@@ -362,22 +368,22 @@ void frmGrid::cvsVotes_Paint(QPainter &g)
     g.drawRect(0, 0, w - 1, h - 1);
     g.setFont(ResultsFonts::font(QStringLiteral("Tebuchet MS"), 12, true));
 
-    const qint32 rowsBefore = rows;
-    const qint32 colsBefore = cols;
-    rows = h / kCellHeight;
-    cols = w / kCellWidth;
-    if (rows != rowsBefore || cols != colsBefore) {
+    const qint32 rowsBefore = m_rows;
+    const qint32 colsBefore = m_cols;
+    m_rows = h / kCellHeight;
+    m_cols = w / kCellWidth;
+    if (m_rows != rowsBefore || m_cols != colsBefore) {
         // The page buttons go by the page's size: a page that grew or shrank
         // with the canvas sets them anew, once this paint is done.
         QMetaObject::invokeMethod(this, &frmGrid::showPageButtons, Qt::QueuedConnection);
     }
-    if (rows <= 0 || cols <= 0)
+    if (m_rows <= 0 || m_cols <= 0)
         return;
-    const double cw = double(w) / cols;
-    const double ch = double(h) / rows;
+    const double cw = double(w) / m_cols;
+    const double ch = double(h) / m_rows;
     const QFontMetricsF fm(g.font(), g.device());
     const double textOffset = ch / 2 - fm.height() / 2 + fm.ascent();
-    const bool receipts = anonymousVotes || !showGridVotes();
+    const bool receipts = m_anonymousVotes || !showGridVotes();
     QColor cellColours[6];
     for (int k = 0; k < 5; ++k)
         cellColours[k] = colorForVote(QString(QLatin1Char(char('A' + k))));
@@ -395,16 +401,16 @@ void frmGrid::cvsVotes_Paint(QPainter &g)
         }
     };
 
-    qint64 n = qint64(page) * rows * cols + 1;
+    qint64 n = qint64(m_page) * m_rows * m_cols + 1;
     double y = 0;
-    for (int r = 0; r < rows; ++r) {
+    for (int r = 0; r < m_rows; ++r) {
         double x = 0;
-        for (int c = 0; c < cols; ++c) {
-            const QString id = n <= voteCount() ? ids.at(n) : QString();
+        for (int c = 0; c < m_cols; ++c) {
+            const QString id = n <= voteCount() ? m_ids.at(n) : QString();
             if (!id.isEmpty()) {
-                QString vote = votes.at(n);
+                QString vote = m_votes.at(n);
                 if (receipts)
-                    vote = counts.at(n) == 0 ? QString() : counts.at(n) % 2 ? QStringLiteral("A") : QStringLiteral("B");
+                    vote = m_counts.at(n) == 0 ? QString() : m_counts.at(n) % 2 ? QStringLiteral("A") : QStringLiteral("B");
                 const qsizetype code = vote.size() == 1 ? QStringLiteral("ABCDE").indexOf(vote.toUpper()) : -1;
                 g.fillRect(QRect(whole(x + 1), whole(y + 1), whole(cw - 1), whole(ch - 1)),
                            cellColours[code >= 0 ? code : 5]);

@@ -26,18 +26,26 @@ public:
     static frmGrid *existing();
 
     // --- Properties: parallel lists whose entry 0 is a placeholder ---------
-    QStringList votes{QString()};
-    QStringList ids{QString()};
-    bool sortIDs = false;
-    qint32 page = 0;
+    // The IDs in their cells' order, the answer last recorded for each and
+    // the number of its votes.
+    const QStringList &ids() const { return m_ids; }
+    const QStringList &votes() const { return m_votes; }
+    const QList<qint32> &counts() const { return m_counts; }
+    // New IDs take their place in descending order rather than at the end
+    // (an ID keeps the cell it has).
+    bool sortsIDs() const { return sortIDs; }
+    void setSortIDs(bool descending) { sortIDs = descending; }
+    // The page shown, 0 the first.
+    qint32 page() const { return m_page; }
+    // Shows the page `index` (0 the first; a page past the last IDs is empty).
+    void showPage(qint32 index);
     // As the last paint laid the page out.
-    qint32 rows = 10;
-    qint32 cols = 5;
-    QList<qint32> counts{0};
+    qint32 rows() const { return m_rows; }
+    qint32 cols() const { return m_cols; }
     // The grid holds votes of an anonymous poll: it keeps only their
     // receipt, and shows receipts whatever "ShowGridVotes" says, until it
     // is cleared for the next question.
-    bool anonymousVotes = false;
+    bool holdsAnonymousVotes() const { return m_anonymousVotes; }
 
     // --- Methods -------------------------------------------------------------
     // The answer's letter ("A" to "E", "L", "?" otherwise) for the ID.
@@ -49,7 +57,7 @@ public:
     QColor colorForVote(const QString &vote) const;
     void refreshUI();
     // The number of IDs.
-    qint32 voteCount() const { return qint32(votes.size() - 1); }
+    qint32 voteCount() const { return qint32(m_votes.size() - 1); }
 
     // Draws the page onto g at g's size (the canvas's paint; usable on any
     // surface) and stores the rows and columns it laid out.
@@ -89,6 +97,15 @@ private:
     // the index while the IDs are kept in arrival order.
     qsizetype findID(const QString &shown);
 
+
+    QStringList m_votes{QString()};
+    QStringList m_ids{QString()};
+    bool sortIDs = false;
+    qint32 m_page = 0;
+    qint32 m_rows = 10;
+    qint32 m_cols = 5;
+    QList<qint32> m_counts{0};
+    bool m_anonymousVotes = false;
 
     bool m_closed = false;
     bool m_shownOnce = false;

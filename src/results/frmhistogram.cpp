@@ -113,9 +113,9 @@ void frmHistogram::buildControls()
     const auto button = [this](const char *name, const char *icon, int mode, bool stretch) {
         auto *b = new ClickCanvas(QLatin1String(icon), cvsHist);
         b->setObjectName(QLatin1String(name));
-        b->mode = mode;
-        b->scale = stretch;
-        b->hasBorder = false;
+        b->setMode(mode);
+        b->setScale(stretch);
+        b->setHasBorder(false);
         return b;
     };
     clkPrev = button("clkPrev", "prev_icon", ClickCanvas::PushMode, true);
@@ -415,7 +415,7 @@ void frmHistogram::clkNext_Action()
 
 void frmHistogram::clkCompare1_Action()
 {
-    if (clkCompare1->value) {
+    if (clkCompare1->value()) {
         auto *comparison = new frmHistogram(true);
         comparison->open();
         return;

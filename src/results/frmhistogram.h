@@ -39,18 +39,13 @@ public:
     ~frmHistogram() override;
 
     // --- Properties ----------------------------------------------------------
-    // The chart picture chartCounts filled last.
-    std::unique_ptr<chartingPicture> cp;
-    qint32 mode = 1;
+    // The chart picture chartCounts filled last; none before the first.
+    const chartingPicture *chartPicture() const { return cp.get(); }
     // The shown poll's index in the current session.
     qint32 pollIndex() const { return m_pollIndex; }
     void setPollIndex(qint32 index) { m_pollIndex = index; }
-    // The 400 x 300 picture of currentChart.
-    QImage tmpPic;
-    const bool compare;
-    double mButtonweight = 0.0;
-    // The correct-answer strip's face, kept between its paints.
-    QImage backBuffer;
+    // A comparison window, made by the main window's compare button.
+    bool isComparison() const { return compare; }
     // The strip's weight: above 0 it shows (at full opacity from 1.0 up).
     double buttonWeight() const { return mButtonweight; }
     void setButtonWeight(double value);
@@ -102,7 +97,15 @@ private:
     EventCanvas *cvsSelectCorrect = nullptr;
     QTimer *Timer1 = nullptr;
 
+    // The chart picture chartCounts filled last.
+    std::unique_ptr<chartingPicture> cp;
     qint32 m_pollIndex = 0;
+    // The 400 x 300 picture of currentChart.
+    QImage tmpPic;
+    const bool compare;
+    double mButtonweight = 0.0;
+    // The correct-answer strip's face, kept between its paints.
+    QImage backBuffer;
     void buildControls();
     void layOut();
     // Every window of this class still open, this one included.

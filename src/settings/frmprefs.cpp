@@ -122,8 +122,8 @@ void frmPrefs::buildFrame()
     auto *heading = new ClickCanvas(QStringLiteral("SettingsAndPreferences"), this);
     heading->setObjectName(QStringLiteral("Canvas7"));
     heading->setGeometry(15, 15, 401, 31);
-    heading->mode = ClickCanvas::InertMode;
-    heading->buttonClass = QStringLiteral("H1");
+    heading->setMode(ClickCanvas::InertMode);
+    heading->setButtonClass(QStringLiteral("H1"));
     heading->setEnabled(false);
 
     // Left to right: General, Registration & Export, Question & Polling,
@@ -142,9 +142,9 @@ void frmPrefs::buildFrame()
         auto *tab = new ClickCanvas(QString::fromLatin1(t.picture), this);
         tab->setObjectName(QStringLiteral("clkTab_%1").arg(t.index));
         tab->setGeometry(t.at);
-        tab->mode = ClickCanvas::RadioMode;
-        tab->buttonClass = QStringLiteral("Tab");
-        tab->value = t.index == 0;
+        tab->setMode(ClickCanvas::RadioMode);
+        tab->setButtonClass(QStringLiteral("Tab"));
+        tab->setValue(t.index == 0);
         tab->setFocusPolicy(Qt::NoFocus);
         const int page = t.index + 1;
         connect(tab, &ClickCanvas::Action, this, [this, page] { selectPage(page); });
@@ -244,15 +244,14 @@ DictionaryRadioButton *frmPrefs::radio(QWidget *parent, int index, const QRect &
     auto *button = new DictionaryRadioButton(QString::fromUtf8(binding->caption), parent);
     button->setObjectName(QStringLiteral("optPref_%1").arg(index));
     button->setGeometry(at.translated(-windowOrigin(parent)));
-    button->DictionaryKey = QString::fromLatin1(binding->key);
-    button->DictionaryValue = QString::fromUtf8(binding->value);
-    button->DictionaryDefault = QString::fromLatin1(binding->fallback);
+    button->bind(QString::fromLatin1(binding->key), QString::fromUtf8(binding->value),
+                 QString::fromLatin1(binding->fallback));
     button->setSourceDictionary(settingsTable);
     if (!binding->shown) {
         button->hide();
         button->setEnabled(false);
     }
-    const QString key = button->DictionaryKey;
+    const QString key = button->dictionaryKey();
     connect(button, &DictionaryRadioButton::Action, this, [this, key] { applyRules(key); });
     m_optPref.insert(index, button);
     return button;
@@ -281,8 +280,7 @@ DictionaryEditField *frmPrefs::field(QWidget *parent, int index, const QRect &at
     auto *edit = new DictionaryEditField(parent);
     edit->setObjectName(QStringLiteral("txtPref_%1").arg(index));
     edit->setGeometry(at.translated(-windowOrigin(parent)));
-    edit->DictionaryKey = QString::fromLatin1(binding->key);
-    edit->DictionaryDefault = QString::fromLatin1(binding->fallback);
+    edit->bind(QString::fromLatin1(binding->key), QString::fromLatin1(binding->fallback));
     edit->setSourceDictionary(settingsTable);
     edit->setFrame(false);
     edit->setAlignment(Qt::AlignCenter);
@@ -457,7 +455,7 @@ void frmPrefs::selectPage(int page)
         return;
     m_pages->setCurrentIndex(page - 1);
     for (auto it = m_tabs.cbegin(); it != m_tabs.cend(); ++it) {
-        it.value()->value = it.key() == page - 1;
+        it.value()->setValue(it.key() == page - 1);
         it.value()->update();
     }
 }

@@ -41,7 +41,7 @@ void frmPrefs::buildQuestionPage(QWidget *page)
     m_timerButton = new ClickCanvas(QStringLiteral("DownArrow"), page);
     m_timerButton->setObjectName(QStringLiteral("ClickCanvas1"));
     place(m_timerButton, {354, 363, 20, 20});
-    m_timerButton->mode = ClickCanvas::PushMode;
+    m_timerButton->setMode(ClickCanvas::PushMode);
     connect(m_timerButton, &ClickCanvas::Action, this, &frmPrefs::chooseTimer);
     label(page, QStringLiteral("(min:sec)"), {381, 367, 60, 15}, 2);
 
@@ -62,8 +62,8 @@ void frmPrefs::buildQuestionPage(QWidget *page)
         auto *sample = new ClickCanvas(QStringLiteral("SeeSample"), page);
         sample->setObjectName(QStringLiteral("clkSample_%1").arg(i));
         place(sample, samples[i]);
-        sample->mode = ClickCanvas::InertMode;
-        sample->value = true;
+        sample->setMode(ClickCanvas::InertMode);
+        sample->setValue(true);
         connect(sample, &ClickCanvas::MouseEnter, this, [this, i] { showSample(i); });
         connect(sample, &ClickCanvas::MouseExit, this, &frmPrefs::closeHelpWindow);
     }

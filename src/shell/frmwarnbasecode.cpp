@@ -98,8 +98,8 @@ void frmWarnBasecode::buildControls()
     clkClose = new ClickCanvas(QStringLiteral("Close"), this);
     clkClose->setObjectName(QStringLiteral("clkClose"));
     clkClose->setGeometry(308, 339, 67, 21);
-    clkClose->mode = ClickCanvas::PushMode;
-    clkClose->hasBorder = true;
+    clkClose->setMode(ClickCanvas::PushMode);
+    clkClose->setHasBorder(true);
     connect(clkClose, &ClickCanvas::Action, this, &frmWarnBasecode::clkClose_Action);
 
     lblCloseTime = new QLabel(this);

@@ -85,7 +85,7 @@ void winOnTheFly::buildControls()
     place(StaticText1, "StaticText1", {28, 18, 127, 18}, Left | Top);
 
     ClickCanvas1 = new ClickCanvas(this);
-    ClickCanvas1->hasBorder = true;
+    ClickCanvas1->setHasBorder(true);
     place(ClickCanvas1, "ClickCanvas1", {161, 14, 500, 22}, Left | Top | Right);
 
     txtTitle = plainField(this);
@@ -116,7 +116,7 @@ void winOnTheFly::buildControls()
     place(txtQuestion, "txtQuestion", {167, 52, 488, 380}, Left | Top | Right | Bottom);
 
     ClickCanvas3 = new ClickCanvas(this);
-    ClickCanvas3->hasBorder = true;
+    ClickCanvas3->setHasBorder(true);
     ClickCanvas3->hide();
     place(ClickCanvas3, "ClickCanvas3", {161, 117, 500, 315}, Left | Top | Right | Bottom);
 
@@ -124,7 +124,7 @@ void winOnTheFly::buildControls()
     place(StaticText2, "StaticText2", {28, 444, 121, 18}, Left | Bottom);
 
     ClickCanvas2 = new ClickCanvas(this);
-    ClickCanvas2->hasBorder = true;
+    ClickCanvas2->setHasBorder(true);
     place(ClickCanvas2, "ClickCanvas2", {161, 442, 33, 22}, Left | Bottom);
 
     txtAnswer = plainField(this);

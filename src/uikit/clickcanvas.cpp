@@ -44,7 +44,7 @@ void ClickCanvas::setIcon(const QString &name)
 
 QColor ClickCanvas::themeColour(const char *suffix) const
 {
-    return Resources::ThemeColour(QString(), buttonClass + QLatin1String(suffix));
+    return Resources::ThemeColour(QString(), m_buttonClass + QLatin1String(suffix));
 }
 
 QColor ClickCanvas::normalColor() const
@@ -71,7 +71,7 @@ QColor ClickCanvas::stateColor() const
 {
     if (!isEnabled())
         return disabledColor();
-    if (value)
+    if (m_value)
         return clickColor();
     if (mMouseOver)
         return hiliteColor();
@@ -93,7 +93,7 @@ QSize ClickCanvas::sizeHint() const
 
 QRect ClickCanvas::iconPlace() const
 {
-    if (scale)
+    if (m_scale)
         return rect();
     return Stencil::centredPlace(m_icon.deviceIndependentSize().toSize(), size());
 }
@@ -101,12 +101,12 @@ QRect ClickCanvas::iconPlace() const
 void ClickCanvas::paintEvent(QPaintEvent *)
 {
     QPainter g(this);
-    if (hasBorder) {
+    if (m_hasBorder) {
         g.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        if (hasBackColor) {
+        if (m_hasBackColor) {
             g.setPen(Qt::NoPen);
-            g.setBrush(backColor);
+            g.setBrush(m_backColor);
             g.drawRoundedRect(r, 4, 4);
         }
         g.setPen(QPen(Resources::ThemeColour(QString(), QStringLiteral("ControlBorder")), 1));
@@ -189,17 +189,17 @@ void ClickCanvas::leaveEvent(QEvent *event)
 void ClickCanvas::mousePressEvent(QMouseEvent *event)
 {
     const QPoint p = mapToParent(event->position().toPoint());
-    if (event->button() != Qt::LeftButton || !isEnabled() || mode < 0 || !containsPoint(p.x(), p.y())) {
+    if (event->button() != Qt::LeftButton || !isEnabled() || m_mode < 0 || !containsPoint(p.x(), p.y())) {
         event->ignore();
         return;
     }
     watchWindow();
     m_pressed = true;
-    m_valueBeforePress = value;
-    if (mode == PushMode)
-        value = true;
-    else if (mode == ToggleMode)
-        value = !value;
+    m_valueBeforePress = m_value;
+    if (m_mode == PushMode)
+        m_value = true;
+    else if (m_mode == ToggleMode)
+        m_value = !m_value;
     update();
     event->accept();
 }
@@ -213,12 +213,12 @@ void ClickCanvas::mouseReleaseEvent(QMouseEvent *event)
     m_pressed = false;
     const QPoint p = mapToParent(event->position().toPoint());
     const bool inside = containsPoint(p.x(), p.y());
-    if (mode == PushMode)
-        value = false;
-    else if (mode == ToggleMode && !inside)
-        value = m_valueBeforePress;
-    else if (mode == RadioMode)
-        value = true;
+    if (m_mode == PushMode)
+        m_value = false;
+    else if (m_mode == ToggleMode && !inside)
+        m_value = m_valueBeforePress;
+    else if (m_mode == RadioMode)
+        m_value = true;
     if (inside && !raiseAction())
         return;
     if (!m_closing)
@@ -228,12 +228,12 @@ void ClickCanvas::mouseReleaseEvent(QMouseEvent *event)
 void ClickCanvas::push()
 {
     watchWindow();
-    value = true;
+    m_value = true;
     update();
     if (!raiseAction())
         return;
-    if (mode == PushMode)
-        value = false;
+    if (m_mode == PushMode)
+        m_value = false;
     update();
 }
 

@@ -59,13 +59,30 @@ public:
     // How often a tinted picture was composed (tests and benchmarks).
     int stencilBuilds() const { return m_cache.builds(); }
 
-    QString buttonClass;
-    int mode = PushMode;
-    bool value = false;
-    bool scale = false;
-    bool hasBorder = false;
-    bool hasBackColor = false;
-    QColor backColor = QColor(0, 0, 0);
+    // Put before the theme colour names the button paints in ("Button.1"
+    // to "Button.4"): another family of colours.
+    const QString &buttonClass() const { return m_buttonClass; }
+    void setButtonClass(const QString &name) { m_buttonClass = name; }
+    // How a press changes `value` (Mode); InertMode ignores presses.
+    int mode() const { return m_mode; }
+    void setMode(int mode) { m_mode = mode; }
+    // Pressed, chosen or ticked: the button shows its click colour.
+    bool value() const { return m_value; }
+    void setValue(bool on) { m_value = on; }
+    // The icon fills the button rather than standing centred at its size.
+    bool scale() const { return m_scale; }
+    void setScale(bool on) { m_scale = on; }
+    // A rounded frame in "ControlBorder" round the button, filled with the
+    // back colour once one is set.
+    bool hasBorder() const { return m_hasBorder; }
+    void setHasBorder(bool on) { m_hasBorder = on; }
+    bool hasBackColor() const { return m_hasBackColor; }
+    QColor backColor() const { return m_backColor; }
+    void setBackColor(const QColor &colour)
+    {
+        m_hasBackColor = true;
+        m_backColor = colour;
+    }
 
     QSize sizeHint() const override;
 
@@ -111,4 +128,12 @@ private:
     bool m_closeSeen = false;
     bool m_opened = false;
     QPointer<QWidget> m_watchedWindow;
+
+    QString m_buttonClass;
+    int m_mode = PushMode;
+    bool m_value = false;
+    bool m_scale = false;
+    bool m_hasBorder = false;
+    bool m_hasBackColor = false;
+    QColor m_backColor = QColor(0, 0, 0);
 };

@@ -27,8 +27,8 @@ CountdownClock::CountdownClock(QWidget *parent)
 void CountdownClock::start(qint32 seconds)
 {
     startTicks = Ticks::now();
-    duration = seconds;
-    countUp = seconds < 0;
+    m_duration = seconds;
+    m_countUp = seconds < 0;
 }
 
 double CountdownClock::elapsed() const
@@ -40,9 +40,9 @@ double CountdownClock::elapsed() const
 
 double CountdownClock::remaining()
 {
-    if (duration < 0)
+    if (m_duration < 0)
         return 0;
-    double r = double(duration) - elapsed();
+    double r = double(m_duration) - elapsed();
     if (r < 0 || !running()) {
         startTicks = 0;
         r = 0;
@@ -70,13 +70,13 @@ CountdownClock::Face CountdownClock::face()
     const int d = h - 4;
     const int available = width() - d - 4;
 
-    QColor colour = normalColor;
+    QColor colour = m_normalColor;
     const double r = remaining();
     // Over the last five seconds the colour flips every quarter second.
     if (r <= 5 && qint64(std::round(r * 4)) % 2 == 0)
-        colour = hiliteColor;
+        colour = m_hiliteColor;
 
-    const double t = countUp ? elapsed() : remaining();
+    const double t = m_countUp ? elapsed() : remaining();
     out.shownSeconds = t;
     out.text = timeText(t);
     out.textColour = colour;
@@ -90,9 +90,9 @@ CountdownClock::Face CountdownClock::face()
     out.disc = t >= 60;
     out.discColour = colour;
     if (qint64(std::floor(t / 60)) % 2 != 0)
-        colour = hiliteColor;
+        colour = m_hiliteColor;
     out.wedgeColour = colour;
-    out.sweepRadians = -2 * std::numbers::pi * t / 60 * (countUp ? -1 : 1);
+    out.sweepRadians = -2 * std::numbers::pi * t / 60 * (m_countUp ? -1 : 1);
     return out;
 }
 
@@ -130,6 +130,6 @@ void CountdownClock::paintEvent(QPaintEvent *)
         p.drawPie(circle, 90 * 16, span);
     }
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(normalColor, 1));
+    p.setPen(QPen(m_normalColor, 1));
     p.drawEllipse(QRectF(circle).adjusted(0.5, 0.5, -0.5, -0.5));
 }

@@ -40,15 +40,27 @@ public:
     // "m:ss" of a time in seconds, rounded to the nearest whole second.
     static QString timeText(double seconds);
 
-    qint32 duration = 0;
-    QColor normalColor = QColor(0x66, 0x66, 0x66);
-    QColor hiliteColor = QColor(0x88, 0x00, 0x00);
-    qint64 startTicks = 0;
-    bool countUp = false;
+    // The length in seconds the clock counts down from (below 0 while it
+    // counts up); a stopped clock keeps it for its next start.
+    qint32 duration() const { return m_duration; }
+    void setDuration(qint32 seconds) { m_duration = seconds; }
+    // Started with a negative length: it counts the time up, without end.
+    bool countUp() const { return m_countUp; }
+    // The face's colours: its text and wedge, and the last seconds'.
+    QColor normalColor() const { return m_normalColor; }
+    void setNormalColor(const QColor &colour) { m_normalColor = colour; }
+    QColor hiliteColor() const { return m_hiliteColor; }
+    void setHiliteColor(const QColor &colour) { m_hiliteColor = colour; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     int fittingPixelSize(const QString &text, int startSize, int available) const;
+
+    qint32 m_duration = 0;
+    QColor m_normalColor = QColor(0x66, 0x66, 0x66);
+    QColor m_hiliteColor = QColor(0x88, 0x00, 0x00);
+    qint64 startTicks = 0;
+    bool m_countUp = false;
 };

@@ -16,13 +16,17 @@ class COvalButton : public QWidget
 public:
     explicit COvalButton(QWidget *parent = nullptr);
 
-    QColor FillColor = Qt::white;
-    QColor BorderColor = Qt::black;
-    int BorderWidth = 1;
-    QColor HoverFillColor = Qt::white;
-    QColor HoverBorderColor = Qt::black;
-    QColor ClickBorderColor = Qt::black;
-    QColor ClickFillColor = Qt::white;
+    // The looks: at rest, under the pointer, and pressed; a border
+    // narrower than 1 is not drawn.
+    void setFillColor(const QColor &colour) { FillColor = colour; }
+    void setBorderColor(const QColor &colour) { BorderColor = colour; }
+    void setBorderWidth(int width) { BorderWidth = width; }
+    void setHoverFillColor(const QColor &colour) { HoverFillColor = colour; }
+    void setHoverBorderColor(const QColor &colour) { HoverBorderColor = colour; }
+    void setClickFillColor(const QColor &colour) { ClickFillColor = colour; }
+    void setClickBorderColor(const QColor &colour) { ClickBorderColor = colour; }
+    // The fill at rest.
+    QColor restingFillColor() const { return FillColor; }
 
     // The icon stencil (dark parts coloured); a null picture removes it.
     void setMaskPic(const QImage &picture);
@@ -57,6 +61,13 @@ protected:
 private:
     bool overAt(const QPointF &local) const;
 
+    QColor FillColor = Qt::white;
+    QColor BorderColor = Qt::black;
+    int BorderWidth = 1;
+    QColor HoverFillColor = Qt::white;
+    QColor HoverBorderColor = Qt::black;
+    QColor ClickBorderColor = Qt::black;
+    QColor ClickFillColor = Qt::white;
     QImage m_maskPic;
     QImage m_stencil;
     Stencil::Cache m_cache;

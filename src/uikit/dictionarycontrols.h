@@ -24,8 +24,14 @@ class DictionaryEditField : public QLineEdit
 public:
     explicit DictionaryEditField(QWidget *parent = nullptr);
 
-    QString DictionaryKey;
-    QString DictionaryDefault;
+    // The field shows and stores the table's value under `key`; `fallback`
+    // stands for it while the table has none.
+    void bind(const QString &key, const QString &fallback)
+    {
+        DictionaryKey = key;
+        DictionaryDefault = fallback;
+    }
+    const QString &dictionaryKey() const { return DictionaryKey; }
 
     void setSourceDictionary(DictionaryControls::Source source) { m_source = std::move(source); }
 
@@ -50,6 +56,8 @@ protected:
 private:
     Dictionary *sourceDictionary() const { return m_source ? m_source() : nullptr; }
 
+    QString DictionaryKey;
+    QString DictionaryDefault;
     DictionaryControls::Source m_source;
     bool m_loading = false;
     bool m_opened = false;
@@ -62,9 +70,17 @@ public:
     explicit DictionaryRadioButton(QWidget *parent = nullptr);
     explicit DictionaryRadioButton(const QString &caption, QWidget *parent = nullptr);
 
-    QString DictionaryKey;
-    QString DictionaryValue;
-    QString DictionaryDefault;
+    // The button stands for `value` (its caption when empty) of the table's
+    // key `key`; `fallback` stands for the table's value while it has none.
+    void bind(const QString &key, const QString &value, const QString &fallback)
+    {
+        DictionaryKey = key;
+        DictionaryValue = value;
+        DictionaryDefault = fallback;
+    }
+    const QString &dictionaryKey() const { return DictionaryKey; }
+    // The value choosing the button stores.
+    const QString &choiceValue() const { return DictionaryValue; }
 
     void setSourceDictionary(DictionaryControls::Source source) { m_source = std::move(source); }
 
@@ -86,6 +102,9 @@ private:
     void chosen();
     Dictionary *sourceDictionary() const { return m_source ? m_source() : nullptr; }
 
+    QString DictionaryKey;
+    QString DictionaryValue;
+    QString DictionaryDefault;
     DictionaryControls::Source m_source;
     bool m_opened = false;
 };

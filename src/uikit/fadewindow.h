@@ -42,8 +42,6 @@ public:
     // window. An Event_Open that must show the window earlier (to put a
     // modal alert above it) calls it itself.
     void appear();
-    // Whether open() shows the window (the window record's "visible").
-    bool visibleAtOpen = true;
 
     // --- Shared state ------------------------------------------------------
     static FadeTimer *uiTimer();
@@ -86,7 +84,23 @@ public:
     // Without a group number every call starts a new group: -1, -2, ...
     void addBorder(QWidget *control, std::optional<int> group = std::nullopt);
 
-    // --- Properties --------------------------------------------------------
+    // --- Properties (each window class sets its own at its making or opening)
+    // The opacity the window has reached on its way to desiredAlpha.
+    float currentAlpha() const { return alpha; }
+    // Where the strip's close box stands: 1 at its top, 2 at its bottom,
+    // none below 1.
+    int closeBoxKind() const { return closeBoxType; }
+    // Where the strip's minimise box stands, as for the close box.
+    int minimiseBoxKind() const { return minBoxType; }
+    // The strip down the right edge is drawn.
+    bool hasSideBar() const { return sideBar; }
+
+    static constexpr int kStripWidth = 15;
+    static constexpr int kFloatingLevel = 51;
+
+protected:
+    // Whether open() shows the window (the window record's "visible").
+    bool visibleAtOpen = true;
     float alpha = 1.0f;
     int mouseStartX = 0;
     int mouseStartY = 0;
@@ -98,10 +112,6 @@ public:
     bool fadeUp = false;
     int minBoxType = 0;
 
-    static constexpr int kStripWidth = 15;
-    static constexpr int kFloatingLevel = 51;
-
-protected:
     // The events a subclass handles in place of the toolkit's own.
     virtual bool Event_UIUpdate() { return false; }
     virtual void Event_Open() {}

@@ -13,7 +13,8 @@ class HelpButton : public QWidget
 public:
     explicit HelpButton(QWidget *parent = nullptr);
 
-    bool ButtonDown = false;
+    // Drawn pressed: the pointer is down on it, or the program pressed it.
+    bool isDown() const { return ButtonDown; }
     bool activated() const { return m_activated; }
 
     void Activate();
@@ -59,6 +60,7 @@ private:
     void repaintNow();
 
     std::function<bool(int, int)> m_mouseDown;
+    bool ButtonDown = false;
     bool m_activated = true;
     bool m_overrideDown = false;
     bool m_opened = false;

@@ -18,8 +18,6 @@ public:
     // 400 pixels, with 10 pixels of margin on every side.
     static QImage renderText(const QString &text);
 
-    QImage image;
-
 protected:
     void Event_Open() override;
     void Event_Paint(QPainter &g) override;
@@ -27,4 +25,7 @@ protected:
 
 private:
     void takeImageSize();
+
+    // The picture the window shows at its own size.
+    QImage image;
 };

@@ -106,7 +106,7 @@ TEST_F(FrmCommandMenusTest, TagsAreReadTrimmedInAnyCase)
     EXPECT_TRUE(modGeneralFunctions::state().blnAnonymousPolling);
     bar->cmmFuncAction(QStringLiteral("REGISTER"));
     EXPECT_EQ(m_rollCall.calls, QStringList{QStringLiteral("open")});
-    EXPECT_TRUE(part<ClickCanvas>(bar, "clkRegister0")->value);
+    EXPECT_TRUE(part<ClickCanvas>(bar, "clkRegister0")->value());
     bar->cmmFuncAction(QStringLiteral("nothing like it"));
     bar->cmmFuncAction(QStringLiteral("StopSession"));
     bar->cmmFuncAction(QStringLiteral("Log"));

@@ -83,7 +83,7 @@ TEST_F(FrmCommandPollingTest, OnePressWithoutTheBoxRunsTheNextQuestionAndTheNext
     EXPECT_EQ(announced, 1);
     EXPECT_TRUE(part<QTimer>(bar, "tmrExecuteThread")->isActive());
     // The clock counts up: no more or less time.
-    EXPECT_TRUE(part<CountdownClock>(bar, "cvsClock")->countUp);
+    EXPECT_TRUE(part<CountdownClock>(bar, "cvsClock")->countUp());
     EXPECT_TRUE(part<ClickCanvas>(bar, "clkInc")->isHidden());
     EXPECT_TRUE(part<ClickCanvas>(bar, "clkDec")->isHidden());
     EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel1")->isHidden());
@@ -316,16 +316,16 @@ TEST_F(FrmCommandPollingTest, MoreAndLessTimeChangeTheCountDownsLength)
     };
     for (const Case &c : {Case{30, false, 15}, Case{15, false, 7}, Case{8, false, 5}, Case{5, false, 5},
                           Case{40, false, 20}, Case{50, true, 70}}) {
-        part<CountdownClock>(bar, "cvsClock")->duration = c.from;
+        part<CountdownClock>(bar, "cvsClock")->setDuration(c.from);
         (c.more ? part<ClickCanvas>(bar, "clkInc") : part<ClickCanvas>(bar, "clkDec"))->push();
-        EXPECT_EQ(part<CountdownClock>(bar, "cvsClock")->duration, c.to) << c.from;
+        EXPECT_EQ(part<CountdownClock>(bar, "cvsClock")->duration(), c.to) << c.from;
     }
     // A clock that counts up has no length to change.
-    part<CountdownClock>(bar, "cvsClock")->countUp = true;
-    part<CountdownClock>(bar, "cvsClock")->duration = 30;
+    part<CountdownClock>(bar, "cvsClock")->start(-1);
+    part<CountdownClock>(bar, "cvsClock")->setDuration(30);
     part<ClickCanvas>(bar, "clkDec")->push();
     part<ClickCanvas>(bar, "clkInc")->push();
-    EXPECT_EQ(part<CountdownClock>(bar, "cvsClock")->duration, 30);
+    EXPECT_EQ(part<CountdownClock>(bar, "cvsClock")->duration(), 30);
 }
 
 TEST_F(FrmCommandPollingTest, RollCallRefusesPlayAndOk)
@@ -580,7 +580,7 @@ TEST_F(FrmCommandPollingTest, TheInstructorsRemoteWorksTheBarsButtons)
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     EXPECT_TRUE(AppState::InQuestion());
     remote(5); // E: twenty seconds more
-    EXPECT_EQ(part<CountdownClock>(bar, "cvsClock")->duration, 80);
+    EXPECT_EQ(part<CountdownClock>(bar, "cvsClock")->duration(), 80);
     remote(2); // B: the results chart
     EXPECT_TRUE(AppState::state().ShowingGraph);
     EXPECT_TRUE(m_results.calls.contains(QStringLiteral("updateChart")));

@@ -161,7 +161,7 @@ TEST_F(FrmCommandPumpTest, LessTimeThanAlreadyPassedEndsTheQuestionAtTheNextStep
     bar->pumpOnce();
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
     part<ClickCanvas>(bar, "clkDec")->push();
-    EXPECT_EQ(part<CountdownClock>(bar, "cvsClock")->duration, 15);
+    EXPECT_EQ(part<CountdownClock>(bar, "cvsClock")->duration(), 15);
     bar->pumpOnce();
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
 }

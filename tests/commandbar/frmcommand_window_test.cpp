@@ -56,7 +56,7 @@ TEST_F(FrmCommandWindowTest, OneSharedBarMadeHiddenAndNotOnTheHeartbeat)
     EXPECT_FALSE(bar->isVisible());
     EXPECT_FALSE(FadeWindow::uiTimer()->isRegistered(bar));
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
-    EXPECT_EQ(bar->minBoxType, 2);
+    EXPECT_EQ(bar->minimiseBoxKind(), 2);
     EXPECT_FALSE(modGeneralFunctions::state().blnPollStart);
     EXPECT_FALSE(part<QTimer>(bar, "tmrExecuteThread")->isActive());
     EXPECT_EQ(bar->size(), QSize(200, 36));
@@ -225,13 +225,13 @@ TEST_F(FrmCommandWindowTest, ButtonPairsTakeTheirStateTogether)
     Preferences::PrefsSetValue(QStringLiteral("CommandBarSize"), QStringLiteral("Large"));
     frmCommand *bar = openBar();
     bar->setRegButtonValue(true);
-    EXPECT_TRUE(part<ClickCanvas>(bar, "clkRegister0")->value);
-    EXPECT_TRUE(part<ClickCanvas>(bar, "clkRegister1")->value);
+    EXPECT_TRUE(part<ClickCanvas>(bar, "clkRegister0")->value());
+    EXPECT_TRUE(part<ClickCanvas>(bar, "clkRegister1")->value());
     bar->setStartButtonValue(false);
-    EXPECT_FALSE(part<ClickCanvas>(bar, "clkPlay0")->value);
-    EXPECT_FALSE(part<ClickCanvas>(bar, "clkPlay1")->value);
+    EXPECT_FALSE(part<ClickCanvas>(bar, "clkPlay0")->value());
+    EXPECT_FALSE(part<ClickCanvas>(bar, "clkPlay1")->value());
     bar->setDisplayButtonValue(true);
-    EXPECT_TRUE(part<ClickCanvas>(bar, "clkGraph0")->value && part<ClickCanvas>(bar, "clkGraph1")->value);
+    EXPECT_TRUE(part<ClickCanvas>(bar, "clkGraph0")->value() && part<ClickCanvas>(bar, "clkGraph1")->value());
     bar->queueLCD(QStringLiteral("hello"), 2);
     EXPECT_EQ(bar->baseDisplayLines(), (QStringList{QString(), QString(), QStringLiteral("hello")}));
 }

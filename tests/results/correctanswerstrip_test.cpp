@@ -51,7 +51,7 @@ protected:
     }
     QImage stripFace(double weight = 3.0)
     {
-        w->mButtonweight = weight;
+        w->setButtonWeight(weight);
         QImage image(part<EventCanvas>(w, "cvsSelectCorrect")->size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::black);
         QPainter g(&image);
@@ -157,7 +157,7 @@ TEST_F(StripTest, TheStripStaysHiddenDuringAQuestionInAComparisonOrBeforeAChart)
     part<ClickCanvas>(w, "clkCompare1")->push();
     frmHistogram *other = nullptr;
     for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (auto *h = qobject_cast<frmHistogram *>(top); h && h->compare)
+        if (auto *h = qobject_cast<frmHistogram *>(top); h && h->isComparison())
             other = h;
     }
     ASSERT_TRUE(other);

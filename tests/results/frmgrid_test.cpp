@@ -49,10 +49,10 @@ protected:
     // The colour of cell k (from 0) of the page, sampled in its left margin.
     QColor cellColour(const QImage &image, int k)
     {
-        const double cw = double(image.width()) / grid->cols;
-        const double ch = double(image.height()) / grid->rows;
-        const int row = k / grid->cols;
-        const int col = k % grid->cols;
+        const double cw = double(image.width()) / grid->cols();
+        const double ch = double(image.height()) / grid->rows();
+        const int row = k / grid->cols();
+        const int col = k % grid->cols();
         return pixel(image, int(col * cw) + 3, int(row * ch) + 3);
     }
     void votes(int n, const QString &prefix = QStringLiteral("#"))
@@ -74,8 +74,8 @@ TEST_F(GridTest, ANewGridIsEmptyAtTheBottomRightOfTheScreen)
     EXPECT_FALSE(part<ClickCanvas>(grid, "clkPrevious")->isVisible());
     EXPECT_FALSE(part<ClickCanvas>(grid, "clkNext")->isVisible());
     const QImage image = page();
-    EXPECT_EQ(grid->rows, 10);
-    EXPECT_EQ(grid->cols, 5);
+    EXPECT_EQ(grid->rows(), 10);
+    EXPECT_EQ(grid->cols(), 5);
     EXPECT_EQ(cellColour(image, 0), themeColour("WindowBackdrop"));
     EXPECT_EQ(pixel(image, 0, 5), themeColour("ControlBorder")); // frame and lines
 }
@@ -86,11 +86,11 @@ TEST_F(GridTest, RecordsOneCellPerIdIgnoringLetterCase)
     grid->recordVote(6, QStringLiteral("#00AB12CD"));
     grid->recordVote(0, QStringLiteral("#11111111"));
     EXPECT_EQ(grid->voteCount(), 2);
-    EXPECT_EQ(grid->ids.mid(1), (QStringList{"#00ab12cd", "#11111111"}));
-    EXPECT_EQ(grid->votes.mid(1), (QStringList{"L", "?"}));
-    EXPECT_EQ(grid->counts.mid(1), (QList<qint32>{2, 1}));
-    EXPECT_EQ(grid->votes.size(), grid->ids.size());
-    EXPECT_EQ(grid->counts.size(), grid->ids.size());
+    EXPECT_EQ(grid->ids().mid(1), (QStringList{"#00ab12cd", "#11111111"}));
+    EXPECT_EQ(grid->votes().mid(1), (QStringList{"L", "?"}));
+    EXPECT_EQ(grid->counts().mid(1), (QList<qint32>{2, 1}));
+    EXPECT_EQ(grid->votes().size(), grid->ids().size());
+    EXPECT_EQ(grid->counts().size(), grid->ids().size());
 }
 
 TEST_F(GridTest, CellsTakeTheColourOfTheLastAnswerOrOfTheReceipt)
@@ -130,7 +130,7 @@ TEST_F(GridTest, PagesHold50CellsAndTheirButtonsFollowTheIds)
     votes(1, QStringLiteral("x"));
     EXPECT_TRUE(part<ClickCanvas>(grid, "clkNext")->isVisible());
     part<ClickCanvas>(grid, "clkNext")->push();
-    EXPECT_EQ(grid->page, 1);
+    EXPECT_EQ(grid->page(), 1);
     EXPECT_TRUE(part<ClickCanvas>(grid, "clkPrevious")->isVisible());
     EXPECT_FALSE(part<ClickCanvas>(grid, "clkNext")->isVisible());
     const QImage image = page();
@@ -140,7 +140,7 @@ TEST_F(GridTest, PagesHold50CellsAndTheirButtonsFollowTheIds)
     EXPECT_TRUE(part<ClickCanvas>(grid, "clkNext")->isVisible());
     part<ClickCanvas>(grid, "clkPrevious")->push();
     part<ClickCanvas>(grid, "clkPrevious")->push();
-    EXPECT_EQ(grid->page, 0);
+    EXPECT_EQ(grid->page(), 0);
 }
 
 TEST_F(GridTest, WithoutTheVotesShownTheLegendGivesWayAndAPageHolds55Cells)
@@ -151,7 +151,7 @@ TEST_F(GridTest, WithoutTheVotesShownTheLegendGivesWayAndAPageHolds55Cells)
     EXPECT_EQ(part<EventCanvas>(grid, "cvsVotes")->geometry(), QRect(20, 40, 487, 182));
     EXPECT_FALSE(part<ClickCanvas>(grid, "clkColors")->isVisible());
     page();
-    EXPECT_EQ(grid->rows, 11);
+    EXPECT_EQ(grid->rows(), 11);
     votes(55);
     EXPECT_FALSE(part<ClickCanvas>(grid, "clkNext")->isVisible());
     votes(1, QStringLiteral("x"));
@@ -189,8 +189,8 @@ TEST_F(GridTest, ALargerWindowGrowsTheCanvasWithTheLegendShownOrHidden)
     settle();
     EXPECT_EQ(part<EventCanvas>(grid, "cvsVotes")->geometry(), QRect(20, 60, 687, 450 - 28 - 60));
     page();
-    EXPECT_EQ(grid->rows, (450 - 28 - 60) / 16);
-    EXPECT_EQ(grid->cols, 687 / 97);
+    EXPECT_EQ(grid->rows(), (450 - 28 - 60) / 16);
+    EXPECT_EQ(grid->cols(), 687 / 97);
     setSetting(QStringLiteral("ShowGridVotes"), false);
     grid->refreshUI();
     settle();
@@ -199,8 +199,8 @@ TEST_F(GridTest, ALargerWindowGrowsTheCanvasWithTheLegendShownOrHidden)
     settle();
     EXPECT_EQ(part<EventCanvas>(grid, "cvsVotes")->geometry(), QRect(20, 40, 687, 460 - 28 - 40));
     page();
-    EXPECT_EQ(grid->rows, (460 - 28 - 40) / 16);
-    EXPECT_EQ(grid->cols, 687 / 97);
+    EXPECT_EQ(grid->rows(), (460 - 28 - 40) / 16);
+    EXPECT_EQ(grid->cols(), 687 / 97);
     // Shown again, the legend takes its place back and the canvas still
     // reaches the page marks; back at the design size it is 162 high.
     setSetting(QStringLiteral("ShowGridVotes"), true);
@@ -222,14 +222,14 @@ TEST_F(GridTest, APageThatGrowsWithTheWindowSetsThePageButtonsAfterItsPaint)
     grid->refreshUI();
     settle();
     settle();
-    EXPECT_GE(grid->rows * grid->cols, 80);
+    EXPECT_GE(grid->rows() * grid->cols(), 80);
     EXPECT_FALSE(part<ClickCanvas>(grid, "clkNext")->isVisible());
 }
 
 TEST_F(GridTest, APageLeftBeyondTheLastIdShowsEmptyCells)
 {
     votes(3);
-    grid->page = 2;
+    grid->showPage(2);
     grid->refreshUI();
     EXPECT_TRUE(part<ClickCanvas>(grid, "clkPrevious")->isVisible());
     EXPECT_FALSE(part<ClickCanvas>(grid, "clkNext")->isVisible());
@@ -242,7 +242,7 @@ TEST_F(GridTest, ACanvasTooLowForARowDrawsOnlyItsFrame)
     QPainter g(&image);
     votes(2);
     grid->cvsVotes_Paint(g);
-    EXPECT_EQ(grid->rows, 0);
+    EXPECT_EQ(grid->rows(), 0);
     grid->refreshUI();
     EXPECT_TRUE(part<ClickCanvas>(grid, "clkNext")->isVisible());
 }
@@ -253,22 +253,22 @@ TEST_F(GridTest, ClearingKeepsIdsAndPageButDropsColoursAndCounts)
     part<ClickCanvas>(grid, "clkNext")->push();
     grid->clearVotes();
     EXPECT_EQ(grid->voteCount(), 60);
-    EXPECT_EQ(grid->page, 1);
-    for (qsizetype i = 0; i < grid->votes.size(); ++i) {
-        EXPECT_TRUE(grid->votes.at(i).isEmpty());
-        EXPECT_EQ(grid->counts.at(i), 0);
+    EXPECT_EQ(grid->page(), 1);
+    for (qsizetype i = 0; i < grid->votes().size(); ++i) {
+        EXPECT_TRUE(grid->votes().at(i).isEmpty());
+        EXPECT_EQ(grid->counts().at(i), 0);
     }
-    grid->page = 0;
+    grid->showPage(0);
     EXPECT_EQ(cellColour(page(), 0), themeColour("WindowBackdrop"));
 }
 
 TEST_F(GridTest, SortedIdsStandInDescendingOrder)
 {
-    grid->sortIDs = true;
+    grid->setSortIDs(true);
     for (const char *id : {"#20", "#10", "#30", "#25", "#10"})
         grid->recordVote(QStringLiteral("A"), QLatin1String(id));
-    EXPECT_EQ(grid->ids.mid(1), (QStringList{"#30", "#25", "#20", "#10"}));
-    EXPECT_EQ(grid->counts.mid(1), (QList<qint32>{1, 1, 1, 2}));
+    EXPECT_EQ(grid->ids().mid(1), (QStringList{"#30", "#25", "#20", "#10"}));
+    EXPECT_EQ(grid->counts().mid(1), (QList<qint32>{1, 1, 1, 2}));
 }
 
 // Each ID keeps its one cell whichever way the cells were ordered when it
@@ -277,14 +277,14 @@ TEST_F(GridTest, AnIdFindsItsCellAfterSortedEntriesMovedIt)
 {
     for (const char *id : {"#20", "#10"})
         grid->recordVote(QStringLiteral("A"), QLatin1String(id));
-    grid->sortIDs = true;
+    grid->setSortIDs(true);
     grid->recordVote(QStringLiteral("B"), QStringLiteral("#30"));
-    grid->sortIDs = false;
+    grid->setSortIDs(false);
     for (const char *id : {"#10", "#30", "#40", "#20", "#40"})
         grid->recordVote(QStringLiteral("C"), QLatin1String(id));
-    EXPECT_EQ(grid->ids.mid(1), (QStringList{"#30", "#20", "#10", "#40"}));
-    EXPECT_EQ(grid->counts.mid(1), (QList<qint32>{2, 2, 2, 2}));
-    EXPECT_EQ(grid->votes.mid(1), (QStringList{"C", "C", "C", "C"}));
+    EXPECT_EQ(grid->ids().mid(1), (QStringList{"#30", "#20", "#10", "#40"}));
+    EXPECT_EQ(grid->counts().mid(1), (QList<qint32>{2, 2, 2, 2}));
+    EXPECT_EQ(grid->votes().mid(1), (QStringList{"C", "C", "C", "C"}));
 }
 
 TEST_F(GridTest, TheWindowFollowsShowGridWhenItRecordsOrClears)
@@ -305,7 +305,7 @@ TEST_F(GridTest, ClosingEndsTheGridAndTheNextUseStartsEmpty)
     grid->close();
     frmGrid *fresh = frmGrid::instance();
     EXPECT_EQ(fresh->voteCount(), 0);
-    EXPECT_EQ(fresh->page, 0);
+    EXPECT_EQ(fresh->page(), 0);
 }
 
 class SchoolEditionTest : public GridTest
@@ -334,7 +334,7 @@ TEST_F(SchoolEditionTest, ShowsStudentsForRemotesAndDropsUnknownRemotes)
     grid->recordVote(QStringLiteral("A"), QStringLiteral("#00000101"));
     grid->recordVote(QStringLiteral("B"), QStringLiteral("#00000202"));
     grid->recordVote(QStringLiteral("C"), QStringLiteral("#00000303"));
-    EXPECT_EQ(grid->ids.mid(1), (QStringList{"loaned to Kim", "s-202"}));
+    EXPECT_EQ(grid->ids().mid(1), (QStringList{"loaned to Kim", "s-202"}));
 }
 
 TEST_F(SchoolEditionTest, OutsideAPollOrWithOtherSettingsTheRemoteIsShown)
@@ -356,7 +356,7 @@ TEST_F(SchoolEditionTest, OutsideAPollOrWithOtherSettingsTheRemoteIsShown)
         SetUp();
         c.change();
         grid->recordVote(QStringLiteral("C"), QStringLiteral("#00000303"));
-        EXPECT_EQ(grid->ids.mid(1), QStringList{QStringLiteral("#00000303")});
+        EXPECT_EQ(grid->ids().mid(1), QStringList{QStringLiteral("#00000303")});
         dropWindows();
     }
 }
@@ -370,14 +370,14 @@ TEST_F(GridTest, AnAnonymousPollsVotesNeverShowWhoVotedWhat)
     grid->recordVote(QStringLiteral("C"), QStringLiteral("#1"));
     grid->recordVote(QStringLiteral("D"), QStringLiteral("#2"));
     grid->recordVote(QStringLiteral("E"), QStringLiteral("#2"));
-    EXPECT_TRUE(grid->anonymousVotes);
+    EXPECT_TRUE(grid->holdsAnonymousVotes());
     // ... and back on after it: the grid still shows receipts only.
     setSetting(QStringLiteral("ShowGridVotes"), true);
     const QImage image = page();
     EXPECT_EQ(cellColour(image, 0), themeColour("Grid.1"));
     EXPECT_EQ(cellColour(image, 1), themeColour("Grid.2"));
-    EXPECT_FALSE(grid->votes.contains(QStringLiteral("C")));
-    EXPECT_FALSE(grid->votes.contains(QStringLiteral("E")));
+    EXPECT_FALSE(grid->votes().contains(QStringLiteral("C")));
+    EXPECT_FALSE(grid->votes().contains(QStringLiteral("E")));
 
     // The next question's clearing ends it.
     grid->clearVotes();

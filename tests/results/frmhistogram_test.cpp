@@ -39,7 +39,7 @@ protected:
     {
         for (QWidget *w : QApplication::topLevelWidgets()) {
             auto *h = qobject_cast<frmHistogram *>(w);
-            if (h && h->compare && !h->testAttribute(Qt::WA_WState_Hidden))
+            if (h && h->isComparison() && !h->testAttribute(Qt::WA_WState_Hidden))
                 return h;
         }
         return nullptr;
@@ -64,9 +64,9 @@ TEST_F(HistogramTest, OpensAtTheRightEdgeOfTheScreenWithTheDefaultSize)
     EXPECT_EQ(w->size(), QSize(517, 431));
     EXPECT_EQ(w->frameGeometry().right(), available().right());
     EXPECT_EQ(w->frameGeometry().top(), available().top());
-    EXPECT_EQ(w->closeBoxType, -1);
+    EXPECT_EQ(w->closeBoxKind(), -1);
     EXPECT_EQ(w->pollIndex(), 0);
-    EXPECT_FALSE(w->compare);
+    EXPECT_FALSE(w->isComparison());
     // Opening leaves the buttons as designed, all shown.
     EXPECT_TRUE(part<ClickCanvas>(w, "clkPrev")->isVisible() && part<ClickCanvas>(w, "clkNext")->isVisible() && part<ClickCanvas>(w, "clkCompare1")->isVisible());
     // Opening saves nothing, and a saved place reopens where it was, time
@@ -135,15 +135,15 @@ TEST_F(HistogramTest, DrawsThePollsAnswersInPercentWithTheirCounts)
         addPoll(QStringLiteral("Which?"), c.counts);
         w->setPollIndex(session()->pollCount() - 1);
         drawn(w, {400, 300});
-        ASSERT_TRUE(w->cp);
-        EXPECT_EQ(w->cp->values.size(), 5);
+        ASSERT_TRUE(w->chartPicture());
+        EXPECT_EQ(w->chartPicture()->values.size(), 5);
         for (int i = 0; i < 5; ++i)
-            EXPECT_DOUBLE_EQ(w->cp->values.at(i), c.values.at(i)) << i;
-        EXPECT_EQ(w->cp->captions, c.captions);
-        EXPECT_EQ(w->cp->yTag, (QStringList{"A", "B", "C", "D", "E"}));
-        EXPECT_EQ(w->cp->title, QStringLiteral("Which?"));
-        EXPECT_EQ(w->cp->yFormat, QStringLiteral("#\\%"));
-        EXPECT_TRUE(w->cp->showValues);
+            EXPECT_DOUBLE_EQ(w->chartPicture()->values.at(i), c.values.at(i)) << i;
+        EXPECT_EQ(w->chartPicture()->captions, c.captions);
+        EXPECT_EQ(w->chartPicture()->yTag, (QStringList{"A", "B", "C", "D", "E"}));
+        EXPECT_EQ(w->chartPicture()->title, QStringLiteral("Which?"));
+        EXPECT_EQ(w->chartPicture()->yFormat, QStringLiteral("#\\%"));
+        EXPECT_TRUE(w->chartPicture()->showValues);
     }
 }
 
@@ -163,8 +163,8 @@ TEST_F(HistogramTest, ChartTypeSettingChoosesPieBarsOrMonochromeBars)
         if (c.setting.isValid())
             setSetting(QStringLiteral("ChartType"), c.setting);
         drawn(w, {400, 300});
-        EXPECT_EQ(w->cp->chartType, c.chartType);
-        EXPECT_EQ(w->cp->blackTheme, c.black);
+        EXPECT_EQ(w->chartPicture()->chartType, c.chartType);
+        EXPECT_EQ(w->chartPicture()->blackTheme, c.black);
     }
 }
 
@@ -177,10 +177,10 @@ TEST_F(HistogramTest, MarksTheCorrectAnswerOnlyOnceItIsRevealed)
     second->setCorrectAnswer(1);
     frmHistogram *w = frmHistogram::instance();
     drawn(w, {400, 300});
-    EXPECT_EQ(w->cp->correctAnswer, 2);
+    EXPECT_EQ(w->chartPicture()->correctAnswer, 2);
     w->setPollIndex(1);
     drawn(w, {400, 300});
-    EXPECT_EQ(w->cp->correctAnswer, 0);
+    EXPECT_EQ(w->chartPicture()->correctAnswer, 0);
 }
 
 TEST_F(HistogramTest, APollWithoutVotesShowsNoDataOnACleanGround)
@@ -193,7 +193,7 @@ TEST_F(HistogramTest, APollWithoutVotesShowsNoDataOnACleanGround)
         QPainter g(&image);
         w->chartCounts(g);
     }
-    EXPECT_TRUE(w->cp); // prepared all the same
+    EXPECT_TRUE(w->chartPicture()); // prepared all the same
     EXPECT_EQ(w->chartsDrawn(), 0);
     EXPECT_EQ(pixel(image, 5, 5), QColor(Qt::white));
     // The grey message around the middle, its baseline at 150.
@@ -207,7 +207,7 @@ TEST_F(HistogramTest, WithoutAPollAtTheIndexNothingIsDrawn)
     w->setPollIndex(3);
     const QImage image = drawn(w, {400, 300});
     EXPECT_EQ(inkCount(image, image.rect()), 0);
-    EXPECT_FALSE(w->cp);
+    EXPECT_FALSE(w->chartPicture());
 }
 
 TEST_F(HistogramTest, PagingButtonsFollowTheShownPollAndTheSession)
@@ -287,14 +287,14 @@ TEST_F(HistogramTest, CompareOpensTheEarlierPollBelowTheMainWindow)
         part<ClickCanvas>(w, "clkCompare1")->push();
         frmHistogram *other = comparison();
         ASSERT_TRUE(other);
-        EXPECT_TRUE(other->compare);
+        EXPECT_TRUE(other->isComparison());
         EXPECT_EQ(other->pollIndex(), c.shown);
         EXPECT_EQ(other->size(), w->size());
         EXPECT_EQ(other->frameGeometry().topLeft(), QPoint(w->frameGeometry().left(), w->frameGeometry().bottom() + 1 + 4));
         EXPECT_FALSE(part<ClickCanvas>(other, "clkCompare1")->isVisible());
         EXPECT_NE(frmHistogram::instance(), other);
         QTest::mouseClick(part<ClickCanvas>(w, "clkCompare1"), Qt::LeftButton); // released: the comparison window closes
-        EXPECT_FALSE(part<ClickCanvas>(w, "clkCompare1")->value);
+        EXPECT_FALSE(part<ClickCanvas>(w, "clkCompare1")->value());
         EXPECT_FALSE(comparison());
         dropWindows();
     }
@@ -328,7 +328,7 @@ TEST_F(HistogramTest, AComparisonTakesItsCaptionColoursFromThePollItDraws)
     EXPECT_FALSE(hasColour(compared, barC, Qt::white, 30));
     EXPECT_TRUE(hasColour(compared, barC, Qt::black, 60));
     // The main window's chart keeps its own: white captions on dark red.
-    EXPECT_EQ(w->cp->labelPoll, revealed);
+    EXPECT_EQ(w->chartPicture()->labelPoll, revealed);
 }
 
 TEST_F(HistogramTest, ALongTitleKeepsClearOfTheButtonsAndItsWholeTextIsTheTooltip)
@@ -347,26 +347,26 @@ TEST_F(HistogramTest, ALongTitleKeepsClearOfTheButtonsAndItsWholeTextIsTheToolti
     ASSERT_TRUE(part<ClickCanvas>(w, "clkCompare1")->isVisible());
     ASSERT_TRUE(part<ClickCanvas>(w, "clkNext")->isVisible());
     const QImage canvas = part<EventCanvas>(w, "cvsHist")->grab().toImage();
-    ASSERT_TRUE(w->cp);
+    ASSERT_TRUE(w->chartPicture());
     // Every line of the title ends left of the compare button.
     QFont f;
-    f.setPixelSize(w->cp->titleTextSize());
+    f.setPixelSize(w->chartPicture()->titleTextSize());
     f.setBold(true);
     const QFontMetricsF fm(f, &canvas);
-    for (const QString &line : w->cp->titleLines())
+    for (const QString &line : w->chartPicture()->titleLines())
         EXPECT_LT(chartingPicture::kTitleLeft + fm.horizontalAdvance(line), part<ClickCanvas>(w, "clkCompare1")->x());
-    ASSERT_TRUE(w->cp->titleShortened());
+    ASSERT_TRUE(w->chartPicture()->titleShortened());
     EXPECT_EQ(part<EventCanvas>(w, "cvsHist")->toolTip(), title);
 
     // A short title needs no tooltip.
     part<ClickCanvas>(w, "clkPrev")->push();
     part<EventCanvas>(w, "cvsHist")->grab();
-    EXPECT_EQ(w->cp->titleLines(), QStringList{QStringLiteral("Q1")});
+    EXPECT_EQ(w->chartPicture()->titleLines(), QStringList{QStringLiteral("Q1")});
     EXPECT_TRUE(part<EventCanvas>(w, "cvsHist")->toolTip().isEmpty());
     // The stored picture has no buttons: the title may use the whole band.
     w->setPollIndex(1);
     w->currentChart();
-    EXPECT_EQ(w->cp->headerRightKeep, 15);
+    EXPECT_EQ(w->chartPicture()->headerRightKeep, 15);
 }
 
 TEST_F(HistogramTest, AComparisonWindowWithoutRoomBelowIsPulledBackOnTheScreen)
@@ -405,7 +405,7 @@ TEST_F(HistogramTest, ClosingTheMainWindowClosesTheComparisonAndTheNextUseMakesA
     frmHistogram *fresh = frmHistogram::instance();
     EXPECT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->pollIndex(), 0);
-    EXPECT_FALSE(part<ClickCanvas>(fresh, "clkCompare1")->value);
+    EXPECT_FALSE(part<ClickCanvas>(fresh, "clkCompare1")->value());
     EXPECT_TRUE(fresh->isVisible());
 }
 
@@ -418,7 +418,7 @@ TEST_F(HistogramTest, AComparisonClosedByItselfNeedsTwoPressesForANewOne)
     comparison()->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(comparison());
-    EXPECT_TRUE(part<ClickCanvas>(w, "clkCompare1")->value);
+    EXPECT_TRUE(part<ClickCanvas>(w, "clkCompare1")->value());
     QTest::mouseClick(part<ClickCanvas>(w, "clkCompare1"), Qt::LeftButton); // releases, closing nothing
     EXPECT_FALSE(comparison());
     QTest::mouseClick(part<ClickCanvas>(w, "clkCompare1"), Qt::LeftButton);
@@ -432,10 +432,10 @@ TEST_F(HistogramTest, CurrentChartIsA400By300PictureWhateverTheWindowsSize)
     frmHistogram *w = frmHistogram::instance();
     const QImage chart = w->currentChart();
     EXPECT_EQ(chart.size(), QSize(400, 300));
-    EXPECT_EQ(w->cp->width(), 400);
+    EXPECT_EQ(w->chartPicture()->width(), 400);
     // The next paint of the canvas remakes the chart picture at its size.
     part<EventCanvas>(w, "cvsHist")->grab();
-    EXPECT_EQ(QSize(w->cp->width(), w->cp->height()), part<EventCanvas>(w, "cvsHist")->size());
+    EXPECT_EQ(QSize(w->chartPicture()->width(), w->chartPicture()->height()), part<EventCanvas>(w, "cvsHist")->size());
     EXPECT_TRUE(hasColour(chart, chart.rect(), QColor(36, 152, 218)));
 }
 

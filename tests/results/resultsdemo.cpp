@@ -136,7 +136,7 @@ void chartScenes()
     part<ClickCanvas>(w, "clkCompare1")->push();
     frmHistogram *other = nullptr;
     for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (auto *h = qobject_cast<frmHistogram *>(top); h && h->compare)
+        if (auto *h = qobject_cast<frmHistogram *>(top); h && h->isComparison())
             other = h;
     }
     if (other)

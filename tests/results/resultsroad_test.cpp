@@ -85,15 +85,15 @@ TEST_F(ResultsRoadTest, PressesDuringAQuestionFillTheGrid)
     question(QStringLiteral("Q1"), {{0x12ABCD, 1}, {0x3F0011, 3}, {0x12ABCD, 2}});
     frmGrid *grid = frmGrid::existing();
     ASSERT_TRUE(grid);
-    EXPECT_EQ(grid->ids.mid(1), (QStringList{ZizozevChecksum::normalisedRemoteID(0x12ABCD),
+    EXPECT_EQ(grid->ids().mid(1), (QStringList{ZizozevChecksum::normalisedRemoteID(0x12ABCD),
                                              ZizozevChecksum::normalisedRemoteID(0x3F0011)}));
-    EXPECT_EQ(grid->votes.mid(1), (QStringList{"B", "C"}));
-    EXPECT_EQ(grid->counts.mid(1), (QList<qint32>{2, 1}));
+    EXPECT_EQ(grid->votes().mid(1), (QStringList{"B", "C"}));
+    EXPECT_EQ(grid->counts().mid(1), (QList<qint32>{2, 1}));
 
     // The next question's clearing keeps the cells and drops their votes.
     question(QStringLiteral("Q2"), {});
     EXPECT_EQ(grid->voteCount(), 2);
-    EXPECT_EQ(grid->votes.mid(1), (QStringList{"", ""}));
+    EXPECT_EQ(grid->votes().mid(1), (QStringList{"", ""}));
 }
 
 TEST_F(ResultsRoadTest, EveryStoppedPollKeepsItsOwnChartOnDisk)
@@ -186,7 +186,7 @@ TEST_F(ResultsRoadTest, TheBarsAnonymousQuestionKeepsWhoVotedWhatOutOfTheGrid)
     frmGrid *grid = frmGrid::existing();
     ASSERT_TRUE(grid);
     ASSERT_EQ(grid->voteCount(), 2);
-    EXPECT_EQ(grid->votes.mid(1), (QStringList{QString(), QString()}));
+    EXPECT_EQ(grid->votes().mid(1), (QStringList{QString(), QString()}));
     QImage page(part<EventCanvas>(grid, "cvsVotes")->size(), QImage::Format_ARGB32_Premultiplied);
     {
         QPainter g(&page);
@@ -194,7 +194,7 @@ TEST_F(ResultsRoadTest, TheBarsAnonymousQuestionKeepsWhoVotedWhatOutOfTheGrid)
     }
     // Receipts only: one vote, two votes.
     EXPECT_EQ(pixel(page, 3, 3), Resources::ThemeColour(QString(), QStringLiteral("Grid.1")));
-    EXPECT_EQ(pixel(page, 3 + page.width() / grid->cols, 3), Resources::ThemeColour(QString(), QStringLiteral("Grid.2")));
+    EXPECT_EQ(pixel(page, 3 + page.width() / grid->cols(), 3), Resources::ThemeColour(QString(), QStringLiteral("Grid.2")));
     delete bar;
 }
 

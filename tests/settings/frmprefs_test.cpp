@@ -459,7 +459,7 @@ TEST_F(FrmPrefsTest, TabsSwitchPagesAndTheWindowOpensOnGeneral)
         control<ClickCanvas>(t.tab)->push();
         EXPECT_EQ(m_window->currentPage(), t.page);
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(control<ClickCanvas>(qPrintable(QStringLiteral("clkTab_%1").arg(i)))->value, i == t.page - 1);
+            EXPECT_EQ(control<ClickCanvas>(qPrintable(QStringLiteral("clkTab_%1").arg(i)))->value(), i == t.page - 1);
     }
 }
 

@@ -83,7 +83,7 @@ TEST_F(FrmAssignTest, OpensCentredWithThePromptOnTheBase)
     frmCommand *bar = frmCommand::existing();
     ASSERT_NE(bar, nullptr);
     EXPECT_FALSE(bar->isVisible());
-    EXPECT_TRUE(part<ClickCanvas>(bar, "clkRegister0")->value && part<ClickCanvas>(bar, "clkRegister1")->value);
+    EXPECT_TRUE(part<ClickCanvas>(bar, "clkRegister0")->value() && part<ClickCanvas>(bar, "clkRegister1")->value());
     EXPECT_TRUE(m_sim->acceptingVotes());
     EXPECT_TRUE(FadeWindow::uiTimer()->isRegistered(bar));
     EXPECT_EQ(m_quits, 0);

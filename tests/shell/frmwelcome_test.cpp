@@ -81,7 +81,7 @@ TEST_F(FrmWelcomeTest, OpensCentredWithItsTiles)
     QApplication::processEvents();
     ASSERT_TRUE(w->isActiveWindow());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Tallix ") + AppInfo::versionText().toLower());
-    EXPECT_EQ(part<ClickCanvas>(w, "clkLogo")->mode, ClickCanvas::InertMode);
+    EXPECT_EQ(part<ClickCanvas>(w, "clkLogo")->mode(), ClickCanvas::InertMode);
     // The Start button's circle covers the tiles' inner corners.
     EXPECT_TRUE(w->ovalContainsPoint(250, 250));
     EXPECT_TRUE(w->ovalContainsPoint(230, 230));

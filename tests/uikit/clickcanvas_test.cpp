@@ -33,7 +33,7 @@ struct Host
         button->setIcon(squareIcon(16, 10));
         QObject::connect(button, &ClickCanvas::Action, [this] {
             ++actions;
-            valueSeen = button->value;
+            valueSeen = button->value();
             if (onAction)
                 onAction();
         });
@@ -76,8 +76,8 @@ TEST(ClickCanvasTest, ModeTableForMouseAndPush)
     for (const auto &r : rows) {
         SCOPED_TRACE(testing::Message() << "mode " << r.mode << " value " << r.before << " how " << r.how);
         Host h;
-        h.button->mode = r.mode;
-        h.button->value = r.before;
+        h.button->setMode(r.mode);
+        h.button->setValue(r.before);
         if (r.how == Push) {
             h.button->push();
         } else {
@@ -85,7 +85,7 @@ TEST(ClickCanvasTest, ModeTableForMouseAndPush)
             const QPoint release = r.how == ReleaseInside ? QPoint(39, 19) : QPoint(40, 5);
             QTest::mouseRelease(h.button, Qt::LeftButton, {}, release);
         }
-        EXPECT_EQ(h.button->value, r.after);
+        EXPECT_EQ(h.button->value(), r.after);
         EXPECT_EQ(h.actions, r.actions);
         if (r.actions) {
             EXPECT_EQ(h.valueSeen, r.seenInAction);
@@ -97,7 +97,7 @@ TEST(ClickCanvasTest, DisabledButtonRefusesTheMouseButStillTakesPush)
 {
     Host h;
     h.button->setEnabled(false);
-    h.button->value = true;
+    h.button->setValue(true);
     EXPECT_EQ(h.button->stateColor(), QColor(0x99, 0x99, 0x99)) << "disabled wins over pressed";
     QTest::mouseClick(h.button, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(h.actions, 0);
@@ -134,7 +134,7 @@ TEST(ClickCanvasTest, HoverLookCanBeVetoedAndIsTrackedForInertButtons)
     EXPECT_EQ(h.button->stateColor(), h.button->normalColor());
 
     veto = false;
-    h.button->mode = ClickCanvas::InertMode;
+    h.button->setMode(ClickCanvas::InertMode);
     sendEnter(h.button, QPoint(3, 3));
     EXPECT_TRUE(h.button->mouseOver());
     EXPECT_EQ(h.button->stateColor(), QColor(0x6C, 0xC5, 0x4F));
@@ -158,13 +158,13 @@ TEST(ClickCanvasTest, ActionThatClosesTheWindowLeavesTheButtonAlone)
     h.button->push();
     EXPECT_EQ(h.actions, 1);
     EXPECT_TRUE(h.button->closing());
-    EXPECT_TRUE(h.button->value) << "a closed button is not released again";
+    EXPECT_TRUE(h.button->value()) << "a closed button is not released again";
 
     // Shown again, the shared window is open again and behaves as before.
     h.onAction = nullptr;
     h.window.show();
     h.button->push();
-    EXPECT_FALSE(h.button->value);
+    EXPECT_FALSE(h.button->value());
 }
 
 TEST(ClickCanvasTest, ActionThatDeletesTheWindowIsSafe)
@@ -205,7 +205,7 @@ TEST(ClickCanvasTest, RefusedCloseIsNoClose)
     window.show();
     button->push();
     EXPECT_FALSE(button->closing());
-    EXPECT_FALSE(button->value);
+    EXPECT_FALSE(button->value());
 }
 
 TEST(ClickCanvasTest, PaintsTheStencilInTheStateColourAndCachesIt)
@@ -221,13 +221,13 @@ TEST(ClickCanvasTest, PaintsTheStencilInTheStateColourAndCachesIt)
     h.button->grab();
     EXPECT_EQ(h.button->stencilBuilds(), 1) << "a repaint in the same state reuses the picture";
 
-    h.button->value = true;
+    h.button->setValue(true);
     EXPECT_EQ(h.button->grab().toImage().pixelColor(10, 10), QColor(0x6C, 0xAA, 0x4F));
-    h.button->value = false;
+    h.button->setValue(false);
     h.button->grab();
     EXPECT_EQ(h.button->stencilBuilds(), 2);
 
-    h.button->buttonClass = QStringLiteral("Dark");
+    h.button->setButtonClass(QStringLiteral("Dark"));
     EXPECT_EQ(h.button->grab().toImage().pixelColor(10, 10), QColor(0x2D, 0x2D, 0x2C));
 }
 
@@ -249,7 +249,7 @@ TEST(ClickCanvasTest, IconPlacementCentredOrStretched)
     EXPECT_NE(img.pixelColor(5, 5), ink);
     EXPECT_NE(img.pixelColor(4, 2), ink) << "above the icon's own height";
 
-    button->scale = true;
+    button->setScale(true);
     button->setIcon(half); // a placement change needs a fresh stencil
     img = button->grab().toImage();
     EXPECT_EQ(img.pixelColor(2, 1), ink);
@@ -271,9 +271,8 @@ TEST(ClickCanvasTest, BorderWithoutIconPaintsOnlyTheFrame)
     QWidget window;
     auto *frame = new ClickCanvas(&window);
     frame->setGeometry(0, 0, 30, 20);
-    frame->hasBorder = true;
-    frame->hasBackColor = true;
-    frame->backColor = QColor(0x12, 0x34, 0x56);
+    frame->setHasBorder(true);
+    frame->setBackColor(QColor(0x12, 0x34, 0x56));
     int painted = 0;
     QObject::connect(frame, &ClickCanvas::Paint, [&](QPainter *) { ++painted; });
     const QImage img = frame->grab().toImage();
@@ -313,7 +312,7 @@ TEST(COvalButtonTest, PressesOutsideTheCircleRaiseNothing)
     // A corner: the press is taken, the release there raises nothing.
     QTest::mousePress(h.oval, Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_TRUE(h.oval->MouseIsDown());
-    EXPECT_EQ(h.oval->currentFillColor(), h.oval->FillColor);
+    EXPECT_EQ(h.oval->currentFillColor(), h.oval->restingFillColor());
     QTest::mouseRelease(h.oval, Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_EQ(h.actions, 0);
     EXPECT_FALSE(h.oval->MouseIsDown());
@@ -330,7 +329,7 @@ TEST(COvalButtonTest, PressesOutsideTheCircleRaiseNothing)
 TEST(COvalButtonTest, PushLeavesTheStateAsItWas)
 {
     OvalHost h;
-    h.oval->ClickFillColor = Qt::green;
+    h.oval->setClickFillColor(Qt::green);
     QColor fillDuringAction;
     QObject::connect(h.oval, &COvalButton::Action, [&] { fillDuringAction = h.oval->currentFillColor(); });
     h.oval->Push();
@@ -345,9 +344,9 @@ TEST(COvalButtonTest, IconShowsInTheBorderColourEvenWithoutOutline)
     QWidget window;
     auto *oval = new COvalButton(&window);
     oval->setGeometry(0, 0, 40, 40);
-    oval->BorderWidth = 0;
-    oval->FillColor = Qt::white;
-    oval->BorderColor = QColor(0x6C, 0xC5, 0x4F);
+    oval->setBorderWidth(0);
+    oval->setFillColor(Qt::white);
+    oval->setBorderColor(QColor(0x6C, 0xC5, 0x4F));
     oval->setMaskPic(squareIcon(20, 10));
     const QImage img = oval->grab().toImage();
     EXPECT_EQ(img.pixelColor(20, 20), QColor(0x6C, 0xC5, 0x4F));

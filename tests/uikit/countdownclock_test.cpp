@@ -20,7 +20,7 @@ protected:
 TEST_F(CountdownClockTest, CountingUpNeverStops)
 {
     clock.start(-1);
-    EXPECT_TRUE(clock.countUp);
+    EXPECT_TRUE(clock.countUp());
     EXPECT_EQ(clock.remaining(), 0);
     EXPECT_EQ(clock.face().text, QStringLiteral("0:00"));
     ticks.advance(kSecond);
@@ -28,7 +28,7 @@ TEST_F(CountdownClockTest, CountingUpNeverStops)
     EXPECT_TRUE(clock.running());
     const auto f = clock.face();
     EXPECT_EQ(f.text, QStringLiteral("0:01"));
-    EXPECT_EQ(f.textColour, clock.hiliteColor);
+    EXPECT_EQ(f.textColour, clock.hiliteColor());
     ticks.advance(30 * 60 * kSecond);
     EXPECT_TRUE(clock.running());
     EXPECT_EQ(clock.face().text, QStringLiteral("30:01"));
@@ -56,7 +56,7 @@ TEST_F(CountdownClockTest, CountDownStopsAtTheFirstReadingPastItsEnd)
     EXPECT_EQ(clock.elapsed(), 0);
     const auto f = clock.face();
     EXPECT_EQ(f.text, QStringLiteral("0:00"));
-    EXPECT_EQ(f.textColour, clock.hiliteColor) << "a stopped clock shows in the highlight";
+    EXPECT_EQ(f.textColour, clock.hiliteColor()) << "a stopped clock shows in the highlight";
     EXPECT_EQ(f.sweepRadians, 0);
 }
 
@@ -87,28 +87,28 @@ TEST_F(CountdownClockTest, TextBlinkAndPieFollowTheTimeLeft)
         t.advance(r.elapsedTicks);
         const auto f = clock.face();
         EXPECT_EQ(f.text, QString::fromLatin1(r.text));
-        EXPECT_EQ(f.textColour, r.hilite ? clock.hiliteColor : clock.normalColor);
+        EXPECT_EQ(f.textColour, r.hilite ? clock.hiliteColor() : clock.normalColor());
         EXPECT_EQ(f.disc, r.disc);
         if (r.disc) {
-            EXPECT_EQ(f.discColour, clock.normalColor);
+            EXPECT_EQ(f.discColour, clock.normalColor());
         }
-        EXPECT_EQ(f.wedgeColour, r.wedgeHilite ? clock.hiliteColor : clock.normalColor);
+        EXPECT_EQ(f.wedgeColour, r.wedgeHilite ? clock.hiliteColor() : clock.normalColor());
         EXPECT_LT(f.sweepRadians, 0) << "a count-down's wedge runs anticlockwise";
     }
 }
 
 TEST_F(CountdownClockTest, PaintsTheWedgeOfTheCurrentMinute)
 {
-    clock.normalColor = QColor(0x66, 0x66, 0x66);
-    clock.hiliteColor = QColor(0x88, 0x00, 0x00);
+    clock.setNormalColor(QColor(0x66, 0x66, 0x66));
+    clock.setHiliteColor(QColor(0x88, 0x00, 0x00));
     clock.start(15);
     // 15 s left: a quarter wedge from twelve o'clock anticlockwise to nine.
     const QImage img = clock.grab().toImage();
     const int d = 40 - 4;
     const QPoint centre(121 - d - 2 + d / 2, 2 + d / 2);
-    EXPECT_EQ(img.pixelColor(centre + QPoint(-8, -8)), clock.normalColor);
-    EXPECT_NE(img.pixelColor(centre + QPoint(8, -8)), clock.normalColor);
-    EXPECT_NE(img.pixelColor(centre + QPoint(-8, 8)), clock.normalColor);
+    EXPECT_EQ(img.pixelColor(centre + QPoint(-8, -8)), clock.normalColor());
+    EXPECT_NE(img.pixelColor(centre + QPoint(8, -8)), clock.normalColor());
+    EXPECT_NE(img.pixelColor(centre + QPoint(-8, 8)), clock.normalColor());
 }
 
 TEST_F(CountdownClockTest, TextShrinksUntilItFits)

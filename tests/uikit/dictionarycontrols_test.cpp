@@ -16,9 +16,7 @@ struct Page
                                  const QString &caption = QString())
     {
         auto *b = new DictionaryRadioButton(caption, &window);
-        b->DictionaryKey = key;
-        b->DictionaryValue = value;
-        b->DictionaryDefault = def;
+        b->bind(key, value, def);
         b->setSourceDictionary([this] { return answer ? &table : nullptr; });
         QObject::connect(b, &DictionaryRadioButton::Action, [this] { ++actions; });
         return b;
@@ -26,8 +24,7 @@ struct Page
     DictionaryEditField *field(const QString &key, const QString &def)
     {
         auto *f = new DictionaryEditField(&window);
-        f->DictionaryKey = key;
-        f->DictionaryDefault = def;
+        f->bind(key, def);
         f->setSourceDictionary([this] { return answer ? &table : nullptr; });
         return f;
     }
@@ -90,10 +87,10 @@ TEST(DictionaryRadioButtonTest, EmptyValueTakesTheCaptionOnce)
     page.window.show();
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(buttons[0]->isChecked());
-    EXPECT_EQ(buttons[2]->DictionaryValue, QStringLiteral("C"));
+    EXPECT_EQ(buttons[2]->choiceValue(), QStringLiteral("C"));
     buttons[2]->setText(QStringLiteral("Changed"));
     buttons[2]->load();
-    EXPECT_EQ(buttons[2]->DictionaryValue, QStringLiteral("C"));
+    EXPECT_EQ(buttons[2]->choiceValue(), QStringLiteral("C"));
 
     // A stored value that names another button moves the tick there.
     page.table.setValue(QStringLiteral("Frequency1"), QStringLiteral("d"));

@@ -208,7 +208,7 @@ TEST_F(FadeWindowTest, FadeStepsReachTheTargetExactlyInTheExpectedTicks)
 
     w.setDesirredAlpha(0.2f);
     int ticks = 0;
-    while (w.alpha != 0.2f && ticks < 100) {
+    while (w.currentAlpha() != 0.2f && ticks < 100) {
         timer()->fire();
         ++ticks;
     }
@@ -216,17 +216,17 @@ TEST_F(FadeWindowTest, FadeStepsReachTheTargetExactlyInTheExpectedTicks)
     EXPECT_EQ(backend.alphaCallsFor(&w), 16);
     EXPECT_FLOAT_EQ(float(backend.alphas.last().second), 0.2f);
     // The unregistered window keeps its transparency.
-    EXPECT_EQ(other.alpha, 1.0f);
+    EXPECT_EQ(other.currentAlpha(), 1.0f);
     EXPECT_EQ(backend.alphaCallsFor(&other), 0);
 
     w.setDesirredAlpha(1.0f);
     ticks = 0;
-    while (w.alpha != 1.0f && ticks < 100) {
+    while (w.currentAlpha() != 1.0f && ticks < 100) {
         timer()->fire();
         ++ticks;
     }
     EXPECT_EQ(ticks, 11);
-    EXPECT_EQ(w.alpha, 1.0f);
+    EXPECT_EQ(w.currentAlpha(), 1.0f);
 
     // At the target no window-system call is made and the answer is the
     // window's own.
@@ -274,7 +274,7 @@ TEST_F(FadeWindowTest, AWindowThatFadesUpStartsInvisibleAndReachesTheTarget)
     ASSERT_FALSE(backend.alphas.isEmpty());
     EXPECT_EQ(backend.alphas.first().second, 0.0);
     int ticks = 0;
-    while (w.alpha != 1.0f && ticks < 100) {
+    while (w.currentAlpha() != 1.0f && ticks < 100) {
         timer()->fire();
         ++ticks;
     }

@@ -201,15 +201,15 @@ TEST(HelpButtonTest, PressCountsOnlyOnTheShape)
 
     // (QTest reads the point 0,0 as "the centre".)
     QTest::mousePress(h.button, Qt::LeftButton, {}, QPoint(1, 1));
-    EXPECT_FALSE(h.button->ButtonDown);
+    EXPECT_FALSE(h.button->isDown());
     QTest::mouseRelease(h.button, Qt::LeftButton, {}, QPoint(1, 1));
     EXPECT_EQ(h.actions, 0);
 
     // On the shape, dragged off, released there: no Action.
     QTest::mousePress(h.button, Qt::LeftButton, {}, QPoint(10, 10));
-    EXPECT_TRUE(h.button->ButtonDown);
+    EXPECT_TRUE(h.button->isDown());
     dragTo(h.button, QPoint(1, 1));
-    EXPECT_FALSE(h.button->ButtonDown);
+    EXPECT_FALSE(h.button->isDown());
     QTest::mouseRelease(h.button, Qt::LeftButton, {}, QPoint(1, 1));
     EXPECT_EQ(h.actions, 0);
 
@@ -217,10 +217,10 @@ TEST(HelpButtonTest, PressCountsOnlyOnTheShape)
     QTest::mousePress(h.button, Qt::LeftButton, {}, QPoint(10, 10));
     dragTo(h.button, QPoint(1, 1));
     dragTo(h.button, QPoint(11, 9));
-    EXPECT_TRUE(h.button->ButtonDown);
+    EXPECT_TRUE(h.button->isDown());
     QTest::mouseRelease(h.button, Qt::LeftButton, {}, QPoint(11, 9));
     EXPECT_EQ(h.actions, 1);
-    EXPECT_FALSE(h.button->ButtonDown);
+    EXPECT_FALSE(h.button->isDown());
 }
 
 TEST(HelpButtonTest, WindowCanTakeThePressOver)
@@ -231,7 +231,7 @@ TEST(HelpButtonTest, WindowCanTakeThePressOver)
     QObject::connect(h.button, &HelpButton::MouseDrag, [&](int x, int y) { drags << QPoint(x, y); });
     QObject::connect(h.button, &HelpButton::MouseUp, [&](int x, int y) { ups << QPoint(x, y); });
     QTest::mousePress(h.button, Qt::LeftButton, {}, QPoint(10, 10));
-    EXPECT_FALSE(h.button->ButtonDown);
+    EXPECT_FALSE(h.button->isDown());
     dragTo(h.button, QPoint(12, 12));
     QTest::mouseRelease(h.button, Qt::LeftButton, {}, QPoint(12, 12));
     EXPECT_EQ(h.actions, 0);
@@ -285,8 +285,8 @@ TEST_F(WinHelpTest, TextPopupIsAsWideAsItsTextUpToTheWrapWidth)
     winHelp small(shortText);
     EXPECT_EQ(small.width(), fm.horizontalAdvance(shortText) + 20);
     EXPECT_TRUE(small.isVisible());
-    EXPECT_FALSE(small.sideBar);
-    EXPECT_EQ(small.closeBoxType, 0);
+    EXPECT_FALSE(small.hasSideBar());
+    EXPECT_EQ(small.closeBoxKind(), 0);
 
     winHelp wide(longText);
     EXPECT_EQ(wide.width(), 420);

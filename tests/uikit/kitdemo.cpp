@@ -27,9 +27,9 @@ ClickCanvas *button(QWidget *parent, const char *icon, QRect geometry, int mode,
 {
     auto *b = new ClickCanvas(QString::fromLatin1(icon), parent);
     b->setGeometry(geometry);
-    b->mode = mode;
-    b->hasBorder = border;
-    b->buttonClass = QString::fromLatin1(cls);
+    b->setMode(mode);
+    b->setHasBorder(border);
+    b->setButtonClass(QString::fromLatin1(cls));
     return b;
 }
 
@@ -42,16 +42,16 @@ public:
         minBoxType = 2;
         resize(200, 86);
         auto *play = button(this, "Stop", {8, 6, 62, 22}, ClickCanvas::RadioMode, true);
-        play->value = true;
+        play->setValue(true);
         button(this, "Display", {78, 7, 72, 22}, ClickCanvas::PushMode, true);
         button(this, "DownArrow", {158, 7, 22, 22}, ClickCanvas::PushMode, true);
         clock = new CountdownClock(this);
         clock->setGeometry(29, 36, 121, 40);
-        clock->hiliteColor = QColor(0x88, 0x88, 0x88);
+        clock->setHiliteColor(QColor(0x88, 0x88, 0x88));
         auto *inc = button(this, "plus", {7, 42, 15, 15}, ClickCanvas::PushMode, false);
-        inc->scale = true;
+        inc->setScale(true);
         auto *dec = button(this, "minus", {7, 56, 15, 15}, ClickCanvas::PushMode, false);
-        dec->scale = true;
+        dec->setScale(true);
         count = new QLabel(QStringLiteral("23"), this);
         count->setGeometry(151, 36, 37, 40);
         count->setAlignment(Qt::AlignCenter);
@@ -79,7 +79,7 @@ public:
         setWindowTitle(QStringLiteral("Question box"));
         resize(200, 120);
         auto *play = button(this, "Stop", {8, 6, 62, 22}, ClickCanvas::RadioMode, true);
-        play->value = true;
+        play->setValue(true);
         button(this, "Display", {78, 7, 72, 22}, ClickCanvas::PushMode, true);
         button(this, "DownArrow", {158, 7, 22, 22}, ClickCanvas::PushMode, true);
         auto label = [this](const char *text, int y) {
@@ -99,7 +99,7 @@ public:
         button(this, "DownArrow", {159, 40, 20, 22}, ClickCanvas::PushMode, false);
         button(this, "Cancel", {8, 90, 50, 20}, ClickCanvas::PushMode, true);
         auto *ok = button(this, "OK", {128, 90, 50, 20}, ClickCanvas::PushMode, true);
-        ok->value = true; // shows the pressed colour
+        ok->setValue(true); // shows the pressed colour
     }
 };
 
@@ -114,23 +114,20 @@ public:
         table.setValue(QStringLiteral("TimerMode"), QStringLiteral("Down"));
         table.setValue(QStringLiteral("Timer"), QStringLiteral("01:15"));
         auto *heading = button(this, "QuestionAndPolling", {10, 10, 219, 34}, ClickCanvas::RadioMode, false, "Tab");
-        heading->value = true;
+        heading->setValue(true);
         button(this, "Scoring", {232, 10, 98, 34}, ClickCanvas::RadioMode, false, "Tab");
         auto *title = new QLabel(QStringLiteral("<b>Clock</b>"), this);
         title->setGeometry(20, 60, 200, 20);
         int y = 86;
         for (const auto &[caption, value] : {std::pair{"Count up", "Up"}, std::pair{"Count down from", "Down"}}) {
             auto *r = new DictionaryRadioButton(QString::fromLatin1(caption), this);
-            r->DictionaryKey = QStringLiteral("TimerMode");
-            r->DictionaryValue = QString::fromLatin1(value);
-            r->DictionaryDefault = QStringLiteral("Up");
+            r->bind(QStringLiteral("TimerMode"), QString::fromLatin1(value), QStringLiteral("Up"));
             r->setSourceDictionary([this] { return &table; });
             r->setGeometry(40, y, 150, 22);
             y += 26;
         }
         auto *field = new DictionaryEditField(this);
-        field->DictionaryKey = QStringLiteral("Timer");
-        field->DictionaryDefault = QStringLiteral("00:30");
+        field->bind(QStringLiteral("Timer"), QStringLiteral("00:30"));
         field->setSourceDictionary([this] { return &table; });
         field->setGeometry(196, 112, 60, 22);
         auto *help = new HelpButton(this);
@@ -159,9 +156,9 @@ public:
         button(this, "resume", {256, 255, 234, 234}, ClickCanvas::PushMode, false, "Welcome");
         auto *start = new COvalButton(this);
         start->setGeometry(180, 180, 141, 141);
-        start->FillColor = Qt::white;
-        start->BorderColor = QColor(0x6C, 0xC5, 0x4F);
-        start->BorderWidth = 0;
+        start->setFillColor(Qt::white);
+        start->setBorderColor(QColor(0x6C, 0xC5, 0x4F));
+        start->setBorderWidth(0);
         start->setMaskPic(QStringLiteral("StartSession"));
     }
 };

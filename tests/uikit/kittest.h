@@ -70,6 +70,15 @@ public:
     void Event_Close() override { ++closes; }
     bool Event_CancelClose() override { return refuseClose; }
 
+    // The window classes' own settings, which the tests vary on this window.
+    using FadeWindow::closeBoxType;
+    using FadeWindow::fadeOut;
+    using FadeWindow::fadeUp;
+    using FadeWindow::floater;
+    using FadeWindow::minBoxType;
+    using FadeWindow::sideBar;
+    using FadeWindow::visibleAtOpen;
+
     QList<bool> answers;
     bool answerDefault;
     bool refuseClose = false;

@@ -128,10 +128,10 @@ void frmRegister::buildControls()
     clkClose = new ClickCanvas(QStringLiteral("Close"), this);
     clkClose->setObjectName(QStringLiteral("clkClose"));
     clkClose->setGeometry(727, 603, 34, 12);
-    clkClose->mode = ClickCanvas::PushMode;
-    clkClose->buttonClass = QString();
-    clkClose->scale = true;
-    clkClose->hasBorder = false;
+    clkClose->setMode(ClickCanvas::PushMode);
+    clkClose->setButtonClass(QString());
+    clkClose->setScale(true);
+    clkClose->setHasBorder(false);
     clkClose->setFocusPolicy(Qt::NoFocus);
     connect(clkClose, &ClickCanvas::Action, this, &frmRegister::clkClose_Action);
     connect(clkClose, &ClickCanvas::MouseEnter, this, &frmRegister::clkClose_MouseEnter);
@@ -225,7 +225,7 @@ void frmRegister::Event_Open()
     closeBoxType = 2;
     sideBar = false;
     fast = true;
-    rollCall.preregister.clear();
+    m_rollCall.preregister.clear();
     LogFileUtils::LogAction(QStringLiteral("frmRegister.open"));
     AppState::state().Registering = true;
     modGraphics::MoveToCenter(this);
@@ -244,7 +244,7 @@ void frmRegister::Event_Open()
 
 void frmRegister::finishStartingRegistration()
 {
-    rollCall.findDuplicateDisplayNames();
+    m_rollCall.findDuplicateDisplayNames();
     // Without a base nothing can be accepted: the same message, and the
     // lanes scroll all the same.
     const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
@@ -313,6 +313,12 @@ void frmRegister::Event_Paint(QPainter &g)
 
 // --- Scrolling --------------------------------------------------------------------------
 
+void frmRegister::setFastScrolling(bool everyTick)
+{
+    fast = everyTick;
+    flipflop = false;
+}
+
 void frmRegister::Timer1_Action()
 {
     if (!running)
@@ -324,7 +330,7 @@ void frmRegister::Timer1_Action()
         bringWarnToFront();
     cvsReg->update();
     ++iter;
-    if (rollCall.clearTimeout < Ticks::now() && !lblClear->text().isEmpty())
+    if (m_rollCall.clearTimeout < Ticks::now() && !lblClear->text().isEmpty())
         lblClear->setText(QString());
 }
 
@@ -345,7 +351,7 @@ void frmRegister::bringWarnToFront()
 
 void frmRegister::processVote(qint32 button, const QString &remoteID)
 {
-    if (const std::optional<QString> text = rollCall.processVote(button, remoteID)) {
+    if (const std::optional<QString> text = m_rollCall.processVote(button, remoteID)) {
         lblClear->setText(*text);
         PicMover::AdjustFontForText(lblClear, 31, 10);
     }
@@ -364,7 +370,7 @@ void frmRegister::drawLists(QPainter &g)
 
     const int offset = iter % th;
     if (offset == 0)
-        rollCall.moveDownOne();
+        m_rollCall.moveDownOne();
     int y = h + offset;
 
     g.setRenderHint(QPainter::Antialiasing);
@@ -380,7 +386,7 @@ void frmRegister::drawLists(QPainter &g)
         GraphicsExtensions::DrawCentredString(g, text, w - centreFromRight, y, 0, false);
     };
 
-    const QStringList *lanes[] = {&rollCall.listThree, &rollCall.listTwo, &rollCall.listOne};
+    const QStringList *lanes[] = {&m_rollCall.listThree, &m_rollCall.listTwo, &m_rollCall.listOne};
     for (int lane = 0; lane < 3; ++lane) {
         const QStringList &rows = *lanes[lane];
         for (qsizetype i = 1; i < rows.size(); ++i, y -= th) {
@@ -389,16 +395,16 @@ void frmRegister::drawLists(QPainter &g)
                 continue;
             const QString id = RollCall::rowField(row, 1);
             const bool named = !RollCall::rowField(row, 2).isEmpty();
-            QString text = rollCall.listDisplayStr(id, false);
+            QString text = m_rollCall.listDisplayStr(id, false);
 
             if (lane == 1 && named) {
-                const QString first = rollCall.preregisteredRemoteID(id);
+                const QString first = m_rollCall.preregisteredRemoteID(id);
                 box(kFirstBoxRight, first.isEmpty() ? kWhite : kGreen);
                 if (!first.isEmpty())
                     text = first + QLatin1Char('=') + text;
                 letter(kFirstBoxRight - kBoxWidth / 2, RollCall::rowField(row, 3));
             } else if (lane == 0 && named) {
-                const QString first = rollCall.preregisteredRemoteID(id);
+                const QString first = m_rollCall.preregisteredRemoteID(id);
                 const QString bound = RemoteTranslation::remoteForStudent(id);
                 if (!bound.isEmpty()) {
                     text = bound + QLatin1Char('=') + text;

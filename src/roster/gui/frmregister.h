@@ -35,15 +35,23 @@ public:
     static constexpr int kHeight = 620;
 
     // --- State ------------------------------------------------------------------
-    bool flipflop = false;
-    // When false only every second tick scrolls; the opening sets it.
-    bool fast = false;
     // Roll call has started: the timer scrolls.
     bool isRunning() const { return running; }
+    // Every tick scrolls (the opening's choice); otherwise every second one.
+    bool fastScrolling() const { return fast; }
+    // Scrolls at every tick (true) or every second tick, the next tick
+    // being one that waits.
+    void setFastScrolling(bool everyTick);
     // Scrolling ticks since the window was made; the lanes' offset.
-    qint32 iter = 0;
+    qint32 scrollTicks() const { return iter; }
+    // Puts the lanes' offset at `ticks`, as if that many ticks had scrolled
+    // (the next paint at a whole row advances the lanes).
+    void scrollTo(qint32 ticks) { iter = ticks; }
     // The lanes, the pre-registrations, the D confirmation.
-    RollCall rollCall;
+    const RollCall &rollCall() const { return m_rollCall; }
+    // Roll call goes on from `state`: its lanes, pre-registrations and the
+    // time the last press's text clears.
+    void resumeRollCall(RollCall state) { m_rollCall = std::move(state); }
 
     // --- Roll call ----------------------------------------------------------------
     // Goes on with roll call (at once, or when the frequency-code warning
@@ -101,6 +109,13 @@ private:
     void updateCloseBox();
 
     bool running = false;
+    // Flips at every tick; while scrolling is not fast, the ticks it turns
+    // on wait.
+    bool flipflop = false;
+    // When false only every second tick scrolls; the opening sets it.
+    bool fast = false;
+    qint32 iter = 0;
+    RollCall m_rollCall;
     std::function<bool()> m_showWarning;
 
     // The controls, each under its object name (tests find them by it;

@@ -62,7 +62,7 @@ int WidgetPresenter::runAlert(const AlertRequest &request)
     alert->setMessage(request.message);
     alert->setButtons(request.button1, request.button2, request.button3);
     alert->exec();
-    return alert->ButtonClicked;
+    return alert->clickedButton();
 }
 
 void WidgetPresenter::showMessage(const QString &message, const QString &title, QObject *parent,
@@ -110,11 +110,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (m_alert->Icon.isNull())
+        if (m_alert->icon().isNull())
             return;
         QPainter p(this);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawPixmap(rect(), m_alert->Icon);
+        p.drawPixmap(rect(), m_alert->icon());
     }
 
 private:

@@ -44,9 +44,9 @@ public:
     explicit winAlertPanel(QWidget *parent = nullptr);
 
     // The button that closed the window, 1 to 3; 0 until one is pressed.
-    int ButtonClicked = 0;
+    int clickedButton() const { return ButtonClicked; }
     // The icon drawn; null until set (the opening step takes the alert icon).
-    QPixmap Icon;
+    const QPixmap &icon() const { return Icon; }
 
     void setTitle(const QString &title);
     // Empty texts hide their buttons; an empty first one becomes "OK".
@@ -55,11 +55,6 @@ public:
     // the window to both; past the screen's free height the text scrolls.
     void setMessage(const QString &message);
     void setIcon(const QPixmap &icon);
-
-    // Control arrays, indexed from 1 as the layout numbers them.
-    QLabel *lblMessage(int index) const { return m_lblMessage.at(index); }
-    QPushButton *cmdButton(int index) const { return m_cmdButton.at(index); }
-    QWidget *Canvas1() const { return m_canvas; }
 
     // Presses a button as a click does.
     void cmdButton_Action(int index);
@@ -78,7 +73,12 @@ private:
     // The tallest the box may be on its screen.
     int maximumBoxHeight() const;
 
+    int ButtonClicked = 0;
+    QPixmap Icon;
     bool m_sheet = false;
+    // The controls, each under its object name (tests find them by it):
+    // lblMessage1 and 2, cmdButton1 to 3 (indexed from 1 as the layout
+    // numbers them) and Canvas1, the icon.
     std::array<QLabel *, 3> m_lblMessage{};
     std::array<QPushButton *, 4> m_cmdButton{};
     QWidget *m_canvas = nullptr;

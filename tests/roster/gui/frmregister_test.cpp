@@ -43,9 +43,9 @@ TEST_F(RegisterTest, OpeningStartsRollCall)
 
     EXPECT_TRUE(AppState::state().Registering);
     EXPECT_TRUE(w->isRunning());
-    EXPECT_TRUE(w->fast);
-    EXPECT_EQ(w->closeBoxType, 2);
-    EXPECT_FALSE(w->sideBar);
+    EXPECT_TRUE(w->fastScrolling());
+    EXPECT_EQ(w->closeBoxKind(), 2);
+    EXPECT_FALSE(w->hasSideBar());
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->size(), QSize(780, 620));
     EXPECT_EQ(part<QWidget>(w, "Canvas1")->geometry(), QRect(25, 15, 729, 590)); // centred
@@ -91,7 +91,7 @@ TEST_F(RegisterTest, TheFrequencyWarningHoldsTheStartBack)
     EXPECT_TRUE(AppState::state().Registering);
     EXPECT_FALSE(m_sim->acceptingVotes());
     w->Timer1_Action();
-    EXPECT_EQ(w->iter, 0);
+    EXPECT_EQ(w->scrollTicks(), 0);
     EXPECT_EQ(warning.broughtToFront, 0);
     EXPECT_TRUE(bar.calls.isEmpty());
 
@@ -100,7 +100,7 @@ TEST_F(RegisterTest, TheFrequencyWarningHoldsTheStartBack)
     EXPECT_TRUE(w->isRunning());
     EXPECT_TRUE(m_sim->acceptingVotes());
     w->Timer1_Action();
-    EXPECT_EQ(w->iter, 1);
+    EXPECT_EQ(w->scrollTicks(), 1);
     EXPECT_EQ(warning.broughtToFront, 1);
 }
 
@@ -164,8 +164,8 @@ TEST_F(RegisterTest, ClosingStopsTheBaseAndSavesTheRegisteredRemotes)
 
     // The next roll call is a new window with blank lanes.
     frmRegister *again = openWindow();
-    EXPECT_EQ(again->iter, 0);
-    EXPECT_EQ(again->rollCall.studentIndex, -1);
+    EXPECT_EQ(again->scrollTicks(), 0);
+    EXPECT_EQ(again->rollCall().studentIndex, -1);
 }
 
 TEST_F(RegisterTest, ABaseThatWillNotStopIsReportedAndTheWindowClosesAnyway)
@@ -229,10 +229,12 @@ TEST_F(RegisterTest, TheTimerScrollsAndEmptiesTheClearLabelInDueTime)
     connectBase();
     frmRegister *w = openWindow();
     part<QLabel>(w, "lblClear")->setText(s("S1"));
-    w->rollCall.clearTimeout = 1300;
+    RollCall call = w->rollCall();
+    call.clearTimeout = 1300;
+    w->resumeRollCall(call);
     for (int i = 0; i < 5; ++i)
         w->Timer1_Action();
-    EXPECT_EQ(w->iter, 5);
+    EXPECT_EQ(w->scrollTicks(), 5);
     EXPECT_EQ(warning.broughtToFront, 1); // only the very first tick
     EXPECT_EQ(part<QLabel>(w, "lblClear")->text(), s("S1"));
     m_ticks->set(1301);
@@ -240,11 +242,10 @@ TEST_F(RegisterTest, TheTimerScrollsAndEmptiesTheClearLabelInDueTime)
     EXPECT_TRUE(part<QLabel>(w, "lblClear")->text().isEmpty());
 
     // Slow: every second tick only.
-    w->fast = false;
-    w->flipflop = false;
+    w->setFastScrolling(false);
     w->Timer1_Action();
     w->Timer1_Action();
-    EXPECT_EQ(w->iter, 7);
+    EXPECT_EQ(w->scrollTicks(), 7);
 }
 
 TEST_F(RegisterTest, LookForTextFollowsTheSetting)
@@ -322,7 +323,7 @@ protected:
     // advances the lanes first.
     QImage paintAt(qint32 iter)
     {
-        m_window->iter = iter;
+        m_window->scrollTo(iter);
         return paintLanes(m_window);
     }
     static bool green(QRgb c) { return qGreen(c) > 200 && qRed(c) < 80 && qBlue(c) < 80; }
@@ -345,17 +346,19 @@ TEST_F(LaneDrawingTest, BoxesShowHowFarEachStudentGot)
 {
     // After 16 advances the roster order S3, S2, S4, S1 stands at rows 3, 4
     // (lane three) and 5, 6 (lane two), counted from the bottom row 0.
+    RollCall call = m_window->rollCall();
     for (int i = 0; i < 15; ++i)
-        m_window->rollCall.moveDownOne();
+        call.moveDownOne();
     const QString r1 = ZizozevChecksum::normalisedRemoteID(0x111111);
     const QString r2 = ZizozevChecksum::normalisedRemoteID(0x222222);
     const QString r3 = ZizozevChecksum::normalisedRemoteID(0x333333);
-    m_window->rollCall.preregister.setValue(r1, s("S3")); // first letter taken, now in lane three
-    RemoteTranslation::updateRemote(r2, s("S2"));         // bound
-    m_window->rollCall.preregister.setValue(r3, s("S1")); // first letter taken, in lane two
+    call.preregister.setValue(r1, s("S3"));       // first letter taken, now in lane three
+    RemoteTranslation::updateRemote(r2, s("S2")); // bound
+    call.preregister.setValue(r3, s("S1"));       // first letter taken, in lane two
+    m_window->resumeRollCall(call);
     paintAt(0);                                           // the 16th advance
-    ASSERT_EQ(RollCall::rowField(m_window->rollCall.listThree.at(4), 1), s("S3"));
-    ASSERT_EQ(RollCall::rowField(m_window->rollCall.listTwo.at(2), 1), s("S1"));
+    ASSERT_EQ(RollCall::rowField(m_window->rollCall().listThree.at(4), 1), s("S3"));
+    ASSERT_EQ(RollCall::rowField(m_window->rollCall().listTwo.at(2), 1), s("S1"));
     const QImage drawn = paintAt(1);
 
     // S3: a green first box and an open second box.
@@ -378,21 +381,23 @@ TEST_F(LaneDrawingTest, BoxesShowHowFarEachStudentGot)
 
 TEST_F(LaneDrawingTest, APaintAtAWholeRowAdvancesTheLanesOnce)
 {
-    const qint32 before = m_window->rollCall.studentIndex;
+    const qint32 before = m_window->rollCall().studentIndex;
     paintAt(m_th);
-    EXPECT_EQ(m_window->rollCall.studentIndex, before + 1);
+    EXPECT_EQ(m_window->rollCall().studentIndex, before + 1);
     paintAt(m_th + 1);
     paintAt(2 * m_th - 1);
-    EXPECT_EQ(m_window->rollCall.studentIndex, before + 1);
+    EXPECT_EQ(m_window->rollCall().studentIndex, before + 1);
     paintAt(2 * m_th);
-    EXPECT_EQ(m_window->rollCall.studentIndex, before + 2);
+    EXPECT_EQ(m_window->rollCall().studentIndex, before + 2);
 }
 
 TEST_F(LaneDrawingTest, TextsEndBeforeTheBoxesAndTooLongOnesStartAtTheLeft)
 {
     Preferences::PrefsSetValue(QStringLiteral("CLASSREGISTRATION"), 1); // the ID alone
+    RollCall call = m_window->rollCall();
     for (int i = 0; i < 4; ++i)
-        m_window->rollCall.moveDownOne();
+        call.moveDownOne();
+    m_window->resumeRollCall(call);
     const QImage image = paintAt(1);
     const auto inkIn = [](const QImage &picture, int left, int right, int top, int bottom) {
         int n = 0;
@@ -411,7 +416,9 @@ TEST_F(LaneDrawingTest, TextsEndBeforeTheBoxesAndTooLongOnesStartAtTheLeft)
 
     // A name far wider than the room starts at the left edge.
     Preferences::PrefsSetValue(QStringLiteral("CLASSREGISTRATION"), 0);
-    m_window->rollCall.listOne[5] = s("S9") + QChar(0) + StudentRoster::studentName(s("S9"));
+    call = m_window->rollCall();
+    call.listOne[5] = s("S9") + QChar(0) + StudentRoster::studentName(s("S9"));
+    m_window->resumeRollCall(call);
     const QImage wide = paintAt(1);
     const int wideTop = 456 + 1 - 14 * m_th - m_ascent; // listOne[5] is row 14
     EXPECT_GT(inkIn(wide, 0, 12, wideTop, wideTop + m_th), 0);

@@ -86,7 +86,7 @@ protected:
             const QString remote = ZizozevChecksum::normalisedRemoteID(st.remote);
             if (!RemoteTranslation::studentForRemote(remote).isEmpty())
                 continue;
-            const RollCall &call = w->rollCall;
+            const RollCall &call = w->rollCall();
             if (call.needsSecondVote(st.id) && call.preregister.value(remote) == st.id) {
                 m_sim->press(st.remote, letterCode(call.secondVoteForStudentID(st.id)));
                 continue;
@@ -111,8 +111,8 @@ TEST_F(RollCallRoadTest, StudentsBindTheirRemotesAndTheTableIsKept)
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->isRunning());
     EXPECT_TRUE(w->isVisible());
-    EXPECT_TRUE(part<ClickCanvas>(bar, "clkRegister0")->value); // the bar shows roll call on
-    EXPECT_TRUE(part<ClickCanvas>(bar, "clkRegister1")->value);
+    EXPECT_TRUE(part<ClickCanvas>(bar, "clkRegister0")->value()); // the bar shows roll call on
+    EXPECT_TRUE(part<ClickCanvas>(bar, "clkRegister1")->value());
     EXPECT_TRUE(FadeWindow::uiTimer()->isRegistered(frmCommand::existing())); // and pumps
     EXPECT_TRUE(m_sim->acceptingVotes());
 
@@ -121,8 +121,8 @@ TEST_F(RollCallRoadTest, StudentsBindTheirRemotesAndTheTableIsKept)
     int lettersSeen = 0;
     for (int tick = 0; tick < 2000; ++tick) {
         scroll(w);
-        for (qsizetype i = 1; i < w->rollCall.listTwo.size(); ++i)
-            lettersSeen += RollCall::rowField(w->rollCall.listTwo.at(i), 3).isEmpty() ? 0 : 1;
+        for (qsizetype i = 1; i < w->rollCall().listTwo.size(); ++i)
+            lettersSeen += RollCall::rowField(w->rollCall().listTwo.at(i), 3).isEmpty() ? 0 : 1;
         pressWhatTheySee(w, room);
         heartbeat();
         m_clock.advance(35'000);
@@ -141,7 +141,7 @@ TEST_F(RollCallRoadTest, StudentsBindTheirRemotesAndTheTableIsKept)
     QStringList inLanes;
     for (int tick = 0; tick < 800; ++tick) {
         scroll(w);
-        for (const QStringList *lane : {&w->rollCall.listOne, &w->rollCall.listTwo, &w->rollCall.listThree})
+        for (const QStringList *lane : {&w->rollCall().listOne, &w->rollCall().listTwo, &w->rollCall().listThree})
             for (const QString &row : *lane)
                 if (!row.isEmpty())
                     inLanes << RollCall::rowField(row, 1);
@@ -155,8 +155,8 @@ TEST_F(RollCallRoadTest, StudentsBindTheirRemotesAndTheTableIsKept)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(frmRegister::existing(), nullptr);
     EXPECT_FALSE(AppState::state().Registering);
-    EXPECT_FALSE(part<ClickCanvas>(bar, "clkRegister0")->value);
-    EXPECT_FALSE(part<ClickCanvas>(bar, "clkRegister1")->value);
+    EXPECT_FALSE(part<ClickCanvas>(bar, "clkRegister0")->value());
+    EXPECT_FALSE(part<ClickCanvas>(bar, "clkRegister1")->value());
     EXPECT_FALSE(m_sim->acceptingVotes());
     EXPECT_TRUE(QFileInfo::exists(SessionFolder::filePath(s("RemoteTranslation.csv"))));
     RemoteTranslation::resetForTests();
@@ -221,10 +221,12 @@ TEST_F(RollCallRoadTest, PressesBeforeRollCallStartsAreNotItsOwn)
     frmRegister *w = Wiring::rollCallWindow();
     ASSERT_FALSE(w->isRunning());
     Voting::ProcessVote(0x100001, 1, false);
-    EXPECT_EQ(w->rollCall.preregister.count(), 0);
+    EXPECT_EQ(w->rollCall().preregister.count(), 0);
     // Roll call started after all: the same press is roll call's.
     w->finishStartingRegistration();
-    w->rollCall.listTwo[1] = s("S1") + QChar(0) + s("Smith Anne") + QChar(0) + s("A");
+    RollCall call = w->rollCall();
+    call.listTwo[1] = s("S1") + QChar(0) + s("Smith Anne") + QChar(0) + s("A");
+    w->resumeRollCall(call);
     Voting::ProcessVote(0x100001, 1, false);
-    EXPECT_EQ(w->rollCall.preregister.value(ZizozevChecksum::normalisedRemoteID(0x100001)), s("S1"));
+    EXPECT_EQ(w->rollCall().preregister.value(ZizozevChecksum::normalisedRemoteID(0x100001)), s("S1"));
 }

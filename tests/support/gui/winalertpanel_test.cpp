@@ -1,4 +1,5 @@
 #include "support/gui/winalertpanel.h"
+#include "widgetpart.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -65,8 +66,8 @@ TEST(AlertWindowTest, LostBaseQuestionLayout)
     w.setMessage(LostBase);
     w.setButtons(QStringLiteral("Retry"), QStringLiteral("Quit"), QString());
 
-    QLabel *head = w.lblMessage(1);
-    QLabel *rest = w.lblMessage(2);
+    QLabel *head = part<QLabel>(&w, "lblMessage1");
+    QLabel *rest = part<QLabel>(&w, "lblMessage2");
     EXPECT_EQ(head->text(), QStringLiteral("Lost connection to base!"));
     EXPECT_EQ(rest->text(), QStringLiteral("Please reconnect the base station to a USB port.\nThen press Retry, or Quit to stop."));
     EXPECT_TRUE(head->font().bold());
@@ -80,21 +81,21 @@ TEST(AlertWindowTest, LostBaseQuestionLayout)
     EXPECT_GT(h2, h1); // two lines of the smaller type
     EXPECT_EQ(head->geometry(), QRect(105, 14, 379, h1));
     EXPECT_EQ(rest->geometry(), QRect(105, h1 + 20, 379, h2));
-    EXPECT_EQ(w.cmdButton(1)->geometry(), QRect(382, h1 + h2 + 40, 100, 20));
-    EXPECT_EQ(w.cmdButton(2)->geometry(), QRect(270, h1 + h2 + 40, 100, 20));
+    EXPECT_EQ(part<QPushButton>(&w, "cmdButton1")->geometry(), QRect(382, h1 + h2 + 40, 100, 20));
+    EXPECT_EQ(part<QPushButton>(&w, "cmdButton2")->geometry(), QRect(270, h1 + h2 + 40, 100, 20));
     EXPECT_EQ(w.size(), QSize(504, h1 + h2 + 80));
-    EXPECT_EQ(w.cmdButton(1)->text(), QStringLiteral("Retry"));
-    EXPECT_EQ(w.cmdButton(2)->text(), QStringLiteral("Quit"));
-    EXPECT_TRUE(w.cmdButton(1)->isDefault());
-    EXPECT_FALSE(w.cmdButton(1)->isHidden());
-    EXPECT_FALSE(w.cmdButton(2)->isHidden());
-    EXPECT_TRUE(w.cmdButton(3)->isHidden());
+    EXPECT_EQ(part<QPushButton>(&w, "cmdButton1")->text(), QStringLiteral("Retry"));
+    EXPECT_EQ(part<QPushButton>(&w, "cmdButton2")->text(), QStringLiteral("Quit"));
+    EXPECT_TRUE(part<QPushButton>(&w, "cmdButton1")->isDefault());
+    EXPECT_FALSE(part<QPushButton>(&w, "cmdButton1")->isHidden());
+    EXPECT_FALSE(part<QPushButton>(&w, "cmdButton2")->isHidden());
+    EXPECT_TRUE(part<QPushButton>(&w, "cmdButton3")->isHidden());
     EXPECT_EQ(w.windowTitle(), QString());
-    EXPECT_EQ(w.Canvas1()->geometry(), QRect(20, 14, 64, 64));
+    EXPECT_EQ(part<QWidget>(&w, "Canvas1")->geometry(), QRect(20, 14, 64, 64));
 
     // The icon is drawn scaled into the whole canvas.
     w.show();
-    const QImage canvas = w.Canvas1()->grab().toImage();
+    const QImage canvas = part<QWidget>(&w, "Canvas1")->grab().toImage();
     EXPECT_EQ(canvas.pixelColor(2, 2), QColor(Qt::red));
     EXPECT_EQ(canvas.pixelColor(61, 61), QColor(Qt::red));
 }
@@ -118,12 +119,12 @@ TEST(AlertWindowTest, HeadingAndRestSplit)
         SCOPED_TRACE(c.message);
         winAlertPanel w;
         w.setMessage(QString::fromUtf8(c.message));
-        EXPECT_EQ(w.lblMessage(1)->text(), QString::fromUtf8(c.heading));
-        EXPECT_EQ(w.lblMessage(2)->text(), QString::fromUtf8(c.rest));
-        EXPECT_EQ(w.lblMessage(1)->font().bold(), c.bold);
-        EXPECT_EQ(w.lblMessage(1)->font().pixelSize(), 12);
+        EXPECT_EQ(part<QLabel>(&w, "lblMessage1")->text(), QString::fromUtf8(c.heading));
+        EXPECT_EQ(part<QLabel>(&w, "lblMessage2")->text(), QString::fromUtf8(c.rest));
+        EXPECT_EQ(part<QLabel>(&w, "lblMessage1")->font().bold(), c.bold);
+        EXPECT_EQ(part<QLabel>(&w, "lblMessage1")->font().pixelSize(), 12);
         // 20 pixels below the buttons whatever the text.
-        EXPECT_EQ(w.height() - (w.cmdButton(1)->y() + 20), 20);
+        EXPECT_EQ(w.height() - (part<QPushButton>(&w, "cmdButton1")->y() + 20), 20);
     }
 }
 
@@ -143,12 +144,12 @@ TEST(AlertWindowTest, LongMessagesAreShownWhole)
             winAlertPanel w;
             w.setMessage(message);
             for (int i : {1, 2}) {
-                QLabel *label = w.lblMessage(i);
+                QLabel *label = part<QLabel>(&w, qPrintable(QStringLiteral("lblMessage%1").arg(i)));
                 if (!label->text().isEmpty()) {
                     EXPECT_GE(label->height(), label->heightForWidth(label->width())) << i;
                 }
             }
-            EXPECT_GE(w.cmdButton(1)->y(), w.lblMessage(2)->geometry().bottom() + 1 + 20);
+            EXPECT_GE(part<QPushButton>(&w, "cmdButton1")->y(), part<QLabel>(&w, "lblMessage2")->geometry().bottom() + 1 + 20);
         }
     }
 }
@@ -172,9 +173,9 @@ TEST(AlertWindowTest, ButtonRules)
         w.setButtons(QString::fromUtf8(c.b1), QString::fromUtf8(c.b2), QString::fromUtf8(c.b3));
         const char *shown[] = {nullptr, c.shown1, c.shown2, c.shown3};
         for (int i = 1; i <= 3; ++i) {
-            EXPECT_EQ(w.cmdButton(i)->isHidden(), shown[i] == nullptr) << i;
+            EXPECT_EQ(part<QPushButton>(&w, qPrintable(QStringLiteral("cmdButton%1").arg(i)))->isHidden(), shown[i] == nullptr) << i;
             if (shown[i]) {
-                EXPECT_EQ(w.cmdButton(i)->text(), QString::fromUtf8(shown[i])) << i;
+                EXPECT_EQ(part<QPushButton>(&w, qPrintable(QStringLiteral("cmdButton%1").arg(i)))->text(), QString::fromUtf8(shown[i])) << i;
             }
         }
     }
@@ -186,12 +187,12 @@ TEST(AlertWindowTest, WithoutIconTheTextTakesTheIconColumn)
     winAlertPanel w;
     w.setMessage(LostBase);
     EXPECT_EQ(w.width(), 419);
-    EXPECT_EQ(w.lblMessage(1)->x(), 20);
-    EXPECT_EQ(w.lblMessage(2)->x(), 22);
-    EXPECT_EQ(w.cmdButton(3)->x(), 20);
-    EXPECT_EQ(w.cmdButton(1)->x(), 382 - 85);
-    EXPECT_EQ(w.cmdButton(2)->x(), 270 - 85);
-    EXPECT_TRUE(w.Icon.isNull());
+    EXPECT_EQ(part<QLabel>(&w, "lblMessage1")->x(), 20);
+    EXPECT_EQ(part<QLabel>(&w, "lblMessage2")->x(), 22);
+    EXPECT_EQ(part<QPushButton>(&w, "cmdButton3")->x(), 20);
+    EXPECT_EQ(part<QPushButton>(&w, "cmdButton1")->x(), 382 - 85);
+    EXPECT_EQ(part<QPushButton>(&w, "cmdButton2")->x(), 270 - 85);
+    EXPECT_TRUE(w.icon().isNull());
 }
 
 TEST(AlertWindowTest, KeysAndClosing)
@@ -220,10 +221,10 @@ TEST(AlertWindowTest, KeysAndClosing)
             w.close();
         if (c.expected < 0) {
             EXPECT_TRUE(w.isVisible());
-            EXPECT_EQ(w.ButtonClicked, 0);
+            EXPECT_EQ(w.clickedButton(), 0);
         } else {
             EXPECT_FALSE(w.isVisible());
-            EXPECT_EQ(w.ButtonClicked, c.expected);
+            EXPECT_EQ(w.clickedButton(), c.expected);
             EXPECT_EQ(w.result(), c.expected);
         }
     }
@@ -237,7 +238,7 @@ TEST(AlertWindowTest, EscapeWithButtonsOneAndThreeAnswersNothing)
     w.show();
     pressKey(&w, Qt::Key_Escape);
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.ButtonClicked, 0);
+    EXPECT_EQ(w.clickedButton(), 0);
     w.close();
 }
 
@@ -247,7 +248,7 @@ QRect shownTextArea(const winAlertPanel &w)
 {
     if (auto *area = w.findChild<QScrollArea *>())
         return area->geometry();
-    return w.lblMessage(1)->geometry().united(w.lblMessage(2)->geometry());
+    return part<QLabel>(&w, "lblMessage1")->geometry().united(part<QLabel>(&w, "lblMessage2")->geometry());
 }
 
 TEST(AlertWindowTest, BoxesStayWithinTheScreen)
@@ -279,14 +280,14 @@ TEST(AlertWindowTest, BoxesStayWithinTheScreen)
         EXPECT_TRUE(screen.contains(w.frameGeometry())) << w.frameGeometry().height();
         // The buttons stand inside the window, below the text area.
         for (int i : {1, 2}) {
-            EXPECT_TRUE(w.rect().contains(w.cmdButton(i)->geometry())) << i;
-            EXPECT_GE(w.cmdButton(i)->y(), shownTextArea(w).bottom() + 1);
+            EXPECT_TRUE(w.rect().contains(part<QPushButton>(&w, qPrintable(QStringLiteral("cmdButton%1").arg(i)))->geometry())) << i;
+            EXPECT_GE(part<QPushButton>(&w, qPrintable(QStringLiteral("cmdButton%1").arg(i)))->y(), shownTextArea(w).bottom() + 1);
         }
         // The text scrolls: the whole of it can be brought into view.
         auto *area = w.findChild<QScrollArea *>();
         ASSERT_NE(area, nullptr);
         EXPECT_TRUE(area->isVisible());
-        EXPECT_GE(area->widget()->height(), w.lblMessage(2)->geometry().bottom());
+        EXPECT_GE(area->widget()->height(), part<QLabel>(&w, "lblMessage2")->geometry().bottom());
         EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
         w.close();
     }
@@ -298,7 +299,7 @@ TEST(AlertWindowTest, UnbrokenRunsBreakWhereNoBlankIs)
     // label, not as one clipped line.
     winAlertPanel w;
     w.setMessage(QStringLiteral("Heading\n\n") + QString(10000, u'x'));
-    QLabel *rest = w.lblMessage(2);
+    QLabel *rest = part<QLabel>(&w, "lblMessage2");
     const QFontMetrics fm(rest->font());
     const double lines = 10000 * QFontMetricsF(rest->font()).horizontalAdvance(u'x') / rest->width();
     EXPECT_GE(rest->height(), 0.9 * lines * fm.lineSpacing());
@@ -334,9 +335,9 @@ TEST(AlertWindowTest, SheetPlacesItsButtonsTwoPixelsRight)
     QWidget parent;
     winAlertSheet sheet(&parent);
     sheet.setButtons(QStringLiteral("OK"), QStringLiteral("Cancel"), QStringLiteral("More"));
-    EXPECT_EQ(sheet.cmdButton(1)->x(), 384);
-    EXPECT_EQ(sheet.cmdButton(2)->x(), 272);
-    EXPECT_EQ(sheet.cmdButton(3)->x(), 105);
+    EXPECT_EQ(part<QPushButton>(&sheet, "cmdButton1")->x(), 384);
+    EXPECT_EQ(part<QPushButton>(&sheet, "cmdButton2")->x(), 272);
+    EXPECT_EQ(part<QPushButton>(&sheet, "cmdButton3")->x(), 105);
     EXPECT_TRUE(sheet.windowFlags().testFlag(Qt::Sheet));
 }
 
@@ -349,8 +350,8 @@ TEST(WidgetPresenterTest, AlertsReturnTheButtonPressed)
     whenModal([&](QWidget *w) {
         auto *alert = qobject_cast<winAlertPanel *>(w);
         ASSERT_NE(alert, nullptr);
-        heading = alert->lblMessage(1)->text();
-        alert->cmdButton(2)->click();
+        heading = part<QLabel>(alert, "lblMessage1")->text();
+        part<QPushButton>(alert, "cmdButton2")->click();
     });
     EXPECT_EQ(RunAlertPanel(QString(), LostBase, QStringLiteral("Retry"), QStringLiteral("Quit")), 2);
     EXPECT_EQ(heading, QStringLiteral("Lost connection to base!"));
@@ -366,7 +367,7 @@ TEST(WidgetPresenterTest, AlertsReturnTheButtonPressed)
     bool wasSheet = false;
     whenModal([&](QWidget *w) {
         wasSheet = qobject_cast<winAlertSheet *>(w) != nullptr;
-        qobject_cast<winAlertPanel *>(w)->cmdButton(1)->click();
+        part<QPushButton>(w, "cmdButton1")->click();
     });
     EXPECT_TRUE(AnsweredOK(QStringLiteral("Sure?"), &parent));
     EXPECT_TRUE(wasSheet);
