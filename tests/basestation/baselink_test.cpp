@@ -12,6 +12,7 @@
 #include "support/logfileutils.h"
 #include "support/morestringstuff.h"
 #include "support/zizozevchecksum.h"
+#include "waitfor.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -20,7 +21,6 @@
 #include <thread>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QObject>
 
 #include <gtest/gtest.h>
@@ -429,15 +429,6 @@ TEST_F(LinkThreadTest, StartAndStopReturnAtOnceAndContinueWhenTheBaseHasAnswered
     settle();
     m_sim->clearReceived();
     QObject context;
-    // Until the continuation has run: the window thread's event loop turns
-    // (the continuation is looked for on a 5 ms timer) while the link works.
-    const auto runUntil = [](const std::function<bool()> &condition) {
-        QElapsedTimer guard;
-        guard.start();
-        while (!condition() && guard.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return condition();
-    };
 
     std::optional<bool> started;
     m_gate.shut();
@@ -447,7 +438,9 @@ TEST_F(LinkThreadTest, StartAndStopReturnAtOnceAndContinueWhenTheBaseHasAnswered
     EXPECT_TRUE(changingAcceptance());
     EXPECT_FALSE(acceptingVotes(base));
     m_gate.open();
-    ASSERT_TRUE(runUntil([&] { return started.has_value(); }));
+    // The window thread's event loop turns (the continuation is looked for
+    // on a 5 ms timer) while the link works.
+    ASSERT_TRUE(waitFor([&] { return started.has_value(); }));
     EXPECT_TRUE(*started);
     EXPECT_FALSE(changingAcceptance());
     EXPECT_TRUE(acceptingVotes(base));
@@ -471,7 +464,7 @@ TEST_F(LinkThreadTest, StartAndStopReturnAtOnceAndContinueWhenTheBaseHasAnswered
     EXPECT_TRUE(ReadVotes(base));
     EXPECT_EQ(link().jobsWaiting(), 0);
     m_gate.open();
-    ASSERT_TRUE(runUntil([&] { return stopped.has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return stopped.has_value(); }));
     EXPECT_TRUE(*stopped);
     EXPECT_EQ(votesAtChart, 3);
     EXPECT_FALSE(acceptingVotes(base));
@@ -492,6 +485,6 @@ TEST_F(LinkThreadTest, StartAndStopReturnAtOnceAndContinueWhenTheBaseHasAnswered
         QObject gone;
         startAcceptingVotes(base, &gone, [](bool) { ADD_FAILURE() << "called after its context went"; });
     }
-    ASSERT_TRUE(runUntil([&] { return !changingAcceptance(); }));
+    ASSERT_TRUE(waitFor([&] { return !changingAcceptance(); }));
     EXPECT_TRUE(acceptingVotes(base));
 }

@@ -23,10 +23,10 @@
 #include "webvoting/browservoting.h"
 #include "uikit/clickcanvas.h"
 #include "uikit/countdownclock.h"
+#include "waitfor.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -679,13 +679,6 @@ TEST_F(FrmCommandPollingTest, PlayNeverWaitsForTheBase)
     BaseStation::Link &link = BaseStation::Link::inUse();
     link.reset();
     link.startThread();
-    const auto runUntil = [](const std::function<bool()> &condition) {
-        QElapsedTimer guard;
-        guard.start();
-        while (!condition() && guard.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return condition();
-    };
     frmCommand *bar = openBar();
     ASSERT_NE(ZizozevExtensions::ZizozevBase(true), nullptr);
     ASSERT_TRUE(link.waitIdle(30000));
@@ -697,7 +690,7 @@ TEST_F(FrmCommandPollingTest, PlayNeverWaitsForTheBase)
     EXPECT_TRUE(currentPoll()->running()) << "the clock runs from the press";
     EXPECT_FALSE(part<BusyWheel>(bar, "ProgressWheel1")->isHidden()) << "the wheel turns while the base answers";
     gate.open();
-    ASSERT_TRUE(runUntil([&] { return part<BusyWheel>(bar, "ProgressWheel1")->isHidden(); }));
+    ASSERT_TRUE(waitFor([&] { return part<BusyWheel>(bar, "ProgressWheel1")->isHidden(); }));
     EXPECT_TRUE(m_sim->acceptingVotes());
 
     m_sim->press(0x12ABCD, 2);
@@ -708,7 +701,7 @@ TEST_F(FrmCommandPollingTest, PlayNeverWaitsForTheBase)
     EXPECT_TRUE(currentPoll()->running());
     EXPECT_FALSE(part<BusyWheel>(bar, "ProgressWheel1")->isHidden());
     gate.open();
-    ASSERT_TRUE(runUntil([&] { return bar->currentMode() == frmCommand::Mode::Idle; }));
+    ASSERT_TRUE(waitFor([&] { return bar->currentMode() == frmCommand::Mode::Idle; }));
     EXPECT_TRUE(part<BusyWheel>(bar, "ProgressWheel1")->isHidden());
     EXPECT_FALSE(currentPoll()->running());
     EXPECT_EQ(reread()->poll(0)->uniqueVoteCount(), 1) << "the vote read by the stop is saved";
@@ -724,7 +717,7 @@ TEST_F(FrmCommandPollingTest, PlayNeverWaitsForTheBase)
     play();
     EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
     gate.open();
-    ASSERT_TRUE(runUntil([&] { return bar->currentMode() == frmCommand::Mode::Running && !ZizozevExtensions::changingAcceptance(); }));
+    ASSERT_TRUE(waitFor([&] { return bar->currentMode() == frmCommand::Mode::Running && !ZizozevExtensions::changingAcceptance(); }));
     EXPECT_TRUE(currentPoll()->running());
     EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 2);
     AppState::state().AssigningRemote = false;

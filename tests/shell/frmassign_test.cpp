@@ -13,10 +13,10 @@
 #include "support/zizozevchecksum.h"
 #include "uikit/clickcanvas.h"
 #include "uikit/fadetimer.h"
+#include "waitfor.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -141,11 +141,12 @@ TEST_F(FrmAssignTest, OpensAtOnceAndSaysTheBaseIsBeingLookedFor)
         EXPECT_TRUE(m_presenter->shown().isEmpty());
 
         ASSERT_TRUE(BaseStation::Link::inUse().waitIdle());
-        QElapsedTimer guard;
-        guard.start();
-        while (part<QLabel>(w, "textInstruction")->text() == frmAssign::lookingText() && m_presenter->shown().isEmpty()
-               && guard.elapsed() < 10000)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        waitFor(
+            [&] {
+                return part<QLabel>(w, "textInstruction")->text() != frmAssign::lookingText()
+                       || !m_presenter->shown().isEmpty();
+            },
+            10000);
         ASSERT_TRUE(BaseStation::Link::inUse().waitIdle());
         if (plugged) {
             EXPECT_EQ(part<QLabel>(w, "textInstruction")->text(), frmAssign::instructionText());
@@ -224,10 +225,7 @@ TEST_F(FrmAssignTest, DisplayOnBaseUntickedAndOtherAnswers)
     // test need not wait ten seconds).
     part<QTimer>(w, "tmr10")->setInterval(5);
     part<QTimer>(w, "tmr10")->start();
-    QElapsedTimer waited;
-    waited.start();
-    while (part<QTimer>(w, "tmr10")->isActive() && waited.elapsed() < 2000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    waitFor([&] { return !part<QTimer>(w, "tmr10")->isActive(); }, 2000);
     EXPECT_FALSE(part<QTimer>(w, "tmr10")->isActive());
     EXPECT_EQ(line(1), QStringLiteral("Vote w/ Zizozev"));
     EXPECT_EQ(line(2), QStringLiteral("to show ID"));
