@@ -18,7 +18,11 @@ namespace {
 using Shells = std::map<QString, std::unique_ptr<QProcess>>; // by folded name
 
 // Ends the queues' shells: each is told there is no more to do and given
-// until the deadline to finish the commands it has, then stopped.
+// until the deadline to finish the commands it has, then stopped. This waits
+// on the window thread, but only as the run ends (EventScripts::shutdown,
+// after the windows are gone, QueueGraceAtExit at most) or as the program
+// state ends (no grace); after a kill the wait only reaps the shell, which
+// SIGKILL ends at once.
 void finish(Shells &list, int milliseconds)
 {
     for (auto &entry : list)
@@ -147,6 +151,8 @@ qint32 executeCommand(const QString &command, const Dictionary &env, QString &ou
     if (!ended) {
         LogFileUtils::LogAction(QStringLiteral("Script command stopped after %1 ms: %2").arg(limit).arg(command));
         shell.kill();
+        // Reaps the killed shell (SIGKILL ends it at once); bounded all the
+        // same, as this is the window thread.
         shell.waitForFinished(1000);
     } else if (shell.exitStatus() == QProcess::NormalExit) {
         status = shell.exitCode();
