@@ -557,6 +557,7 @@ void Lecture::giveRecordsRows()
 
 QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote)
 {
+    // The rows are settled first; writing them changes nothing.
     giveRecordsRows();
     return FileWriter(*this, oldRemote, newRemote).bytes();
 }
@@ -564,9 +565,7 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
 bool Lecture::save(const QString &oldRemote, const QString &newRemote)
 {
     modGeneralFunctions::HandleStopPolling();
-    // The rows are settled first; writing them changes nothing.
-    giveRecordsRows();
-    const QByteArray bytes = FileWriter(*this, oldRemote, newRemote).bytes();
+    const QByteArray bytes = fileBytes(oldRemote, newRemote);
     const QString path = dataFile();
     QString error;
     if (!AtomicWrite::writeFile(path, bytes, &error)) {
