@@ -304,9 +304,11 @@ private:
     // line, and the stored responses.
     void finishReading(const Header &header, const QStringList &titles, const ReadTally &tally,
                        SessionCells::Fields &fields);
-    // The rows a stored session file holds, counted as readFile counts them;
-    // -1 when it cannot be read.
-    static qsizetype storedRows(const QString &path);
+    // The rows the backup at `path` holds, counted as readFile counts them,
+    // when it is a regular file larger than `thanBytes` (only such a backup
+    // can hold more rows than a file of that size, so no other is read); -1
+    // otherwise, or when it cannot be read.
+    static qsizetype largerBackupRows(const QString &path, qint64 thanBytes);
     // Tells the instructor, keeps the damaged file aside and starts from
     // the ".raw" backup when that is whole, else under a new session ID.
     void recoverFromDamage(const QString &path, const QString &why);

@@ -197,8 +197,11 @@ void Lecture::readAnswers(const Fields &fields, AnswerBlock::Row answers, bool &
     }
 }
 
-qsizetype Lecture::storedRows(const QString &path)
+qsizetype Lecture::largerBackupRows(const QString &path, qint64 thanBytes)
 {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink() || info.size() <= thanBytes)
+        return -1;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return -1;
@@ -226,13 +229,9 @@ void Lecture::load()
     if (readFile(path, why, &rows)) {
         // A file cut right after one of its rows reads as whole, and its
         // counts tell nothing when its polls are anonymous; the backup, a
-        // copy of the last file written, tells. Only a backup larger than
-        // the file can hold more rows than it and is read.
+        // copy of the last file written, tells.
         const QString raw = SessionFolder::filePath(m_lectureID + QStringLiteral(".raw"));
-        const QFileInfo backup(raw);
-        if (!backup.isFile() || backup.isSymLink() || backup.size() <= QFileInfo(path).size())
-            return;
-        const qsizetype backupRows = storedRows(raw);
+        const qsizetype backupRows = largerBackupRows(raw, QFileInfo(path).size());
         if (backupRows <= rows)
             return;
         why = QStringLiteral("it holds %1 rows where its backup holds %2, so it was cut short").arg(rows).arg(backupRows);

@@ -598,10 +598,7 @@ bool Lecture::save(const QString &oldRemote, const QString &newRemote)
     // merge of two rows leaves one fewer row than the session has, which
     // the session's own count allows.
     const QString raw = backupFile(lectureID());
-    const QFileInfo oldBackup(raw);
-    qsizetype backupRows = -1;
-    if (oldBackup.isFile() && !oldBackup.isSymLink() && oldBackup.size() > bytes.size())
-        backupRows = storedRows(raw);
+    const qsizetype backupRows = largerBackupRows(raw, bytes.size());
     if (backupRows > m_participants.size())
         LogFileUtils::LogError(QStringLiteral("Backup %1 kept: it holds %2 rows, the session saved %3")
                                    .arg(raw)
