@@ -504,19 +504,9 @@ bool Link::startAccepting(const TdxPtr &base)
     if (accepting(base))
         return true;
     auto ok = std::make_shared<bool>(false);
-    const bool done = wait(submit(
-        Kind::Command,
-        [base, ok] {
-            *ok = Internal::enableVotingNow(base);
-            if (*ok)
-                ZizozevExtensions::ClearUSB(base);
-        },
-        true));
-    if (!done || !*ok)
+    if (!wait(submitEnable(base, ok)) || !*ok)
         return false;
-    if (!m_pollingBases)
-        m_pollingBases.emplace();
-    m_pollingBases->insert(base);
+    noteAccepting(base);
     return true;
 }
 
@@ -527,23 +517,13 @@ void Link::startAcceptingThen(const TdxPtr &base, QObject *context, Done done)
         return;
     }
     auto ok = std::make_shared<bool>(false);
-    const TicketPtr ticket = submit(
-        Kind::Command,
-        [base, ok] {
-            *ok = Internal::enableVotingNow(base);
-            if (*ok)
-                ZizozevExtensions::ClearUSB(base);
-        },
-        true);
+    const TicketPtr ticket = submitEnable(base, ok);
     ++m_changingAcceptance;
     whenDone(ticket, [this, base, ok, context = QPointer<QObject>(context), done = std::move(done)] {
         --m_changingAcceptance;
         absorb();
-        if (*ok) {
-            if (!m_pollingBases)
-                m_pollingBases.emplace();
-            m_pollingBases->insert(base);
-        }
+        if (*ok)
+            noteAccepting(base);
         if (context)
             done(*ok);
     });
@@ -551,8 +531,7 @@ void Link::startAcceptingThen(const TdxPtr &base, QObject *context, Done done)
 
 void Link::stopAcceptingThen(const TdxPtr &base, QObject *context, Done done)
 {
-    if (m_pollingBases && !m_pollingBases->contains(base)) {
-        LogFileUtils::LogAction(QStringLiteral("Fail on 00"));
+    if (!mayStop(base)) {
         done(false);
         return;
     }
@@ -574,6 +553,34 @@ void Link::stopAcceptingThen(const TdxPtr &base, QObject *context, Done done)
         if (context)
             done(stopped);
     });
+}
+
+Link::TicketPtr Link::submitEnable(const TdxPtr &base, const std::shared_ptr<bool> &ok)
+{
+    return submit(
+        Kind::Command,
+        [base, ok] {
+            *ok = Internal::enableVotingNow(base);
+            if (*ok)
+                ZizozevExtensions::ClearUSB(base);
+        },
+        true);
+}
+
+void Link::noteAccepting(const TdxPtr &base)
+{
+    if (!m_pollingBases)
+        m_pollingBases.emplace();
+    m_pollingBases->insert(base);
+}
+
+bool Link::mayStop(const TdxPtr &base) const
+{
+    if (m_pollingBases && !m_pollingBases->contains(base)) {
+        LogFileUtils::LogAction(QStringLiteral("Fail on 00"));
+        return false;
+    }
+    return true;
 }
 
 Link::TicketPtr Link::submitDisable(const TdxPtr &base, const std::shared_ptr<bool> &ok)
@@ -613,10 +620,8 @@ bool Link::finishDisable(const TdxPtr &base, bool done, bool ok, bool drainAfter
 bool Link::stopAccepting(const TdxPtr &base)
 {
     settleContinuations();
-    if (m_pollingBases && !m_pollingBases->contains(base)) {
-        LogFileUtils::LogAction(QStringLiteral("Fail on 00"));
+    if (!mayStop(base))
         return false;
-    }
     if (!disable(base, true))
         return false;
     if (m_pollingBases)

@@ -160,6 +160,14 @@ private:
     void absorb();
     TdxPtr lostBase();
     bool disable(const TdxPtr &base, bool drainAfter);
+    // The start of acceptance (and the drain of what the base held before),
+    // shared by the waited-for and the asked start; `ok` gets the answer.
+    TicketPtr submitEnable(const TdxPtr &base, const std::shared_ptr<bool> &ok);
+    // The base answered a start: it is one of the bases accepting votes.
+    void noteAccepting(const TdxPtr &base);
+    // A stop is refused (and logged) for a base the record of accepting
+    // bases leaves out; before any start is recorded, every base may stop.
+    bool mayStop(const TdxPtr &base) const;
     TicketPtr submitDisable(const TdxPtr &base, const std::shared_ptr<bool> &ok);
     bool finishDisable(const TdxPtr &base, bool done, bool ok, bool drainAfter);
     void whenDone(const TicketPtr &ticket, std::function<void()> run);
