@@ -199,11 +199,13 @@ void Lecture::readAnswers(const Fields &fields, AnswerBlock::Row answers, bool &
 
 qsizetype Lecture::largerBackupRows(const QString &path, qint64 thanBytes)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.isSymLink() || info.size() <= thanBytes)
+    // The size alone spares the opening at nearly every save; the opening
+    // takes a regular file only, and never through a link.
+    if (QFileInfo(path).size() <= thanBytes)
         return -1;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    QFile file;
+    if (!FolderItemExtensions::openFile(file, path, FolderItemExtensions::Access::Read,
+                                        FolderItemExtensions::Links::Refuse))
         return -1;
     SessionCells::Lines lines(file);
     qsizetype rows = 0;
