@@ -73,7 +73,10 @@ void Link::awaitLeftThread()
 {
     if (!m_detached)
         return;
-    // The thread uses this object until it has ended.
+    // The thread uses this object until it has ended. The window thread
+    // waits here (the link's end, a restart, a reset); bounded: shutDown()
+    // dropped the queue, so the thread ends after the one job it runs, whose
+    // every wait is bounded by the protocol (about 7 s at worst).
     Lock lock(m_mutex);
     m_finished.wait(lock, [this] { return m_threadEnded; });
     m_detached = false;
@@ -390,6 +393,8 @@ void Link::runContinuations()
 
 void Link::settleContinuations()
 {
+    // The window thread waits here for jobs it has queued already, each
+    // bounded by the protocol's own waits and at most kGuardMs (wait()).
     while (!m_continuations.empty()) {
         wait(m_continuations.front().ticket);
         runContinuations();
