@@ -298,7 +298,7 @@ bool frmHistogram::Event_UIUpdate()
     bool waiting = false;
     if (isVisible()) {
         const Seen now = seenNow();
-        if (now.poll != m_seen.poll || now.votes != m_seen.votes || now.running != m_seen.running) {
+        if (now != m_seen) {
             const qint64 tick = Ticks::now();
             // A clock that went back does not hold the chart.
             if (tick >= m_nextFollowTick || tick < m_nextFollowTick - kFollowTicks) {

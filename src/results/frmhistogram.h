@@ -124,6 +124,7 @@ private:
         const void *poll = nullptr;
         qint32 votes = -1;
         bool running = false;
+        bool operator==(const Seen &) const = default;
     };
     Seen seenNow() const;
     Seen m_seen;
