@@ -304,6 +304,10 @@ private:
     // running question to idle.
     void nextMode();
     void enterMode(Mode next);
+    // A running question's end on the bar: the on-the-fly window closes,
+    // "PollEnd" is told (unless the question never started) and the bar
+    // goes idle.
+    void closeRunningQuestion();
     // The question box just opened: focused, or passed at once with OK.
     void openQuestionBox();
     // The base refused a question's start.

@@ -197,16 +197,21 @@ void frmCommand::nextMode()
         enterMode(Mode::Idle);
         break;
     case Mode::Running:
-        if (flyWin)
-            flyWin->close();
-        flyWin = nullptr;
-        m_runningPoll.reset();
-        // A question dropped before it started has no end to tell.
-        if (!std::exchange(m_questionDropped, false))
-            EventScripts::TriggerAfterStep(QStringLiteral("PollEnd"), {}, 0);
-        enterMode(Mode::Idle);
+        closeRunningQuestion();
         break;
     }
+}
+
+void frmCommand::closeRunningQuestion()
+{
+    m_runningPoll.reset();
+    if (flyWin)
+        flyWin->close();
+    flyWin = nullptr;
+    // A question dropped before it started has no end to tell.
+    if (!std::exchange(m_questionDropped, false))
+        EventScripts::TriggerAfterStep(QStringLiteral("PollEnd"), {}, 0);
+    enterMode(Mode::Idle);
 }
 
 void frmCommand::enterMode(Mode next)
@@ -376,16 +381,11 @@ void frmCommand::showQuestionStopped()
     // Stopped and saved without the bar (the base was lost): the bar shows
     // it as the play button's stop would, without asking anything of the
     // base.
-    m_runningPoll.reset();
     modGeneralFunctions::state().blnPollStart = false;
     modGeneralFunctions::state().blnAnonymousPolling = false;
     modGeneralFunctions::state().blnGridVotesHidden = false;
-    if (flyWin)
-        flyWin->close();
-    flyWin = nullptr;
-    EventScripts::TriggerAfterStep(QStringLiteral("PollEnd"), {}, 0);
     cvsClock->setDuration(0);
-    enterMode(Mode::Idle);
+    closeRunningQuestion();
     showWheels(false);
     handOverToBrowserVoting(false);
     emit chartUpdateRequested();
