@@ -84,10 +84,7 @@ void BrowserVoting::followSession(const std::shared_ptr<Lecture> &session)
     // recorded for another session must not go into this one.
     if (session != m_followed.lock()) {
         m_followed = session;
-        m_recorded.clear();
-        m_ended.clear();
-        m_votes.clear();
-        m_voteIndex.clear();
+        forgetVotes();
     }
 }
 
