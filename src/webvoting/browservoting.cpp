@@ -171,13 +171,44 @@ bool BrowserVoting::acceptableStudentID(const QString &id)
     return true;
 }
 
-bool BrowserVoting::mergeOne(QStringView voteText, QStringView idx, QStringView studentText, QStringView attemptsText,
+namespace {
+
+// Whether a vote's question number names the question. Most votes of a
+// reply are of earlier questions, so plain digits are compared without
+// making a string; anything else is read as the number it starts with.
+bool isQuestion(QStringView idx, const QString &number, qint32 questionNumber)
+{
+    if (idx == number)
+        return true;
+    if (!idx.isEmpty() && idx.size() <= 9) {
+        qint32 value = 0;
+        bool digits = true;
+        for (const QChar c : idx) {
+            if (c < u'0' || c > u'9') {
+                digits = false;
+                break;
+            }
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        if (digits)
+            return value == questionNumber;
+    }
+    return qint32(VariantConv::leadingNumber(idx.toString())) == questionNumber;
+}
+
+void logRefused(int refused)
+{
+    if (refused > 0)
+        LogFileUtils::LogAction(QStringLiteral("Browser votes: %1 with an unusable student ID skipped").arg(refused));
+}
+
+} // namespace
+
+bool BrowserVoting::mergeOne(QStringView voteText, QStringView studentText, QStringView attemptsText,
                              qint32 questionNumber, int *refused)
 {
     const QStringView vote = voteText.trimmed();
     if (vote.isEmpty())
-        return false;
-    if (qint32(VariantConv::leadingNumber(idx.trimmed().toString())) != questionNumber)
         return false;
     const QStringView student = studentText.trimmed();
     if (!acceptableStudentID(student.toString())) {
@@ -210,41 +241,17 @@ int BrowserVoting::mergeVotes(const XmlElement &root, qint32 questionNumber)
 {
     int changed = 0;
     int refused = 0;
-    for (const XmlElement &child : root.children)
-        changed += mergeOne(child.attribute(QStringLiteral("Vote")), child.attribute(QStringLiteral("IdX")),
-                            child.attribute(QStringLiteral("StudentID")), child.attribute(QStringLiteral("Attempts")),
-                            questionNumber, &refused);
-    if (refused > 0)
-        LogFileUtils::LogAction(QStringLiteral("Browser votes: %1 with an unusable student ID skipped").arg(refused));
+    const QString number = QString::number(questionNumber);
+    for (const XmlElement &child : root.children) {
+        const QString idx = child.attribute(QStringLiteral("IdX"));
+        if (!isQuestion(QStringView(idx).trimmed(), number, questionNumber))
+            continue;
+        changed += mergeOne(child.attribute(QStringLiteral("Vote")), child.attribute(QStringLiteral("StudentID")),
+                            child.attribute(QStringLiteral("Attempts")), questionNumber, &refused);
+    }
+    logRefused(refused);
     return changed;
 }
-
-namespace {
-
-// Whether a vote's question number names the question. Most votes of a
-// reply are of earlier questions, so plain digits are compared without
-// making a string; anything else is read as the number it starts with.
-bool isQuestion(QStringView idx, const QString &number, qint32 questionNumber)
-{
-    if (idx == number)
-        return true;
-    if (!idx.isEmpty() && idx.size() <= 9) {
-        qint32 value = 0;
-        bool digits = true;
-        for (const QChar c : idx) {
-            if (c < u'0' || c > u'9') {
-                digits = false;
-                break;
-            }
-            value = value * 10 + (c.unicode() - u'0');
-        }
-        if (digits)
-            return value == questionNumber;
-    }
-    return qint32(VariantConv::leadingNumber(idx.toString())) == questionNumber;
-}
-
-} // namespace
 
 int BrowserVoting::mergeVotes(const QByteArray &document, qint32 questionNumber)
 {
@@ -253,7 +260,7 @@ int BrowserVoting::mergeVotes(const QByteArray &document, qint32 questionNumber)
     // has been read well-formed.
     struct Vote
     {
-        QString vote, idx, student, attempts;
+        QString vote, student, attempts;
     };
     QList<Vote> current;
     QXmlStreamReader reader(document);
@@ -272,8 +279,9 @@ int BrowserVoting::mergeVotes(const QByteArray &document, qint32 questionNumber)
                 const QStringView idx = attributes.value(QLatin1String("IdX"));
                 if (!isQuestion(idx.trimmed(), number, questionNumber))
                     break;
-                current.append({attributes.value(QLatin1String("Vote")).toString(), idx.toString(),
-                                attributes.value(QLatin1String("StudentID")).toString(), attributes.value(QLatin1String("Attempts")).toString()});
+                current.append({attributes.value(QLatin1String("Vote")).toString(),
+                                attributes.value(QLatin1String("StudentID")).toString(),
+                                attributes.value(QLatin1String("Attempts")).toString()});
             }
             break;
         case QXmlStreamReader::EndElement:
@@ -290,9 +298,8 @@ int BrowserVoting::mergeVotes(const QByteArray &document, qint32 questionNumber)
     int changed = 0;
     int refused = 0;
     for (const Vote &v : std::as_const(current))
-        changed += mergeOne(v.vote, v.idx, v.student, v.attempts, questionNumber, &refused);
-    if (refused > 0)
-        LogFileUtils::LogAction(QStringLiteral("Browser votes: %1 with an unusable student ID skipped").arg(refused));
+        changed += mergeOne(v.vote, v.student, v.attempts, questionNumber, &refused);
+    logRefused(refused);
     return changed;
 }
 

@@ -102,9 +102,9 @@ signals:
 
 private:
     void noteOutcome(const CallResult &result);
-    // One child of the reply; true when it added or changed a record.
-    bool mergeOne(QStringView vote, QStringView idx, QStringView student, QStringView attempts, qint32 questionNumber,
-                  int *refused);
+    // One vote of the question (its IdX already matched); true when it
+    // added or changed a record.
+    bool mergeOne(QStringView vote, QStringView student, QStringView attempts, qint32 questionNumber, int *refused);
     void fetch();
     QList<Param> login() const;
     // Forgets the fetched votes and what was recorded (a new web session or
