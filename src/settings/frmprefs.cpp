@@ -68,16 +68,10 @@ QPoint windowOrigin(const QWidget *widget)
 // pasted alike.
 QValidator *validatorFor(PrefsBindings::FieldRule rule, QObject *parent)
 {
-    switch (rule) {
-    case PrefsBindings::FieldRule::RemoteId:
-        return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,8}")), parent);
-    case PrefsBindings::FieldRule::Points:
-        return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}(\\.\\d{0,2})?")), parent);
-    case PrefsBindings::FieldRule::AnyText:
-    case PrefsBindings::FieldRule::Timer:
-        break;
-    }
-    return nullptr;
+    const QString pattern = PrefsBindings::fieldPattern(rule);
+    if (pattern.isEmpty())
+        return nullptr;
+    return new QRegularExpressionValidator(QRegularExpression(pattern), parent);
 }
 
 QString frequencyNow()

@@ -52,6 +52,9 @@ QString radioValue(const Radio &radio);
 // The key's default as the window shows it.
 QString defaultOf(const QString &key);
 
+// What a field of the rule may hold while it is typed in, as a regular
+// expression for a validator; empty when the field takes any text.
+QString fieldPattern(FieldRule rule);
 // Whether a field may hold the text: the window lets it through as typed.
 bool fieldAccepts(FieldRule rule, const QString &text);
 
