@@ -342,13 +342,7 @@ void frmPrefs::Event_Open()
 void frmPrefs::showLoadedValues()
 {
     const Dictionary &table = *settingsTable();
-    QStringList radioKeys;
-    for (const PrefsBindings::Radio &r : PrefsBindings::radios()) {
-        const QString key = QString::fromLatin1(r.key);
-        if (!radioKeys.contains(key))
-            radioKeys.append(key);
-    }
-    for (const QString &key : radioKeys) {
+    for (const QString &key : PrefsBindings::radioKeys()) {
         bool bad = false;
         const QString shown = PrefsBindings::shownValue(table, key, &bad);
         if (bad)

@@ -130,13 +130,19 @@ const QList<Field> &fields()
     return table;
 }
 
-QStringList boundKeys()
+QStringList radioKeys()
 {
     QStringList keys;
     for (const Radio &r : radios()) {
         if (!keys.contains(QString::fromLatin1(r.key)))
             keys.append(QString::fromLatin1(r.key));
     }
+    return keys;
+}
+
+QStringList boundKeys()
+{
+    QStringList keys = radioKeys();
     for (const Field &f : fields())
         keys.append(QString::fromLatin1(f.key));
     return keys;

@@ -41,6 +41,8 @@ struct Field
 
 const QList<Radio> &radios();
 const QList<Field> &fields();
+// The keys of the radio buttons, each once, in the window's order.
+QStringList radioKeys();
 // The keys the window binds, each once, in the window's order.
 QStringList boundKeys();
 
