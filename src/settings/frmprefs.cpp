@@ -191,7 +191,7 @@ QWidget *frmPrefs::group(QWidget *parent, const QRect &at)
     // One exclusive radio group per key: the buttons of a key share this
     // parent and nothing else does.
     auto *g = new QWidget(parent);
-    g->setGeometry(at.translated(-windowOrigin(parent)));
+    place(g, at);
     return g;
 }
 
@@ -199,7 +199,7 @@ QLabel *frmPrefs::label(QWidget *parent, const QString &text, const QRect &at, i
 {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
-    l->setGeometry(at.translated(-windowOrigin(parent)));
+    place(l, at);
     l->setAlignment((style & 8 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
     QFont f = font();
     if (style & 1)
@@ -216,14 +216,14 @@ void frmPrefs::separator(QWidget *parent, const QRect &at)
     auto *line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    line->setGeometry(at.translated(-windowOrigin(parent)));
+    place(line, at);
 }
 
 void frmPrefs::helpButton(QWidget *parent, const QString &name, const QRect &at, const QString &topic)
 {
     auto *button = new HelpButton(parent);
     button->setObjectName(name);
-    button->setGeometry(at.translated(-windowOrigin(parent)));
+    place(button, at);
     connect(button, &HelpButton::Action, this, [topic] { modHelp::showHelp(topic); });
 }
 
@@ -237,7 +237,7 @@ DictionaryRadioButton *frmPrefs::radio(QWidget *parent, int index, const QRect &
     Q_ASSERT(binding);
     auto *button = new DictionaryRadioButton(QString::fromUtf8(binding->caption), parent);
     button->setObjectName(QStringLiteral("optPref_%1").arg(index));
-    button->setGeometry(at.translated(-windowOrigin(parent)));
+    place(button, at);
     button->bind(QString::fromLatin1(binding->key), QString::fromUtf8(binding->value),
                  QString::fromLatin1(binding->fallback));
     button->setSourceDictionary(settingsTable);
@@ -255,7 +255,7 @@ QWidget *frmPrefs::frame(QWidget *parent, int index, const QRect &at)
 {
     auto *f = new FieldFrame(parent);
     f->setObjectName(QStringLiteral("cvsBorder_%1").arg(index));
-    f->setGeometry(at.translated(-windowOrigin(parent)));
+    place(f, at);
     m_cvsBorder.insert(index, f);
     return f;
 }
@@ -273,7 +273,7 @@ DictionaryEditField *frmPrefs::field(QWidget *parent, int index, const QRect &at
         frame(parent, frameIndex, frameAt);
     auto *edit = new DictionaryEditField(parent);
     edit->setObjectName(QStringLiteral("txtPref_%1").arg(index));
-    edit->setGeometry(at.translated(-windowOrigin(parent)));
+    place(edit, at);
     edit->bind(QString::fromLatin1(binding->key), QString::fromLatin1(binding->fallback));
     edit->setSourceDictionary(settingsTable);
     edit->setFrame(false);
