@@ -1,6 +1,7 @@
 #include "settings/frmprefs.h"
 
 #include "session/currentsession.h"
+#include "session/sessionfolder.h"
 #include "settings/prefsbindings.h"
 #include "support/appinfo.h"
 #include "support/dialogutils.h"
@@ -507,10 +508,8 @@ void frmPrefs::openBrowserVotingSetup()
 {
     if (modGeneralFunctions::webState().strCurrentCourseName.trimmed().isEmpty())
         return;
-    const QDir root(AppInfo::rootFolder());
-    const QString folder = root.filePath(QStringLiteral("SessionData"));
-    const QString config = QDir(folder).filePath(QStringLiteral("config.csv"));
-    if (!QFileInfo(folder).isDir() || !QFileInfo(config).isFile()) {
+    const QString config = SessionFolder::filePath(QStringLiteral("config.csv"));
+    if (!QFileInfo(SessionFolder::path()).isDir() || !QFileInfo(config).isFile()) {
         DialogUtils::ShowMessage(QStringLiteral("Set Preferences"), QStringLiteral("Set Preferences"), this,
                                  QStringLiteral("Before enabling your Nimbra please set the preferences for your course"));
         return;
