@@ -437,30 +437,33 @@ void BrowserVoting::handleStopPolling()
                           return;
                       }
                       m_pollingID.clear();
-                      QList<Param> params = login();
-                      params.append({QStringLiteral("pVarSessionId"), m_sessionID});
-                      m_client.call(QStringLiteral("FetchVotesMAC"), params, this,
-                                    [this, saved, number](const CallResult &votes) {
-                                        noteOutcome(votes);
-                                        const std::shared_ptr<Lecture> session = saved.lock();
-                                        // Only into the question that ended, while it is still
-                                        // the current poll of the current session.
-                                        if (!votes.ok() || !session || session != Voting::CurrentSession(false)
-                                            || session->pollIndex() + 1 != number || session != m_followed.lock())
-                                            return;
-                                        if (mergeVotes(votes.bytes, number) < 0) {
-                                            noteOutcome(CallResult{});
-                                            return;
-                                        }
-                                        const int recorded = recordChanges(*session, number);
-                                        if (recorded == 0)
-                                            return;
-                                        emit votesRecorded(recorded);
-                                        // The file was written before these votes came.
-                                        session->save();
-                                    },
-                                    ReplyShape::RootOnly);
+                      fetchLastVotes(saved, number);
                   });
+}
+
+void BrowserVoting::fetchLastVotes(const std::weak_ptr<Lecture> &saved, qint32 number)
+{
+    QList<Param> params = login();
+    params.append({QStringLiteral("pVarSessionId"), m_sessionID});
+    m_client.call(QStringLiteral("FetchVotesMAC"), params, this, [this, saved, number](const CallResult &votes) {
+        noteOutcome(votes);
+        const std::shared_ptr<Lecture> session = saved.lock();
+        // Only into the question that ended, while it is still the current
+        // poll of the current session.
+        if (!votes.ok() || !session || session != Voting::CurrentSession(false) || session->pollIndex() + 1 != number
+            || session != m_followed.lock())
+            return;
+        if (mergeVotes(votes.bytes, number) < 0) {
+            noteOutcome(CallResult{});
+            return;
+        }
+        const int recorded = recordChanges(*session, number);
+        if (recorded == 0)
+            return;
+        emit votesRecorded(recorded);
+        // The file was written before these votes came.
+        session->save();
+    }, ReplyShape::RootOnly);
 }
 
 void BrowserVoting::postTotals()
