@@ -1,6 +1,7 @@
 #include "settings/frmprefs.h"
 
 #include "session/currentsession.h"
+#include "session/sessionfolder.h"
 #include "settings/prefsbindings.h"
 #include "support/appinfo.h"
 #include "support/dialogutils.h"
@@ -68,16 +69,10 @@ QPoint windowOrigin(const QWidget *widget)
 // pasted alike.
 QValidator *validatorFor(PrefsBindings::FieldRule rule, QObject *parent)
 {
-    switch (rule) {
-    case PrefsBindings::FieldRule::RemoteId:
-        return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,8}")), parent);
-    case PrefsBindings::FieldRule::Points:
-        return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}(\\.\\d{0,2})?")), parent);
-    case PrefsBindings::FieldRule::AnyText:
-    case PrefsBindings::FieldRule::Timer:
-        break;
-    }
-    return nullptr;
+    const QString pattern = PrefsBindings::fieldPattern(rule);
+    if (pattern.isEmpty())
+        return nullptr;
+    return new QRegularExpressionValidator(QRegularExpression(pattern), parent);
 }
 
 QString frequencyNow()
@@ -197,7 +192,7 @@ QWidget *frmPrefs::group(QWidget *parent, const QRect &at)
     // One exclusive radio group per key: the buttons of a key share this
     // parent and nothing else does.
     auto *g = new QWidget(parent);
-    g->setGeometry(at.translated(-windowOrigin(parent)));
+    place(g, at);
     return g;
 }
 
@@ -205,7 +200,7 @@ QLabel *frmPrefs::label(QWidget *parent, const QString &text, const QRect &at, i
 {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
-    l->setGeometry(at.translated(-windowOrigin(parent)));
+    place(l, at);
     l->setAlignment((style & 8 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
     QFont f = font();
     if (style & 1)
@@ -222,14 +217,14 @@ void frmPrefs::separator(QWidget *parent, const QRect &at)
     auto *line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    line->setGeometry(at.translated(-windowOrigin(parent)));
+    place(line, at);
 }
 
 void frmPrefs::helpButton(QWidget *parent, const QString &name, const QRect &at, const QString &topic)
 {
     auto *button = new HelpButton(parent);
     button->setObjectName(name);
-    button->setGeometry(at.translated(-windowOrigin(parent)));
+    place(button, at);
     connect(button, &HelpButton::Action, this, [topic] { modHelp::showHelp(topic); });
 }
 
@@ -243,7 +238,7 @@ DictionaryRadioButton *frmPrefs::radio(QWidget *parent, int index, const QRect &
     Q_ASSERT(binding);
     auto *button = new DictionaryRadioButton(QString::fromUtf8(binding->caption), parent);
     button->setObjectName(QStringLiteral("optPref_%1").arg(index));
-    button->setGeometry(at.translated(-windowOrigin(parent)));
+    place(button, at);
     button->bind(QString::fromLatin1(binding->key), QString::fromUtf8(binding->value),
                  QString::fromLatin1(binding->fallback));
     button->setSourceDictionary(settingsTable);
@@ -261,7 +256,7 @@ QWidget *frmPrefs::frame(QWidget *parent, int index, const QRect &at)
 {
     auto *f = new FieldFrame(parent);
     f->setObjectName(QStringLiteral("cvsBorder_%1").arg(index));
-    f->setGeometry(at.translated(-windowOrigin(parent)));
+    place(f, at);
     m_cvsBorder.insert(index, f);
     return f;
 }
@@ -279,7 +274,7 @@ DictionaryEditField *frmPrefs::field(QWidget *parent, int index, const QRect &at
         frame(parent, frameIndex, frameAt);
     auto *edit = new DictionaryEditField(parent);
     edit->setObjectName(QStringLiteral("txtPref_%1").arg(index));
-    edit->setGeometry(at.translated(-windowOrigin(parent)));
+    place(edit, at);
     edit->bind(QString::fromLatin1(binding->key), QString::fromLatin1(binding->fallback));
     edit->setSourceDictionary(settingsTable);
     edit->setFrame(false);
@@ -348,13 +343,7 @@ void frmPrefs::Event_Open()
 void frmPrefs::showLoadedValues()
 {
     const Dictionary &table = *settingsTable();
-    QStringList radioKeys;
-    for (const PrefsBindings::Radio &r : PrefsBindings::radios()) {
-        const QString key = QString::fromLatin1(r.key);
-        if (!radioKeys.contains(key))
-            radioKeys.append(key);
-    }
-    for (const QString &key : radioKeys) {
+    for (const QString &key : PrefsBindings::radioKeys()) {
         bool bad = false;
         const QString shown = PrefsBindings::shownValue(table, key, &bad);
         if (bad)
@@ -519,10 +508,8 @@ void frmPrefs::openBrowserVotingSetup()
 {
     if (modGeneralFunctions::webState().strCurrentCourseName.trimmed().isEmpty())
         return;
-    const QDir root(AppInfo::rootFolder());
-    const QString folder = root.filePath(QStringLiteral("SessionData"));
-    const QString config = QDir(folder).filePath(QStringLiteral("config.csv"));
-    if (!QFileInfo(folder).isDir() || !QFileInfo(config).isFile()) {
+    const QString config = SessionFolder::filePath(QStringLiteral("config.csv"));
+    if (!QFileInfo(SessionFolder::path()).isDir() || !QFileInfo(config).isFile()) {
         DialogUtils::ShowMessage(QStringLiteral("Set Preferences"), QStringLiteral("Set Preferences"), this,
                                  QStringLiteral("Before enabling your Nimbra please set the preferences for your course"));
         return;

@@ -25,7 +25,7 @@ bool fieldKeeps(const Field &f, const QString &text)
     case FieldRule::AnyText:
         return true;
     case FieldRule::RemoteId:
-        return matches(QStringLiteral("[0-9A-Fa-f]{0,8}"), text);
+        return matches(fieldPattern(f.rule), text);
     case FieldRule::Timer: {
         const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("(\\d{1,2}):(\\d{2})")));
         const QRegularExpressionMatch m = re.match(text);
@@ -130,13 +130,19 @@ const QList<Field> &fields()
     return table;
 }
 
-QStringList boundKeys()
+QStringList radioKeys()
 {
     QStringList keys;
     for (const Radio &r : radios()) {
         if (!keys.contains(QString::fromLatin1(r.key)))
             keys.append(QString::fromLatin1(r.key));
     }
+    return keys;
+}
+
+QStringList boundKeys()
+{
+    QStringList keys = radioKeys();
     for (const Field &f : fields())
         keys.append(QString::fromLatin1(f.key));
     return keys;
@@ -165,18 +171,24 @@ QString defaultOf(const QString &key)
     return group.isEmpty() ? QString() : QString::fromLatin1(group.first().fallback);
 }
 
-bool fieldAccepts(FieldRule rule, const QString &text)
+QString fieldPattern(FieldRule rule)
 {
     switch (rule) {
     case FieldRule::RemoteId:
-        return matches(QStringLiteral("[0-9A-Fa-f]{0,8}"), text);
+        return QStringLiteral("[0-9A-Fa-f]{0,8}");
     case FieldRule::Points:
-        return matches(QStringLiteral("\\d{0,3}(\\.\\d{0,2})?"), text);
+        return QStringLiteral("\\d{0,3}(\\.\\d{0,2})?");
     case FieldRule::AnyText:
     case FieldRule::Timer:
         break;
     }
-    return true;
+    return QString();
+}
+
+bool fieldAccepts(FieldRule rule, const QString &text)
+{
+    const QString pattern = fieldPattern(rule);
+    return pattern.isEmpty() || matches(pattern, text);
 }
 
 QString shownValue(const Dictionary &table, const QString &key, bool *bad)

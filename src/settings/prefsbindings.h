@@ -41,6 +41,8 @@ struct Field
 
 const QList<Radio> &radios();
 const QList<Field> &fields();
+// The keys of the radio buttons, each once, in the window's order.
+QStringList radioKeys();
 // The keys the window binds, each once, in the window's order.
 QStringList boundKeys();
 
@@ -52,6 +54,9 @@ QString radioValue(const Radio &radio);
 // The key's default as the window shows it.
 QString defaultOf(const QString &key);
 
+// What a field of the rule may hold while it is typed in, as a regular
+// expression for a validator; empty when the field takes any text.
+QString fieldPattern(FieldRule rule);
 // Whether a field may hold the text: the window lets it through as typed.
 bool fieldAccepts(FieldRule rule, const QString &text);
 

@@ -84,10 +84,7 @@ void BrowserVoting::followSession(const std::shared_ptr<Lecture> &session)
     // recorded for another session must not go into this one.
     if (session != m_followed.lock()) {
         m_followed = session;
-        m_recorded.clear();
-        m_ended.clear();
-        m_votes.clear();
-        m_voteIndex.clear();
+        forgetVotes();
     }
 }
 
@@ -174,13 +171,44 @@ bool BrowserVoting::acceptableStudentID(const QString &id)
     return true;
 }
 
-bool BrowserVoting::mergeOne(QStringView voteText, QStringView idx, QStringView studentText, QStringView attemptsText,
+namespace {
+
+// Whether a vote's question number names the question. Most votes of a
+// reply are of earlier questions, so plain digits are compared without
+// making a string; anything else is read as the number it starts with.
+bool isQuestion(QStringView idx, const QString &number, qint32 questionNumber)
+{
+    if (idx == number)
+        return true;
+    if (!idx.isEmpty() && idx.size() <= 9) {
+        qint32 value = 0;
+        bool digits = true;
+        for (const QChar c : idx) {
+            if (c < u'0' || c > u'9') {
+                digits = false;
+                break;
+            }
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        if (digits)
+            return value == questionNumber;
+    }
+    return qint32(VariantConv::leadingNumber(idx.toString())) == questionNumber;
+}
+
+void logRefused(int refused)
+{
+    if (refused > 0)
+        LogFileUtils::LogAction(QStringLiteral("Browser votes: %1 with an unusable student ID skipped").arg(refused));
+}
+
+} // namespace
+
+bool BrowserVoting::mergeOne(QStringView voteText, QStringView studentText, QStringView attemptsText,
                              qint32 questionNumber, int *refused)
 {
     const QStringView vote = voteText.trimmed();
     if (vote.isEmpty())
-        return false;
-    if (qint32(VariantConv::leadingNumber(idx.trimmed().toString())) != questionNumber)
         return false;
     const QStringView student = studentText.trimmed();
     if (!acceptableStudentID(student.toString())) {
@@ -213,41 +241,17 @@ int BrowserVoting::mergeVotes(const XmlElement &root, qint32 questionNumber)
 {
     int changed = 0;
     int refused = 0;
-    for (const XmlElement &child : root.children)
-        changed += mergeOne(child.attribute(QStringLiteral("Vote")), child.attribute(QStringLiteral("IdX")),
-                            child.attribute(QStringLiteral("StudentID")), child.attribute(QStringLiteral("Attempts")),
-                            questionNumber, &refused);
-    if (refused > 0)
-        LogFileUtils::LogAction(QStringLiteral("Browser votes: %1 with an unusable student ID skipped").arg(refused));
+    const QString number = QString::number(questionNumber);
+    for (const XmlElement &child : root.children) {
+        const QString idx = child.attribute(QStringLiteral("IdX"));
+        if (!isQuestion(QStringView(idx).trimmed(), number, questionNumber))
+            continue;
+        changed += mergeOne(child.attribute(QStringLiteral("Vote")), child.attribute(QStringLiteral("StudentID")),
+                            child.attribute(QStringLiteral("Attempts")), questionNumber, &refused);
+    }
+    logRefused(refused);
     return changed;
 }
-
-namespace {
-
-// Whether a vote's question number names the question. Most votes of a
-// reply are of earlier questions, so plain digits are compared without
-// making a string; anything else is read as the number it starts with.
-bool isQuestion(QStringView idx, const QString &number, qint32 questionNumber)
-{
-    if (idx == number)
-        return true;
-    if (!idx.isEmpty() && idx.size() <= 9) {
-        qint32 value = 0;
-        bool digits = true;
-        for (const QChar c : idx) {
-            if (c < u'0' || c > u'9') {
-                digits = false;
-                break;
-            }
-            value = value * 10 + (c.unicode() - u'0');
-        }
-        if (digits)
-            return value == questionNumber;
-    }
-    return qint32(VariantConv::leadingNumber(idx.toString())) == questionNumber;
-}
-
-} // namespace
 
 int BrowserVoting::mergeVotes(const QByteArray &document, qint32 questionNumber)
 {
@@ -256,7 +260,7 @@ int BrowserVoting::mergeVotes(const QByteArray &document, qint32 questionNumber)
     // has been read well-formed.
     struct Vote
     {
-        QString vote, idx, student, attempts;
+        QString vote, student, attempts;
     };
     QList<Vote> current;
     QXmlStreamReader reader(document);
@@ -275,8 +279,9 @@ int BrowserVoting::mergeVotes(const QByteArray &document, qint32 questionNumber)
                 const QStringView idx = attributes.value(QLatin1String("IdX"));
                 if (!isQuestion(idx.trimmed(), number, questionNumber))
                     break;
-                current.append({attributes.value(QLatin1String("Vote")).toString(), idx.toString(),
-                                attributes.value(QLatin1String("StudentID")).toString(), attributes.value(QLatin1String("Attempts")).toString()});
+                current.append({attributes.value(QLatin1String("Vote")).toString(),
+                                attributes.value(QLatin1String("StudentID")).toString(),
+                                attributes.value(QLatin1String("Attempts")).toString()});
             }
             break;
         case QXmlStreamReader::EndElement:
@@ -293,9 +298,8 @@ int BrowserVoting::mergeVotes(const QByteArray &document, qint32 questionNumber)
     int changed = 0;
     int refused = 0;
     for (const Vote &v : std::as_const(current))
-        changed += mergeOne(v.vote, v.idx, v.student, v.attempts, questionNumber, &refused);
-    if (refused > 0)
-        LogFileUtils::LogAction(QStringLiteral("Browser votes: %1 with an unusable student ID skipped").arg(refused));
+        changed += mergeOne(v.vote, v.student, v.attempts, questionNumber, &refused);
+    logRefused(refused);
     return changed;
 }
 
@@ -433,30 +437,33 @@ void BrowserVoting::handleStopPolling()
                           return;
                       }
                       m_pollingID.clear();
-                      QList<Param> params = login();
-                      params.append({QStringLiteral("pVarSessionId"), m_sessionID});
-                      m_client.call(QStringLiteral("FetchVotesMAC"), params, this,
-                                    [this, saved, number](const CallResult &votes) {
-                                        noteOutcome(votes);
-                                        const std::shared_ptr<Lecture> session = saved.lock();
-                                        // Only into the question that ended, while it is still
-                                        // the current poll of the current session.
-                                        if (!votes.ok() || !session || session != Voting::CurrentSession(false)
-                                            || session->pollIndex() + 1 != number || session != m_followed.lock())
-                                            return;
-                                        if (mergeVotes(votes.bytes, number) < 0) {
-                                            noteOutcome(CallResult{});
-                                            return;
-                                        }
-                                        const int recorded = recordChanges(*session, number);
-                                        if (recorded == 0)
-                                            return;
-                                        emit votesRecorded(recorded);
-                                        // The file was written before these votes came.
-                                        session->save();
-                                    },
-                                    ReplyShape::RootOnly);
+                      fetchLastVotes(saved, number);
                   });
+}
+
+void BrowserVoting::fetchLastVotes(const std::weak_ptr<Lecture> &saved, qint32 number)
+{
+    QList<Param> params = login();
+    params.append({QStringLiteral("pVarSessionId"), m_sessionID});
+    m_client.call(QStringLiteral("FetchVotesMAC"), params, this, [this, saved, number](const CallResult &votes) {
+        noteOutcome(votes);
+        const std::shared_ptr<Lecture> session = saved.lock();
+        // Only into the question that ended, while it is still the current
+        // poll of the current session.
+        if (!votes.ok() || !session || session != Voting::CurrentSession(false) || session->pollIndex() + 1 != number
+            || session != m_followed.lock())
+            return;
+        if (mergeVotes(votes.bytes, number) < 0) {
+            noteOutcome(CallResult{});
+            return;
+        }
+        const int recorded = recordChanges(*session, number);
+        if (recorded == 0)
+            return;
+        emit votesRecorded(recorded);
+        // The file was written before these votes came.
+        session->save();
+    }, ReplyShape::RootOnly);
 }
 
 void BrowserVoting::postTotals()

@@ -102,10 +102,13 @@ signals:
 
 private:
     void noteOutcome(const CallResult &result);
-    // One child of the reply; true when it added or changed a record.
-    bool mergeOne(QStringView vote, QStringView idx, QStringView student, QStringView attempts, qint32 questionNumber,
-                  int *refused);
+    // One vote of the question (its IdX already matched); true when it
+    // added or changed a record.
+    bool mergeOne(QStringView vote, QStringView student, QStringView attempts, qint32 questionNumber, int *refused);
     void fetch();
+    // After a question's end: fetches its last votes and records them into
+    // `saved` while that is still the current session at that question.
+    void fetchLastVotes(const std::weak_ptr<Lecture> &saved, qint32 number);
     QList<Param> login() const;
     // Forgets the fetched votes and what was recorded (a new web session or
     // a new current session).

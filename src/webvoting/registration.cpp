@@ -1,11 +1,12 @@
 #include "webvoting/registration.h"
 
 #include "webvoting/xmlescape.h"
-
-#include <QXmlStreamReader>
+#include "webvoting/xmltree.h"
 
 namespace Registration {
 namespace {
+
+using WebVoting::XmlElement;
 
 QString trimmed(const QString &text)
 {
@@ -17,51 +18,17 @@ QString attribute(const QString &name, const QString &value)
     return name + QLatin1Char('"') + WebVoting::xmlEscape(value) + QLatin1Char('"');
 }
 
-// One element as the readers see it: its attributes and its child elements;
-// text between elements (the indentation of a pretty-printed reply) is not a
-// child.
-struct Node
+// The reply document's tree, read as the client reads it; nothing when it
+// is not well-formed or has no root element.
+std::optional<XmlElement> readDocument(const QString &document)
 {
-    QXmlStreamAttributes attributes;
-    QList<Node> children;
-
-    QString value(const char *name) const { return attributes.value(QLatin1String(name)).toString(); }
-    bool has(const char *name) const { return attributes.hasAttribute(QLatin1String(name)); }
-};
-
-// Reads the element the reader stands on, down to `depth` levels of
-// children (the replies are shallow; deeper levels are skipped unread).
-Node readNode(QXmlStreamReader &reader, int depth)
-{
-    Node node;
-    node.attributes = reader.attributes();
-    while (reader.readNextStartElement()) {
-        if (depth > 0)
-            node.children.append(readNode(reader, depth - 1));
-        else
-            reader.skipCurrentElement();
-    }
-    return node;
+    return WebVoting::parseXml(document.trimmed());
 }
 
-std::optional<Node> readDocument(const QString &document, int depth)
+void readStatus(const XmlElement &root, ReplyStatus &status)
 {
-    QXmlStreamReader reader(document.trimmed());
-    if (!reader.readNextStartElement())
-        return std::nullopt;
-    Node root = readNode(reader, depth);
-    // The rest of the document must be well-formed too.
-    while (!reader.atEnd())
-        reader.readNext();
-    if (reader.hasError())
-        return std::nullopt;
-    return root;
-}
-
-void readStatus(const Node &root, ReplyStatus &status)
-{
-    status.failed = root.has("Status");
-    status.message = root.value("Message").trimmed();
+    status.failed = root.hasAttribute(QStringLiteral("Status"));
+    status.message = root.attribute(QStringLiteral("Message")).trimmed();
 }
 
 } // namespace
@@ -134,7 +101,7 @@ QChar emailGlyph(const QString &email, const QString &confirmEmail)
 UniversityReply readUniversities(const QString &document)
 {
     UniversityReply reply;
-    const std::optional<Node> root = readDocument(document, 1);
+    const std::optional<XmlElement> root = readDocument(document);
     if (!root) {
         reply.malformed = true;
         return reply;
@@ -142,15 +109,15 @@ UniversityReply readUniversities(const QString &document)
     readStatus(*root, reply);
     if (reply.failed)
         return reply;
-    for (const Node &child : root->children)
-        reply.names.append(modGeneralFunctions::HtmlDecode(child.value("UnivName").trimmed()));
+    for (const XmlElement &child : root->children)
+        reply.names.append(modGeneralFunctions::HtmlDecode(child.attribute(QStringLiteral("UnivName")).trimmed()));
     return reply;
 }
 
 CourseDetails readCourseDetails(const QString &document)
 {
     CourseDetails details;
-    const std::optional<Node> root = readDocument(document, 2);
+    const std::optional<XmlElement> root = readDocument(document);
     if (!root) {
         details.malformed = true;
         return details;
@@ -158,14 +125,14 @@ CourseDetails readCourseDetails(const QString &document)
     readStatus(*root, details);
     if (details.failed || root->children.isEmpty())
         return details;
-    const Node &instructor = root->children.constFirst();
+    const XmlElement &instructor = root->children.constFirst();
     details.hasInstructor = true;
-    details.firstName = instructor.value("FirstName").trimmed();
-    details.middleName = instructor.value("MiddleName").trimmed();
-    details.lastName = instructor.value("LastName").trimmed();
-    for (const Node &course : instructor.children)
-        details.courses.append({course.value("CourseName"), course.value("Zip"),
-                                modGeneralFunctions::HtmlDecode(course.value("UnivName")).trimmed()});
+    details.firstName = instructor.attribute(QStringLiteral("FirstName")).trimmed();
+    details.middleName = instructor.attribute(QStringLiteral("MiddleName")).trimmed();
+    details.lastName = instructor.attribute(QStringLiteral("LastName")).trimmed();
+    for (const XmlElement &course : instructor.children)
+        details.courses.append({course.attribute(QStringLiteral("CourseName")), course.attribute(QStringLiteral("Zip")),
+                                modGeneralFunctions::HtmlDecode(course.attribute(QStringLiteral("UnivName"))).trimmed()});
     return details;
 }
 
@@ -193,13 +160,13 @@ int universityRow(const QStringList &rows, const QString &university)
 RegistrationVerdict readRegistration(const QString &document)
 {
     RegistrationVerdict verdict;
-    const std::optional<Node> root = readDocument(document, 0);
+    const std::optional<XmlElement> root = readDocument(document);
     if (!root) {
         verdict.malformed = true;
         return verdict;
     }
     readStatus(*root, verdict);
-    verdict.refused = root->value("Status").toUpper().trimmed() == QLatin1String("FAIL");
+    verdict.refused = root->attribute(QStringLiteral("Status")).toUpper().trimmed() == QLatin1String("FAIL");
     return verdict;
 }
 

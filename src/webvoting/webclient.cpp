@@ -204,12 +204,11 @@ CallResult Client::unwrap(const QString &method, const QByteArray &body, ReplySh
         r.error = QString::fromLatin1(kNoReplyText);
         return r;
     }
-    auto decodedText = QByteArray::fromBase64Encoding(*text, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decodedText)
+    auto decoded = QByteArray::fromBase64Encoding(*text, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
         return noReply(QStringLiteral("the result is no Base64"));
-    std::optional<QByteArray> decoded = std::move(decodedText.decoded);
     CallResult r;
-    r.bytes = std::move(*decoded);
+    r.bytes = std::move(decoded.decoded);
     std::optional<XmlElement> root;
     if (shape == ReplyShape::Tree) {
         r.document = QString::fromUtf8(r.bytes);

@@ -126,18 +126,26 @@ bool FetchAuthFlag()
     return WebVoting::readWebConfig(GetXmlFile()).authFlag;
 }
 
-QString FetchAuthUser()
+namespace {
+
+// An attribute of the service element as it stands in the file, trimmed.
+QString serviceAttribute(const QString &name)
 {
     const std::optional<XmlElement> root = ReadXML();
     const XmlElement *service = root ? WebVoting::serviceElement(*root) : nullptr;
-    return service ? service->attribute(QStringLiteral("AuthUsr")).trimmed() : QString();
+    return service ? service->attribute(name).trimmed() : QString();
+}
+
+} // namespace
+
+QString FetchAuthUser()
+{
+    return serviceAttribute(QStringLiteral("AuthUsr"));
 }
 
 QString FetchAuthPwd()
 {
-    const std::optional<XmlElement> root = ReadXML();
-    const XmlElement *service = root ? WebVoting::serviceElement(*root) : nullptr;
-    return service ? service->attribute(QStringLiteral("AuthPwd")).trimmed() : QString();
+    return serviceAttribute(QStringLiteral("AuthPwd"));
 }
 
 bool CheckEnableRemote()

@@ -40,9 +40,7 @@ std::optional<XmlElement> parse(QXmlStreamReader &reader, QString *error)
             break;
         }
         case QXmlStreamReader::Characters:
-            if (!stack.isEmpty() && !reader.isWhitespace())
-                stack.last().text += reader.text();
-            else if (!stack.isEmpty() && reader.isCDATA())
+            if (!stack.isEmpty() && (!reader.isWhitespace() || reader.isCDATA()))
                 stack.last().text += reader.text();
             break;
         default:
