@@ -13,9 +13,6 @@
 #include <chrono>
 #include <functional>
 
-namespace WebVoting {
-class BrowserVoting;
-}
 class frmAssign;
 class frmCommand;
 class frmInstructorRegistration;
