@@ -23,8 +23,7 @@ QString GetPreviousCMS()
     QString why;
     const QString text = QString::fromUtf8(
         UnicodeStuff::unicodeStringData(file, FolderItemExtensions::Links::InsideFolder, &why));
-    if (!why.isEmpty() && FolderItemExtensions::entryExists(file))
-        LogFileUtils::LogAction(QStringLiteral("Couldn't read %1: %2").arg(file, why));
+    FolderItemExtensions::logUnreadable(file, why);
     const QString line = StringStuff::splitAtLineEnds(text).constFirst();
     if (line.trimmed().isEmpty())
         return {};

@@ -4,7 +4,6 @@
 #include "support/appinfo.h"
 #include "support/csv.h"
 #include "support/folderitemextensions.h"
-#include "support/logfileutils.h"
 #include "support/stringstuff.h"
 #include "support/unicodestuff.h"
 
@@ -157,8 +156,7 @@ qsizetype fewestFields(qint32 type)
 // out of the course folder) is said in the log; a missing one is not.
 void logUnreadable(const QString &path, const QString &why)
 {
-    if (!why.isEmpty() && FolderItemExtensions::entryExists(path))
-        LogFileUtils::LogAction(QStringLiteral("Roster: couldn't read %1: %2").arg(path, why));
+    FolderItemExtensions::logUnreadable(path, why, QStringLiteral("Roster: couldn't read"));
 }
 
 bool isWebCT(qint32 type)

@@ -13,13 +13,23 @@
 #include <numeric>
 
 namespace StudentRoster {
+namespace {
+
+// The roster as loaded, part of the program's state (ProgramState).
+struct State
+{
+    QStringList ids;
+    QStringList names;
+    // Case-folded ID -> its first position, built once the load is over
+    // (nothing changes the roster after that), so that the many look-ups of
+    // roll call and the student menu do not walk the list each time.
+    QHash<QString, qint32> firstPosition;
+};
 
 State &state()
 {
     return ProgramState::current().part<State>();
 }
-
-namespace {
 
 void loadWhenEmpty(const QStringList &list)
 {

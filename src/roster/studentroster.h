@@ -5,23 +5,10 @@
 // about a missing export, and three small text tests.
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
 namespace StudentRoster {
-
-// The roster as loaded, part of the program's state (ProgramState).
-struct State
-{
-    QStringList ids;
-    QStringList names;
-    // Case-folded ID -> its first position, built once the load is over
-    // (nothing changes the roster after that), so that the many look-ups of
-    // roll call and the student menu do not walk the list each time.
-    QHash<QString, qint32> firstPosition;
-};
-State &state();
 
 // The course management systems, by the number the setting "CMS" selects.
 enum SystemType : qint32 {

@@ -36,8 +36,7 @@ void fill(Dictionary &d)
     QString why;
     if (!FolderItemExtensions::openFile(file, path, FolderItemExtensions::Access::Read,
                                         FolderItemExtensions::Links::InsideFolder, &why)) {
-        if (FolderItemExtensions::entryExists(path))
-            LogFileUtils::LogAction(QStringLiteral("Couldn't read %1: %2").arg(path, why));
+        FolderItemExtensions::logUnreadable(path, why);
         return;
     }
     while (!file.atEnd()) {

@@ -20,7 +20,6 @@
 #include "uikit/covalbutton.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QCursor>
 #include <QDir>
 #include <QLabel>

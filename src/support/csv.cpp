@@ -296,8 +296,7 @@ QList<Dictionary> LoadCSVFile(const QString &path, QStringList &names, qint64 pi
     QString why;
     if (!FolderItemExtensions::openFile(file, path, FolderItemExtensions::Access::Read,
                                         FolderItemExtensions::Links::InsideFolder, &why)) {
-        if (FolderItemExtensions::entryExists(path))
-            LogFileUtils::LogAction(QStringLiteral("CSV: cannot read ") + path + QStringLiteral(": ") + why);
+        FolderItemExtensions::logUnreadable(path, why, QStringLiteral("CSV: cannot read"));
         return records;
     }
     QByteArray chunk(std::max<qint64>(1, pieceSize), Qt::Uninitialized);

@@ -1,6 +1,7 @@
 #include "support/folderitemextensions.h"
 
 #include "support/atomicwrite.h"
+#include "support/logfileutils.h"
 #include "support/zizozevchecksum.h"
 #include "support/stringstuff.h"
 #include "support/variantconv.h"
@@ -128,6 +129,12 @@ bool entryExists(const QString &path)
 {
     struct stat st;
     return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+void logUnreadable(const QString &path, const QString &why, const QString &what)
+{
+    if (!why.isEmpty() && entryExists(path))
+        LogFileUtils::LogAction(what + QLatin1Char(' ') + path + QStringLiteral(": ") + why);
 }
 
 QByteArray stringData(const QString &path, Links links, QString *why)

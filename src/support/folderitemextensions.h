@@ -58,6 +58,11 @@ bool openFile(QFile &file, const QString &path, Access access, Links links, QStr
 // has the name: a failed open of a missing file is no refusal worth a log line.
 bool entryExists(const QString &path);
 
+// After a failed open or read that left `why`: a file that is there but
+// could not be read (a pipe, a folder, a link out of its folder) is said in
+// the action log as "<what> <path>: <why>"; a missing one is not.
+void logUnreadable(const QString &path, const QString &why, const QString &what = QStringLiteral("Couldn't read"));
+
 // The whole file as raw bytes; empty when the path is empty, the file is
 // missing, cannot be opened or is no regular file (`why` says which).
 QByteArray stringData(const QString &path, Links links = Links::Follow, QString *why = nullptr);

@@ -438,8 +438,7 @@ bool readItemFromFile(const QString &path, QVariant &value, FolderItemExtensions
     QString why;
     const QByteArray bytes = FolderItemExtensions::stringData(path, links, &why);
     if (!why.isEmpty()) {
-        if (FolderItemExtensions::entryExists(path))
-            LogFileUtils::LogAction(QStringLiteral("Couldn't read %1: %2").arg(path, why));
+        FolderItemExtensions::logUnreadable(path, why);
         return false;
     }
     Reader<char> reader(bytes.constData(), bytes.size(), !UnicodeStuff::isValidUtf8(bytes));

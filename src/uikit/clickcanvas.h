@@ -61,7 +61,6 @@ public:
 
     // Put before the theme colour names the button paints in ("Button.1"
     // to "Button.4"): another family of colours.
-    const QString &buttonClass() const { return m_buttonClass; }
     void setButtonClass(const QString &name) { m_buttonClass = name; }
     // How a press changes `value` (Mode); InertMode ignores presses.
     int mode() const { return m_mode; }
@@ -70,14 +69,10 @@ public:
     bool value() const { return m_value; }
     void setValue(bool on) { m_value = on; }
     // The icon fills the button rather than standing centred at its size.
-    bool scale() const { return m_scale; }
     void setScale(bool on) { m_scale = on; }
     // A rounded frame in "ControlBorder" round the button, filled with the
     // back colour once one is set.
-    bool hasBorder() const { return m_hasBorder; }
     void setHasBorder(bool on) { m_hasBorder = on; }
-    bool hasBackColor() const { return m_hasBackColor; }
-    QColor backColor() const { return m_backColor; }
     void setBackColor(const QColor &colour)
     {
         m_hasBackColor = true;

@@ -31,7 +31,6 @@ public:
         DictionaryKey = key;
         DictionaryDefault = fallback;
     }
-    const QString &dictionaryKey() const { return DictionaryKey; }
 
     void setSourceDictionary(DictionaryControls::Source source) { m_source = std::move(source); }
 

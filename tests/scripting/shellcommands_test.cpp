@@ -4,11 +4,9 @@
 #include "scriptingfixture.h"
 
 #include "scripting/shellcommands.h"
+#include "waitfor.h"
 
-#include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QEventLoop>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -151,12 +149,7 @@ TEST_F(ScriptQueuesTest, AShellStillRunningWhenTheRunEndsIsStopped)
         QStringLiteral("echo $$ > '%1.new' && mv '%1.new' '%1' && exec sleep 600").arg(pidFile),
         QStringLiteral("q"), Dictionary()));
     // The event loop hands the command to the shell.
-    const QDeadlineTimer bound(30000);
-    while (!QFileInfo::exists(pidFile) && !bound.hasExpired()) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    waitFor([&] { return QFileInfo::exists(pidFile); });
     bool ok = false;
     const pid_t shell = pid_t(readFile(QStringLiteral("shell.pid")).trimmed().toLongLong(&ok));
     ASSERT_TRUE(ok && shell > 0);

@@ -13,9 +13,6 @@
 #include <chrono>
 #include <functional>
 
-namespace WebVoting {
-class BrowserVoting;
-}
 class frmAssign;
 class frmCommand;
 class frmInstructorRegistration;
@@ -92,7 +89,7 @@ void connectBarToResults(frmCommand *bar);
 
 // The browser-voting windows (wiring_webvotingwindows.cpp).
 // The bar, once created, is connected to the windows it opens (the student
-// login status). Safe to call again for the same bar.
+// login status); called once for a new bar.
 void connectBarToWebVoting(frmCommand *bar);
 // The settings window's browser-voting setup: with a current course and its
 // "config.csv", hides the settings window, opens a new registration window

@@ -23,7 +23,6 @@ public:
     explicit LoginStatusOpener(frmCommand *bar)
         : QObject(bar)
     {
-        setObjectName(QStringLiteral("loginStatusOpener"));
         connect(bar, &frmCommand::loginStatusRequested, this, &LoginStatusOpener::open);
     }
 
@@ -83,8 +82,7 @@ frmInstructorRegistration *openInstructorRegistration(QWidget *settingsWindow)
 
 void connectBarToWebVoting(frmCommand *bar)
 {
-    if (!bar->findChild<LoginStatusOpener *>(QStringLiteral("loginStatusOpener"), Qt::FindDirectChildrenOnly))
-        new LoginStatusOpener(bar);
+    new LoginStatusOpener(bar);
 }
 
 } // namespace Wiring
