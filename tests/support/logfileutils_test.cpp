@@ -116,6 +116,10 @@ TEST_F(ActionLogTest, TrailingWhiteSpaceOfTheLastEntryIsTrimmed)
 
 TEST_F(ActionLogTest, OtherCategoriesLeaveNoTrace)
 {
+    // Run from a folder of the test's own: a shared working folder may see
+    // other programs' files come and go meanwhile.
+    const QString cwdOld = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dirPath()));
     const QStringList before = QDir(dirPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     const QString cwdBefore = QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u'|');
     LogError(s("error"));
@@ -126,4 +130,5 @@ TEST_F(ActionLogTest, OtherCategoriesLeaveNoTrace)
     EXPECT_EQ(RecentActions(s("\n")), QString());
     EXPECT_EQ(QDir(dirPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     EXPECT_EQ(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u'|'), cwdBefore);
+    QDir::setCurrent(cwdOld);
 }
