@@ -589,9 +589,12 @@ bool frmPrefs::setupEnabled() const
 void frmPrefs::openBrowserVotingSetup()
 {
     // The course is the one named in this window, typed or loaded, whether
-    // or not a button has committed the name yet.
+    // or not a button has committed the name yet; with the field empty, the
+    // current course.
     const DictionaryEditField *nameField = m_txtPref.value(7);
-    const QString course = nameField ? nameField->text().trimmed() : QString();
+    QString course = nameField ? nameField->text().trimmed() : QString();
+    if (course.isEmpty())
+        course = modGeneralFunctions::webState().strCurrentCourseName.trimmed();
     if (course.isEmpty()) {
         DialogUtils::ShowMessage(QStringLiteral("Set Preferences"), QStringLiteral("Set Preferences"), this,
                                  QStringLiteral("Before enabling your Nimbra please enter your course's name under "

@@ -51,7 +51,8 @@ public:
     // once; the message says whether the settings file took it.
     void resetCommandBar();
     // The browser-voting setup button, for the course named in the window
-    // (typed or loaded); without a name it says what is missing.
+    // (typed or loaded), else the current course; without a name it says
+    // what is missing.
     bool setupEnabled() const;
     void openBrowserVotingSetup();
 

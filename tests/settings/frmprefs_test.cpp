@@ -730,8 +730,16 @@ TEST_F(FrmPrefsTest, TheSetupAsksForTheRegistrationOfTheCoursesFile)
     EXPECT_TRUE(hiddenMeanwhile);
     EXPECT_EQ(courseMeanwhile, s("Physics"));
     EXPECT_TRUE(m_window->isVisible());
-    // The window's buttons settle the current name: Cancel leaves it as it was.
+    // The window's buttons settle the current name: until then it stays.
     EXPECT_TRUE(modGeneralFunctions::webState().strCurrentCourseName.isEmpty());
+
+    // With the field emptied, the current course is set up.
+    modGeneralFunctions::webState().strCurrentCourseName = s("Chemistry");
+    edit(7)->clear();
+    m_window->openBrowserVotingSetup();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(courseMeanwhile, s("Chemistry"));
+    EXPECT_EQ(presenter.shown().size(), 2);
 }
 
 TEST_F(FrmPrefsTest, HelpButtonsOpenTheirPagesTopic)
