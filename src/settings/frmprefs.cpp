@@ -5,6 +5,7 @@
 #include "settings/prefsbindings.h"
 #include "support/appinfo.h"
 #include "support/dialogutils.h"
+#include "support/folderitemextensions.h"
 #include "support/gui/modgraphics.h"
 #include "support/gui/resources.h"
 #include "support/logfileutils.h"
@@ -26,11 +27,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMetaMethod>
 #include <QPainter>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -65,14 +69,53 @@ QPoint windowOrigin(const QWidget *widget)
     return at;
 }
 
-// Each field, by the rule of its key, refuses what it cannot hold, typed or
-// pasted alike.
-QValidator *validatorFor(PrefsBindings::FieldRule rule, QObject *parent)
+Dictionary *settingsTable()
 {
-    const QString pattern = PrefsBindings::fieldPattern(rule);
-    if (pattern.isEmpty())
+    return &Preferences::PrefsDictionary();
+}
+
+// Each field, by the rule of its key, refuses what it cannot hold, typed or
+// pasted alike: a refused edit leaves the field as it was. A remote ID
+// pasted as the Retrieve Remote ID window shows it ("#" and eight digits)
+// is taken as its digits. The stored value the field shows stands, also
+// where typing could not make it ("1000" points): a field judged to hold
+// what it may not would let the next edit through unjudged.
+class FieldRuleValidator final : public QValidator
+{
+public:
+    FieldRuleValidator(PrefsBindings::FieldRule rule, QString key, QObject *parent)
+        : QValidator(parent)
+        , m_rule(rule)
+        , m_key(std::move(key))
+    {
+    }
+
+    State validate(QString &input, int &pos) const override
+    {
+        bool ok = false;
+        const QString taken = PrefsBindings::fieldTakes(m_rule, input, &ok);
+        if (!ok)
+            return input == PrefsBindings::shownValue(*settingsTable(), m_key) ? Acceptable : Invalid;
+        if (taken != input) {
+            // What was dropped lay around the digits: the caret keeps its
+            // place among them.
+            const int dropped = int(input.indexOf(taken));
+            pos = qBound(0, pos - qMax(0, dropped), int(taken.size()));
+            input = taken;
+        }
+        return Acceptable;
+    }
+
+private:
+    PrefsBindings::FieldRule m_rule;
+    QString m_key;
+};
+
+QValidator *validatorFor(const PrefsBindings::Field &binding, QObject *parent)
+{
+    if (PrefsBindings::fieldPattern(binding.rule).isEmpty())
         return nullptr;
-    return new QRegularExpressionValidator(QRegularExpression(pattern), parent);
+    return new FieldRuleValidator(binding.rule, QString::fromLatin1(binding.key), parent);
 }
 
 QString frequencyNow()
@@ -81,9 +124,30 @@ QString frequencyNow()
            + Preferences::PrefsText(QStringLiteral("Frequency2"), QStringLiteral("A"));
 }
 
-Dictionary *settingsTable()
+// Whether the settings file holds each of the values under its key, as a
+// save of those keys leaves it. A single-key save does not say whether it
+// reached the file; the file itself does. Read the way the store reads it
+// (a link followed, nothing that could block).
+bool settingsFileHolds(const QList<QPair<QString, int>> &values)
 {
-    return &Preferences::PrefsDictionary();
+    QFile f;
+    if (!FolderItemExtensions::openFile(f, Preferences::storeFile(), FolderItemExtensions::Access::Read,
+                                        FolderItemExtensions::Links::Follow))
+        return false;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+    for (const auto &[key, value] : values) {
+        bool held = false;
+        // The last entry of a key is the one the store takes.
+        for (const QJsonValue &item : doc.array()) {
+            const QJsonObject o = item.toObject();
+            if (o.value(QStringLiteral("key")).toString().compare(key, Qt::CaseInsensitive) == 0)
+                held = o.contains(QStringLiteral("value"))
+                       && VariantConv::toDouble(o.value(QStringLiteral("value")).toVariant()) == value;
+        }
+        if (!held)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -280,7 +344,7 @@ DictionaryEditField *frmPrefs::field(QWidget *parent, int index, const QRect &at
     edit->setFrame(false);
     edit->setAlignment(Qt::AlignCenter);
     edit->setAttribute(Qt::WA_MacShowFocusRect, false);
-    if (QValidator *v = validatorFor(binding->rule, edit))
+    if (QValidator *v = validatorFor(*binding, edit))
         edit->setValidator(v);
     edit->installEventFilter(this);
     connect(edit, &DictionaryEditField::TextChange, this, [this, edit] { fitTextSize(edit); });
@@ -365,8 +429,11 @@ void frmPrefs::showLoadedValues()
         DictionaryEditField *edit = m_txtPref.value(f.index);
         bool bad = false;
         const QString shown = PrefsBindings::shownValue(table, key, &bad);
-        if (bad) {
+        if (bad)
             LogFileUtils::LogAction(PrefsBindings::badValueLog(key, table.value(key), shown));
+        if (edit->text() != shown) {
+            // Showing only: the stored value stays as it is ("#4453AABD"
+            // shows as its digits) until the instructor edits the field.
             const QSignalBlocker block(edit);
             edit->setText(shown);
         }
@@ -442,7 +509,12 @@ void frmPrefs::selectPage(int page)
 {
     if (page < 1 || page > 4)
         return;
+    // The keyboard focus stays where it was, also in a field of the page
+    // that goes: hiding that page would hand it to a field of the new one.
+    const QPointer<QWidget> kept = focusWidget();
     m_pages->setCurrentIndex(page - 1);
+    if (kept && focusWidget() != kept)
+        kept->setFocus(Qt::OtherFocusReason);
     for (auto it = m_tabs.cbegin(); it != m_tabs.cend(); ++it) {
         it.value()->setValue(it.key() == page - 1);
         it.value()->update();
@@ -495,8 +567,18 @@ void frmPrefs::resetCommandBar()
     Preferences::PrefsSaveSingleValue(QStringLiteral("CommandBarLeft"), 0);
     if (m_winFrom)
         m_winFrom->move(0, 22);
-    DialogUtils::ShowMessage(QStringLiteral("Reset Successful"), QStringLiteral("Tallix"), this,
-                             QStringLiteral("Location of Tallix command bar reset successfully"));
+    if (settingsFileHolds({{QStringLiteral("CommandBarTop"), 22}, {QStringLiteral("CommandBarLeft"), 0}})) {
+        DialogUtils::ShowMessage(QStringLiteral("Reset Successful"), QStringLiteral("Tallix"), this,
+                                 QStringLiteral("Location of Tallix command bar reset successfully"));
+        return;
+    }
+    LogFileUtils::LogAction(QStringLiteral("Settings window: the command bar's start position was not saved"));
+    DialogUtils::ShowMessage(
+        QStringLiteral("The command bar's start position was not saved."), QStringLiteral("Tallix"), this,
+        (m_winFrom ? QStringLiteral("The command bar was moved to the top left corner of the screen, but Tallix could "
+                                    "not write its settings file. ")
+                   : QStringLiteral("Tallix could not write its settings file. "))
+            + QStringLiteral("The next time Tallix starts, the command bar may appear where it was before."));
 }
 
 bool frmPrefs::setupEnabled() const
@@ -506,8 +588,19 @@ bool frmPrefs::setupEnabled() const
 
 void frmPrefs::openBrowserVotingSetup()
 {
-    if (modGeneralFunctions::webState().strCurrentCourseName.trimmed().isEmpty())
+    // The course is the one named in this window, typed or loaded, whether
+    // or not a button has committed the name yet; with the field empty, the
+    // current course.
+    const DictionaryEditField *nameField = m_txtPref.value(7);
+    QString course = nameField ? nameField->text().trimmed() : QString();
+    if (course.isEmpty())
+        course = modGeneralFunctions::webState().strCurrentCourseName.trimmed();
+    if (course.isEmpty()) {
+        DialogUtils::ShowMessage(QStringLiteral("Set Preferences"), QStringLiteral("Set Preferences"), this,
+                                 QStringLiteral("Before enabling your Nimbra please enter your course's name under "
+                                                "Course Name"));
         return;
+    }
     const QString config = SessionFolder::filePath(QStringLiteral("config.csv"));
     if (!QFileInfo(SessionFolder::path()).isDir() || !QFileInfo(config).isFile()) {
         DialogUtils::ShowMessage(QStringLiteral("Set Preferences"), QStringLiteral("Set Preferences"), this,
@@ -519,8 +612,14 @@ void frmPrefs::openBrowserVotingSetup()
         return;
     }
     const bool on = modGeneralFunctions::CheckConfigFile(config);
+    // The registration registers the current course: this window's name
+    // while it runs. The window's buttons settle the current name after.
+    QString &current = modGeneralFunctions::webState().strCurrentCourseName;
+    const QString before = current;
+    current = course;
     hide();
     emit registrationRequested(config, on);
+    current = before;
     show();
     raise();
     activateWindow();

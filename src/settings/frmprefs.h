@@ -47,9 +47,12 @@ public:
     // the window open with its changes; otherwise the window closes.
     void HandleButtonAction(int action);
 
-    // The General page's Reset: the command bar's start position.
+    // The General page's Reset: the command bar's start position, saved at
+    // once; the message says whether the settings file took it.
     void resetCommandBar();
-    // The browser-voting setup button.
+    // The browser-voting setup button, for the course named in the window
+    // (typed or loaded), else the current course; without a name it says
+    // what is missing.
     bool setupEnabled() const;
     void openBrowserVotingSetup();
 

@@ -68,8 +68,10 @@ void frmPrefs::buildGeneralPage(QWidget *page)
     label(page, QStringLiteral("Course Name:"), {132, 116, 170, 24});
     field(page, 7, {315, 114, 272, 23}, 8, {309, 112, 283, 28});
     label(page, QStringLiteral("Instructor's Remote ID:"), {132, 146, 170, 30});
-    DictionaryEditField *remote = field(page, 8, {316, 154, 104, 20}, 6, {309, 152, 118, 24});
-    remote->setMaxLength(8);
+    // At most eight digits: the field's rule holds it to them, not a length
+    // limit, which would cut a pasted "#" and eight digits short before the
+    // rule could take the digits.
+    field(page, 8, {316, 154, 104, 20}, 6, {309, 152, 118, 24});
     label(page, QStringLiteral("(8 character code printed on back of remote)"), {434, 154, 224, 17}, 2);
     helpButton(page, QStringLiteral("Canvas2"), {665, 153, 24, 26}, topic);
 

@@ -2,7 +2,11 @@
 
 #include "support/variantconv.h"
 
+#include <QHash>
 #include <QRegularExpression>
+
+#include <cmath>
+#include <optional>
 
 namespace PrefsBindings {
 namespace {
@@ -18,31 +22,142 @@ bool matches(const QString &pattern, const QString &text)
     return re.match(text).hasMatch();
 }
 
-// A value the key's field can show and its readers take as meant.
-bool fieldKeeps(const Field &f, const QString &text)
+// A number as the readers' conversions take one: a number, or a text that
+// is a plain decimal number, blanks aside. A Boolean is none, nor is a text
+// the readers get a number from only by ignoring what follows it ("12abc").
+std::optional<double> numberIn(const QVariant &v)
 {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+    }
+    case QMetaType::QString: {
+        const QString t = v.toString().trimmed();
+        if (matches(QStringLiteral("[+-]?(\\d{1,9}(\\.\\d*)?|\\.\\d+)"), t))
+            return t.toDouble();
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// A count-down time the clock runs: minutes and seconds, or whole seconds,
+// of at least one second.
+bool clockRuns(const QString &text)
+{
+    static const QRegularExpression minutes(QRegularExpression::anchoredPattern(QStringLiteral("(\\d{1,3}):(\\d{2})")));
+    const QRegularExpressionMatch m = minutes.match(text);
+    if (m.hasMatch()) {
+        const int seconds = m.captured(2).toInt();
+        return seconds < 60 && m.captured(1).toInt() * 60 + seconds > 0;
+    }
+    return matches(QStringLiteral("\\d{1,5}"), text) && text.toInt() > 0;
+}
+
+// The remote ID's digits as its readers take them: blanks and one "#" in
+// front dropped.
+QString remoteDigits(const QString &text)
+{
+    QString t = text.trimmed();
+    if (t.startsWith(u'#'))
+        t.remove(0, 1);
+    return t;
+}
+
+// What the field shows of a stored value its readers take as meant; a null
+// text when they take it for nothing.
+QString fieldShows(const Field &f, const QVariant &stored)
+{
+    const QString text = VariantConv::toText(stored);
+    const bool boolean = stored.typeId() == QMetaType::Bool;
     switch (f.rule) {
     case FieldRule::AnyText:
-        return true;
-    case FieldRule::RemoteId:
-        return matches(fieldPattern(f.rule), text);
-    case FieldRule::Timer: {
-        const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("(\\d{1,2}):(\\d{2})")));
-        const QRegularExpressionMatch m = re.match(text);
-        if (!m.hasMatch())
-            return false;
-        const int seconds = m.captured(2).toInt();
-        const int total = m.captured(1).toInt() * 60 + seconds;
-        return seconds < 60 && total >= 15 && total <= 240;
+        return text.isNull() ? QStringLiteral("") : text;
+    case FieldRule::RemoteId: {
+        const QString digits = remoteDigits(text);
+        return !boolean && matches(fieldPattern(f.rule), digits) ? (digits.isNull() ? QStringLiteral("") : digits)
+                                                                 : QString();
     }
+    case FieldRule::Timer:
+        return !boolean && clockRuns(text.trimmed()) ? text.trimmed() : QString();
     case FieldRule::Points:
-        // Empty reads as 0 where the default is not: only a key whose
-        // default is empty may be empty.
-        if (text.isEmpty())
-            return QString::fromLatin1(f.fallback).isEmpty();
-        return matches(QStringLiteral("\\d{1,3}(\\.\\d{0,2})?|\\.\\d{1,2}"), text);
+        // Emptied, a points field is read as 0 points.
+        if (text.trimmed().isEmpty() && !boolean)
+            return QStringLiteral("");
+        return numberIn(stored) ? text.trimmed() : QString();
     }
-    return true;
+    return QString();
+}
+
+// The value of the button the readers take the stored value for; the
+// stored name of a course system the roster reads that has no button; a
+// null text when the readers take it for nothing.
+QString radioShows(const QString &key, const QVariant &stored)
+{
+    const QList<Radio> group = radiosOf(key);
+    const QString text = VariantConv::toText(stored);
+    switch (readingOf(key)) {
+    case Reading::Choice:
+        // Compared whole, as the base and the scoring compare it: " B" is
+        // no frequency letter to them.
+        for (const Radio &r : group) {
+            if (same(radioValue(r), text))
+                return radioValue(r);
+        }
+        return QString();
+    case Reading::System:
+        // The roster drops the blanks around the name.
+        for (const Radio &r : group) {
+            if (same(radioValue(r), text.trimmed()))
+                return radioValue(r);
+        }
+        for (const QString &name : systemNames()) {
+            if (same(name, text.trimmed()))
+                return text.trimmed();
+        }
+        return QString();
+    case Reading::Code:
+        if (const std::optional<double> n = numberIn(stored)) {
+            for (const Radio &r : group) {
+                if (numberIn(radioValue(r)) == n)
+                    return radioValue(r);
+            }
+        }
+        return QString();
+    case Reading::Boolean: {
+        bool on = false;
+        if (stored.typeId() == QMetaType::Bool)
+            on = stored.toBool();
+        else if (same(text.trimmed(), QStringLiteral("True")))
+            on = true;
+        else if (same(text.trimmed(), QStringLiteral("False")))
+            on = false;
+        else if (const std::optional<double> n = numberIn(stored))
+            on = *n != 0;
+        else
+            return QString();
+        return on ? QStringLiteral("True") : QStringLiteral("False");
+    }
+    case Reading::Either: {
+        // The readers compare the whole text, blanks included.
+        const QString fallback = defaultOf(key);
+        if (same(text, fallback))
+            return fallback;
+        for (const Radio &r : group) {
+            if (!same(radioValue(r), fallback))
+                return radioValue(r);
+        }
+        return QString();
+    }
+    }
+    return QString();
 }
 
 const Field *fieldOf(const QString &key)
@@ -163,6 +278,36 @@ QString radioValue(const Radio &radio)
     return *radio.value ? QString::fromUtf8(radio.value) : QString::fromUtf8(radio.caption);
 }
 
+Reading readingOf(const QString &key)
+{
+    static const QHash<QString, Reading> readings = {
+        // The bar is small for "Small" and big for anything else, the
+        // clock counts up for "Up" and down otherwise, the grid hides for
+        // "False" and shows otherwise.
+        {QStringLiteral("COMMANDBARSIZE"), Reading::Either},
+        {QStringLiteral("TIMERMODE"), Reading::Either},
+        {QStringLiteral("SHOWGRID"), Reading::Either},
+        {QStringLiteral("FREQUENCYALERT"), Reading::Code},
+        {QStringLiteral("CHARTTYPE"), Reading::Code},
+        {QStringLiteral("PARTICIPATIONREQUIREMENT"), Reading::Code},
+        {QStringLiteral("CLASSREGISTRATION"), Reading::Code},
+        {QStringLiteral("SHOWQUESTIONBOX"), Reading::Boolean},
+        {QStringLiteral("SHOWGRIDVOTES"), Reading::Boolean},
+        {QStringLiteral("CMS"), Reading::System},
+    };
+    return readings.value(key.toUpper(), Reading::Choice);
+}
+
+QStringList systemNames()
+{
+    QStringList names;
+    for (const Radio &r : radiosOf(QStringLiteral("CMS")))
+        names.append(radioValue(r));
+    // Older names the roster still reads: Blackboard 6 and Blackboard 7.3.
+    names << QStringLiteral("Blackboard") << QStringLiteral("BB73");
+    return names;
+}
+
 QString defaultOf(const QString &key)
 {
     if (const Field *f = fieldOf(key))
@@ -191,6 +336,13 @@ bool fieldAccepts(FieldRule rule, const QString &text)
     return pattern.isEmpty() || matches(pattern, text);
 }
 
+QString fieldTakes(FieldRule rule, const QString &text, bool *ok)
+{
+    const QString taken = rule == FieldRule::RemoteId ? remoteDigits(text) : text;
+    *ok = fieldAccepts(rule, taken);
+    return *ok ? taken : text;
+}
+
 QString shownValue(const Dictionary &table, const QString &key, bool *bad)
 {
     if (bad)
@@ -199,17 +351,10 @@ QString shownValue(const Dictionary &table, const QString &key, bool *bad)
     if (!table.hasKey(key))
         return fallback;
     const QVariant stored = table.value(key);
-    const QString text = VariantConv::toText(stored);
-    if (const Field *f = fieldOf(key)) {
-        // A Boolean is no text anyone typed into a field.
-        if (stored.typeId() != QMetaType::Bool && fieldKeeps(*f, text))
-            return text;
-    } else {
-        for (const Radio &r : radiosOf(key)) {
-            if (same(radioValue(r), text.trimmed()))
-                return radioValue(r);
-        }
-    }
+    const Field *f = fieldOf(key);
+    const QString shown = f ? fieldShows(*f, stored) : radioShows(key, stored);
+    if (!shown.isNull())
+        return shown;
     if (bad)
         *bad = true;
     return fallback;
@@ -220,8 +365,8 @@ QString badValueLog(const QString &key, const QVariant &stored, const QString &s
     const QString value = same(key, QStringLiteral("WebCode"))
         ? QStringLiteral("a value")
         : u'"' + VariantConv::toText(stored) + u'"';
-    return QStringLiteral("Settings window: \"%1\" holds %2, which it cannot take; the window shows \"%3\" "
-                          "and a commit stores that")
+    return QStringLiteral("Settings window: \"%1\" holds %2, which no part of Tallix reads as meant; the window "
+                          "shows \"%3\" and a commit stores that")
         .arg(key, value, shown);
 }
 

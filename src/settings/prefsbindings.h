@@ -1,8 +1,10 @@
 // The settings the settings window edits: every bound radio button and text
-// field with its key, the value it stores and the key's default, and the rule
-// by which a stored value counts as one the window can show. The window
-// shows a value that breaks its key's rule as the key's default (and the
-// action log says so); committing writes that default in its place.
+// field with its key, the value it stores and the key's default, and how the
+// program's readers of each key take a stored value. A value some reader
+// takes as meant is kept, and the window shows it as near as it can (a remote
+// ID without its "#", no button for a course system it has none for); only a
+// value no reader takes as meant is shown as the key's default (and the
+// action log says so), and committing writes that default in its place.
 #pragma once
 
 #include "support/dictionary.h"
@@ -24,11 +26,25 @@ struct Radio
     bool shown;      // false: hidden and disabled (values only old files hold)
 };
 
+// How the readers of a radio key take its value.
+enum class Reading {
+    Choice,  // the value of one of its buttons, letter case aside
+    Code,    // a number, one of its buttons' codes ("2", 2, 2.0)
+    Boolean, // a Boolean, "True" or "False", or a number (0 false)
+    Either,  // its default's value exactly (letter case aside), else the
+             // other button's: every value means one of the two
+    System,  // a button's value or another name the roster knows, letter
+             // case and blanks aside
+};
+
 enum class FieldRule {
     AnyText,   // the course name, the web registration code
-    RemoteId,  // up to eight hexadecimal digits, or nothing
-    Timer,     // minutes and seconds, 00:15 to 04:00
-    Points,    // up to three digits, a point and up to two decimals
+    RemoteId,  // up to eight hexadecimal digits, or nothing; typed or
+               // pasted with a "#" in front, the digits are taken
+    Timer,     // minutes and seconds: typed from the menu, 00:15 to 04:00;
+               // stored, any time the clock runs (or whole seconds)
+    Points,    // typed: up to three digits, a point and up to two decimals;
+               // stored, any number, or nothing (read as 0)
 };
 
 struct Field
@@ -48,6 +64,11 @@ QStringList boundKeys();
 
 // The radio buttons of one key.
 QList<Radio> radiosOf(const QString &key);
+// How the readers of a radio key take its value.
+Reading readingOf(const QString &key);
+// The names "CMS" may hold that the roster reads as a system of its own
+// ("General" and the buttons' values among them), in no particular order.
+QStringList systemNames();
 // The stored value of a radio button (its caption when it names none).
 QString radioValue(const Radio &radio);
 
@@ -59,11 +80,17 @@ QString defaultOf(const QString &key);
 QString fieldPattern(FieldRule rule);
 // Whether a field may hold the text: the window lets it through as typed.
 bool fieldAccepts(FieldRule rule, const QString &text);
+// What a field of the rule takes of a text typed or pasted into it: the
+// text, or for a remote ID its digits without the blanks and "#" around
+// them. `ok` is false when the field refuses the text, which then leaves
+// the field as it was.
+QString fieldTakes(FieldRule rule, const QString &text, bool *ok);
 
-// What the window shows for the key, given the table: the stored value when
-// it keeps the key's rule (for a radio key: the value of the button it names,
-// letter case and blanks aside), the default when the key is absent or its
-// value breaks the rule. `bad` tells which.
+// What the window shows for the key, given the table: for a radio key the
+// value of the button its readers take the stored value for, or (a course
+// system without a button) the stored name; for a field the stored text as
+// the field shows it. The default when the key is absent or no reader takes
+// its value as meant, which `bad` tells.
 QString shownValue(const Dictionary &table, const QString &key, bool *bad = nullptr);
 
 // The entry written to the action log for a stored value that breaks its

@@ -2,6 +2,8 @@
 // controls do to the shared settings table, the settings file, the current
 // session and the opener.
 #include "session/currentsession.h"
+#include "session/polldata.h"
+#include "settings/prefsbindings.h"
 #include "settings/frmprefs.h"
 #include "support/appinfo.h"
 #include "support/dialogutils.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFocusEvent>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -248,23 +251,103 @@ TEST_F(FrmPrefsTest, ACommitStoresTheDefaultInPlaceOfABadValue)
     set("ChartType", s("7"));
     set("InstructorRemote", s("not hex"));
     set("ParticipationPoints", s("abc"));
-    set("ShowGrid", s("maybe"));
+    set("ShowGridVotes", s("maybe"));
     open();
     EXPECT_TRUE(radio(16)->isChecked());
     EXPECT_EQ(edit(8)->text(), QString());
     EXPECT_EQ(edit(2)->text(), s("1"));
-    EXPECT_TRUE(radio(14)->isChecked());
-    EXPECT_FALSE(radio(19)->isEnabled());
+    EXPECT_TRUE(radio(19)->isChecked());
     // Still as stored until a commit.
     EXPECT_EQ(value("ChartType").toString(), s("7"));
-    // Emptied by the instructor: as bad as stored empty.
+    // Emptied by the instructor: the empty text, read as 0.
     edit(3)->clear();
     m_window->HandleButtonAction(frmPrefs::SetForSession);
     EXPECT_EQ(value("ChartType").toString(), s("1"));
     EXPECT_EQ(value("InstructorRemote").toString(), QString());
     EXPECT_EQ(value("ParticipationPoints").toString(), s("1"));
-    EXPECT_EQ(value("ShowGrid").toString(), s("False"));
-    EXPECT_EQ(value("PerformanceAnyChoice").toString(), s("0"));
+    EXPECT_EQ(value("ShowGridVotes").toString(), s("False"));
+    EXPECT_EQ(value("PerformanceAnyChoice"), QVariant(s("")));
+    // Each replacement is in the action log.
+    const QString log = LogFileUtils::RecentActions(s("\n"));
+    for (const char *line : {"\"ChartType\" stored as \"1\"", "\"ShowGridVotes\" stored as \"False\""})
+        EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line;
+}
+
+TEST_F(FrmPrefsTest, StoredFormsSomeReaderTakesAreShownAsNearAsTheWindowCanAndKeptByEveryCommit)
+{
+    struct Row
+    {
+        const char *key;
+        QVariant stored;
+        int radio;         // the button shown selected; -1: none of the key's
+        const char *field; // what the key's field shows (radio keys: unused)
+    };
+    // One row for each of the 21 keys, in the forms hand-written files and
+    // the program's other writers leave: not the texts the window writes.
+    const Row rows[] = {
+        {"CommandBarSize", true, 11, ""},      // the bar reads it as big
+        {"Frequency1", s("c"), 2, ""},
+        {"Frequency2", s("b"), 6, ""},
+        {"FREQUENCYALERT", s(" 2 "), 30, ""},
+        {"ShowQuestionBox", 1, 27, ""},
+        {"TimerMode", s("down"), 13, ""},
+        {"ShowGrid", s("yes"), 15, ""},         // anything but "False" shows it
+        {"ShowGridVotes", s("0"), 19, ""},
+        {"ChartType", 2.0, 17, ""},
+        {"ParticipationRequirement", s("4"), 33, ""},
+        {"SessionPoints", s("max"), 25, ""},
+        {"CLASSREGISTRATION", 0, 36, ""},
+        {"CMS", s("BB73"), -1, ""},             // the roster reads it; no button
+        {"CourseName", s("Biology 101"), -1, "Biology 101"},
+        {"InstructorRemote", s("#4453AABD"), -1, "4453AABD"},
+        {"Timer", s("05:00"), -1, "05:00"},     // outside the menu
+        {"ParticipationPoints", s(""), -1, ""}, // read as 0
+        {"PerformanceAnyChoice", 0.5, -1, "0.5"},
+        {"PerformanceCorrectChoice", s("1000"), -1, "1000"},
+        {"PerformanceMaxPoints", 12.5, -1, "12.5"},
+        {"WebCode", s("s3cret"), -1, "s3cret"},
+    };
+    ASSERT_EQ(std::size(rows), size_t(PrefsBindings::boundKeys().size()));
+    for (const Row &r : rows)
+        set(r.key, r.stored);
+    const auto keptAsStored = [&rows](const char *after) {
+        for (const Row &r : rows) {
+            SCOPED_TRACE(std::string(after) + ": " + r.key);
+            EXPECT_EQ(value(r.key), r.stored);
+            EXPECT_EQ(value(r.key).typeId(), r.stored.typeId());
+        }
+    };
+
+    // Each way to commit, one visit each: the values stay as they were.
+    const std::function<void()> commits[] = {
+        [this] { QTest::keyClick(edit(7), Qt::Key_Return); },
+        [this] { control<QPushButton>("cmdSetForSession")->click(); },
+        [this] { control<QPushButton>("cmdSetForCourse")->click(); },
+    };
+    for (const auto &commit : commits) {
+        open();
+        for (const Row &r : rows) {
+            SCOPED_TRACE(r.key);
+            const QString key = QString::fromLatin1(r.key);
+            const QList<PrefsBindings::Radio> group = PrefsBindings::radiosOf(key);
+            for (const PrefsBindings::Radio &b : group)
+                EXPECT_EQ(radio(b.index)->isChecked(), b.index == r.radio) << b.index;
+            for (const PrefsBindings::Field &f : PrefsBindings::fields()) {
+                if (key == QString::fromLatin1(f.key)) {
+                    EXPECT_EQ(edit(f.index)->text(), QString::fromLatin1(r.field));
+                }
+            }
+        }
+        EXPECT_TRUE(edit(1)->isEnabled()); // counting down
+        EXPECT_TRUE(edit(5)->isEnabled()); // limited
+        EXPECT_TRUE(radio(19)->isEnabled()); // the grid shows
+        commit();
+        EXPECT_TRUE(gone());
+        keptAsStored("committed");
+    }
+    restart();
+    keptAsStored("read back");
+    EXPECT_FALSE(LogFileUtils::RecentActions(s("\n")).contains(s("Settings window:")));
 }
 
 TEST_F(FrmPrefsTest, CancelPutsBackOnlyTheWindowsKeys)
@@ -373,10 +456,7 @@ TEST_F(FrmPrefsTest, TheRemoteIdTakesHexadecimalDigitsTypedOrPasted)
     EXPECT_EQ(id->text(), s("124aB"));
     QTest::keyClick(id, Qt::Key_Backspace);
     EXPECT_EQ(id->text(), s("124a"));
-    QApplication::clipboard()->setText(s("xy 12"));
-    id->paste();
-    EXPECT_EQ(id->text(), s("124a"));
-    QApplication::clipboard()->setText(s("CDEF9"));
+    QApplication::clipboard()->setText(s("CDEF"));
     id->paste();
     EXPECT_EQ(id->text(), s("124aCDEF"));
     QTest::keyClicks(id, s("1"));
@@ -390,6 +470,81 @@ TEST_F(FrmPrefsTest, TheRemoteIdTakesHexadecimalDigitsTypedOrPasted)
     EXPECT_EQ(points->text(), s("123.45"));
     // The security code is never shown.
     EXPECT_EQ(edit(9)->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(FrmPrefsTest, APasteTheFieldRefusesLeavesItAsItWas)
+{
+    struct Row
+    {
+        int field;
+        const char *before;
+        bool overAll; // pasted over the whole text, else at its end
+        const char *pasted;
+        const char *after;
+    };
+    const Row rows[] = {
+        // As the Retrieve Remote ID window shows an ID: its digits are taken.
+        {8, "1a2b3c4d", true, "#4453AABD", "4453AABD"},
+        {8, "", false, " #4453aabd\n", "4453aabd"},
+        {8, "12", false, "#34", "12"},
+        {8, "124a", false, "CDEF9", "124a"}, // nine digits: none taken
+        {8, "124a", false, "xy 12", "124a"},
+        {2, "2", true, "12.5x", "2"},
+        {2, "2", true, "12.5", "12.5"},
+        {2, "2", false, "-1", "2"},
+        {4, "1", true, "1000", "1"},
+    };
+    // A stored value typing could not make still holds the field to its
+    // rule.
+    set("PerformanceAnyChoice", s("1000"));
+    open();
+    DictionaryEditField *thousand = edit(3);
+    EXPECT_EQ(thousand->text(), s("1000"));
+    thousand->end(false);
+    QTest::keyClicks(thousand, s("x5"));
+    EXPECT_EQ(thousand->text(), s("1000"));
+    thousand->selectAll();
+    QApplication::clipboard()->setText(s("12.5x"));
+    QTest::keyClick(thousand, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(thousand->text(), s("1000"));
+    EXPECT_EQ(value("PerformanceAnyChoice").toString(), s("1000"));
+
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.pasted) + " into " + std::to_string(r.field));
+        DictionaryEditField *field = edit(r.field);
+        field->setText(QString::fromLatin1(r.before));
+        if (r.overAll)
+            field->selectAll();
+        else
+            field->end(false);
+        QApplication::clipboard()->setText(QString::fromLatin1(r.pasted));
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(field->text(), QString::fromLatin1(r.after));
+    }
+    // What the field holds is what the table holds.
+    EXPECT_EQ(value("InstructorRemote").toString(), s("124a"));
+    EXPECT_EQ(value("ParticipationPoints").toString(), s("2"));
+    EXPECT_EQ(Preferences::PrefsText(s("PerformanceCorrectChoice"), s("1")), s("1"));
+}
+
+TEST_F(FrmPrefsTest, AnEmptiedPointsFieldIsCommittedEmptyAndCountsNothing)
+{
+    auto session = std::make_shared<Lecture>(QString());
+    Voting::SetCurrentSession(session);
+    set("ParticipationPoints", 2);
+    set("PerformanceCorrectChoice", s("3"));
+    open();
+    edit(2)->selectAll();
+    QTest::keyClick(edit(2), Qt::Key_Delete);
+    edit(4)->clear();
+    control<QPushButton>("cmdSetForCourse")->click();
+    EXPECT_TRUE(gone());
+    restart();
+    EXPECT_EQ(value("ParticipationPoints"), QVariant(s("")));
+    EXPECT_EQ(value("PerformanceCorrectChoice"), QVariant(s("")));
+    EXPECT_EQ(session->participationPoints, 0.0);
+    PollData poll(s("Q1"), s("B"));
+    EXPECT_EQ(poll.scoreForVote(2), 0.0);
 }
 
 TEST_F(FrmPrefsTest, ControlsFollowTheKeysTheyDependOn)
@@ -460,7 +615,27 @@ TEST_F(FrmPrefsTest, TabsSwitchPagesAndTheWindowOpensOnGeneral)
         EXPECT_EQ(m_window->currentPage(), t.page);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(control<ClickCanvas>(qPrintable(QStringLiteral("clkTab_%1").arg(i)))->value(), i == t.page - 1);
+        // The keyboard focus stays in the course name, where the opening
+        // put it.
+        EXPECT_EQ(m_window->focusWidget(), edit(7)) << t.tab;
     }
+}
+
+TEST_F(FrmPrefsTest, SwitchingPagesLeavesTheFocusWhereItWas)
+{
+    open();
+    QApplication::setActiveWindow(m_window);
+    control<ClickCanvas>("clkTab_2")->push();
+    DictionaryEditField *points = edit(2);
+    QTest::mouseClick(points, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), points);
+    for (const char *tab : {"clkTab_0", "clkTab_3", "clkTab_1"}) {
+        control<ClickCanvas>(tab)->push();
+        EXPECT_EQ(QApplication::focusWidget(), points) << tab;
+    }
+    // And a click on the background gives it back to the same field.
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(700, 40));
+    EXPECT_EQ(QApplication::focusWidget(), points);
 }
 
 TEST_F(FrmPrefsTest, ResetSavesTheBarsStartAndMovesTheOpener)
@@ -484,6 +659,34 @@ TEST_F(FrmPrefsTest, ResetSavesTheBarsStartAndMovesTheOpener)
     EXPECT_EQ(value("CommandBarLeft"), QVariant(0));
 }
 
+TEST_F(FrmPrefsTest, AResetThatCouldNotBeSavedSaysSo)
+{
+    writeFile(s("blocker"), "x");
+    Preferences::setStoreFile(path(s("blocker/settings.json")));
+    DialogUtils::ScriptedPresenter presenter;
+    presenter.expectMessage(); // the store's own word, once per run
+    presenter.expectMessage();
+    QWidget bar;
+    bar.move(300, 400);
+    open();
+    m_window->setOpener(&bar);
+    control<QPushButton>("cmdReset")->click();
+    EXPECT_EQ(bar.pos(), QPoint(0, 22));
+    ASSERT_EQ(presenter.shown().size(), 2);
+    const auto &said = presenter.shown().at(1);
+    EXPECT_EQ(said.alert.message, s("The command bar's start position was not saved."));
+    EXPECT_TRUE(said.explanation.contains(s("could not write its settings file"))) << qPrintable(said.explanation);
+    EXPECT_TRUE(said.explanation.contains(s("was moved")));
+
+    // Without an opener nothing moved, and the message does not say so.
+    m_window->setOpener(nullptr);
+    presenter.expectMessage();
+    control<QPushButton>("cmdReset")->click();
+    ASSERT_EQ(presenter.shown().size(), 3);
+    EXPECT_EQ(presenter.shown().at(2).alert.message, s("The command bar's start position was not saved."));
+    EXPECT_FALSE(presenter.shown().at(2).explanation.contains(s("was moved")));
+}
+
 TEST_F(FrmPrefsTest, TheSetupAsksForTheRegistrationOfTheCoursesFile)
 {
     DialogUtils::ScriptedPresenter presenter;
@@ -495,19 +698,28 @@ TEST_F(FrmPrefsTest, TheSetupAsksForTheRegistrationOfTheCoursesFile)
     EXPECT_TRUE(m_window->setupEnabled());
     QSignalSpy asked(m_window.data(), &frmPrefs::registrationRequested);
     bool hiddenMeanwhile = false;
+    QString courseMeanwhile;
     QObject::connect(m_window.data(), &frmPrefs::registrationRequested, m_window.data(),
-            [this, &hiddenMeanwhile] { hiddenMeanwhile = !m_window->isVisible(); });
+                     [this, &hiddenMeanwhile, &courseMeanwhile] {
+                         hiddenMeanwhile = !m_window->isVisible();
+                         courseMeanwhile = modGeneralFunctions::webState().strCurrentCourseName;
+                     });
 
-    // No course name yet: nothing at all.
-    m_window->openBrowserVotingSetup();
-    EXPECT_TRUE(asked.isEmpty());
-    EXPECT_TRUE(presenter.shown().isEmpty());
-
-    modGeneralFunctions::webState().strCurrentCourseName = s("  Physics ");
+    // No course name: the window says what is missing.
     presenter.expectMessage();
     control<QPushButton>("cmdEnableNimbra")->click();
     ASSERT_EQ(presenter.shown().size(), 1);
-    EXPECT_EQ(presenter.shown().at(0).explanation, s("Before enabling your Nimbra please set the preferences for your course"));
+    EXPECT_EQ(presenter.shown().at(0).explanation,
+              s("Before enabling your Nimbra please enter your course's name under Course Name"));
+    EXPECT_TRUE(asked.isEmpty());
+
+    // A name typed in the window counts before any button committed it.
+    QTest::keyClicks(edit(7), s("  Physics "));
+    EXPECT_TRUE(modGeneralFunctions::webState().strCurrentCourseName.isEmpty());
+    presenter.expectMessage();
+    control<QPushButton>("cmdEnableNimbra")->click();
+    ASSERT_EQ(presenter.shown().size(), 2);
+    EXPECT_EQ(presenter.shown().at(1).explanation, s("Before enabling your Nimbra please set the preferences for your course"));
     EXPECT_TRUE(asked.isEmpty());
 
     writeFile(s("SessionData/config.csv"), "\"EnableWebVoting\",\"True\"\r\n");
@@ -516,7 +728,18 @@ TEST_F(FrmPrefsTest, TheSetupAsksForTheRegistrationOfTheCoursesFile)
     EXPECT_EQ(asked.at(0).at(0).toString(), path(s("SessionData/config.csv")));
     EXPECT_TRUE(asked.at(0).at(1).toBool());
     EXPECT_TRUE(hiddenMeanwhile);
+    EXPECT_EQ(courseMeanwhile, s("Physics"));
     EXPECT_TRUE(m_window->isVisible());
+    // The window's buttons settle the current name: until then it stays.
+    EXPECT_TRUE(modGeneralFunctions::webState().strCurrentCourseName.isEmpty());
+
+    // With the field emptied, the current course is set up.
+    modGeneralFunctions::webState().strCurrentCourseName = s("Chemistry");
+    edit(7)->clear();
+    m_window->openBrowserVotingSetup();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(courseMeanwhile, s("Chemistry"));
+    EXPECT_EQ(presenter.shown().size(), 2);
 }
 
 TEST_F(FrmPrefsTest, HelpButtonsOpenTheirPagesTopic)
@@ -596,3 +819,4 @@ TEST_F(FrmPrefsTest, ReturnSetsForTheCourseAndAClickOnTheBackgroundGivesTheField
     restart();
     EXPECT_EQ(value("WebCode").toString(), s("abc"));
 }
+

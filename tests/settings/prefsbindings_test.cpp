@@ -2,6 +2,9 @@
 // cannot take, the key's default.
 #include "settings/prefsbindings.h"
 
+#include "roster/studentroster.h"
+#include "support/preferences.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,37 +52,74 @@ TEST(PrefsBindings, ShownValuesAndWhatCountsAsBad)
         {"ChartType", QVariant(), "1", false},
         {"ChartType", s("0"), "0", false},
         {"ChartType", 2, "2", false},
+        {"ChartType", s(" 2.0 "), "2", false}, // the chart reads it as 2
+        {"ChartType", 2.0, "2", false},
         {"ChartType", s("7"), "1", true},
+        {"ChartType", s("2.5"), "1", true},
         {"ChartType", s(""), "1", true},
+        {"ChartType", true, "1", true},
         {"Frequency1", s("c"), "C", false},
         {"Frequency1", s("E"), "E", false}, // a hidden button's value
         {"Frequency1", s("Z"), "A", true},
+        {"Frequency2", s(" b"), "A", true}, // the base reads the blank
+        {"SessionPoints", s("max"), "Max", false},
+        {"SessionPoints", s(" Max"), "Sum", true}, // no limit the scoring knows
+        // Read as one value against all others: every value means one of
+        // the two, and the window shows which.
+        {"CommandBarSize", s("small"), "Small", false},
+        {"CommandBarSize", true, "Large", false},
+        {"CommandBarSize", s("Medium"), "Large", false},
+        {"TimerMode", s("down"), "Down", false},
+        {"TimerMode", s("Sideways"), "Down", false},
         {"ShowGrid", true, "True", false},
-        {"ShowGrid", s("maybe"), "False", true},
+        {"ShowGrid", false, "False", false},
+        {"ShowGrid", s("maybe"), "True", false},
+        // Read as Booleans.
+        {"ShowQuestionBox", true, "True", false},
+        {"ShowQuestionBox", s(" false "), "False", false},
+        {"ShowQuestionBox", s("1"), "True", false},
+        {"ShowGridVotes", 0, "False", false},
+        {"ShowGridVotes", s("yes"), "False", true},
+        // Course systems: the buttons' values, and older names the roster
+        // reads, which no button shows.
         {"CMS", s(" moodle "), "Moodle", false},
         {"CMS", s("Web CT CE 6.1"), "Web CT CE 6.1", false},
+        {"CMS", s("BB73"), "BB73", false},
+        {"CMS", s(" blackboard "), "blackboard", false},
         {"CMS", s("Canvas"), "General", true},
         {"FREQUENCYALERT", -1, "-1", false},
+        {"FREQUENCYALERT", s("4"), "0", true},
         {"Timer", s("01:15"), "01:15", false},
         {"Timer", s("04:00"), "04:00", false},
-        {"Timer", s("04:15"), "00:30", true},
-        {"Timer", s("00:10"), "00:30", true},
+        // Times the menu does not offer, which the clock runs all the same.
+        {"Timer", s("05:00"), "05:00", false},
+        {"Timer", s(" 04:15"), "04:15", false},
+        {"Timer", s("00:10"), "00:10", false},
+        {"Timer", 90, "90", false}, // whole seconds
+        {"Timer", s("00:00"), "00:30", true},
         {"Timer", s("1:75"), "00:30", true},
-        {"Timer", 90, "00:30", true},
+        {"Timer", s("9:99"), "00:30", true},
+        {"Timer", s("soon"), "00:30", true},
         {"ParticipationPoints", 2.5, "2.5", false},
         {"ParticipationPoints", s("100.25"), "100.25", false},
-        {"ParticipationPoints", s(""), "1", true},
+        {"ParticipationPoints", s(""), "", false}, // read as 0
+        {"ParticipationPoints", s("1000"), "1000", false},
+        {"ParticipationPoints", -1, "-1", false},
         {"ParticipationPoints", s("abc"), "1", true},
-        {"ParticipationPoints", -1, "1", true},
-        {"ParticipationPoints", s("1000"), "1", true},
+        {"ParticipationPoints", s("12abc"), "1", true},
         {"ParticipationPoints", true, "1", true},
+        {"PerformanceCorrectChoice", s(""), "", false},
         {"PerformanceMaxPoints", s(""), "", false},
-        {"PerformanceMaxPoints", s("1.234"), "", true},
+        {"PerformanceMaxPoints", s("1.234"), "1.234", false},
         {"InstructorRemote", s("1a2B3c4D"), "1a2B3c4D", false},
         {"InstructorRemote", s(""), "", false},
+        {"InstructorRemote", s("#4453AABD"), "4453AABD", false},
+        {"InstructorRemote", s(" #4453aabd "), "4453aabd", false},
         {"InstructorRemote", s("12 34"), "", true},
         {"InstructorRemote", s("123456789"), "", true},
+        {"InstructorRemote", s("##4453AABD"), "", true},
         {"CourseName", 42, "42", false},
+        {"CourseName", true, "True", false},
         {"WebCode", s("anything at all"), "anything at all", false},
     };
     for (const Case &c : cases) {
@@ -92,6 +132,21 @@ TEST(PrefsBindings, ShownValuesAndWhatCountsAsBad)
         EXPECT_EQ(shown, QString::fromUtf8(c.shown));
         EXPECT_EQ(bad, c.bad);
     }
+}
+
+TEST(PrefsBindings, TheCourseSystemsKeptAreTheOnesTheRosterReads)
+{
+    // The window keeps a "CMS" it has no button for only while the roster
+    // reads it as a system of its own.
+    for (const QString &name : PrefsBindings::systemNames()) {
+        Preferences::PrefsSetValue(s("CMS"), name);
+        bool bad = true;
+        PrefsBindings::shownValue(Preferences::PrefsDictionary(), s("CMS"), &bad);
+        EXPECT_FALSE(bad) << qPrintable(name);
+        EXPECT_EQ(StudentRoster::type() == StudentRoster::TypeGeneral, name == s("General")) << qPrintable(name);
+    }
+    Preferences::PrefsSetValue(s("CMS"), s("Canvas"));
+    EXPECT_EQ(StudentRoster::type(), StudentRoster::TypeGeneral);
 }
 
 TEST(PrefsBindings, TheLogNeverHoldsTheWebCode)
@@ -113,6 +168,30 @@ TEST(PrefsBindings, TypingRulesAndTheAdvancedRow)
     EXPECT_TRUE(PrefsBindings::fieldAccepts(FieldRule::RemoteId, s("abcDEF12")));
     EXPECT_FALSE(PrefsBindings::fieldAccepts(FieldRule::RemoteId, s("abcDEF123")));
     EXPECT_FALSE(PrefsBindings::fieldAccepts(FieldRule::RemoteId, s("G")));
+    // What a field takes of a text typed or pasted: the remote ID's digits
+    // without a "#" and blanks in front; nothing else is changed.
+    const struct
+    {
+        FieldRule rule;
+        const char *text;
+        const char *taken; // null: refused
+    } takes[] = {
+        {FieldRule::RemoteId, "#4453AABD", "4453AABD"},
+        {FieldRule::RemoteId, " #4453aabd ", "4453aabd"},
+        {FieldRule::RemoteId, "#", ""},
+        {FieldRule::RemoteId, "12#34", nullptr},
+        {FieldRule::RemoteId, "#4453AABD1", nullptr},
+        {FieldRule::Points, " 12", nullptr},
+        {FieldRule::Points, "12.5", "12.5"},
+        {FieldRule::AnyText, " #x ", " #x "},
+    };
+    for (const auto &t : takes) {
+        bool ok = false;
+        const QString taken = PrefsBindings::fieldTakes(t.rule, s(t.text), &ok);
+        EXPECT_EQ(ok, t.taken != nullptr) << t.text;
+        if (t.taken)
+            EXPECT_EQ(taken, s(t.taken)) << t.text;
+    }
 
     bool bad = false;
     EXPECT_EQ(PrefsBindings::zentrelRow(QVariant(), &bad), 0);

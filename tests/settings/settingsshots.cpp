@@ -1,6 +1,7 @@
-// Puts the settings window on screen with a few settings filled in and saves
-// a picture of each of its four pages. Run under xvfb-run to look at the
-// window; it is not one of the tests.
+// Puts the settings window on screen with a few settings filled in, or with
+// those of a settings file named after the picture folder (a copy is used,
+// the file is left alone), and saves a picture of each of its four pages.
+// Run under xvfb-run to look at the window; it is not one of the tests.
 #include "settings/frmprefs.h"
 #include "support/preferences.h"
 #include "support/programstate.h"
@@ -8,20 +9,17 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
 
-int main(int argc, char **argv)
+namespace {
+
+void fillInSome()
 {
-    QApplication app(argc, argv);
-    const ProgramState state;
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(out);
-    QTemporaryDir dir;
-    Preferences::setStoreFile(dir.filePath(QStringLiteral("settings.json")));
     Preferences::PrefsSetValue(QStringLiteral("CourseName"), QStringLiteral("BIO 101 Introduction to Biology"));
     Preferences::PrefsSetValue(QStringLiteral("InstructorRemote"), QStringLiteral("1A2B3C4D"));
     Preferences::PrefsSetValue(QStringLiteral("Frequency1"), QStringLiteral("B"));
@@ -31,7 +29,25 @@ int main(int argc, char **argv)
     Preferences::PrefsSetValue(QStringLiteral("ParticipationPoints"), 2.5);
     Preferences::PrefsSetValue(QStringLiteral("WebCode"), QStringLiteral("s3cret"));
     Preferences::PrefsSetValue(QStringLiteral("CMS"), QStringLiteral("moodle"));
+}
 
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const ProgramState state;
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(out);
+    QTemporaryDir dir;
+    const QString store = dir.filePath(QStringLiteral("settings.json"));
+    if (argc > 2 && !QFile::copy(QString::fromLocal8Bit(argv[2]), store)) {
+        qWarning("cannot read the settings file %s", argv[2]);
+        return 1;
+    }
+    Preferences::setStoreFile(store);
+    if (argc <= 2)
+        fillInSome();
     auto *window = new frmPrefs();
     window->show();
     // One step every 400 ms: a page is chosen, then pictured; on the
