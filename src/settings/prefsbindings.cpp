@@ -97,8 +97,8 @@ QString fieldShows(const Field &f, const QVariant &stored)
 }
 
 // The value of the button the readers take the stored value for; the
-// stored name of a course system the roster reads that has no button; a
-// null text when the readers take it for nothing.
+// stored name of a course system that has no button; a null text when the
+// readers take it for nothing.
 QString radioShows(const QString &key, const QVariant &stored)
 {
     const QList<Radio> group = radiosOf(key);
@@ -118,11 +118,10 @@ QString radioShows(const QString &key, const QVariant &stored)
             if (same(radioValue(r), text.trimmed()))
                 return radioValue(r);
         }
-        for (const QString &name : systemNames()) {
-            if (same(name, text.trimmed()))
-                return text.trimmed();
-        }
-        return QString();
+        // Any other name stays as stored, with no button selected: an older
+        // name the roster still reads, or one it reads as General, is the
+        // instructor's until a button of the group is clicked.
+        return text.trimmed().isEmpty() ? QStringLiteral("") : text.trimmed();
     case Reading::Code:
         if (const std::optional<double> n = numberIn(stored)) {
             for (const Radio &r : group) {
@@ -296,16 +295,6 @@ Reading readingOf(const QString &key)
         {QStringLiteral("CMS"), Reading::System},
     };
     return readings.value(key.toUpper(), Reading::Choice);
-}
-
-QStringList systemNames()
-{
-    QStringList names;
-    for (const Radio &r : radiosOf(QStringLiteral("CMS")))
-        names.append(radioValue(r));
-    // Older names the roster still reads: Blackboard 6 and Blackboard 7.3.
-    names << QStringLiteral("Blackboard") << QStringLiteral("BB73");
-    return names;
 }
 
 QString defaultOf(const QString &key)

@@ -66,9 +66,6 @@ QStringList boundKeys();
 QList<Radio> radiosOf(const QString &key);
 // How the readers of a radio key take its value.
 Reading readingOf(const QString &key);
-// The names "CMS" may hold that the roster reads as a system of its own
-// ("General" and the buttons' values among them), in no particular order.
-QStringList systemNames();
 // The stored value of a radio button (its caption when it names none).
 QString radioValue(const Radio &radio);
 

@@ -143,10 +143,10 @@ TEST_F(FrmPrefsTest, OpeningWritesNothingAndCancelLeavesEverySettingAsItWas)
     EXPECT_TRUE(Preferences::PrefsDictionary() == before);
     EXPECT_TRUE(m_window->changedKeys().isEmpty());
     EXPECT_EQ(edit(1)->text(), s("00:30"));
-    EXPECT_TRUE(radio(39)->isChecked()); // "General" for the unknown system
+    EXPECT_FALSE(radio(39)->isChecked()); // no button for the unknown system, which stays
     const QString log = LogFileUtils::RecentActions(s("\n"));
     EXPECT_TRUE(log.contains(s("\"Timer\" holds \"9:99\""))) << qPrintable(log);
-    EXPECT_TRUE(log.contains(s("\"CMS\" holds \"Canvas\"")));
+    EXPECT_FALSE(log.contains(s("\"CMS\"")));
 
     QTest::keyClick(m_window, Qt::Key_Escape);
     EXPECT_TRUE(gone());

@@ -86,7 +86,7 @@ TEST(PrefsBindings, ShownValuesAndWhatCountsAsBad)
         {"CMS", s("Web CT CE 6.1"), "Web CT CE 6.1", false},
         {"CMS", s("BB73"), "BB73", false},
         {"CMS", s(" blackboard "), "blackboard", false},
-        {"CMS", s("Canvas"), "General", true},
+        {"CMS", s("Canvas"), "Canvas", false},
         {"FREQUENCYALERT", -1, "-1", false},
         {"FREQUENCYALERT", s("4"), "0", true},
         {"Timer", s("01:15"), "01:15", false},
@@ -134,19 +134,26 @@ TEST(PrefsBindings, ShownValuesAndWhatCountsAsBad)
     }
 }
 
-TEST(PrefsBindings, TheCourseSystemsKeptAreTheOnesTheRosterReads)
+TEST(PrefsBindings, ACourseSystemWithoutAButtonIsKeptAndTheRosterStillReadsIt)
 {
-    // The window keeps a "CMS" it has no button for only while the roster
-    // reads it as a system of its own.
-    for (const QString &name : PrefsBindings::systemNames()) {
-        Preferences::PrefsSetValue(s("CMS"), name);
+    // No button stands for these; the window keeps them as they are, and the
+    // roster goes on reading each as it did.
+    const struct {
+        const char *name;
+        qint32 reads;
+    } rows[] = {
+        {"BB73", StudentRoster::TypeBlackboard73},
+        {"Blackboard", StudentRoster::TypeBlackboard6},
+        {"Canvas", StudentRoster::TypeGeneral},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        Preferences::PrefsSetValue(s("CMS"), s(r.name));
         bool bad = true;
-        PrefsBindings::shownValue(Preferences::PrefsDictionary(), s("CMS"), &bad);
-        EXPECT_FALSE(bad) << qPrintable(name);
-        EXPECT_EQ(StudentRoster::type() == StudentRoster::TypeGeneral, name == s("General")) << qPrintable(name);
+        EXPECT_EQ(PrefsBindings::shownValue(Preferences::PrefsDictionary(), s("CMS"), &bad), s(r.name));
+        EXPECT_FALSE(bad);
+        EXPECT_EQ(StudentRoster::type(), r.reads);
     }
-    Preferences::PrefsSetValue(s("CMS"), s("Canvas"));
-    EXPECT_EQ(StudentRoster::type(), StudentRoster::TypeGeneral);
 }
 
 TEST(PrefsBindings, TheLogNeverHoldsTheWebCode)
