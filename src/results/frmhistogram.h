@@ -108,6 +108,9 @@ private:
     QImage backBuffer;
     void buildControls();
     void layOut();
+    // A comparison window's place: next to the main window, covering none
+    // of it when the screen has room.
+    void placeBesideMain(const frmHistogram *main);
     // Every window of this class still open, this one included.
     static QList<frmHistogram *> openWindows();
 
