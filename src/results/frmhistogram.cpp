@@ -30,6 +30,8 @@ using ResultsLayout::whole;
 constexpr int kCanvasLeft = 6;
 constexpr int kRightMargin = 9;
 constexpr int kStripHeight = 30;
+// Between the main window and its comparison.
+constexpr int kCompareGap = 4;
 
 // Every chart window of the run, the main one and the comparisons.
 struct OpenCharts
@@ -167,11 +169,8 @@ void frmHistogram::Event_Open()
     // exactly where it was.
     if (compare) {
         if (const frmHistogram *main = instance()) {
-            // Directly below the main window's frame, with the same frame.
-            const int frameTop = main->geometry().top() - main->frameGeometry().top();
-            setGeometry(main->geometry().left(), main->frameGeometry().bottom() + 1 + 4 + frameTop, main->width(),
-                        main->height());
-            clampToScreenBounds(this);
+            resize(main->size());
+            placeBesideMain(main);
             m_pollIndex = qMax(0, main->m_pollIndex - 1);
         }
         clkCompare1->hide();
@@ -188,6 +187,21 @@ void frmHistogram::Event_Open()
     // What opening gave the window is no move or resize of the user's: the
     // toolkit reports it once the window shows, and it is not saved.
     m_openedGeometry = geometry();
+}
+
+void frmHistogram::placeBesideMain(const frmHistogram *main)
+{
+    // A comparison hiding the main chart's answers and counts defeats the
+    // comparing: below the main window's frame when there is room, else
+    // beside or above it; over it only as little as the screen forces.
+    const QRect mainFrame = main->frameGeometry();
+    const QScreen *screen = main->screen() ? main->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        move(mainFrame.left(), mainFrame.bottom() + 1 + kCompareGap);
+        return;
+    }
+    // This window's frame is the main window's size and kind.
+    move(ResultsLayout::placeNextTo(mainFrame, screen->availableGeometry(), kCompareGap));
 }
 
 void frmHistogram::Event_Close()
@@ -236,7 +250,7 @@ void frmHistogram::showEvent(QShowEvent *event)
         return;
     const frmHistogram *main = compare ? existing() : nullptr;
     if (main && main != this)
-        move(main->frameGeometry().left(), main->frameGeometry().bottom() + 1 + 4);
+        placeBesideMain(main);
     else if (!compare && geometry() != m_openedGeometry)
         setGeometry(m_openedGeometry); // where the frame pushed the content
     clampToScreenBounds(this);

@@ -1,6 +1,6 @@
 // The results chart window: one poll of the current session as a bar or pie
-// chart in percent, paging between polls, a comparison copy of itself below
-// it, the correct-answer strip (correctanswerstrip.cpp) and the 400 x 300
+// chart in percent, paging between polls, a comparison copy of itself next
+// to it, the correct-answer strip (correctanswerstrip.cpp) and the 400 x 300
 // picture of a poll that is stored with the poll when it stops. The main
 // window is shared (instance()); comparison windows are made only by its
 // compare button.
@@ -108,6 +108,9 @@ private:
     QImage backBuffer;
     void buildControls();
     void layOut();
+    // A comparison window's place: next to the main window, covering none
+    // of it when the screen has room.
+    void placeBesideMain(const frmHistogram *main);
     // Every window of this class still open, this one included.
     static QList<frmHistogram *> openWindows();
 

@@ -1,6 +1,7 @@
 #include "shell/displaycheck.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,18 +40,31 @@ bool sessionNamed(const QProcessEnvironment &environment)
            || !environment.value(QStringLiteral("WAYLAND_DISPLAY")).trimmed().isEmpty();
 }
 
-QString noDisplayMessage(const QString &program)
+QString noDisplayMessage(const QStringList &command)
 {
+    // Each word as the shell reads it back: a path with a blank or a quote
+    // stays one argument when the line is pasted.
+    QStringList words;
+    for (const QString &word : command) {
+        static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_@%+=:,./-]+$"));
+        words << (plain.match(word).hasMatch()
+                      ? word
+                      : QLatin1Char('\'') + QString(word).replace(QLatin1String("'"), QLatin1String("'\\''"))
+                            + QLatin1Char('\''));
+    }
+    const QString program = words.isEmpty() ? QStringLiteral("tallix") : words.constFirst();
+    if (words.isEmpty())
+        words << program;
     return QStringLiteral("Tallix needs a graphical session (an X11 or Wayland display) and could not open one.\n"
                           "Start it from a desktop session, or without a screen under a virtual X server:\n"
-                          "    xvfb-run -a %1 --simulate\n"
-                          "(%1 --help works without a display.)\n")
-        .arg(program);
+                          "    xvfb-run -a %1\n"
+                          "(%2 --help works without a display.)\n")
+        .arg(words.join(QLatin1Char(' ')), program);
 }
 
-FatalGuard::FatalGuard(const QString &program)
+FatalGuard::FatalGuard(const QStringList &command)
 {
-    g_message = noDisplayMessage(program).toLocal8Bit();
+    g_message = noDisplayMessage(command).toLocal8Bit();
     g_previous = qInstallMessageHandler(onMessage);
 }
 

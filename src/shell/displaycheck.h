@@ -5,6 +5,7 @@
 
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 namespace DisplayCheck {
 
@@ -12,9 +13,10 @@ namespace DisplayCheck {
 // platform that needs none (QT_QPA_PLATFORM other than xcb or wayland).
 bool sessionNamed(const QProcessEnvironment &environment);
 
-// What the program prints when it has no graphical session; `program` is
-// the name it was started with.
-QString noDisplayMessage(const QString &program);
+// What the program prints when it has no graphical session; `command` is
+// the command line it was started with (its name first), which the message
+// suggests running again under a virtual X server, as given.
+QString noDisplayMessage(const QStringList &command);
 
 // For as long as it lives: a fatal error of the toolkit (its window-system
 // connection failing as the application object is made) prints
@@ -23,7 +25,7 @@ QString noDisplayMessage(const QString &program);
 class FatalGuard
 {
 public:
-    explicit FatalGuard(const QString &program);
+    explicit FatalGuard(const QStringList &command);
     ~FatalGuard();
     FatalGuard(const FatalGuard &) = delete;
     FatalGuard &operator=(const FatalGuard &) = delete;

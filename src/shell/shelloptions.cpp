@@ -98,3 +98,19 @@ QString ShellOptions::rootFolder(const QString &programFolder) const
 {
     return courseFolder.isEmpty() ? QDir::cleanPath(programFolder) : courseFolder;
 }
+
+QString ShellOptions::pathProblem() const
+{
+    if (!courseFolder.isEmpty()) {
+        const QFileInfo course(courseFolder);
+        if (!course.exists())
+            return QStringLiteral("Course folder not found: ") + courseFolder;
+        if (!course.isDir())
+            return QStringLiteral("Course folder is a file, not a folder: ") + courseFolder;
+    }
+    // Read as settings, a folder would leave the defaults in use with no
+    // way to save them.
+    if (!settingsFile.isEmpty() && QFileInfo(settingsFile).isDir())
+        return QStringLiteral("Settings file is a folder, not a file: ") + settingsFile;
+    return {};
+}

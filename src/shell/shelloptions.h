@@ -24,4 +24,10 @@ struct ShellOptions
     // The course folder of the run: the one named on the command line, else
     // the folder that holds the program.
     QString rootFolder(const QString &programFolder) const;
+
+    // Why the course folder or the settings file named cannot serve (no
+    // such folder, a file where a folder belongs, a folder where a file
+    // belongs), in a line for the user; empty when nothing is wrong. A
+    // settings file that does not exist yet is made on the first save.
+    QString pathProblem() const;
 };

@@ -7,6 +7,7 @@
 #include "results/chartingpicture.h"
 #include "results/eventcanvas.h"
 #include "results/frmhistogram.h"
+#include "results/resultslayout.h"
 #include "session/appstate.h"
 #include "support/preferences.h"
 #include "support/ticks.h"
@@ -369,15 +370,88 @@ TEST_F(HistogramTest, ALongTitleKeepsClearOfTheButtonsAndItsWholeTextIsTheToolti
     EXPECT_EQ(w->chartPicture()->headerRightKeep, 15);
 }
 
-TEST_F(HistogramTest, AComparisonWindowWithoutRoomBelowIsPulledBackOnTheScreen)
+// The screens instructors use, with the main window where it first opens
+// (its default size at the right edge, at the top) or where it was moved.
+TEST(ComparisonPlaceTest, TheComparisonLeavesTheMainChartUncoveredWheneverTheScreenHasRoom)
+{
+    const QSize chart(517, 431);
+    const auto rightTop = [&](const QRect &screen) {
+        return QRect(QPoint(screen.right() + 1 - chart.width(), screen.top()), chart);
+    };
+    const QRect wide(0, 0, 1920, 1080);
+    const QRect laptop(0, 0, 1280, 800);
+    const QRect laptopUnderPanel(0, 28, 1280, 772);
+    const QRect small(0, 0, 1024, 600);
+    const QRect tiny(0, 0, 800, 600);
+    const struct
+    {
+        const char *what;
+        QRect screen;
+        QRect main;
+        QPoint expected;
+        bool covers;
+    } rows[] = {
+        {"1920x1080: below", wide, rightTop(wide), {1403, 435}, false},
+        {"1280x800: no room below, to the left", laptop, rightTop(laptop), {242, 0}, false},
+        {"1280x800 under a panel: to the left", laptopUnderPanel, rightTop(laptopUnderPanel), {242, 28}, false},
+        {"1280x800, main at the left edge: to the right", laptop, QRect(QPoint(0, 0), chart), {521, 0}, false},
+        {"1280x800, main at the bottom left: to the right", laptop, QRect(QPoint(0, 369), chart), {521, 369}, false},
+        {"1280x1024, main at the bottom middle: above", QRect(0, 0, 1280, 1024), QRect(QPoint(380, 593), chart),
+         {380, 158}, false},
+        // No room anywhere: the place that covers least, a strip 10 wide.
+        {"1024x600: over its left edge", small, rightTop(small), {0, 0}, true},
+        {"800x600, main at the bottom left: over its right part", tiny, QRect(QPoint(0, 169), chart), {283, 169},
+         true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        const QPoint at = ResultsLayout::placeNextTo(row.main, row.screen, 4);
+        EXPECT_EQ(at, row.expected);
+        const QRect placed(at, chart);
+        EXPECT_TRUE(row.screen.contains(placed));
+        EXPECT_EQ(placed.intersects(row.main), row.covers);
+    }
+}
+
+TEST_F(HistogramTest, AComparisonWindowStandsNextToTheMainWindowOnTheScreen)
 {
     addPoll(QStringLiteral("Q"), {1});
-    frmHistogram *w = frmHistogram::instance();
-    w->move(w->x(), available().bottom() - w->height());
-    part<ClickCanvas>(w, "clkCompare1")->push();
-    frmHistogram *other = comparison();
-    ASSERT_TRUE(other);
-    EXPECT_EQ(other->frameGeometry().bottom(), available().bottom());
+    const QRect screen = available();
+    const struct
+    {
+        const char *what;
+        QSize size;
+        Qt::Alignment corner;
+    } rows[] = {
+        {"top left: below", {300, 200}, Qt::AlignLeft | Qt::AlignTop},
+        {"bottom left: to the right", {300, 200}, Qt::AlignLeft | Qt::AlignBottom},
+        {"bottom right: to the left", {300, 200}, Qt::AlignRight | Qt::AlignBottom},
+        {"default size at the bottom right", {517, 431}, Qt::AlignRight | Qt::AlignBottom},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        frmHistogram *w = frmHistogram::instance();
+        w->resize(row.size);
+        QApplication::processEvents();
+        const QSize frame = w->frameGeometry().size();
+        const int left = row.corner & Qt::AlignLeft ? screen.left() : screen.right() + 1 - frame.width();
+        const int top = row.corner & Qt::AlignTop ? screen.top() : screen.bottom() + 1 - frame.height();
+        w->move(left, top);
+        ASSERT_EQ(w->frameGeometry().topLeft(), QPoint(left, top));
+        part<ClickCanvas>(w, "clkCompare1")->push();
+        frmHistogram *other = comparison();
+        ASSERT_TRUE(other);
+        QApplication::processEvents();
+        const QRect main = w->frameGeometry();
+        EXPECT_EQ(other->frameGeometry().topLeft(), ResultsLayout::placeNextTo(main, screen, 4));
+        EXPECT_EQ(other->size(), w->size());
+        EXPECT_TRUE(screen.contains(other->frameGeometry()));
+        // Two charts fit side by side or one above the other: nothing covered.
+        if (screen.width() >= 2 * main.width() + 4 || screen.height() >= 2 * main.height() + 4) {
+            EXPECT_FALSE(other->frameGeometry().intersects(main));
+        }
+        dropWindows();
+    }
 }
 
 TEST_F(HistogramTest, AComparisonWindowSavesNoGeometry)

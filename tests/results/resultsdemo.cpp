@@ -3,9 +3,10 @@
 // a PNG of the window (QWidget::grab) in the folder given:
 //   results_demo OUTDIR
 // pie, colour bars and monochrome bars with the correct answer marked (and
-// the strip over the chart), paging, a comparison of two polls, and the
-// grid during a live question answered by the simulated crowd through the
-// program's own wiring.
+// the strip over the chart), paging, a comparison of two polls (and the
+// whole screen with the comparison where it opens), and the grid during a
+// live question answered by the simulated crowd through the program's own
+// wiring.
 #include "basestation/baselink.h"
 #include "widgetpart.h"
 #include "basestation/sim/simulatedbase.h"
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -141,6 +143,32 @@ void chartScenes()
     }
     if (other)
         saveStacked(w, other, QStringLiteral("chart-compare"));
+    w->close();
+}
+
+// The comparison where it opens on this screen, the main window where it
+// first opens (its default size at the right edge, at the top): the whole
+// screen in one picture, to see what the comparison covers.
+void comparisonOnScreen()
+{
+    Voting::SetCurrentSession(std::make_shared<Lecture>(QString()));
+    poll(QStringLiteral("Which planet has the shortest day?"), {4, 21, 6, 2, 1}, 2);
+    poll(QStringLiteral("How many moons has Mars?"), {2, 11, 14, 3, 0}, 2);
+    for (const char *key : {"GraphWidth", "GraphHeight", "GraphLeft", "GraphTop"})
+        Preferences::PrefsDictionary().remove(QLatin1String(key));
+    Preferences::PrefsSetValue(QStringLiteral("ChartType"), 1);
+    AppState::state().ShowingGraph = true;
+    frmHistogram *w = frmHistogram::instance();
+    w->setPollIndex(1);
+    w->UpdateSelf();
+    part<ClickCanvas>(w, "clkCompare1")->push();
+    wait(300);
+    if (QScreen *screen = w->screen()) {
+        const QString path = QDir(g_out).filePath(QStringLiteral("chart-compare-screen.png"));
+        screen->grabWindow(0).save(path);
+        std::printf("%s\n", qPrintable(path));
+        std::fflush(stdout);
+    }
     w->close();
 }
 
@@ -264,6 +292,7 @@ int main(int argc, char **argv)
     QTemporaryDir settings;
     Preferences::setStoreFile(settings.filePath(QStringLiteral("settings.json")));
     chartScenes();
+    comparisonOnScreen();
     labelScenes();
     gridScene(argc > 2 ? QByteArray(argv[2]).toInt() : 80);
     return 0;

@@ -2,6 +2,7 @@
 // simulated base: students' presses during a question reach the grid, and a
 // stopped question's chart is stored with its poll, one picture per poll.
 #include "resultstest.h"
+#include "waitfor.h"
 #include "widgetpart.h"
 
 #include "basestation/baseclock.h"
@@ -14,14 +15,17 @@
 #include "commandbar/frmcommand.h"
 #include "results/frmgrid.h"
 #include "results/eventcanvas.h"
+#include "results/chartingpicture.h"
 #include "results/frmhistogram.h"
 #include "session/appstate.h"
+#include "settings/frmprefs.h"
 #include "shell/main/wiring.h"
 #include "support/gui/resources.h"
 #include "support/preferences.h"
 #include "support/zizozevchecksum.h"
 #include "uikit/clickcanvas.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -163,6 +167,49 @@ TEST_F(ResultsRoadTest, TheInstructorsAnswerButtonRefreshesTheChart)
     AppState::state().ShowingGraph = true;
     Seam<ResultsChart>::get().update();
     EXPECT_TRUE(chart->isVisible());
+}
+
+TEST_F(ResultsRoadTest, TheShownChartTakesTheChartTypeChosenInTheSettingsAsTheWindowCloses)
+{
+    question(QStringLiteral("Q1"), {{0x000101, 1}, {0x000102, 2}});
+    AppState::state().ShowingGraph = true;
+    frmHistogram *chart = frmHistogram::instance();
+    chart->UpdateSelf();
+    const auto drawnAs = [chart](int chartType) {
+        return waitFor([=] { return chart->chartPicture() && chart->chartPicture()->chartType == chartType; });
+    };
+    ASSERT_TRUE(drawnAs(1)); // bars
+
+    const struct
+    {
+        const char *what;
+        const char *radio;
+        bool redrawnWhileOpen; // as a vote arriving meanwhile redraws it
+        int button;
+        int drawnAfter; // 1 bars, 2 pie
+    } rows[] = {
+        {"pie, kept for the session", "optPref_18", false, frmPrefs::SetForSession, 2},
+        {"colour bars again", "optPref_16", false, frmPrefs::SetForSession, 1},
+        {"pie, drawn meanwhile, then cancelled", "optPref_18", true, frmPrefs::Cancel, 1},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        emit Wiring::commandBar()->settingsRequested();
+        frmPrefs *prefs = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<frmPrefs *>(w); p && p->isVisible())
+                prefs = p;
+        ASSERT_TRUE(prefs);
+        prefs->selectPage(2);
+        prefs->findChild<QAbstractButton *>(QLatin1String(row.radio))->click();
+        if (row.redrawnWhileOpen) {
+            chart->UpdateSelf();
+            ASSERT_TRUE(drawnAs(2));
+        }
+        prefs->HandleButtonAction(row.button);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed window goes
+        EXPECT_TRUE(drawnAs(row.drawnAfter));
+    }
 }
 
 TEST_F(ResultsRoadTest, TheBarsAnonymousQuestionKeepsWhoVotedWhatOutOfTheGrid)

@@ -303,12 +303,20 @@ TEST(EndToEndTest, SimulatedPressesShowInTheStartWindow)
 TEST(EndToEndTest, CommandLineMistakesAndAMissingDisplayStopBeforeAnyWindow)
 {
     const QString noDisplay = QStringLiteral("Tallix needs a graphical session");
+    QTemporaryDir course;
+    ASSERT_TRUE(course.isValid());
+    const QString file = course.filePath(QStringLiteral("settings.json"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     const struct
     {
         QStringList args;
         bool display;
         int exitCode;
         QStringList says;
+        QStringList never = {};
     } rows[] = {
         {{QStringLiteral("--crowd"), QStringLiteral("lots")}, true, 2, {QStringLiteral("--crowd takes a whole number")}},
         {{QStringLiteral("--help")}, true, 0, {QStringLiteral("--simulate")}},
@@ -316,6 +324,15 @@ TEST(EndToEndTest, CommandLineMistakesAndAMissingDisplayStopBeforeAnyWindow)
         {{QStringLiteral("--simulate")}, false, 1, {noDisplay, QStringLiteral("xvfb-run -a")}},
         {{QStringLiteral("--course"), QStringLiteral("/nonexistent/course")}, false, 2,
          {QStringLiteral("Course folder not found: /nonexistent/course")}},
+        {{QStringLiteral("--course"), file}, false, 2, {QStringLiteral("Course folder is a file, not a folder: ") + file},
+         {QStringLiteral("not found")}},
+        {{QStringLiteral("--settings"), course.path()}, false, 2,
+         {QStringLiteral("Settings file is a folder, not a file: ") + course.path()}, {noDisplay}},
+        // The command to run under a virtual X server is the one given.
+        {{QStringLiteral("--course"), course.path(), QStringLiteral("--settings"), file}, false, 1,
+         {noDisplay, QStringLiteral("xvfb-run -a " TALLIX_EXECUTABLE " --course ") + course.path() +
+                         QStringLiteral(" --settings ") + file},
+         {QStringLiteral("--simulate")}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE((row.args.join(QLatin1Char(' ')) + (row.display ? QString() : QStringLiteral(" (no display)")))
@@ -335,6 +352,8 @@ TEST(EndToEndTest, CommandLineMistakesAndAMissingDisplayStopBeforeAnyWindow)
         const QString output = QString::fromLocal8Bit(tallix.readAllStandardOutput() + tallix.readAllStandardError());
         for (const QString &part : row.says)
             EXPECT_TRUE(output.contains(part)) << output.toStdString();
+        for (const QString &part : row.never)
+            EXPECT_FALSE(output.contains(part)) << output.toStdString();
     }
 }
 

@@ -1,5 +1,9 @@
+#include "shell/displaycheck.h"
 #include "shell/shelloptions.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 TEST(ShellOptionsTest, ReadsTheCommandLine)
@@ -96,4 +100,60 @@ TEST(ShellOptionsTest, RootFolderIsTheProgramsUnlessACourseIsNamed)
                                   QStringLiteral("/tmp"))
                   .rootFolder(program),
               QStringLiteral("/tmp/c"));
+}
+
+TEST(ShellOptionsTest, ACourseOrSettingsPathThatCannotServeIsToldForWhatItIs)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path();
+    const QString file = dir.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString missing = dir.filePath(QStringLiteral("gone"));
+    const struct
+    {
+        QStringList args;
+        QString problem;
+    } rows[] = {
+        {{QStringLiteral("--course"), folder, QStringLiteral("--settings"), file}, {}},
+        // A settings file yet to be made is fine: the first save makes it.
+        {{QStringLiteral("--settings"), missing}, {}},
+        {{QStringLiteral("--course"), missing}, QStringLiteral("Course folder not found: ") + missing},
+        {{QStringLiteral("--course"), file}, QStringLiteral("Course folder is a file, not a folder: ") + file},
+        {{QStringLiteral("--settings"), folder}, QStringLiteral("Settings file is a folder, not a file: ") + folder},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.args.join(QLatin1Char(' ')).toStdString());
+        const ShellOptions o = ShellOptions::parse(QStringList{QStringLiteral("tallix")} + row.args, QDir::rootPath());
+        ASSERT_TRUE(o.error.isEmpty());
+        EXPECT_EQ(o.pathProblem().toStdString(), row.problem.toStdString());
+    }
+}
+
+TEST(DisplayCheckTest, TheSuggestedCommandIsTheOneGivenUnderAVirtualXServer)
+{
+    const struct
+    {
+        QStringList command;
+        QString suggested;
+    } rows[] = {
+        {{QStringLiteral("tallix")}, QStringLiteral("    xvfb-run -a tallix\n")},
+        {{QStringLiteral("./tallix"), QStringLiteral("--course"), QStringLiteral("/srv/bio101")},
+         QStringLiteral("    xvfb-run -a ./tallix --course /srv/bio101\n")},
+        {{QStringLiteral("tallix"), QStringLiteral("--simulate"), QStringLiteral("--crowd=40")},
+         QStringLiteral("    xvfb-run -a tallix --simulate --crowd=40\n")},
+        // Words the shell would split or expand come back quoted.
+        {{QStringLiteral("/opt/my apps/tallix"), QStringLiteral("--course"), QStringLiteral("Bio 101 (Tom's)")},
+         QStringLiteral("    xvfb-run -a '/opt/my apps/tallix' --course 'Bio 101 (Tom'\\''s)'\n")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.command.join(QLatin1Char(' ')).toStdString());
+        const QString message = DisplayCheck::noDisplayMessage(row.command);
+        EXPECT_TRUE(message.contains(row.suggested)) << message.toStdString();
+        // Nothing the user did not give: the simulated base only when asked.
+        EXPECT_EQ(message.contains(QStringLiteral("--simulate")), row.command.contains(QStringLiteral("--simulate")));
+    }
 }

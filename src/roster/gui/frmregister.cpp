@@ -27,13 +27,24 @@ namespace {
 const QColor kGreen(0, 255, 0);
 const QColor kWhite(255, 255, 255);
 const QColor kGray(130, 131, 130);
+// The letters and the check mark in the boxes: gray on the bright green
+// (and even on white) is lost from the back of a room; this dark ink reads
+// on both, while the fills keep saying open (white) and taken (green).
+const QColor kBoxInk(34, 34, 34);
 
 constexpr int kBoxWidth = 30;
 constexpr int kFirstBoxRight = 65;  // from the canvas's right edge
 constexpr int kSecondBoxRight = 30;
 constexpr int kTextRight = 70;
 constexpr int kSpeedPeriodMs[] = {55, 35, 15};
-const QPoint kLanesOnBackdrop(325, 87);
+
+// The design places the backdrop's children in window coordinates, with the
+// backdrop at 20, 10; they are its children, moved and clipped with it.
+const QPoint kBackdropAt(20, 10);
+QRect onBackdrop(const QRect &inWindow)
+{
+    return inWindow.translated(-kBackdropAt);
+}
 
 const QString kCouldNotCommunicate = QStringLiteral("There was an error comunicating with the Tallix base.");
 
@@ -41,6 +52,13 @@ QFont laneFont()
 {
     QFont f(QStringLiteral("Trebuchet MS"));
     f.setPixelSize(23);
+    return f;
+}
+
+QFont boxFont()
+{
+    QFont f = laneFont();
+    f.setBold(true);
     return f;
 }
 
@@ -123,7 +141,7 @@ void frmRegister::buildControls()
 {
     Canvas1 = new BackdropCanvas(this);
     Canvas1->setObjectName(QStringLiteral("Canvas1"));
-    Canvas1->setGeometry(20, 10, 729, 590);
+    Canvas1->setGeometry(QRect(kBackdropAt, QSize(729, 590)));
 
     clkClose = new ClickCanvas(QStringLiteral("Close"), this);
     clkClose->setObjectName(QStringLiteral("clkClose"));
@@ -159,18 +177,15 @@ void frmRegister::buildControls()
     Canvas2->setObjectName(QStringLiteral("Canvas2"));
     Canvas2->setGeometry(789, 164, 16, 347);
 
-    // Placed on the backdrop but a child of the window: its right edge
-    // reaches past the backdrop's, and a child of the backdrop would lose its
-    // second boxes there.
-    cvsReg = new LaneCanvas(this, this);
+    cvsReg = new LaneCanvas(this, Canvas1);
     cvsReg->setObjectName(QStringLiteral("cvsReg"));
-    cvsReg->setGeometry(QRect(Canvas1->pos() + kLanesOnBackdrop, QSize(415, 456)));
+    cvsReg->setGeometry(onBackdrop({325, 87, 415, 456}));
 
     const int speedLeft[] = {463, 553, 666};
     for (int i = 0; i < 3; ++i) {
         auto *option = new QRadioButton(Canvas1);
         option->setObjectName(QStringLiteral("optSpeed%1").arg(i));
-        option->setGeometry(speedLeft[i], 55, 20, 20);
+        option->setGeometry(onBackdrop({speedLeft[i], 55, 20, 20}));
         option->setChecked(i == 1);
         connect(option, &QRadioButton::clicked, this, [this, i] { optSpeed_Action(i); });
         optSpeed.append(option);
@@ -178,7 +193,7 @@ void frmRegister::buildControls()
 
     txtLookFor = new QLabel(QStringLiteral("Look for your Student ID"), Canvas1);
     txtLookFor->setObjectName(QStringLiteral("txtLookFor"));
-    txtLookFor->setGeometry(71, 129, 260, 112);
+    txtLookFor->setGeometry(onBackdrop({71, 129, 260, 112}));
     QFont lookFont(QStringLiteral("Trebuchet MS"));
     lookFont.setPixelSize(20);
     lookFont.setBold(true);
@@ -303,7 +318,6 @@ void frmRegister::updateCloseBox()
 void frmRegister::Event_Resized()
 {
     Canvas1->move((width() - Canvas1->width()) / 2, (height() - Canvas1->height()) / 2);
-    cvsReg->move(Canvas1->pos() + kLanesOnBackdrop);
 }
 
 void frmRegister::Event_Paint(QPainter &g)
@@ -375,15 +389,19 @@ void frmRegister::drawLists(QPainter &g)
 
     g.setRenderHint(QPainter::Antialiasing);
     const auto box = [&](int right, const QColor &fill) {
+        // The outline runs half a pixel inside the box, so the box at the
+        // canvas's right edge keeps its whole border.
         QPainterPath path;
-        path.addRoundedRect(QRectF(w - right, y - ascent, kBoxWidth, th), 5, 5);
+        path.addRoundedRect(QRectF(w - right, y - ascent, kBoxWidth, th).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
         g.fillPath(path, fill);
         g.setPen(kGray);
         g.drawPath(path);
     };
     const auto letter = [&](int centreFromRight, const QString &text) {
-        g.setPen(kGray);
+        g.setPen(kBoxInk);
+        g.setFont(boxFont());
         GraphicsExtensions::DrawCentredString(g, text, w - centreFromRight, y, 0, false);
+        g.setFont(laneFont());
     };
 
     const QStringList *lanes[] = {&m_rollCall.listThree, &m_rollCall.listTwo, &m_rollCall.listOne};

@@ -125,7 +125,7 @@ private:
     QTimer *Timer1 = nullptr; // the scrolling timer
     QLabel *lblClear = nullptr;
     QWidget *Canvas2 = nullptr;
-    QWidget *cvsReg = nullptr; // the lanes, on the backdrop at 325, 87
+    QWidget *cvsReg = nullptr; // the lanes, a child of the backdrop, which clips them
     QList<QRadioButton *> optSpeed;
     QLabel *txtLookFor = nullptr;
 };

@@ -83,8 +83,8 @@ void closeWindows()
 // What the command line asks for when no window is needed for it (the help,
 // a mistake in it, no display to open windows on): the exit code, told on
 // the terminal; nothing when the program opens its windows.
-std::optional<int> answerWithoutWindows(const ShellOptions &options, const QString &program, bool courseMissing,
-                                        const QString &courseMessage)
+std::optional<int> answerWithoutWindows(const ShellOptions &options, const QStringList &command,
+                                        const QString &pathProblem)
 {
     QTextStream err(stderr);
     if (!options.error.isEmpty()) {
@@ -96,11 +96,11 @@ std::optional<int> answerWithoutWindows(const ShellOptions &options, const QStri
         return 0;
     }
     if (!DisplayCheck::sessionNamed(QProcessEnvironment::systemEnvironment())) {
-        if (courseMissing) {
-            err << courseMessage << '\n';
+        if (!pathProblem.isEmpty()) {
+            err << pathProblem << '\n';
             return 2;
         }
-        err << DisplayCheck::noDisplayMessage(program);
+        err << DisplayCheck::noDisplayMessage(command);
         return 1;
     }
     return std::nullopt;
@@ -199,14 +199,14 @@ int run(int argc, char **argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const QString program = arguments.isEmpty() ? QStringLiteral("tallix") : arguments.constFirst();
     const ShellOptions options = ShellOptions::parse(arguments, QDir::currentPath());
-    const bool courseMissing = !options.courseFolder.isEmpty() && !QFileInfo(options.courseFolder).isDir();
-    const QString courseMessage = QStringLiteral("Course folder not found: ") + options.courseFolder;
-    if (const std::optional<int> exitCode = answerWithoutWindows(options, program, courseMissing, courseMessage))
+    // A course folder or settings file that cannot serve ends the run as a
+    // mistake on the command line does.
+    const QString pathProblem = options.pathProblem();
+    if (const std::optional<int> exitCode = answerWithoutWindows(options, arguments, pathProblem))
         return *exitCode;
 
-    std::optional<DisplayCheck::FatalGuard> displayGuard(std::in_place, program);
+    std::optional<DisplayCheck::FatalGuard> displayGuard(std::in_place, arguments);
     GuardedApplication qapp(argc, argv);
     displayGuard.reset();
     nameApplication();
@@ -217,11 +217,11 @@ int run(int argc, char **argv)
     DialogUtils::WidgetPresenter presenter;
     Seam<DialogUtils::Presenter>::set(&presenter);
 
-    if (courseMissing) {
+    if (!pathProblem.isEmpty()) {
         // Started from a launcher there is no terminal: the message is shown
         // as well as written.
-        QTextStream(stderr) << courseMessage << '\n';
-        DialogUtils::MsgBox(courseMessage);
+        QTextStream(stderr) << pathProblem << '\n';
+        DialogUtils::MsgBox(pathProblem);
         Seam<DialogUtils::Presenter>::set(nullptr);
         return 2;
     }

@@ -3,6 +3,7 @@
 #include "voting/votedispatcher.h"
 #include "basestation/zizozevextensions.h"
 #include "commandbar/frmcommand.h"
+#include "results/frmhistogram.h"
 #include "session/currentsession.h"
 #include "settings/frmprefs.h"
 #include "shell/frmwelcome.h"
@@ -68,7 +69,8 @@ private:
 // The settings window's close: with the bar as its opener, the bar takes the
 // chosen size, the base is set up anew with the new settings at its next
 // access, and the roster is checked; whoever opened it, a changed frequency
-// code brings the frequency-code reminder back. The window then shows its
+// code brings the frequency-code reminder back and a shown results chart is
+// drawn again with the settings as they now stand. The window then shows its
 // opener.
 void watchClose(frmPrefs *window, BaseResetAfterQuestion *baseReset)
 {
@@ -81,6 +83,11 @@ void watchClose(frmPrefs *window, BaseResetAfterQuestion *baseReset)
         }
         if (window->frequencyCodeChanged())
             Voting::state().ShouldWarn = true;
+        // A shown chart draws itself only when asked: it follows a new chart
+        // type now rather than at the next vote or question. After Cancel
+        // too, as a repaint meanwhile may have used a choice now taken back.
+        if (frmHistogram *chart = frmHistogram::existing(); chart && chart->isVisible())
+            chart->UpdateSelf();
     });
     // The browser-voting setup: the settings window hides itself while the
     // instructor registration window (modal) is open, and shows itself again

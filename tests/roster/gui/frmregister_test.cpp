@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 const QString kCouldNotStart = QStringLiteral(
@@ -49,7 +51,8 @@ TEST_F(RegisterTest, OpeningStartsRollCall)
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->size(), QSize(780, 620));
     EXPECT_EQ(part<QWidget>(w, "Canvas1")->geometry(), QRect(25, 15, 729, 590)); // centred
-    EXPECT_EQ(part<QWidget>(w, "cvsReg")->geometry(), QRect(25 + 325, 15 + 87, 415, 456));
+    // The lanes at 325, 87 of the design's window, whose backdrop is at 20, 10.
+    EXPECT_EQ(part<QWidget>(w, "cvsReg")->geometry(), QRect(305, 77, 415, 456));
     EXPECT_TRUE(m_sim->acceptingVotes());
     EXPECT_EQ(bar.calls, (QStringList{s("pressed 1"), s("pump")}));
     EXPECT_TRUE(part<QTimer>(w, "Timer1")->isActive());
@@ -60,6 +63,21 @@ TEST_F(RegisterTest, OpeningStartsRollCall)
     EXPECT_EQ(LogFileUtils::actionCount(), logged + 1);
     EXPECT_TRUE(LogFileUtils::RecentActions(s("\n")).endsWith(s("frmRegister.open")));
     EXPECT_TRUE(shownMessages().isEmpty());
+}
+
+TEST_F(RegisterTest, TheBackdropHoldsTheLanesAndItsControlsWithinItsEdges)
+{
+    connectBase();
+    frmRegister *w = openWindow();
+    auto *backdrop = part<QWidget>(w, "Canvas1");
+    for (const char *name : {"cvsReg", "optSpeed0", "optSpeed1", "optSpeed2", "txtLookFor"}) {
+        SCOPED_TRACE(name);
+        auto *child = part<QWidget>(w, name);
+        // A child of the backdrop is clipped at its edges, as the design's
+        // parent canvas clips its children, and moves with it.
+        EXPECT_EQ(child->parentWidget(), backdrop);
+        EXPECT_TRUE(backdrop->rect().contains(child->geometry()));
+    }
 }
 
 TEST_F(RegisterTest, TheFrequencyWarningHoldsTheStartBack)
@@ -377,6 +395,66 @@ TEST_F(LaneDrawingTest, BoxesShowHowFarEachStudentGot)
     // Lane one: no boxes.
     for (int k = 10; k < 16; ++k)
         EXPECT_FALSE(outlined(drawn, 65, k)) << k;
+}
+
+TEST_F(LaneDrawingTest, EveryBoxKeepsItsWholeBorderAndItsLetterReadsOnItsFill)
+{
+    // The rows of BoxesShowHowFarEachStudentGot: S3 half-way (lane three),
+    // S2 bound, S4 open and S1 half-way (lane two).
+    RollCall call = m_window->rollCall();
+    for (int i = 0; i < 15; ++i)
+        call.moveDownOne();
+    call.preregister.setValue(ZizozevChecksum::normalisedRemoteID(0x111111), s("S3"));
+    RemoteTranslation::updateRemote(ZizozevChecksum::normalisedRemoteID(0x222222), s("S2"));
+    call.preregister.setValue(ZizozevChecksum::normalisedRemoteID(0x333333), s("S1"));
+    m_window->resumeRollCall(call);
+    paintAt(0);
+    const QImage drawn = paintAt(1);
+
+    // Contrast of two colours as the readability of text is judged: 4.5 is
+    // the least for ordinary text.
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](int v) {
+            const double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+    };
+    const auto contrast = [&](const QColor &a, const QColor &b) {
+        const double la = luminance(a);
+        const double lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    const QColor green(0, 255, 0);
+    const QColor white(255, 255, 255);
+    const struct
+    {
+        const char *what;
+        int right;
+        int row;
+        QColor fill;
+    } boxes[] = {
+        {"S3's second letter, open", 30, 3, white},
+        {"S2's check mark, bound", 30, 4, green},
+        {"S4's first letter, open", 65, 5, white},
+        {"S1's first letter, taken", 65, 6, green},
+    };
+    for (const auto &box : boxes) {
+        SCOPED_TRACE(box.what);
+        const int top = 456 + 1 - box.row * m_th - m_ascent;
+        const int left = 415 - box.right;
+        double best = 1.0;
+        for (int y = top + 3; y < top + m_th - 3; ++y)
+            for (int x = left + 3; x < left + 27; ++x)
+                best = std::max(best, contrast(QColor(drawn.pixel(x, y)), box.fill));
+        EXPECT_GE(best, 4.5);
+    }
+
+    // The second box ends at the canvas's right edge: its right border is
+    // there, the border's gray and not a blend of it with the fill.
+    const QColor edge(drawn.pixel(414, 456 + 1 - 4 * m_th - m_ascent + m_th / 2));
+    EXPECT_LE(std::abs(edge.red() - 130) + std::abs(edge.green() - 131) + std::abs(edge.blue() - 130), 30)
+        << edge.red() << ',' << edge.green() << ',' << edge.blue();
 }
 
 TEST_F(LaneDrawingTest, APaintAtAWholeRowAdvancesTheLanesOnce)
