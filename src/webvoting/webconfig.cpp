@@ -14,6 +14,8 @@
 #include <QStringEncoder>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace WebVoting {
 namespace {
 
@@ -160,9 +162,13 @@ std::optional<DocumentText> documentText(const QByteArray &document)
 // Where the root's element children stand in the document's text.
 struct Layout
 {
-    QString rootName;        // qualified, as written
+    QString rootName;            // qualified, as written
     qsizetype rootOpenEnd = -1;  // just past the root's start tag
     qsizetype rootCloseEnd = -1; // just past its end tag (the same for <r/>)
+    // Just past the last markup inside the root (an element, a comment, a
+    // processing instruction; the start tag when there is none) when only
+    // blanks follow it up to the end tag; -1 when text does.
+    qsizetype tailEnd = -1;
     int children = 0;
     qsizetype firstChildStart = -1;
     // The last child's start tag, as the reader saw it.
@@ -178,11 +184,13 @@ std::optional<Layout> layoutOf(const QString &text)
     QXmlStreamReader reader(text);
     int depth = 0;
     while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        switch (token) {
         case QXmlStreamReader::StartElement:
             if (depth == 0) {
                 l.rootName = reader.qualifiedName().toString();
                 l.rootOpenEnd = reader.characterOffset();
+                l.tailEnd = l.rootOpenEnd;
             } else if (depth == 1) {
                 ++l.children;
                 l.lastName = reader.qualifiedName().toString();
@@ -197,6 +205,18 @@ std::optional<Layout> layoutOf(const QString &text)
         case QXmlStreamReader::EndElement:
             if (--depth == 0)
                 l.rootCloseEnd = reader.characterOffset();
+            else if (depth == 1)
+                l.tailEnd = reader.characterOffset();
+            break;
+        case QXmlStreamReader::Comment:
+        case QXmlStreamReader::ProcessingInstruction:
+            if (depth == 1)
+                l.tailEnd = reader.characterOffset();
+            break;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            if (depth == 1 && (!reader.isWhitespace() || reader.isCDATA()))
+                l.tailEnd = -1;
             break;
         default:
             break;
@@ -261,18 +281,17 @@ std::optional<QString> textWithLogin(const QString &text, const Layout &l,
     const qsizetype close = text.lastIndexOf(QLatin1Char('<'), l.rootCloseEnd - 1);
     if (close < l.rootOpenEnd)
         return std::nullopt;
-    // The new element goes on a line of its own after the last thing in
+    // The new element goes on a line of its own after the last markup in
     // the root, indented like the first child, when blanks alone stand
-    // between them and the end tag; else right before the end tag.
+    // between that and the end tag; after text, right before the end tag,
+    // so that the root's text stays one piece.
     qsizetype at = close;
-    while (at > l.rootOpenEnd && isBlank(text.at(at - 1)))
-        --at;
     QString indent;
-    if (at == l.rootOpenEnd || text.at(at - 1) == u'>') {
+    if (l.tailEnd >= l.rootOpenEnd && l.tailEnd <= close && text.at(l.tailEnd - 1) == u'>'
+        && std::all_of(text.begin() + l.tailEnd, text.begin() + close, isBlank)) {
+        at = l.tailEnd;
         for (qsizetype i = l.firstChildStart; i > l.rootOpenEnd && isBlank(text.at(i - 1)); --i)
             indent.prepend(text.at(i - 1));
-    } else {
-        at = close;
     }
     out.insert(at, indent + added);
     return out;

@@ -207,6 +207,8 @@ TEST_F(WebConfigTest, SavingTheLoginKeepsTheRestOfTheFileAsItStands)
         {"a default namespace, one child",
          QStringLiteral("<Config xmlns=\"urn:d\">\n  <Svc wsHost=\"h\"/>\n  <!-- end -->\n</Config>"),
          QStringLiteral("<Config xmlns=\"urn:d\">\n  <Svc wsHost=\"h\"/>\n  <!-- end -->\n  <InstDetails %1/>\n</Config>")},
+        {"text with a \">\" before the end tag stays one piece",
+         QStringLiteral("<R>a > b\n</R>"), QStringLiteral("<R>a > b\n<Service/><InstDetails %1/></R>")},
         {"an empty prefixed root",
          QStringLiteral("<!--x--><c:Config xmlns:c=\"urn:c\"/>"),
          QStringLiteral("<!--x--><c:Config xmlns:c=\"urn:c\"><Service/><InstDetails %1/></c:Config>")},
