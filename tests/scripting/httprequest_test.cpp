@@ -171,8 +171,12 @@ protected:
                 return page(500, "server broke");
             if (path == QLatin1String("/late"))
                 return Answer{page(200, "late").response, 150};
-            if (path == QLatin1String("/late-error"))
-                return Answer{page(500, "late and broken").response, 50};
+            // A second of the watchdog's clock passes while this is asked
+            // (see useStillClock).
+            if (path == QLatin1String("/late-error")) {
+                m_clock.advance(std::chrono::seconds(1));
+                return page(500, "late and broken");
+            }
             if (path == QLatin1String("/silent"))
                 return Answer{};
             // One byte past the limit: announced, or only counted as it comes.
@@ -343,10 +347,18 @@ TEST_F(HttpRequestTest, RetriesAreCapped)
     EXPECT_EQ(request(m_plain->url(QStringLiteral("/error")), 50), QStringLiteral("Error: Recieved HTTP status 500"));
     EXPECT_EQ(m_plain->hits(QStringLiteral("/error")), HttpRequest::MaxRetries + 1);
     // Past the run's total budget, no more rounds are begun (and the script
-    // is stopped when the call returns).
+    // is stopped when the call returns). The budget is measured on a clock
+    // that moves only while the server answers, so neither the compile nor
+    // the run can use it up before.
+    useStillClock();
     ScriptEngine::setRunBudget(std::chrono::milliseconds(20));
-    run(QStringLiteral("HTTPRequest('%1', 3)").arg(m_plain->url(QStringLiteral("/late-error"))));
+    run(QStringLiteral("FileWrite('x', 'before');\nHTTPRequest('%1', 3);\nFileWrite('x', ' after');")
+            .arg(m_plain->url(QStringLiteral("/late-error"))));
     EXPECT_EQ(m_plain->hits(QStringLiteral("/late-error")), 1);
+    EXPECT_EQ(sandboxBytes(QStringLiteral("x")), QByteArray("before"));
+    EXPECT_TRUE(actions().last().endsWith(QStringLiteral("the script took more than 20 ms in all, waiting included, "
+                                                         "and was stopped")))
+        << actions().last().toStdString();
 }
 
 TEST_F(HttpRequestTest, AServerThatSaysNothingTimesOut)
