@@ -4,6 +4,7 @@
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]
 # Targets: fuzz_csv fuzz_plist fuzz_bomtext fuzz_sessionfile fuzz_basereply
 # fuzz_rosterexport fuzz_scriptsplist.
+# Also fuzz_webconfig (the browser-voting configuration: read, save, read back).
 # Findings are written to build/fuzz/findings/<target>/; the script fails
 # when any target found something. Not part of the test run.
 set -euo pipefail
@@ -12,6 +13,7 @@ seconds="${1:-600}"
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_csv fuzz_plist fuzz_bomtext fuzz_sessionfile fuzz_basereply fuzz_rosterexport fuzz_scriptsplist)
+[ $# -gt 0 ] || targets+=(fuzz_webconfig)
 
 bash scripts/setup.sh
 # clang and its fuzzer runtime, which the ordinary build does not need.
@@ -33,6 +35,7 @@ seeds_for() {
     case "$1" in
         fuzz_csv) echo tests/support/data/questions.csv tests/session/data/*.csv ;;
         fuzz_plist) echo tests/support/data/*.plist ;;
+        fuzz_webconfig) echo fuzz/seeds/webconfig/* ;;
         fuzz_bomtext) echo tests/support/data/*.txt tests/support/data/questions.csv ;;
         fuzz_sessionfile) echo tests/session/data/*.csv ;;
         fuzz_basereply) echo fuzz/seeds/basereply/* ;;

@@ -37,6 +37,7 @@ struct Attempt
     int status = 0;     // the HTTP status, 0 when no response came
     int error = 0;      // the transport's error code, 0 when none
     bool tooLarge = false; // the body passed MaxBodyBytes; nothing kept
+    bool undecodable = false; // its compressed body was damaged or expanded too far
     QByteArray location;
     QString body;
 };
@@ -65,6 +66,10 @@ Attempt attempt(const QUrl &url)
     QNetworkAccessManager client;
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // A compressed body that expands past the limit at a ratio no honest
+    // page has is stopped while it expands; one that expands slowly is
+    // stopped by its counted size below.
+    request.setDecompressedSafetyCheckThreshold(MaxBodyBytes);
     QNetworkReply *reply = client.get(request);
     // Stopped as soon as the announced or the received size passes the
     // limit, so a huge reply never sits in memory whole.
@@ -89,6 +94,12 @@ Attempt attempt(const QUrl &url)
     // when the connection breaks in the middle of the body.
     if (a.status == 0 || (e > QNetworkReply::NoError && e < QNetworkReply::ProxyConnectionRefusedError))
         a.error = e == QNetworkReply::NoError ? int(QNetworkReply::UnknownNetworkError) : int(e);
+    // Below the statuses Qt reports as content errors, such an error is the
+    // body's decoding: what came is no page, whatever its status says.
+    if (e == QNetworkReply::UnknownContentError && a.status > 0 && a.status < 400) {
+        a.undecodable = true;
+        return a;
+    }
     a.location = reply->rawHeader("Location");
     a.body = decodeBody(reply->readAll(), reply->rawHeader("Content-Type"));
     return a;
@@ -121,6 +132,9 @@ QString get(const QString &url, qint32 retries)
         const Attempt a = attempt(current);
         if (a.tooLarge)
             return QStringLiteral("Error: Reply larger than %1 MB").arg(MaxBodyBytes / (1024 * 1024));
+        if (a.undecodable)
+            return QStringLiteral("Error: Compressed reply damaged or larger than %1 MB when expanded")
+                .arg(MaxBodyBytes / (1024 * 1024));
         if ((a.status == 301 || a.status == 302 || a.status == 303) && !a.location.isEmpty()) {
             const QUrl next = current.resolved(QUrl::fromEncoded(a.location));
             if (++redirects > MaxRedirects)

@@ -19,8 +19,8 @@ namespace {
 // and the contexts' wrappers go before the watchdog and the engine.
 struct Host
 {
-    Host()
-        : watchdog([this] { engine.setInterrupted(true); })
+    explicit Host(Watchdog::Now now)
+        : watchdog([this] { engine.setInterrupted(true); }, now ? std::move(now) : Watchdog::Now(&Watchdog::Clock::now))
     {
         // Taken before any script runs, so no script can put its own
         // function in its place.
@@ -44,6 +44,7 @@ struct Limits
 {
     std::chrono::milliseconds run = DefaultRunLimit;
     std::chrono::milliseconds budget = DefaultRunBudget;
+    Watchdog::Now clock; // none: the steady clock
 };
 
 // The engine of the run and its limits. The program state ends before the
@@ -79,7 +80,7 @@ Host &host()
 {
     std::unique_ptr<Host> &slot = hostSlot();
     if (!slot)
-        slot = std::make_unique<Host>();
+        slot = std::make_unique<Host>(limits().clock);
     return *slot;
 }
 
@@ -170,26 +171,33 @@ qint32 thrownLine(const QStringList &trace)
 }
 
 // A compile step under the watchdog, like a run: should anything of a
-// source run there after all, it is stopped.
+// source run there after all, it is stopped. A step found past a bound
+// when it returns counts as stopped too, so whether it was does not hang
+// on when the watchdog's thread last looked.
 template <typename Step>
-QJSValue watched(Step step, bool &stopped)
+QJSValue watched(Step step, bool &stopped, bool &overBudget)
 {
     Host &h = host();
     const quint64 ticket = h.watchdog.startRun(limits().run, limits().budget);
     const QJSValue result = step();
-    stopped = h.watchdog.endRun(ticket) || h.engine.isInterrupted();
+    h.watchdog.check();
+    stopped = h.watchdog.endRun(ticket, &overBudget) || h.engine.isInterrupted();
     if (stopped)
         h.engine.setInterrupted(false);
     return result;
 }
 
-Outcome stoppedWhileCompiling()
+Outcome stoppedWhileCompiling(bool overBudget)
 {
     Outcome o;
     o.ok = false;
     o.interrupted = true;
     o.errorNumber = qint32(QJSValue::GenericError);
-    o.message = QStringLiteral("preparing the script took more than %1 ms and was stopped").arg(limits().run.count());
+    o.message = overBudget
+                    ? QStringLiteral("preparing the script took more than %1 ms, the most a script's whole run may "
+                                     "take, and was stopped")
+                          .arg(limits().budget.count())
+                    : QStringLiteral("preparing the script took more than %1 ms and was stopped").arg(limits().run.count());
     return o;
 }
 
@@ -213,6 +221,13 @@ std::chrono::milliseconds runBudget()
 void setRunBudget(std::chrono::milliseconds budget)
 {
     limits().budget = budget;
+}
+
+void setClock(Watchdog::Now now)
+{
+    limits().clock = now;
+    if (hostSlot())
+        hostSlot()->watchdog.setClock(now ? std::move(now) : Watchdog::Now(&Watchdog::Clock::now));
 }
 
 QJSEngine &engine()
@@ -260,6 +275,7 @@ Outcome compile(const QString &eventName, const QString &source, QJSValue &funct
 {
     Host &h = host();
     bool stopped = false;
+    bool overBudget = false;
     // The function constructor parses the source alone, as a function's
     // body, and runs none of it: a source that would close the function it
     // is placed in fails here.
@@ -268,21 +284,22 @@ Outcome compile(const QString &eventName, const QString &source, QJSValue &funct
             return QJSValue(h.functionConstructor)
                 .callAsConstructor({QJSValue(QStringLiteral("\"use strict\"; ") + source + QLatin1Char('\n'))});
         },
-        stopped);
+        stopped, overBudget);
     if (stopped)
-        return stoppedWhileCompiling();
+        return stoppedWhileCompiling(overBudget);
     if (body.isError())
         return syntaxOutcome(source);
 
-    const QJSValue factory = watched([&] { return h.engine.evaluate(program(source), eventName, 1); }, stopped);
+    const QJSValue factory
+        = watched([&] { return h.engine.evaluate(program(source), eventName, 1); }, stopped, overBudget);
     if (stopped)
-        return stoppedWhileCompiling();
+        return stoppedWhileCompiling(overBudget);
     if (factory.isError())
         return errorOutcome(factory);
     const Host::Context &context = contextEntry(eventName);
-    const QJSValue made = watched([&] { return QJSValue(factory).call({context.value}); }, stopped);
+    const QJSValue made = watched([&] { return QJSValue(factory).call({context.value}); }, stopped, overBudget);
     if (stopped)
-        return stoppedWhileCompiling();
+        return stoppedWhileCompiling(overBudget);
     if (made.isError())
         return errorOutcome(made);
     function = made;

@@ -11,6 +11,8 @@
 // is a compile error.
 #pragma once
 
+#include "scripting/watchdog.h"
+
 #include <QJSValue>
 #include <QString>
 
@@ -34,6 +36,11 @@ void setRunLimit(std::chrono::milliseconds limit); // tests; a reset restores th
 constexpr std::chrono::milliseconds DefaultRunBudget{120000};
 std::chrono::milliseconds runBudget();
 void setRunBudget(std::chrono::milliseconds budget); // tests; a reset restores the default
+
+// The clock the limit and the budget are measured on (tests: a clock of
+// their own, so that no bound is reached by the machine's speed; a reset
+// restores the steady clock).
+void setClock(Watchdog::Now now);
 
 QJSEngine &engine();
 

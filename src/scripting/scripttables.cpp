@@ -7,8 +7,7 @@
 #include "support/programstate.h"
 #include "support/variantconv.h"
 
-#include <QHash>
-
+#include <algorithm>
 #include <map>
 #include <set>
 #include <vector>
@@ -81,6 +80,24 @@ void revertTableData(const QString &name)
 
 namespace {
 
+// The character (a UTF-16 unit, or a surrogate pair) at `p`, case-folded;
+// `width` is the number of units it takes.
+char32_t foldedAt(const char16_t *p, const char16_t *end, qsizetype &width)
+{
+    const char16_t c = *p;
+    width = 1;
+    // Names are mostly plain letters and digits: folded here, not looked up.
+    if (c < 0x80)
+        return c >= u'A' && c <= u'Z' ? char32_t(c + 0x20) : char32_t(c);
+    if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1])) {
+        width = 2;
+        return QChar::toCaseFolded(QChar::surrogateToUcs4(c, p[1]));
+    }
+    return QChar::toCaseFolded(char32_t(c));
+}
+
+using Span = std::pair<qsizetype, qsizetype>;
+
 // The references each value holds, kept up to date as values change, so a
 // key's turn goes only to the values that refer to it and a pass only to
 // the keys someone refers to: resolving costs in proportion to the
@@ -90,43 +107,80 @@ class References
 public:
     explicit References(const QStringList &keys)
     {
+        m_nodes.emplace_back();
+        m_folded.resize(keys.size());
         for (qsizetype k = 0; k < keys.size(); ++k) {
-            if (keys.at(k).isEmpty())
-                continue;
-            m_byFolded.insert(keys.at(k).toCaseFolded(), k);
-            m_lengths.insert(keys.at(k).size());
+            const char16_t *p = QStringView(keys.at(k)).utf16();
+            const char16_t *end = p + keys.at(k).size();
+            for (qsizetype width = 0; p < end; p += width)
+                m_folded[k].push_back(foldedAt(p, end, width));
+            if (!m_folded[k].empty())
+                m_nodes[nodeFor(m_folded[k])].key = k;
         }
         m_holders.resize(keys.size());
+        m_found.resize(keys.size());
+        m_seen.resize(keys.size(), 0);
     }
 
     // Every key whose "$" + key the value holds (without regard to case),
-    // the value's index noted as one of the key's holders.
+    // the value's index noted as one of the key's holders. Each "$" is
+    // followed through the tree of the folded keys for as long as some key
+    // goes on, so a value costs about one look at each of its characters.
     void add(qsizetype valueIndex, const QString &value)
     {
-        QList<qsizetype> &found = m_found[valueIndex];
+        std::vector<qsizetype> &found = m_found[valueIndex];
         found.clear();
-        for (qsizetype at = value.indexOf(QLatin1Char('$')); at >= 0; at = value.indexOf(QLatin1Char('$'), at + 1)) {
-            for (const qsizetype length : m_lengths) {
-                if (at + 1 + length > value.size())
+        ++m_stamp;
+        const char16_t *const begin = QStringView(value).utf16();
+        const char16_t *const end = begin + value.size();
+        for (const char16_t *at = std::find(begin, end, u'$'); at != end; at = std::find(at + 1, end, u'$')) {
+            qint32 node = 0;
+            qsizetype width = 0;
+            for (const char16_t *p = at + 1; p < end; p += width) {
+                node = child(node, foldedAt(p, end, width));
+                if (node < 0)
                     break;
-                const auto it = m_byFolded.constFind(value.mid(at + 1, length).toCaseFolded());
-                if (it == m_byFolded.cend() || found.contains(it.value()))
+                const qsizetype k = m_nodes[node].key;
+                if (k < 0 || m_seen[k] == m_stamp)
                     continue;
-                found << it.value();
-                m_holders[it.value()].insert(valueIndex);
-                m_referred.insert(it.value());
+                m_seen[k] = m_stamp;
+                found.push_back(k);
+                m_holders[k].insert(valueIndex);
+                m_referred.insert(k);
             }
         }
     }
 
     void remove(qsizetype valueIndex)
     {
-        for (const qsizetype k : m_found.value(valueIndex)) {
+        for (const qsizetype k : m_found[valueIndex]) {
             m_holders[k].erase(valueIndex);
             if (m_holders[k].empty())
                 m_referred.erase(k);
         }
-        m_found.remove(valueIndex);
+        m_found[valueIndex].clear();
+    }
+
+    // Where "$" + the key stands in the value, from the left and without
+    // overlaps, as a search and replace without regard to case finds it.
+    void spans(const QString &value, qsizetype key, std::vector<Span> &out) const
+    {
+        out.clear();
+        const std::vector<char32_t> &folded = m_folded.at(key);
+        const char16_t *const begin = QStringView(value).utf16();
+        const char16_t *const end = begin + value.size();
+        for (const char16_t *at = std::find(begin, end, u'$'); at != end;) {
+            const char16_t *p = at + 1;
+            size_t j = 0;
+            for (qsizetype width = 0; j < folded.size() && p < end && foldedAt(p, end, width) == folded[j]; p += width)
+                ++j;
+            if (j == folded.size()) {
+                out.emplace_back(at - begin, p - begin);
+                at = std::find(p, end, u'$');
+            } else {
+                at = std::find(at + 1, end, u'$');
+            }
+        }
     }
 
     const std::set<qsizetype> &holders(qsizetype key) const { return m_holders.at(key); }
@@ -138,11 +192,49 @@ public:
     }
 
 private:
-    QHash<QString, qsizetype> m_byFolded; // folded key -> its index
-    std::set<qsizetype> m_lengths;         // the keys' lengths
+    // A tree of the folded keys, one character per step.
+    struct Node
+    {
+        qsizetype key = -1;                             // the key ending here
+        std::vector<std::pair<char32_t, qint32>> next; // sorted by character
+    };
+
+    static auto firstAtLeast(const std::vector<std::pair<char32_t, qint32>> &next, char32_t c)
+    {
+        return std::lower_bound(next.begin(), next.end(), c,
+                                [](const std::pair<char32_t, qint32> &e, char32_t x) { return e.first < x; });
+    }
+
+    qint32 child(qint32 node, char32_t c) const
+    {
+        const auto &next = m_nodes[node].next;
+        const auto it = firstAtLeast(next, c);
+        return it != next.end() && it->first == c ? it->second : -1;
+    }
+
+    qint32 nodeFor(const std::vector<char32_t> &folded)
+    {
+        qint32 node = 0;
+        for (const char32_t c : folded) {
+            qint32 found = child(node, c);
+            if (found < 0) {
+                found = qint32(m_nodes.size());
+                auto &next = m_nodes[node].next;
+                next.insert(firstAtLeast(next, c), {c, found});
+                m_nodes.emplace_back();
+            }
+            node = found;
+        }
+        return node;
+    }
+
+    std::vector<Node> m_nodes;                  // m_nodes[0] is the root
+    std::vector<std::vector<char32_t>> m_folded; // by key: its folded characters
     std::vector<std::set<qsizetype>> m_holders;
     std::set<qsizetype> m_referred; // keys with at least one holder
-    QHash<qsizetype, QList<qsizetype>> m_found;
+    std::vector<quint64> m_seen;    // by key: the add that last found it
+    quint64 m_stamp = 0;
+    std::vector<std::vector<qsizetype>> m_found; // by value: the keys it refers to
 };
 
 } // namespace
@@ -156,24 +248,36 @@ void substituteVariables(Dictionary &table)
         values << VariantConv::toText(e.value);
     }
 
+    // No "$" anywhere: nothing refers to anything.
+    if (std::none_of(values.cbegin(), values.cend(), [](const QString &v) { return v.contains(u'$'); })) {
+        for (qsizetype k = 0; k < keys.size(); ++k)
+            table.setValue(keys.at(k), values.at(k));
+        return;
+    }
     References refs(keys);
     for (qsizetype v = 0; v < values.size(); ++v)
         refs.add(v, values.at(v));
 
     QStringList selfReferring;
     bool cut = false;
+    // A value changes version each time it is replaced. A replacement that
+    // would pass the longest value is cut, and stays cut until the holder or
+    // the value it refers to changes: trying it again on every pass would
+    // cost a long value's copy per pass.
+    std::vector<quint64> versions(values.size(), 0);
+    std::map<std::pair<qsizetype, qsizetype>, std::pair<quint64, quint64>> cuts; // (holder, key) -> versions
     // A chain of references resolves by one link at least in each pass, so
     // one pass per key (and one to see nothing change) is always enough;
     // more passes could only feed on references that come back on
     // themselves.
     const qsizetype maxPasses = keys.size() + 1;
+    std::vector<Span> spans;
     bool changed = true;
     for (qsizetype pass = 0; changed && pass < maxPasses; ++pass) {
         changed = false;
         // The keys in order, each with its value as it is when its turn
         // comes; a key nobody refers to has nothing to do.
         for (qsizetype k = refs.nextReferred(0); k >= 0; k = refs.nextReferred(k + 1)) {
-            const QString reference = QLatin1Char('$') + keys.at(k);
             const QString v = values.at(k);
             // A value that holds its own reference would only grow.
             if (refs.holders(k).count(k) > 0) {
@@ -183,23 +287,50 @@ void substituteVariables(Dictionary &table)
             }
             const std::set<qsizetype> holders = refs.holders(k);
             for (const qsizetype h : holders) {
-                QString replaced = values.at(h);
-                replaced.replace(reference, v, Qt::CaseInsensitive);
-                if (replaced.size() > MaxValueLength) {
+                const auto memo = cuts.find({h, k});
+                if (memo != cuts.end() && memo->second == std::pair(versions[h], versions[k]))
+                    continue;
+                const QString &held = values.at(h);
+                refs.spans(held, k, spans);
+                qsizetype grown = held.size();
+                for (const auto &[from, to] : spans)
+                    grown += v.size() - (to - from);
+                if (grown > MaxValueLength) {
                     cut = true;
+                    cuts[{h, k}] = {versions[h], versions[k]};
                     continue;
                 }
+                // Made at its size in one piece: grown step by step, or in
+                // a buffer grown to fit, it would be copied on the way.
+                QString replaced(grown, Qt::Uninitialized);
+                QChar *out = replaced.data();
+                const auto put = [&out](QStringView piece) {
+                    std::copy(piece.begin(), piece.end(), out);
+                    out += piece.size();
+                };
+                qsizetype done = 0;
+                for (const auto &[from, to] : spans) {
+                    put(QStringView(held).mid(done, from - done));
+                    put(v);
+                    done = to;
+                }
+                put(QStringView(held).mid(done));
                 refs.remove(h);
-                values[h] = replaced;
+                values[h] = std::move(replaced);
+                ++versions[h];
                 refs.add(h, values.at(h));
                 changed = true;
             }
         }
     }
-    if (!selfReferring.isEmpty() || cut)
+    if (!selfReferring.isEmpty())
         LogFileUtils::LogAction(QStringLiteral("Environment: references that come back to themselves are left as they "
                                                "are (%1)")
                                     .arg(selfReferring.join(QStringLiteral(", "))));
+    if (cut)
+        LogFileUtils::LogAction(QStringLiteral("Environment: references that would make a value longer than %1 "
+                                               "characters are left as they are")
+                                    .arg(MaxValueLength));
 
     for (qsizetype k = 0; k < keys.size(); ++k)
         table.setValue(keys.at(k), values.at(k));

@@ -21,6 +21,15 @@ Watchdog::~Watchdog()
         m_thread.join();
 }
 
+void Watchdog::setClock(Now now)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_now = std::move(now);
+    }
+    m_wake.notify_all();
+}
+
 quint64 Watchdog::startRun(std::chrono::milliseconds limit, std::chrono::milliseconds budget)
 {
     quint64 ticket = 0;
@@ -132,9 +141,10 @@ void Watchdog::loop()
         if (m_stack.empty() || !m_stack.back().run || m_stack.back().fired) {
             m_wake.wait(lock);
         } else {
-            // A copy: the stack may grow while the thread waits.
+            // Measured on the watchdog's clock, waited in real time; a copy:
+            // the stack may grow while the thread waits.
             const Clock::time_point deadline = std::min(m_stack.back().deadline, m_stack.back().budgetEnd);
-            m_wake.wait_until(lock, deadline); // then look again
+            m_wake.wait_for(lock, deadline - m_now()); // then look again
         }
     }
 }

@@ -28,6 +28,11 @@ public:
     // called, at the time `now` gives.
     explicit Watchdog(std::function<void()> interrupt, Now now = &Clock::now, bool ownThread = true);
     ~Watchdog();
+    // Tests put a clock of their own in place, also while the thread runs:
+    // time then passes only as that clock says, and the thread waits real
+    // time no longer than the clock's own time to the next bound, so a
+    // clock that stands still costs it nothing.
+    void setClock(Now now);
     Watchdog(const Watchdog &) = delete;
     Watchdog &operator=(const Watchdog &) = delete;
 

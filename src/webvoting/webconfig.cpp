@@ -1,31 +1,79 @@
 #include "webvoting/webconfig.h"
 
 #include "session/atomicwrite.h"
+#include "support/appinfo.h"
+#include "support/folderitemextensions.h"
 #include "support/logfileutils.h"
 #include "webvoting/modgeneralfunctions.h"
+#include "webvoting/xmlescape.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QXmlStreamReader>
+
+#include <algorithm>
 
 namespace WebVoting {
 namespace {
 
 constexpr qint64 kMaxConfigBytes = 1 << 20;
 
-std::optional<XmlElement> loadConfig(const QString &path)
+// True when `path` is `folder` or lies below it (both canonical).
+bool within(const QString &path, const QString &folder)
 {
-    const QFileInfo info(path);
-    // The file lies with the program, but a pipe or a huge file in its place
-    // must not block or flood the reader.
-    if (path.isEmpty() || !info.isFile() || info.size() > kMaxConfigBytes)
+    return !folder.isEmpty() && (path == folder || path.startsWith(folder + QLatin1Char('/')));
+}
+
+// The file's bytes, read as a course file; nothing when it is missing (no
+// reason then) or cannot be used (the reason in `why`).
+std::optional<QByteArray> readConfigBytes(const QString &path, QString &why)
+{
+    why.clear();
+    if (path.isEmpty() || !FolderItemExtensions::entryExists(path))
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // openFile keeps a link inside the folder the path names the file in;
+    // a folder on the way inside the course folder ("Resources") that is
+    // itself a link out would carry that check along with it.
+    const QString root = AppInfo::rootFolder();
+    if (!root.isEmpty()) {
+        const QString namedRoot = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
+        const QString namedFolder = QDir::cleanPath(QFileInfo(path).absolutePath());
+        if (namedFolder.startsWith(namedRoot + QLatin1Char('/'))
+            && !within(QFileInfo(namedFolder).canonicalFilePath(), QFileInfo(namedRoot).canonicalFilePath())) {
+            why = QStringLiteral("its folder is a link that leads out of the course folder");
+            return std::nullopt;
+        }
+    }
+    QFile file;
+    // Never a pipe or a device: opening cannot block.
+    if (!FolderItemExtensions::openFile(file, path, FolderItemExtensions::Access::Read,
+                                        FolderItemExtensions::Links::InsideFolder, &why))
         return std::nullopt;
-    QString error;
-    std::optional<XmlElement> root = parseXml(file.read(kMaxConfigBytes), &error);
-    if (!root)
-        LogFileUtils::LogAction(QStringLiteral("Browser-voting configuration %1 unreadable: %2").arg(path, error));
+    if (file.size() > kMaxConfigBytes) {
+        why = QStringLiteral("it is larger than %1 KB").arg(kMaxConfigBytes / 1024);
+        return std::nullopt;
+    }
+    return file.read(kMaxConfigBytes);
+}
+
+std::optional<XmlElement> loadConfig(const QString &path, QString *problem = nullptr)
+{
+    QString why;
+    const std::optional<QByteArray> bytes = readConfigBytes(path, why);
+    std::optional<XmlElement> root;
+    if (bytes) {
+        QString error;
+        root = parseXml(*bytes, &error);
+        if (!root)
+            why = QStringLiteral("it is not well-formed XML: ") + error;
+    }
+    if (!why.isEmpty())
+        LogFileUtils::LogAction(QStringLiteral("Browser-voting configuration %1 unreadable: %2").arg(path, why));
+    if (problem)
+        *problem = why;
     return root;
 }
 
@@ -50,12 +98,9 @@ const XmlElement *loginElement(const XmlElement &root)
     return root.children.size() < 2 ? nullptr : &root.children.last();
 }
 
-} // namespace
-
-WebConfig readWebConfig(const QString &path)
+WebConfig valuesOf(const std::optional<XmlElement> &root)
 {
     WebConfig c;
-    const std::optional<XmlElement> root = loadConfig(path);
     if (!root)
         return c;
     if (const XmlElement *service = serviceElement(*root)) {
@@ -71,6 +116,251 @@ WebConfig readWebConfig(const QString &path)
         c.password = decoded(login->attribute(QStringLiteral("Pwd")));
     }
     return c;
+}
+
+// The login's attributes in the order a new element receives them.
+QList<QPair<QString, QString>> loginAttributes(const QString &email, const QString &password, bool savePassword)
+{
+    return {
+        {QStringLiteral("UserName"), QString::fromLatin1(base64Lines(email.trimmed().toLower().toUtf8()))},
+        {QStringLiteral("Pwd"), savePassword ? QString::fromLatin1(base64Lines(password.trimmed().toUtf8())) : QString()},
+        {QStringLiteral("AutoSave"), savePassword ? QStringLiteral("True") : QStringLiteral("False")},
+    };
+}
+
+// The document as text in its own encoding, and how to write it back so.
+struct DocumentText
+{
+    QString text;
+    QByteArray encoding;
+    bool byteOrderMark = false;
+};
+
+std::optional<DocumentText> documentText(const QByteArray &document)
+{
+    DocumentText d;
+    if (const auto marked = QStringConverter::encodingForData(document, u'<')) {
+        d.encoding = QStringConverter::nameForEncoding(*marked);
+        static const QByteArray marks[] = {QByteArray("\xef\xbb\xbf", 3), QByteArray("\xff\xfe", 2),
+                                           QByteArray("\xfe\xff", 2), QByteArray("\x00\x00\xfe\xff", 4)};
+        for (const QByteArray &mark : marks)
+            d.byteOrderMark = d.byteOrderMark || document.startsWith(mark);
+    } else {
+        QXmlStreamReader reader(document);
+        reader.readNext();
+        d.encoding = reader.documentEncoding().isEmpty() ? QByteArray("UTF-8") : reader.documentEncoding().toLatin1();
+    }
+    QStringDecoder decoder(d.encoding.constData());
+    if (!decoder.isValid())
+        return std::nullopt;
+    d.text = decoder.decode(document);
+    if (decoder.hasError())
+        return std::nullopt;
+    return d;
+}
+
+// Where the root's element children stand in the document's text.
+struct Layout
+{
+    QString rootName;            // qualified, as written
+    qsizetype rootOpenEnd = -1;  // just past the root's start tag
+    qsizetype rootCloseEnd = -1; // just past its end tag (the same for <r/>)
+    // Just past the last markup inside the root (an element, a comment, a
+    // processing instruction; the start tag when there is none) when only
+    // blanks follow it up to the end tag; -1 when text does.
+    qsizetype tailEnd = -1;
+    int children = 0;
+    qsizetype firstChildStart = -1;
+    // The last child's start tag, as the reader saw it.
+    QString lastName;
+    qsizetype lastOpenEnd = -1;
+    QXmlStreamNamespaceDeclarations lastNamespaces;
+    QXmlStreamAttributes lastAttributes;
+};
+
+std::optional<Layout> layoutOf(const QString &text)
+{
+    Layout l;
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        switch (token) {
+        case QXmlStreamReader::StartElement:
+            if (depth == 0) {
+                l.rootName = reader.qualifiedName().toString();
+                l.rootOpenEnd = reader.characterOffset();
+                l.tailEnd = l.rootOpenEnd;
+            } else if (depth == 1) {
+                ++l.children;
+                l.lastName = reader.qualifiedName().toString();
+                l.lastOpenEnd = reader.characterOffset();
+                l.lastNamespaces = reader.namespaceDeclarations();
+                l.lastAttributes = reader.attributes();
+                if (l.children == 1)
+                    l.firstChildStart = text.lastIndexOf(QLatin1Char('<'), l.lastOpenEnd - 1);
+            }
+            ++depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            if (--depth == 0)
+                l.rootCloseEnd = reader.characterOffset();
+            else if (depth == 1)
+                l.tailEnd = reader.characterOffset();
+            break;
+        case QXmlStreamReader::Comment:
+        case QXmlStreamReader::ProcessingInstruction:
+            if (depth == 1)
+                l.tailEnd = reader.characterOffset();
+            break;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            if (depth == 1 && (!reader.isWhitespace() || reader.isCDATA()))
+                l.tailEnd = -1;
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError() || l.rootOpenEnd < 0 || l.rootCloseEnd < 0)
+        return std::nullopt;
+    return l;
+}
+
+QString startTag(const QString &name, const QXmlStreamNamespaceDeclarations &namespaces,
+                 const QList<QPair<QString, QString>> &attributes, bool empty)
+{
+    QString tag = QLatin1Char('<') + name;
+    for (const QXmlStreamNamespaceDeclaration &n : namespaces) {
+        tag += n.prefix().isEmpty() ? QStringLiteral(" xmlns") : QStringLiteral(" xmlns:") + n.prefix().toString();
+        tag += QStringLiteral("=\"") + xmlEscape(n.namespaceUri().toString()) + QLatin1Char('"');
+    }
+    for (const auto &[key, value] : attributes)
+        tag += QLatin1Char(' ') + key + QStringLiteral("=\"") + xmlEscape(value) + QLatin1Char('"');
+    return tag + (empty ? QStringLiteral("/>") : QStringLiteral(">"));
+}
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+// The text with the login stored; nothing when the layout is not what a
+// well-formed document gives.
+std::optional<QString> textWithLogin(const QString &text, const Layout &l,
+                                     const QList<QPair<QString, QString>> &login)
+{
+    QString out = text;
+    if (l.children >= 2) {
+        // A start tag holds no "<" (attribute values cannot), so its last
+        // "<" opens it.
+        const qsizetype open = text.lastIndexOf(QLatin1Char('<'), l.lastOpenEnd - 1);
+        if (open < 0 || text.mid(open + 1, l.lastName.size()) != l.lastName || text.at(l.lastOpenEnd - 1) != u'>')
+            return std::nullopt;
+        XmlElement e;
+        for (const QXmlStreamAttribute &a : l.lastAttributes)
+            e.attributes.append({a.qualifiedName().toString(), a.value().toString()});
+        for (const auto &[key, value] : login)
+            e.setAttribute(key, value);
+        const bool empty = text.at(l.lastOpenEnd - 2) == u'/';
+        out.replace(open, l.lastOpenEnd - open, startTag(l.lastName, l.lastNamespaces, e.attributes, empty));
+        return out;
+    }
+
+    QString added;
+    if (l.children == 0)
+        added = QStringLiteral("<Service/>");
+    added += startTag(QStringLiteral("InstDetails"), {}, login, true);
+    if (l.rootCloseEnd == l.rootOpenEnd) {
+        // <root/> opens and closes in one tag.
+        if (text.mid(l.rootOpenEnd - 2, 2) != QLatin1String("/>"))
+            return std::nullopt;
+        out.replace(l.rootOpenEnd - 2, 2, QLatin1Char('>') + added + QStringLiteral("</") + l.rootName + u'>');
+        return out;
+    }
+    const qsizetype close = text.lastIndexOf(QLatin1Char('<'), l.rootCloseEnd - 1);
+    if (close < l.rootOpenEnd)
+        return std::nullopt;
+    // The new element goes on a line of its own after the last markup in
+    // the root, indented like the first child, when blanks alone stand
+    // between that and the end tag; after text, right before the end tag,
+    // so that the root's text stays one piece.
+    qsizetype at = close;
+    QString indent;
+    if (l.tailEnd >= l.rootOpenEnd && l.tailEnd <= close && text.at(l.tailEnd - 1) == u'>'
+        && std::all_of(text.begin() + l.tailEnd, text.begin() + close, isBlank)) {
+        at = l.tailEnd;
+        for (qsizetype i = l.firstChildStart; i > l.rootOpenEnd && isBlank(text.at(i - 1)); --i)
+            indent.prepend(text.at(i - 1));
+    }
+    out.insert(at, indent + added);
+    return out;
+}
+
+} // namespace
+
+WebConfig parseWebConfig(const QByteArray &document)
+{
+    QString error;
+    const std::optional<XmlElement> root = parseXml(document, &error);
+    WebConfig c = valuesOf(root);
+    if (!root)
+        c.problem = QStringLiteral("it is not well-formed XML: ") + error;
+    return c;
+}
+
+WebConfig readWebConfig(const QString &path)
+{
+    QString problem;
+    const std::optional<XmlElement> root = loadConfig(path, &problem);
+    WebConfig c = valuesOf(root);
+    c.problem = problem;
+    return c;
+}
+
+std::optional<QByteArray> documentWithLogin(const QByteArray &document, const QString &email,
+                                            const QString &password, bool savePassword, QString *why)
+{
+    const auto fail = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return std::optional<QByteArray>();
+    };
+    QString error;
+    const std::optional<XmlElement> root = parseXml(document, &error);
+    if (!root)
+        return fail(QStringLiteral("it is not well-formed XML: ") + error);
+    const QList<QPair<QString, QString>> login = loginAttributes(email, password, savePassword);
+
+    // What the file must read back as: the login element the readers read
+    // (the root's last element when it has two or more, otherwise a new one
+    // after the service element, an empty one made when there is none).
+    XmlElement expected = *root;
+    if (expected.children.size() < 2) {
+        if (expected.children.isEmpty())
+            expected.children.append(XmlElement{QStringLiteral("Service"), {}, {}, {}});
+        expected.children.append(XmlElement{QStringLiteral("InstDetails"), {}, {}, {}});
+    }
+    for (const auto &[key, value] : login)
+        expected.children.last().setAttribute(key, value);
+
+    const std::optional<DocumentText> text = documentText(document);
+    if (!text)
+        return fail(QStringLiteral("its character encoding cannot be written back"));
+    const std::optional<Layout> layout = layoutOf(text->text);
+    if (!layout || layout->children != root->children.size())
+        return fail(QStringLiteral("its layout could not be followed"));
+    const std::optional<QString> changed = textWithLogin(text->text, *layout, login);
+    if (!changed)
+        return fail(QStringLiteral("its layout could not be followed"));
+    QStringEncoder encoder(text->encoding.constData(),
+                           text->byteOrderMark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    const QByteArray bytes = encoder.encode(*changed);
+    if (!encoder.isValid() || encoder.hasError())
+        return fail(QStringLiteral("its character encoding cannot be written back"));
+    if (parseXml(bytes) != std::optional<XmlElement>(expected))
+        return fail(QStringLiteral("with the login stored in it, it would not read back as written"));
+    return bytes;
 }
 
 QByteArray base64Lines(const QByteArray &bytes)
@@ -163,36 +453,30 @@ QString FetchPassword()
     return WebVoting::readWebConfig(GetXmlFile()).password;
 }
 
-bool SaveInstructorDetails(const QString &email, const QString &password, bool savePassword)
+bool SaveInstructorDetails(const QString &email, const QString &password, bool savePassword, QString *why)
 {
     const QString path = GetXmlFile();
-    std::optional<XmlElement> root = WebVoting::loadConfig(path);
-    if (!root)
+    // Logged and told without the secrets: the reasons name the file only.
+    const auto fail = [&](const QString &reason) {
+        LogFileUtils::LogAction(QStringLiteral("Couldn't store the login in %1: %2").arg(path, reason));
+        if (why)
+            *why = reason;
         return false;
-    XmlElement *login = nullptr;
-    if (root->children.size() >= 2) {
-        login = &root->children.last();
-    } else {
-        // The login is the second element: a file without a service
-        // element gets an empty one first, so the login is read back.
-        if (root->children.isEmpty())
-            root->children.append(XmlElement{QStringLiteral("Service"), {}, {}, {}});
-        XmlElement fresh;
-        fresh.name = QStringLiteral("InstDetails");
-        root->children.append(fresh);
-        login = &root->children.last();
-    }
-    login->setAttribute(QStringLiteral("UserName"),
-                        QString::fromLatin1(WebVoting::base64Lines(email.trimmed().toLower().toUtf8())));
-    login->setAttribute(QStringLiteral("Pwd"), savePassword ? QString::fromLatin1(WebVoting::base64Lines(
-                                                                  password.trimmed().toUtf8()))
-                                                            : QString());
-    login->setAttribute(QStringLiteral("AutoSave"), savePassword ? QStringLiteral("True") : QStringLiteral("False"));
-    QString error;
-    if (!AtomicWrite::writePrivateFile(path, WebVoting::writeXml(*root), &error)) {
-        LogFileUtils::LogAction(QStringLiteral("Couldn't store the login in %1: %2").arg(path, error));
-        return false;
-    }
+    };
+    QString problem;
+    const std::optional<QByteArray> before = WebVoting::readConfigBytes(path, problem);
+    if (!before)
+        return problem.isEmpty() ? false : fail(problem);
+    const std::optional<QByteArray> after
+        = WebVoting::documentWithLogin(*before, email, password, savePassword, &problem);
+    if (!after)
+        return fail(problem);
+    if (!AtomicWrite::writePrivateFile(path, *after, &problem))
+        return fail(problem);
+    // Success is told only of a file that reads back as it was written.
+    const std::optional<QByteArray> written = WebVoting::readConfigBytes(path, problem);
+    if (!written || *written != *after)
+        return fail(problem.isEmpty() ? QStringLiteral("it did not read back as it was written") : problem);
     return true;
 }
 

@@ -5,6 +5,11 @@
 // (InstDetails: UserName, Pwd, AutoSave; Base64). Everything is read from the
 // file at the moment of use; nothing is cached. The program never creates the
 // file; it only stores the login in it.
+//
+// The file decides where the instructor's password goes, so it is read as a
+// course file: through a link only when the link leads to a file inside the
+// course folder (the file's own folder, or for "Resources/..." the folder
+// that holds "Resources").
 #pragma once
 
 #include "webvoting/xmltree.h"
@@ -27,11 +32,28 @@ struct WebConfig
     bool showRemoteOption = false;
     QString userName; // the saved login, decoded
     QString password; // decoded
+    // Why the file could not be used, in plain words ("it is not
+    // well-formed XML: ...", "it is a link that leads out of its folder"),
+    // the values then being the defaults; empty when it was read or there
+    // is no file.
+    QString problem;
 };
 
 // The file's values; defaults when it is missing, unreadable or not
-// well-formed (the last is logged).
+// well-formed (`problem` says why; the reason is logged).
 WebConfig readWebConfig(const QString &path);
+// The values of a configuration document held in memory.
+WebConfig parseWebConfig(const QByteArray &document);
+
+// The configuration document with the login stored in it as
+// SaveInstructorDetails stores it, and every other byte kept: namespace
+// prefixes and declarations, comments, layout and the document's encoding
+// stay as they are; only the login element's start tag is written anew (or
+// the element added before the root's end). Nothing, with the reason in
+// `why`, when the document cannot be read or the result would not read
+// back as the same document with the new login.
+std::optional<QByteArray> documentWithLogin(const QByteArray &document, const QString &email,
+                                            const QString &password, bool savePassword, QString *why = nullptr);
 
 // Base64 in the standard alphabet, broken into lines of 76 characters (LF).
 QByteArray base64Lines(const QByteArray &bytes);
@@ -62,9 +84,14 @@ QString FetchPassword();
 // not to be saved), in Base64, with AutoSave "True"/"False". The login
 // element is the one the readers read: the root's last element when it has
 // two or more, otherwise a new "InstDetails" element appended (after an
-// empty service element when the root had none). The file is
-// replaced whole and made readable by its owner alone. False when there is no
-// file or it could not be written (logged, without the secrets).
-bool SaveInstructorDetails(const QString &email, const QString &password, bool savePassword);
+// empty service element when the root had none); the rest of the file is
+// kept as it stands (see WebVoting::documentWithLogin). The file is replaced
+// whole, made readable by its owner alone, and read back before the result
+// is true. False when there is no file, it cannot be read as a course file,
+// the login cannot be stored in it so that it reads back, or it could not
+// be written; `why` (when given) and the action log say which, without the
+// secrets.
+bool SaveInstructorDetails(const QString &email, const QString &password, bool savePassword,
+                           QString *why = nullptr);
 
 } // namespace modGeneralFunctions

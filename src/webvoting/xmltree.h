@@ -29,6 +29,8 @@ struct XmlElement
     QString attribute(const QString &key) const;
     // Replaces the value or appends the attribute.
     void setAttribute(const QString &key, const QString &value);
+
+    bool operator==(const XmlElement &) const = default;
 };
 
 // The root element of the document, or nothing with the reason in `error`

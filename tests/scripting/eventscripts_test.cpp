@@ -22,7 +22,10 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -254,9 +257,14 @@ TEST_F(EventScriptsTest, RunTimeErrorsAreReportedAndLoggedAndTheEventStillRan)
 
 TEST_F(EventScriptsTest, ARunawayScriptIsStoppedAndReported)
 {
+    // The limit passes once the script is in its loop, however fast the
+    // machine compiles and runs up to there.
+    useStillClock();
     ScriptEngine::setRunLimit(std::chrono::milliseconds(100));
     writeScripts({{QStringLiteral("Idle"), QStringLiteral("FileWrite('x', 'before');\nwhile (true) {}")},
                   {QStringLiteral("PollEnd"), QStringLiteral("FileWrite('x', ' after')")}});
+    const std::jthread limit = moveClockWhen([this] { return sandboxBytes(QStringLiteral("x")) == "before"; },
+                                             std::chrono::milliseconds(100));
     EXPECT_TRUE(TriggeredEvent(QStringLiteral("Idle"), {}, 0));
     EventScript *script = ScriptEngine::cachedScript(QStringLiteral("Idle"));
     ASSERT_NE(script, nullptr);
@@ -460,14 +468,53 @@ TEST_F(EventScriptsTest, ReportedLinesAreTheScriptsOwn)
     }
 }
 
+// A compile is held to the same two bounds as a run, and its report names
+// the one that stopped it. The clock moves a second each time the watchdog
+// looks, so every look after the start finds a bound passed.
+TEST_F(EventScriptsTest, ACompileStoppedByABoundNamesIt)
+{
+    const struct
+    {
+        int limitMs;
+        int budgetMs;
+        const char *message;
+    } cases[] = {
+        {500, 120000, "preparing the script took more than 500 ms and was stopped"},
+        {5000, 500, "preparing the script took more than 500 ms, the most a script's whole run may take, and was stopped"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        auto looks = std::make_shared<std::atomic<int>>(0);
+        const Watchdog::Clock::time_point start = Watchdog::Clock::now();
+        ScriptEngine::setClock([looks, start] { return start + std::chrono::seconds(looks->fetch_add(1)); });
+        ScriptEngine::setRunLimit(std::chrono::milliseconds(c.limitMs));
+        ScriptEngine::setRunBudget(std::chrono::milliseconds(c.budgetMs));
+        DialogUtils::ScriptedPresenter presenter;
+        presenter.expectMessage();
+        const QString event = QStringLiteral("Bound%1").arg(++n);
+        writeScripts({{event, QStringLiteral("FileWrite('ran', 'x')")}});
+        EXPECT_FALSE(TriggeredEvent(event, {}, 0));
+        EventScript *script = ScriptEngine::cachedScript(event);
+        ASSERT_NE(script, nullptr);
+        EXPECT_TRUE(script->compileError);
+        EXPECT_EQ(script->resultMessage, QStringLiteral("Compile error 1 on line 0 message : ") + QLatin1String(c.message));
+        EXPECT_FALSE(QFileInfo::exists(sandbox(QStringLiteral("ran"))));
+    }
+    ScriptEngine::setClock({});
+}
+
 TEST_F(EventScriptsTest, ARunThatKeepsWaitingIsStoppedAtItsBudget)
 {
     // Every command gives the run its limit back; the budget counts all.
+    useStillClock();
     ScriptEngine::setRunBudget(std::chrono::milliseconds(300));
     writeScripts({{QStringLiteral("PollStart"),
                    QStringLiteral("FileWrite('x', 'before');\nvar out = {};\nvar start = Date.now();\n"
                                   "while (Date.now() - start < 20000) ExecuteCommand('true', out);\n"
                                   "FileWrite('x', ' to its end');")}});
+    const std::jthread budget = moveClockWhen([this] { return sandboxBytes(QStringLiteral("x")) == "before"; },
+                                              std::chrono::milliseconds(300));
     EXPECT_TRUE(TriggeredEvent(QStringLiteral("PollStart"), {}, 0));
     EventScript *script = ScriptEngine::cachedScript(QStringLiteral("PollStart"));
     ASSERT_NE(script, nullptr);
@@ -479,6 +526,7 @@ TEST_F(EventScriptsTest, ARunThatKeepsWaitingIsStoppedAtItsBudget)
 
 TEST_F(EventScriptsTest, AScriptStoppedAgainAndAgainIsSwitchedOffAndTheInstructorIsToldOnce)
 {
+    useStillClock();
     ScriptEngine::setRunLimit(std::chrono::milliseconds(50));
     DialogUtils::ScriptedPresenter presenter;
     presenter.expectMessage();
@@ -486,6 +534,9 @@ TEST_F(EventScriptsTest, AScriptStoppedAgainAndAgainIsSwitchedOffAndTheInstructo
                   {QStringLiteral("Idle"), QStringLiteral("FileWrite('idle', 'x')")}});
     for (int stop = 1; stop <= EventScript::StopsBeforeSwitchOff; ++stop) {
         SCOPED_TRACE(stop);
+        const std::jthread limit
+            = moveClockWhen([this, stop] { return sandboxBytes(QStringLiteral("runs")).size() == stop; },
+                            std::chrono::milliseconds(50));
         EXPECT_TRUE(TriggeredEvent(QStringLiteral("PollProgress"), {}, 0));
         EXPECT_EQ(presenter.shown().size(), stop == EventScript::StopsBeforeSwitchOff ? 1 : 0);
     }

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -49,6 +50,36 @@ Answer page(int status, const QByteArray &body, const QByteArray &headers = {})
 Answer redirect(int status, const QByteArray &location)
 {
     return page(status, {}, "Location: " + location + "\r\n");
+}
+
+// The bytes as one gzip member: qCompress's deflate stream between a gzip
+// header and a trailer of the CRC-32 and the length. A wrong CRC makes a
+// damaged member.
+QByteArray gzipped(const QByteArray &bytes, bool damaged = false)
+{
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xffffffffu;
+    for (const char b : bytes)
+        crc = table[(crc ^ quint8(b)) & 0xffu] ^ (crc >> 8);
+    crc = ~crc ^ (damaged ? 1u : 0u);
+    // qCompress: a 4-byte length, then zlib's 2-byte header, the deflate
+    // stream and a 4-byte Adler-32.
+    const QByteArray zlib = qCompress(bytes, 9);
+    QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03", 10);
+    out += zlib.mid(6, zlib.size() - 10);
+    for (const quint32 word : {crc, quint32(bytes.size())})
+        for (int shift = 0; shift < 32; shift += 8)
+            out += char((word >> shift) & 0xffu);
+    return out;
 }
 
 // A small HTTP server: answers each request by its path, counts them, and
@@ -140,8 +171,12 @@ protected:
                 return page(500, "server broke");
             if (path == QLatin1String("/late"))
                 return Answer{page(200, "late").response, 150};
-            if (path == QLatin1String("/late-error"))
-                return Answer{page(500, "late and broken").response, 50};
+            // A second of the watchdog's clock passes while this is asked
+            // (see useStillClock).
+            if (path == QLatin1String("/late-error")) {
+                m_clock.advance(std::chrono::seconds(1));
+                return page(500, "late and broken");
+            }
             if (path == QLatin1String("/silent"))
                 return Answer{};
             // One byte past the limit: announced, or only counted as it comes.
@@ -151,6 +186,14 @@ protected:
                 return Answer{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + QByteArray(HttpRequest::MaxBodyBytes + 1, 'x')};
             if (path == QLatin1String("/large"))
                 return page(200, QByteArray(1024 * 1024, 'y'));
+            const QByteArray gzip = "Content-Encoding: gzip\r\nContent-Type: text/plain; charset=utf-8\r\n";
+            if (path == QLatin1String("/gzip"))
+                return page(200, gzipped("h\xc3\xa9llo gzip"), gzip);
+            if (path == QLatin1String("/gzip-damaged"))
+                return page(200, gzipped("h\xc3\xa9llo gzip", true), gzip);
+            // A few kilobytes that expand one byte past the limit.
+            if (path == QLatin1String("/gzip-bomb"))
+                return page(200, gzipped(QByteArray(HttpRequest::MaxBodyBytes + 1, 'z')), gzip);
             return page(404, "no such page");
         });
         auto secureServer = std::make_unique<QSslServer>();
@@ -271,6 +314,22 @@ TEST_F(HttpRequestTest, AReplyPastTheSizeLimitIsAnError)
     EXPECT_EQ(HttpRequest::get(m_plain->url(QStringLiteral("/large")), 0), QString(1024 * 1024, u'y'));
 }
 
+// A compressed reply is taken as it expands: a damaged one, or one that
+// expands past the limit, is an error text, never the bytes as they came.
+TEST_F(HttpRequestTest, ACompressedReplyIsTakenOnlyWhenItExpandsWithinTheLimit)
+{
+    EXPECT_EQ(request(m_plain->url(QStringLiteral("/gzip"))), QStringLiteral("h\u00e9llo gzip"));
+    EXPECT_EQ(HttpRequest::get(m_plain->url(QStringLiteral("/gzip-damaged")), 3),
+              QStringLiteral("Error: Compressed reply damaged or larger than 16 MB when expanded"));
+    // Which of the two bounds meets it first is Qt's to decide.
+    const QString bomb = HttpRequest::get(m_plain->url(QStringLiteral("/gzip-bomb")), 3);
+    EXPECT_TRUE(bomb == QStringLiteral("Error: Compressed reply damaged or larger than 16 MB when expanded")
+                || bomb == QStringLiteral("Error: Reply larger than 16 MB"))
+        << bomb.left(80).toStdString();
+    for (const char *path : {"/gzip-damaged", "/gzip-bomb"})
+        EXPECT_EQ(m_plain->hits(QString::fromLatin1(path)), 1) << path;
+}
+
 TEST_F(HttpRequestTest, ServerErrorsAreRetriedAndThenReported)
 {
     EXPECT_EQ(request(m_plain->url(QStringLiteral("/error")), 2), QStringLiteral("Error: Recieved HTTP status 500"));
@@ -288,10 +347,18 @@ TEST_F(HttpRequestTest, RetriesAreCapped)
     EXPECT_EQ(request(m_plain->url(QStringLiteral("/error")), 50), QStringLiteral("Error: Recieved HTTP status 500"));
     EXPECT_EQ(m_plain->hits(QStringLiteral("/error")), HttpRequest::MaxRetries + 1);
     // Past the run's total budget, no more rounds are begun (and the script
-    // is stopped when the call returns).
+    // is stopped when the call returns). The budget is measured on a clock
+    // that moves only while the server answers, so neither the compile nor
+    // the run can use it up before.
+    useStillClock();
     ScriptEngine::setRunBudget(std::chrono::milliseconds(20));
-    run(QStringLiteral("HTTPRequest('%1', 3)").arg(m_plain->url(QStringLiteral("/late-error"))));
+    run(QStringLiteral("FileWrite('x', 'before');\nHTTPRequest('%1', 3);\nFileWrite('x', ' after');")
+            .arg(m_plain->url(QStringLiteral("/late-error"))));
     EXPECT_EQ(m_plain->hits(QStringLiteral("/late-error")), 1);
+    EXPECT_EQ(sandboxBytes(QStringLiteral("x")), QByteArray("before"));
+    EXPECT_TRUE(actions().last().endsWith(QStringLiteral("the script took more than 20 ms in all, waiting included, "
+                                                         "and was stopped")))
+        << actions().last().toStdString();
 }
 
 TEST_F(HttpRequestTest, AServerThatSaysNothingTimesOut)

@@ -109,6 +109,20 @@ QString ScriptingTest::run(const QString &source)
     return QJSValue(json).call({result}).toString();
 }
 
+void ScriptingTest::useStillClock()
+{
+    ScriptEngine::setClock(m_clock.now());
+}
+
+std::jthread ScriptingTest::moveClockWhen(std::function<bool()> condition, std::chrono::milliseconds by)
+{
+    return std::jthread([this, condition = std::move(condition), by] {
+        for (int looked = 0; looked < 60000 && !condition(); ++looked)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_clock.advance(by);
+    });
+}
+
 QStringList ScriptingTest::actions() const
 {
     // The ring starts empty for each test; its entries carry their number.

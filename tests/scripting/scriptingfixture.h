@@ -6,6 +6,7 @@
 
 #include "voting/barremote.h"
 #include "scripting/networkstatus.h"
+#include "scripting/watchdog.h"
 #include "support/eventscripts.h"
 #include "support/keyposting.h"
 #include "support/ticks.h"
@@ -16,8 +17,12 @@
 #include <QPair>
 #include <QStringList>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <ostream>
+#include <thread>
 
 inline void PrintTo(const QString &text, std::ostream *os)
 {
@@ -31,6 +36,23 @@ struct ScriptRecord
     QString source;
     bool enabled = true;
     QString linkedTo;
+};
+
+// A clock for the scripts' watchdog that stands still until the test moves
+// it, so no run limit or budget is reached by the machine's speed. It may be
+// moved from any thread, and outlives the engine that reads it.
+class StillClock
+{
+public:
+    Watchdog::Now now() const
+    {
+        return [start = m_start, passed = m_passed] { return start + std::chrono::milliseconds(passed->load()); };
+    }
+    void advance(std::chrono::milliseconds by) { *m_passed += by.count(); }
+
+private:
+    Watchdog::Clock::time_point m_start = Watchdog::Clock::now();
+    std::shared_ptr<std::atomic<qint64>> m_passed = std::make_shared<std::atomic<qint64>>(0);
 };
 
 class ScriptingTest : public TempDirTest
@@ -55,6 +77,14 @@ protected:
 
     // The action log's entries since the test began, oldest first.
     QStringList actions() const;
+
+    // Measures the scripts' limits on m_clock from now on.
+    void useStillClock();
+    // From a thread of its own (a script that runs without end holds the
+    // test's), moves m_clock by `by` once `condition` holds, looking every
+    // millisecond for at most a minute; the thread is joined when the
+    // result goes.
+    std::jthread moveClockWhen(std::function<bool()> condition, std::chrono::milliseconds by);
 
     struct Keys final : KeyPosting
     {
@@ -81,6 +111,7 @@ protected:
     };
 
     Ticks::FakeTicks m_ticks{100000};
+    StillClock m_clock;
     Keys m_keys;
     Bar m_bar;
     Network m_network;

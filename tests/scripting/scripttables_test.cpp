@@ -149,6 +149,35 @@ TEST_F(ScriptTablesTest, NoValueGrowsWithoutBound)
     EXPECT_EQ(t.value(QStringLiteral("V3")).toString(), QString(16, u'x'));
 }
 
+// A replacement cut for its length is not tried again while neither value
+// changed, but is once one did: the result is the rule's in both cases.
+TEST_F(ScriptTablesTest, ACutReplacementIsTriedAgainOnceItsValuesChange)
+{
+    using Entries = QList<QPair<QString, QString>>;
+    Entries doubling;
+    for (int i = 0; i < 40; ++i)
+        doubling.append({QStringLiteral("D%1").arg(i), i == 39 ? QStringLiteral("v") : QStringLiteral("$D%1$D%1/x").arg(i + 1)});
+    const struct
+    {
+        const char *what;
+        Entries entries;
+    } cases[] = {
+        // B is too long to go twice into A until Z, later in the pass,
+        // empties it.
+        {"a value that shrinks", {{"A", "$B$B"}, {"B", QStringLiteral("$Z").repeated(20000)}, {"Z", ""}}},
+        {"doubling met backwards", doubling},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Dictionary t = tableOf(c.entries);
+        ScriptTables::substituteVariables(t);
+        EXPECT_EQ(valuesOf(t), resolvedByTheRule(c.entries));
+    }
+    Dictionary shrinking = tableOf(cases[0].entries);
+    ScriptTables::substituteVariables(shrinking);
+    EXPECT_EQ(shrinking.value(QStringLiteral("A")).toString(), QString());
+}
+
 TEST_F(ScriptTablesTest, SaveEnvWritesTheResolvedValues)
 {
     writeSandbox(QStringLiteral("Environment.csv"), "\"ROOT\",\"/opt/app\"\r\n\"BIN\",\"$ROOT/bin\"\r\n");

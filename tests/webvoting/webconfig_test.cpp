@@ -7,11 +7,14 @@
 #include "webvoting/xmltree.h"
 
 #include "support/appinfo.h"
+#include "support/logfileutils.h"
 #include "testenv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -123,6 +126,116 @@ TEST_F(WebConfigTest, ALongLoginIsStoredInBase64Lines)
     ASSERT_TRUE(SaveInstructorDetails(longMail, QStringLiteral("pw"), true));
     EXPECT_EQ(FetchUserName(), longMail);
     EXPECT_TRUE(ReadXML()->children.last().attribute(QStringLiteral("UserName")).contains(u'\n'));
+}
+
+// The file decides where the instructor's password goes, so it is read as
+// a course file: a link is followed only to a file inside the course folder,
+// whether the link is the file itself or the "Resources" folder before it.
+TEST_F(WebConfigTest, LinksAreFollowedOnlyInsideTheCourseFolder)
+{
+    const QByteArray outsideText = "<Root><Svc wsHost=\"https://elsewhere.example/s\"/><InstDetails/></Root>";
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString outsideFile = outside.filePath(QStringLiteral("Web_Voting_Config.Xml"));
+    {
+        QFile f(outsideFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(outsideText);
+    }
+    writeFile(QStringLiteral("Shared/Web_Voting_Config.Xml"), "<Root><Svc wsHost=\"inside\"/></Root>");
+    const struct
+    {
+        const char *what;
+        QString link;   // made in the course folder
+        QString target; // where it points
+        bool read;
+    } cases[] = {
+        {"the file is a link out", QStringLiteral("Web_Voting_Config.Xml"), outsideFile, false},
+        {"Resources is a link out", QStringLiteral("Resources"), outside.path(), false},
+        {"the file is a link inside", QStringLiteral("Web_Voting_Config.Xml"), path(QStringLiteral("Shared/Web_Voting_Config.Xml")), true},
+        {"Resources is a link inside", QStringLiteral("Resources"), path(QStringLiteral("Shared")), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        LogFileUtils::resetForTesting();
+        QFile::remove(path(QStringLiteral("Web_Voting_Config.Xml")));
+        QFile::remove(path(QStringLiteral("Resources")));
+        ASSERT_TRUE(QFile::link(c.target, path(c.link)));
+        const WebVoting::WebConfig config = WebVoting::readWebConfig(GetXmlFile());
+        if (c.read) {
+            EXPECT_EQ(FetchHostAddress(), QStringLiteral("inside"));
+            EXPECT_TRUE(config.problem.isEmpty()) << config.problem.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(FetchHostAddress().isEmpty());
+        EXPECT_FALSE(ReadXML().has_value());
+        EXPECT_TRUE(config.problem.contains(QStringLiteral("leads out of"))) << config.problem.toStdString();
+        EXPECT_TRUE(LogFileUtils::RecentActions(QStringLiteral("\n")).contains(QStringLiteral("leads out of")));
+        QString why;
+        EXPECT_FALSE(SaveInstructorDetails(QStringLiteral("ada@example.edu"), QStringLiteral("pw"), true, &why));
+        EXPECT_TRUE(why.contains(QStringLiteral("leads out of"))) << why.toStdString();
+        QFile f(outsideFile);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), outsideText);
+    }
+}
+
+// Storing the login changes the login element's attributes and nothing
+// else: namespace prefixes and declarations, comments, layout and the
+// file's encoding stay as they were, and the file reads back.
+TEST_F(WebConfigTest, SavingTheLoginKeepsTheRestOfTheFileAsItStands)
+{
+    const QString login = QStringLiteral("UserName=\"YWRhQGV4YW1wbGUuZWR1\" Pwd=\"UGFzcyBXb3Jk\" AutoSave=\"True\"");
+    const struct
+    {
+        const char *what;
+        QString before;
+        QString after; // "%1": the login's attributes
+        const char *encoding = "UTF-8";
+    } cases[] = {
+        {"prefixed elements and a prefixed attribute",
+         QStringLiteral("<?xml version=\"1.0\"?>\n<!-- keep me -->\n<c:Config xmlns:c=\"urn:c\" xmlns:a=\"urn:a\">\n"
+                        "  <!-- service -->\n  <c:Svc wsHost=\"h\" a:note='x'/>\n"
+                        "  <c:InstDetails   a:kept=\"1\" UserName=\"b2xk\"/>\n</c:Config>\n"),
+         QStringLiteral("<?xml version=\"1.0\"?>\n<!-- keep me -->\n<c:Config xmlns:c=\"urn:c\" xmlns:a=\"urn:a\">\n"
+                        "  <!-- service -->\n  <c:Svc wsHost=\"h\" a:note='x'/>\n"
+                        "  <c:InstDetails a:kept=\"1\" UserName=\"YWRhQGV4YW1wbGUuZWR1\" Pwd=\"UGFzcyBXb3Jk\" "
+                        "AutoSave=\"True\"/>\n</c:Config>\n")},
+        {"a namespace declared on the login element, with content",
+         QStringLiteral("<R><S wsHost=\"h\"/><p:L xmlns:p=\"urn:p\" p:x=\"1\">text<!--c--></p:L></R>"),
+         QStringLiteral("<R><S wsHost=\"h\"/><p:L xmlns:p=\"urn:p\" p:x=\"1\" %1>text<!--c--></p:L></R>")},
+        {"a default namespace, one child",
+         QStringLiteral("<Config xmlns=\"urn:d\">\n  <Svc wsHost=\"h\"/>\n  <!-- end -->\n</Config>"),
+         QStringLiteral("<Config xmlns=\"urn:d\">\n  <Svc wsHost=\"h\"/>\n  <!-- end -->\n  <InstDetails %1/>\n</Config>")},
+        {"text with a \">\" before the end tag stays one piece",
+         QStringLiteral("<R>a > b\n</R>"), QStringLiteral("<R>a > b\n<Service/><InstDetails %1/></R>")},
+        {"an empty prefixed root",
+         QStringLiteral("<!--x--><c:Config xmlns:c=\"urn:c\"/>"),
+         QStringLiteral("<!--x--><c:Config xmlns:c=\"urn:c\"><Service/><InstDetails %1/></c:Config>")},
+        {"Latin-1 with a comment it alone can write",
+         QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><R><!-- caf\u00e9 --><S wsHost=\"h\"/><L/></R>"),
+         QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><R><!-- caf\u00e9 --><S wsHost=\"h\"/><L %1/></R>"),
+         "ISO-8859-1"},
+        {"UTF-16 with its byte-order mark",
+         QStringLiteral("\ufeff<R><!-- \u263a --><S wsHost=\"h\"/></R>"),
+         QStringLiteral("\ufeff<R><!-- \u263a --><S wsHost=\"h\"/><InstDetails %1/></R>"), "UTF-16LE"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringEncoder encoder(c.encoding);
+        ASSERT_TRUE(encoder.isValid());
+        config(encoder.encode(c.before));
+        QString why;
+        ASSERT_TRUE(SaveInstructorDetails(QStringLiteral(" Ada@Example.EDU"), QStringLiteral("Pass Word"), true, &why))
+            << why.toStdString();
+        EXPECT_TRUE(why.isEmpty());
+        const QByteArray written = readFile(QStringLiteral("Web_Voting_Config.Xml"));
+        EXPECT_EQ(written, QByteArray(encoder.encode(c.after.contains(QStringLiteral("%1")) ? c.after.arg(login) : c.after)))
+            << written.toStdString();
+        EXPECT_EQ(FetchHostAddress(), c.before.contains(QStringLiteral("wsHost")) ? QStringLiteral("h") : QString());
+        EXPECT_EQ(FetchUserName(), QStringLiteral("ada@example.edu"));
+        EXPECT_EQ(FetchPassword(), QStringLiteral("Pass Word"));
+    }
 }
 
 TEST(XmlEscape, EscapesOnlyWhatXmlCannotCarry)

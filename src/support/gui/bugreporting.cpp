@@ -114,7 +114,158 @@ bool isSecretKey(const QString &key)
     return false;
 }
 
-QString maskSecrets(const QString &text, const QStringList &secrets)
+namespace {
+
+// Ends an address in running text. A quote is no end: addresses may hold
+// one ("?q=O'Brien").
+bool endsAddress(QChar c)
+{
+    return c.isSpace() || c == u'"' || c == u'<' || c == u'>';
+}
+
+bool endsLine(QChar c)
+{
+    return c == u'\n' || c == u'\r';
+}
+
+// True when "&" + a name + "=" stands at `at`: more of the query follows.
+bool moreItemsAt(const QString &text, qsizetype at)
+{
+    if (text.at(at) != u'&')
+        return false;
+    qsizetype i = at + 1;
+    while (i < text.size() && text.at(i) != u'=' && text.at(i) != u'&' && text.at(i) != u'#' && !endsAddress(text.at(i)))
+        ++i;
+    return i > at + 1 && i < text.size() && text.at(i) == u'=';
+}
+
+// Finds the end of the query or fragment that starts at a position; the
+// positions asked for only grow, so the look-ahead for more items is
+// remembered and the whole text costs one pass.
+class PartEnds
+{
+public:
+    explicit PartEnds(const QString &text)
+        : m_text(text)
+    {
+    }
+
+    // An item's value normally ends the address at a blank, a double quote
+    // or a bracket, but runs on to the next "&" when more items follow on
+    // the same line, as when a value was written into the address
+    // unencoded ("?q=Ann Lee&token=").
+    qsizetype from(qsizetype start, QChar part)
+    {
+        qsizetype i = start;
+        while (i < m_text.size()) {
+            const QChar c = m_text.at(i);
+            if (endsLine(c) || (part == u'?' && c == u'#'))
+                return i;
+            if (endsAddress(c)) {
+                const qsizetype next = moreItemsFrom(i);
+                if (next < 0)
+                    return i;
+                i = next;
+            }
+            ++i;
+        }
+        return i;
+    }
+
+private:
+    // The next "&name=" at or after `at` on its line, or -1.
+    qsizetype moreItemsFrom(qsizetype at)
+    {
+        if (at < m_searchedFrom || at > m_searchedTo) {
+            m_searchedFrom = at;
+            m_found = -1;
+            qsizetype i = at;
+            for (; i < m_text.size() && !endsLine(m_text.at(i)); ++i) {
+                if (moreItemsAt(m_text, i)) {
+                    m_found = i;
+                    break;
+                }
+            }
+            m_searchedTo = i;
+        }
+        return m_found;
+    }
+
+    const QString &m_text;
+    qsizetype m_searchedFrom = 0;
+    qsizetype m_searchedTo = -1;
+    qsizetype m_found = -1;
+};
+
+// The items of a query or fragment with their values masked. A query item
+// without "=" is masked whole; a fragment's lone anchor ("#top") is kept.
+QString maskedItems(QStringView items, QChar part, const QString &mask)
+{
+    QStringList out;
+    for (QStringView item : items.split(u'&')) {
+        const qsizetype eq = item.indexOf(u'=');
+        if (eq >= 0)
+            out << item.left(eq + 1).toString() + mask;
+        else if (!item.isEmpty() && part == u'?')
+            out << mask;
+        else
+            out << item.toString();
+    }
+    return out.join(u'&');
+}
+
+// Every query value and fragment value of every address in the text,
+// with or without a scheme, as the scripts' own log hides them: a key is
+// kept, its value is not. A word names an address once it has shown a
+// scheme, a host's dot, a path's slash or a port ("localhost:8080").
+QString maskAddressParts(const QString &text, const QString &mask)
+{
+    QString out;
+    PartEnds ends(text);
+    qsizetype done = 0;
+    bool address = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (endsAddress(c)) {
+            address = false;
+        } else if ((c == u'?' || c == u'#') && address) {
+            const qsizetype end = ends.from(i + 1, c);
+            out += QStringView(text).mid(done, i + 1 - done);
+            out += maskedItems(QStringView(text).mid(i + 1, end - i - 1), c, mask);
+            done = end;
+            // What follows is a fragment of the same address or its end.
+            i = end - 1;
+        } else if (c == u'.' || c == u'/' || (c.isDigit() && i > 0 && text.at(i - 1) == u':')) {
+            address = true;
+        }
+    }
+    out += QStringView(text).mid(done);
+    return out;
+}
+
+// A short value is masked only as a word of its own and only on the
+// lines that name its key, where it stands for the secret.
+QString maskKeyedSecrets(const QString &text, const QList<QPair<QString, QString>> &keyed, const QString &mask)
+{
+    if (keyed.isEmpty())
+        return text;
+    QStringList lines = text.split(u'\n');
+    for (const auto &[key, value] : keyed) {
+        if (value.isEmpty())
+            continue;
+        const QRegularExpression word(QStringLiteral("(?<![\\p{L}\\p{N}])") + QRegularExpression::escape(value)
+                                      + QStringLiteral("(?![\\p{L}\\p{N}])"));
+        for (QString &line : lines) {
+            if (line.contains(key, Qt::CaseInsensitive))
+                line.replace(word, mask);
+        }
+    }
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+QString maskSecrets(const QString &text, const QStringList &secrets, const QList<QPair<QString, QString>> &keyed)
 {
     QString masked = text;
     // Longest first, so a secret that holds another is masked whole.
@@ -124,30 +275,11 @@ QString maskSecrets(const QString &text, const QStringList &secrets)
         if (!secret.isEmpty())
             masked.replace(secret, SecretMask);
     }
+    masked = maskKeyedSecrets(masked, keyed, SecretMask);
     // The user and password part of any URL ("https://anne:pw@host/...").
     static const QRegularExpression userInfo(QStringLiteral(R"(\b([A-Za-z][A-Za-z0-9+.\-]*://)[^/?#@\s"]+@)"));
     masked.replace(userInfo, QStringLiteral("\\1") + SecretMask + u'@');
-    // The values of every URL's query ("?webcode=...&token=..."), as the
-    // scripts' own log hides them: a key is kept, its value is not.
-    static const QRegularExpression query(QStringLiteral(R"(\b[A-Za-z][A-Za-z0-9+.\-]*://[^?#\s"'<>]*\?([^#\s"'<>]*))"));
-    QString out;
-    qsizetype done = 0;
-    for (QRegularExpressionMatchIterator it = query.globalMatch(masked); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        QStringList items = m.captured(1).split(u'&');
-        for (QString &item : items) {
-            const qsizetype eq = item.indexOf(u'=');
-            if (eq >= 0)
-                item = item.left(eq + 1) + SecretMask;
-            else if (!item.isEmpty())
-                item = SecretMask;
-        }
-        out += QStringView(masked).mid(done, m.capturedStart(1) - done);
-        out += items.join(u'&');
-        done = m.capturedEnd(1);
-    }
-    out += QStringView(masked).mid(done);
-    return out;
+    return maskAddressParts(masked, SecretMask);
 }
 
 QString reportText(const QString &message)
@@ -157,22 +289,28 @@ QString reportText(const QString &message)
     // nor wherever else their values turn up (a logged path, the message).
     Dictionary settings;
     QStringList secrets;
+    QList<QPair<QString, QString>> keyed;
     for (const Dictionary::Entry &e : Preferences::PrefsDictionary().entries()) {
         const QString value = VariantConv::toText(e.value);
         const bool hide = isSecretKey(e.key) && !value.isEmpty();
         settings.setValue(e.key, hide ? QVariant(SecretMask) : e.value);
-        // A value of a few characters, or a switch, would mask every
-        // occurrence of itself in the report and make it unreadable; it is
-        // hidden in its own entry only.
-        if (hide && value.size() >= MinMaskedEverywhere && e.value.typeId() != QMetaType::Bool
-            && value.compare(QLatin1StringView("True"), Qt::CaseInsensitive) != 0
-            && value.compare(QLatin1StringView("False"), Qt::CaseInsensitive) != 0)
+        // A switch is no secret beyond its own entry.
+        if (!hide || e.value.typeId() == QMetaType::Bool
+            || value.compare(QLatin1StringView("True"), Qt::CaseInsensitive) == 0
+            || value.compare(QLatin1StringView("False"), Qt::CaseInsensitive) == 0)
+            continue;
+        // A value of a few characters would mask every occurrence of
+        // itself in the report and make it unreadable; it is hidden where
+        // its key is named.
+        if (value.size() >= MinMaskedEverywhere)
             secrets.append(value);
+        else
+            keyed.append({e.key, value});
     }
     const QString text = QStringLiteral("Recent Actions:") + LineEnd + Indent
         + LogFileUtils::RecentActions(LineEnd + Indent) + LineEnd + LineEnd + QStringLiteral("Message Text:")
         + LineEnd + message + LineEnd + LineEnd + QStringLiteral("Settings:") + LineEnd + CSV::CSVString(settings);
-    return maskSecrets(text, secrets);
+    return maskSecrets(text, secrets, keyed);
 }
 
 QString fileEntry(const QString &report, const QDateTime &now)

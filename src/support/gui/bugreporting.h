@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -43,7 +45,11 @@ void runErrorBox(const QString &message, QObject *parent);
 // apikey (any case).
 bool isSecretKey(const QString &key);
 // The text with each of the secrets, and the user and password part and the
-// query's values of every URL in it, replaced by asterisks.
-QString maskSecrets(const QString &text, const QStringList &secrets);
+// query's and the fragment's values of every address in it (with a scheme
+// or without: "www.example.org/?token=..."), replaced by asterisks; each
+// `keyed` value (a secret too short to mask everywhere: key, value) is
+// masked as a word of its own on the lines that name its key.
+QString maskSecrets(const QString &text, const QStringList &secrets,
+                    const QList<QPair<QString, QString>> &keyed = {});
 
 } // namespace BugReporting

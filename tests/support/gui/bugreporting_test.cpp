@@ -248,6 +248,58 @@ TEST_F(ErrorReportTest, QueryValuesOfURLsAreMasked)
     }
 }
 
+// Where an address's query or fragment ends in running text is a guess; a
+// secret must not be on the wrong side of it. A value runs on past a quote,
+// a bracket or a blank when more of the query follows on the line.
+TEST_F(ErrorReportTest, EverySecretOfAnAddressIsMasked)
+{
+    const struct
+    {
+        const char *in;
+        const char *out;
+    } cases[] = {
+        {"GET https://h.example/s?q=O'Brien&token=tk-1", "GET https://h.example/s?q=********&token=********"},
+        {"GET https://h.example/s?q=\"x\"&token=tk-2 done", "GET https://h.example/s?q=********&token=******** done"},
+        {"GET http://h.example/s?q=<b>&token=tk-3 done", "GET http://h.example/s?q=********&token=******** done"},
+        {"GET http://h.example/s?q=Ann Lee&token=tk-4 done", "GET http://h.example/s?q=********&token=******** done"},
+        {"from www.example.org/?token=tk-5 at 10:00", "from www.example.org/?token=******** at 10:00"},
+        {"(example.org?token=tk-6)", "(example.org?token=********"},
+        {"localhost:8080/cb?code=tk-7&x", "localhost:8080/cb?code=********&********"},
+        {"/cgi/vote?session=tk-8", "/cgi/vote?session=********"},
+        {"https://app.example/cb#access_token=tk-9&state=O'Brien&expires_in=60 ok",
+         "https://app.example/cb#access_token=********&state=********&expires_in=******** ok"},
+        {"app.example/cb?a=tk-10#id_token=tk-11", "app.example/cb?a=********#id_token=********"},
+        // What is no address keeps its question marks, hashes and equals
+        // signs; an anchor without a value is no secret.
+        {"Why? a=b", "Why? a=b"},
+        {"Quit Tallix? Yes&No=maybe", "Quit Tallix? Yes&No=maybe"},
+        {"Vote #00A1B2C3 for B", "Vote #00A1B2C3 for B"},
+        {"help/page.html#top and x=1", "help/page.html#top and x=1"},
+        {"a?b=1 c?d=2", "a?b=1 c?d=2"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(maskSecrets(QString::fromUtf8(c.in), {}).toStdString(), std::string(c.out));
+}
+
+// A secret of a few characters would mask every like word of the report;
+// it is masked where its setting is named.
+TEST_F(ErrorReportTest, AShortSecretIsMaskedWhereItsKeyIsNamed)
+{
+    Preferences::PrefsSetValue(QStringLiteral("SecurityCode"), QStringLiteral("12"));
+    Preferences::PrefsSetValue(QStringLiteral("AdminPwd"), QStringLiteral("ab"));
+    LogFileUtils::LogAction(QStringLiteral("Settings: \"SecurityCode\" holds \"12\", which is not of its type"));
+    LogFileUtils::LogAction(QStringLiteral("Script: setSettingsValue('securitycode', 12) failed on line 12"));
+    LogFileUtils::LogAction(QStringLiteral("AdminPwd=ab; cab and ab12 are other words"));
+    LogFileUtils::LogAction(QStringLiteral("Question 12 of 120 started"));
+    const QString text = reportText(QStringLiteral("Failed after 12 polls"));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"SecurityCode\" holds \"********\", which"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("setSettingsValue('securitycode', ********) failed on line ********")));
+    EXPECT_TRUE(text.contains(QStringLiteral("AdminPwd=********; cab and ab12 are other words")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Question 12 of 120 started")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Failed after 12 polls")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"SecurityCode\",\"********\"\r\n")));
+}
+
 TEST_F(ErrorReportTest, APipeInPlaceOfTheReportsFileIsNotWaitedOn)
 {
     QDir().mkpath(path(QStringLiteral("SessionData")));
