@@ -56,8 +56,10 @@ WebConfig readWebConfig(const QString &path)
 {
     WebConfig c;
     const std::optional<XmlElement> root = loadConfig(path);
-    if (!root)
+    if (!root) {
+        c.unreadable = !path.isEmpty() && QFileInfo::exists(path);
         return c;
+    }
     if (const XmlElement *service = serviceElement(*root)) {
         c.host = service->attribute(QStringLiteral("wsHost")).trimmed();
         c.nameSpace = service->attribute(QStringLiteral("wsNameSpace")).trimmed();

@@ -27,6 +27,9 @@ struct WebConfig
     bool showRemoteOption = false;
     QString userName; // the saved login, decoded
     QString password; // decoded
+    // The file is there but could not be read (not well-formed, too large,
+    // no file): browser voting is on and cannot work.
+    bool unreadable = false;
 };
 
 // The file's values; defaults when it is missing, unreadable or not
