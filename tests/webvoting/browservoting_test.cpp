@@ -527,9 +527,36 @@ TEST_F(BrowserVotesTest, AReplyDocumentIsMergedOnlyWhenWholeAndWellFormed)
 
     const QByteArray cut = QByteArrayLiteral("<Votes><V Vote=\"E\" IdX=\"2\" StudentID=\"cy\" Attempts=\"1\"/><V Vote=");
     const QByteArray dtd = QByteArrayLiteral("<!DOCTYPE Votes [<!ENTITY x \"cy\">]><Votes><V Vote=\"E\" IdX=\"2\" StudentID=\"&x;\"/></Votes>");
+    // Nested past the tree reader's bound: refused before the reader holds
+    // what the nesting asks for.
+    const QByteArray deep = "<Votes><V Vote=\"E\" IdX=\"2\" StudentID=\"cy\" Attempts=\"1\"/>"
+        + QByteArray("<x>").repeated(WebVoting::kMaxXmlDepth) + QByteArray("</x>").repeated(WebVoting::kMaxXmlDepth)
+        + "</Votes>";
     EXPECT_EQ(voting.mergeVotes(cut, 2), -1);
     EXPECT_EQ(voting.mergeVotes(dtd, 2), -1);
+    EXPECT_EQ(voting.mergeVotes(deep, 2), -1);
     EXPECT_EQ(voting.studentWebPolling().size(), 1);
+}
+
+// However many students a reply names, the votes kept stay within the
+// bound: later students are refused, counted and told.
+TEST_F(BrowserVotesTest, StudentsPastTheBoundAreRefused)
+{
+    const auto reply = [](int from, int count) {
+        QByteArray document = "<Votes>";
+        for (int s = from; s < from + count; ++s)
+            document += "<V Vote=\"A\" IdX=\"1\" StudentID=\"s" + QByteArray::number(s) + "\" Attempts=\"1\"/>";
+        return document + "</Votes>";
+    };
+    const int bound = int(WebVoting::kMaxStudents);
+    EXPECT_EQ(voting.mergeVotes(reply(0, bound + 3), 1), bound);
+    EXPECT_EQ(voting.refusedStudents(WebVoting::Refusal::TooMany), 3);
+    // Later replies with new students add none either.
+    EXPECT_EQ(voting.mergeVotes(reply(bound + 3, 2), 1), 0);
+    EXPECT_EQ(voting.studentWebPolling().size(), bound);
+    EXPECT_EQ(voting.refusedStudents(WebVoting::Refusal::TooMany), 5);
+    EXPECT_TRUE(voting.troubleText().contains(QStringLiteral("5 students came after the first 20000 students")))
+        << voting.troubleText().toStdString();
 }
 
 TEST_F(BrowserVotingTest, ASlowServiceHoldsNothingUp)
