@@ -549,6 +549,13 @@ TEST_F(BrowserVotesTest, StudentsPastTheBoundAreRefused)
         return document + "</Votes>";
     };
     const int bound = int(WebVoting::kMaxStudents);
+    // Read off the window thread: the reply read holds no more either.
+    WebVoting::VoteReply read;
+    QString why;
+    ASSERT_TRUE(WebVoting::readVoteReply(reply(0, bound + 3), 1, &read, &why));
+    EXPECT_EQ(read.votes.size(), bound);
+    ASSERT_EQ(read.refused.size(), 3);
+    EXPECT_EQ(read.refused.first().why, WebVoting::Refusal::TooMany);
     EXPECT_EQ(voting.mergeVotes(reply(0, bound + 3), 1), bound);
     EXPECT_EQ(voting.refusedStudents(WebVoting::Refusal::TooMany), 3);
     // Later replies with new students add none either.
