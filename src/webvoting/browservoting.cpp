@@ -2,8 +2,8 @@
 
 #include "session/currentsession.h"
 #include "session/lecture.h"
-#include "support/dialogutils.h"
 #include "session/modgeneralfunctions.h"
+#include "support/dialogutils.h"
 #include "support/logfileutils.h"
 #include "support/morestringstuff.h"
 #include "support/preferences.h"
@@ -11,9 +11,6 @@
 #include "webvoting/modgeneralfunctions.h"
 #include "webvoting/webconfig.h"
 #include "webvoting/xmlescape.h"
-
-#include <QFileInfo>
-#include <QXmlStreamReader>
 
 namespace WebVoting {
 namespace {
@@ -195,14 +192,24 @@ QString BrowserVoting::troubleText() const
     return parts.join(u'\n');
 }
 
+void BrowserVoting::rememberFailure(const QString &method, const CallResult &result)
+{
+    m_failedMethod = method;
+    // Only what tells the failure; the reply's bytes are not kept.
+    m_failure = CallResult();
+    m_failure.outcome = result.outcome;
+    m_failure.failure = result.failure;
+    m_failure.error = result.error;
+    m_failure.reason = result.reason;
+}
+
 void BrowserVoting::noteOutcome(const QString &method, const CallResult &result)
 {
     if (result.outcome == CallResult::Outcome::Ok) {
         m_failures = 0;
     } else if (result.outcome != CallResult::Outcome::NotConfigured) {
         ++m_failures;
-        m_failedMethod = method;
-        m_failure = result;
+        rememberFailure(method, result);
     }
     updateTrouble();
 }
@@ -223,12 +230,11 @@ void BrowserVoting::noteRefused(const QList<RefusedStudent> &refused)
     std::array<int, kRefusals> fresh{};
     int freshCount = 0;
     for (const RefusedStudent &r : refused) {
-        if (m_refused.contains(r.key))
+        // Past the bound no more are kept or counted: a hostile service
+        // cannot grow the table, nor the log, without end.
+        if (m_refused.contains(r.key) || m_refused.size() >= kMaxStudents)
             continue;
-        // Past the bound they are counted, not kept: a hostile reply cannot
-        // grow the table without end.
-        if (m_refused.size() < kMaxStudents)
-            m_refused.insert(r.key, r.why);
+        m_refused.insert(r.key, r.why);
         ++fresh[size_t(r.why)];
         ++freshCount;
     }
@@ -442,8 +448,7 @@ bool BrowserVoting::startSession(const QString &payload)
             // The web session is not open, and nothing will open it: the
             // instructor is told once, and the marker stays.
             m_sessionStartFailed = true;
-            m_failedMethod = method;
-            m_failure = r;
+            rememberFailure(method, r);
             noteOutcome(method, r);
             DialogUtils::ShowMessage(QStringLiteral("Browser votes cannot be taken in this session"),
                                      QStringLiteral("Tallix"), nullptr,

@@ -116,6 +116,7 @@ signals:
 
 private:
     void noteOutcome(const QString &method, const CallResult &result);
+    void rememberFailure(const QString &method, const CallResult &result);
     void updateTrouble();
     void noteRefused(const QList<RefusedStudent> &refused);
     // A student's vote of question `number` into the poll at `index`, when
