@@ -34,10 +34,10 @@
 #include <QPointer>
 #include <QSslCertificate>
 #include <QString>
-#include <QThreadPool>
 
 #include <any>
 #include <functional>
+#include <memory>
 
 class QNetworkAccessManager;
 
@@ -157,6 +157,11 @@ signals:
     void callEnded(const QString &method, WebVoting::CallResult::Outcome outcome);
 
 private:
+    class ReplyReader;
+
+    // The reader's results are in: each goes to its call's `done`.
+    Q_INVOKABLE void takeReadReplies();
+
     // A call whose reply is being unwrapped on the worker.
     struct Pending
     {
@@ -178,8 +183,8 @@ private:
     QList<QSslCertificate> m_extraAuthorities;
     QHash<quint64, Pending> m_unwrapping;
     quint64 m_nextJob = 0;
-    // One worker: replies are unwrapped in the order they came.
-    QThreadPool m_worker;
+    // One worker thread: replies are unwrapped in the order they came.
+    std::unique_ptr<ReplyReader> m_reader;
 };
 
 } // namespace WebVoting
