@@ -309,9 +309,22 @@ void settle(WebVoting::Client &client)
         loop.exec();
 }
 
-void BM_FetchWindowThreadTime(benchmark::State &state)
+// A reply of new students only, about `megabytes` large, all of question 40.
+QByteArray hostileReply(int megabytes)
 {
-    CannedService service(fetchReply(40, 300));
+    QByteArray inner = "<Votes>";
+    for (int s = 0; inner.size() < (megabytes << 20); ++s)
+        inner += "<V StudentID=\"s" + QByteArray::number(s) + "\" Vote=\"A\" IdX=\"40\" Attempts=\"1\"/>";
+    inner += "</Votes>";
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+           "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><FetchVotesMACResponse "
+           "xmlns=\"urn:x\"><FetchVotesMACResult>"
+        + WebVoting::base64Lines(inner) + "</FetchVotesMACResult></FetchVotesMACResponse></soap:Body></soap:Envelope>";
+}
+
+void BM_FetchWindowThreadTime(benchmark::State &state, const QByteArray &reply, qsizetype students)
+{
+    CannedService service(reply);
     const quint16 port = service.start();
     AppInfo::setRootFolder(folder().path());
     QFile config(folder().filePath(QStringLiteral("Web_Voting_Config.Xml")));
@@ -344,13 +357,22 @@ void BM_FetchWindowThreadTime(benchmark::State &state)
         if (voting.isThreadRunning())
             state.SkipWithError("a fetch did not end");
     }
-    if (voting.studentWebPolling().size() != 300)
+    if (voting.studentWebPolling().size() != students)
         state.SkipWithError("the current question's votes were not merged");
     state.counters["wall_ms"] = benchmark::Counter(wall * 1000, benchmark::Counter::kAvgIterations);
-    state.SetLabel("window thread CPU per fetch of a 12,000-vote reply");
+    state.SetLabel("window thread CPU per fetch");
     Voting::SetCurrentSession(nullptr);
 }
-BENCHMARK(BM_FetchWindowThreadTime)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+BENCHMARK_CAPTURE(BM_FetchWindowThreadTime, votes12000, fetchReply(40, 300), 300)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(30);
+// The first fetch takes the bound's 20,000 students; the later ones find
+// nothing new.
+BENCHMARK_CAPTURE(BM_FetchWindowThreadTime, hostile20MB, hostileReply(20), WebVoting::kMaxStudents)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(15);
 
 } // namespace
 
