@@ -1,7 +1,11 @@
 // Browser voting's per-tick work: a fetch reply of 12,000 votes (40
 // questions x 300 students) unwrapped, parsed and merged, and a 2 s tick
 // going through 1,000 fetched records of the current question (none changed,
-// and all changed).
+// and all changed). BM_FetchWindowThreadTime runs whole fetches against a
+// loopback service on a thread of its own and reports the CPU time the
+// window thread spends on each one: what a fetch every 2 s costs the windows.
+#include "peakmemory.h"
+#include "session/currentsession.h"
 #include "session/lecture.h"
 #include "support/appinfo.h"
 #include "support/preferences.h"
@@ -11,8 +15,18 @@
 #include "support/programstate.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -53,6 +67,72 @@ void BM_FetchReplyParseAndMerge(benchmark::State &state)
     state.SetLabel("12,000 votes, 300 of the current question");
 }
 BENCHMARK(BM_FetchReplyParseAndMerge)->Unit(benchmark::kMillisecond);
+
+// What the client's worker does with a fetch reply: the envelope, the
+// Base64 and the votes of the current question.
+void BM_FetchReplyOnTheWorker(benchmark::State &state)
+{
+    const QByteArray body = fetchReply(40, 300);
+    for (auto _ : state) {
+        const WebVoting::CallResult r =
+            WebVoting::Client::unwrap(QStringLiteral("FetchVotesMAC"), body, WebVoting::ReplyShape::RootOnly);
+        WebVoting::VoteReply reply;
+        QString why;
+        if (!WebVoting::readVoteReply(r.bytes, 40, &reply, &why) || reply.votes.size() != 300)
+            state.SkipWithError("the reply's current question was not read");
+        benchmark::DoNotOptimize(reply);
+    }
+}
+BENCHMARK(BM_FetchReplyOnTheWorker)->Unit(benchmark::kMillisecond);
+
+// What is left for the window thread: the current question's 300 votes
+// merged, the first time (all new) and again (nothing new).
+void BM_FetchReplyMergeOnTheWindowThread(benchmark::State &state)
+{
+    const QByteArray body = fetchReply(40, 300);
+    const WebVoting::CallResult r =
+        WebVoting::Client::unwrap(QStringLiteral("FetchVotesMAC"), body, WebVoting::ReplyShape::RootOnly);
+    WebVoting::VoteReply reply;
+    QString why;
+    WebVoting::readVoteReply(r.bytes, 40, &reply, &why);
+    WebVoting::Client client;
+    for (auto _ : state) {
+        WebVoting::BrowserVoting voting(client);
+        benchmark::DoNotOptimize(voting.mergeVotes(reply));
+        benchmark::DoNotOptimize(voting.mergeVotes(reply));
+    }
+}
+BENCHMARK(BM_FetchReplyMergeOnTheWindowThread)->Unit(benchmark::kMicrosecond);
+
+// A hostile 20 MB reply: every vote another student of the current
+// question. Students past the bound are refused and counted, so neither the
+// merge nor the session grows with the reply.
+void BM_HostileReplyOfNewStudents(benchmark::State &state)
+{
+    AppInfo::setRootFolder(folder().path());
+    QByteArray inner = "<Votes>";
+    for (int s = 0; inner.size() < (20 << 20); ++s)
+        inner += "<V StudentID=\"s" + QByteArray::number(s) + "\" Vote=\"A\" IdX=\"1\" Attempts=\"1\"/>";
+    inner += "</Votes>";
+    qint64 peak = 0;
+    for (auto _ : state) {
+        peak = PeakMemory::added([&] {
+            WebVoting::VoteReply reply;
+            QString why;
+            WebVoting::readVoteReply(inner, 1, &reply, &why);
+            WebVoting::Client client;
+            WebVoting::BrowserVoting voting(client);
+            Lecture session{QString()};
+            session.newPoll(QStringLiteral("Q1"), QStringLiteral("A"));
+            voting.mergeVotes(reply);
+            if (voting.recordChanges(session, 1) != WebVoting::kMaxStudents)
+                state.SkipWithError("the bound did not hold");
+        });
+    }
+    state.counters["peak_MB"] = double(peak) / (1 << 20);
+    state.SetLabel("20 MB reply of new students");
+}
+BENCHMARK(BM_HostileReplyOfNewStudents)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The envelope and Base64 alone.
 void BM_FetchReplyUnwrap(benchmark::State &state)
@@ -126,6 +206,173 @@ void BM_TickWith1000RecordsAllChanged(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TickWith1000RecordsAllChanged)->Unit(benchmark::kMicrosecond);
+
+// A loopback web service on a thread of its own: every POST gets a canned
+// envelope, the session start its ID and the fetch the 12,000-vote reply.
+// Connections are kept alive, as the client keeps them.
+class CannedService : public QObject
+{
+public:
+    explicit CannedService(QByteArray fetchReply)
+        : m_fetchReply(std::move(fetchReply))
+    {
+    }
+
+    quint16 start()
+    {
+        moveToThread(&m_thread);
+        m_thread.start();
+        quint16 port = 0;
+        QMetaObject::invokeMethod(
+            this,
+            [this, &port] {
+                m_server = new QTcpServer(this);
+                m_server->listen(QHostAddress::LocalHost, 0);
+                port = m_server->serverPort();
+                connect(m_server, &QTcpServer::newConnection, this, [this] {
+                    while (QTcpSocket *socket = m_server->nextPendingConnection())
+                        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+                });
+            },
+            Qt::BlockingQueuedConnection);
+        return port;
+    }
+
+    ~CannedService() override
+    {
+        QMetaObject::invokeMethod(this, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        QByteArray &request = m_pending[socket];
+        request += socket->readAll();
+        for (;;) {
+            const qsizetype headerEnd = request.indexOf("\r\n\r\n");
+            if (headerEnd < 0)
+                return;
+            qsizetype length = 0;
+            for (const QByteArray &line : request.left(headerEnd).split('\n')) {
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            }
+            if (request.size() < headerEnd + 4 + length)
+                return;
+            const QByteArray body = request.mid(headerEnd + 4, length);
+            request.remove(0, headerEnd + 4 + length);
+            QByteArray reply;
+            if (body.contains("FetchVotesMAC"))
+                reply = m_fetchReply;
+            else if (body.contains("StartSessionMAC"))
+                reply = envelope("StartSessionMAC", "<Session ID=\"WS1\"/>");
+            else
+                reply = envelope("PostTotalMAC", "<Reply/>");
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: "
+                          + QByteArray::number(reply.size()) + "\r\n\r\n" + reply);
+        }
+    }
+
+    static QByteArray envelope(const char *method, const QByteArray &document)
+    {
+        return QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+                          "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><")
+            + method + "Response xmlns=\"urn:x\"><" + method + "Result>" + WebVoting::base64Lines(document) + "</"
+            + method + "Result></" + method + "Response></soap:Body></soap:Envelope>";
+    }
+
+    QThread m_thread;
+    QTcpServer *m_server = nullptr;
+    QHash<QTcpSocket *, QByteArray> m_pending;
+    QByteArray m_fetchReply;
+};
+
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Runs the event loop until the client has no call under way.
+void settle(WebVoting::Client &client)
+{
+    QEventLoop loop;
+    QObject::connect(&client, &WebVoting::Client::callEnded, &loop, [&] {
+        if (client.callsInFlight() == 0)
+            loop.quit();
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    if (client.callsInFlight() > 0)
+        loop.exec();
+}
+
+// A reply of new students only, about `megabytes` large, all of question 40.
+QByteArray hostileReply(int megabytes)
+{
+    QByteArray inner = "<Votes>";
+    for (int s = 0; inner.size() < (megabytes << 20); ++s)
+        inner += "<V StudentID=\"s" + QByteArray::number(s) + "\" Vote=\"A\" IdX=\"40\" Attempts=\"1\"/>";
+    inner += "</Votes>";
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+           "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><FetchVotesMACResponse "
+           "xmlns=\"urn:x\"><FetchVotesMACResult>"
+        + WebVoting::base64Lines(inner) + "</FetchVotesMACResult></FetchVotesMACResponse></soap:Body></soap:Envelope>";
+}
+
+void BM_FetchWindowThreadTime(benchmark::State &state, const QByteArray &reply, qsizetype students)
+{
+    CannedService service(reply);
+    const quint16 port = service.start();
+    AppInfo::setRootFolder(folder().path());
+    QFile config(folder().filePath(QStringLiteral("Web_Voting_Config.Xml")));
+    if (!config.open(QIODevice::WriteOnly))
+        state.SkipWithError("no configuration file");
+    config.write(QStringLiteral("<Config><Service wsHost=\"http://127.0.0.1:%1/service\" wsNameSpace=\"urn:x\"/></Config>")
+                     .arg(port)
+                     .toUtf8());
+    config.close();
+    Preferences::PrefsSetValue(QStringLiteral("EnableWebVoting"), QStringLiteral("TRUE"));
+    Voting::SetCurrentSession(std::make_shared<Lecture>(QString()));
+    const std::shared_ptr<Lecture> session = Voting::CurrentSession(true);
+    for (int q = 1; q <= 40; ++q)
+        session->newPoll(QStringLiteral("Q%1").arg(q), QStringLiteral("A"));
+
+    WebVoting::Client client;
+    WebVoting::BrowserVoting voting(client);
+    voting.startSession(QStringLiteral("<Session/>"));
+    settle(client);
+    if (!voting.active())
+        state.SkipWithError("the web session did not open");
+    double wall = 0;
+    for (auto _ : state) {
+        const double cpu = threadSeconds();
+        const auto started = std::chrono::steady_clock::now();
+        voting.tick();
+        settle(client);
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        state.SetIterationTime(threadSeconds() - cpu);
+        if (voting.isThreadRunning())
+            state.SkipWithError("a fetch did not end");
+    }
+    if (voting.studentWebPolling().size() != students)
+        state.SkipWithError("the current question's votes were not merged");
+    state.counters["wall_ms"] = benchmark::Counter(wall * 1000, benchmark::Counter::kAvgIterations);
+    state.SetLabel("window thread CPU per fetch");
+    Voting::SetCurrentSession(nullptr);
+}
+BENCHMARK_CAPTURE(BM_FetchWindowThreadTime, votes12000, fetchReply(40, 300), 300)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(30);
+// The first fetch takes the bound's 20,000 students; the later ones find
+// nothing new.
+BENCHMARK_CAPTURE(BM_FetchWindowThreadTime, hostile20MB, hostileReply(20), WebVoting::kMaxStudents)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(15);
 
 } // namespace
 

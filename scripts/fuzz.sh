@@ -4,7 +4,8 @@
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]
 # Targets: fuzz_csv fuzz_plist fuzz_bomtext fuzz_sessionfile fuzz_basereply
 # fuzz_rosterexport fuzz_scriptsplist.
-# Also fuzz_webconfig (the browser-voting configuration: read, save, read back).
+# Also fuzz_webconfig (the browser-voting configuration: read, save, read
+# back) and fuzz_votereply (a vote fetch's reply, read and merged).
 # Findings are written to build/fuzz/findings/<target>/; the script fails
 # when any target found something. Not part of the test run.
 set -euo pipefail
@@ -13,7 +14,7 @@ seconds="${1:-600}"
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_csv fuzz_plist fuzz_bomtext fuzz_sessionfile fuzz_basereply fuzz_rosterexport fuzz_scriptsplist)
-[ $# -gt 0 ] || targets+=(fuzz_webconfig)
+[ $# -gt 0 ] || targets+=(fuzz_webconfig fuzz_votereply)
 
 bash scripts/setup.sh
 # clang and its fuzzer runtime, which the ordinary build does not need.
@@ -41,6 +42,7 @@ seeds_for() {
         fuzz_basereply) echo fuzz/seeds/basereply/* ;;
         fuzz_rosterexport) echo fuzz/seeds/rosterexport/* ;;
         fuzz_scriptsplist) echo fuzz/seeds/scriptsplist/* tests/support/data/scripts.plist ;;
+        fuzz_votereply) echo fuzz/seeds/votereply/* ;;
     esac
 }
 

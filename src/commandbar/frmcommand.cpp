@@ -115,7 +115,7 @@ void frmCommand::Event_Open()
         makeBig(true);
     modGeneralFunctions::state().blnPollStart = false;
     tmrExecuteThread->stop();
-    showWebVotingTrouble(Seam<WebVotingLink>::get().inTrouble());
+    showWebVotingTrouble(Seam<WebVotingLink>::get().inTrouble(), Seam<WebVotingLink>::get().troubleText());
 }
 
 void frmCommand::changeEvent(QEvent *event)

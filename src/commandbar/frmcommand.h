@@ -110,9 +110,9 @@ public:
     void tmrExecuteThread_Action();
     // The hidden announcement button: announces the question being started.
     void cmdStartPolling_Action();
-    // Shows or hides the small marker of a browser-voting service that keeps
-    // failing.
-    void showWebVotingTrouble(bool trouble);
+    // Shows or hides the small marker of browser voting in trouble; its
+    // tooltip tells `why` (plain text, lines apart).
+    void showWebVotingTrouble(bool trouble, const QString &why = QString());
 
     void clkPlay_Action();
     void clkGraph_Action(int index);

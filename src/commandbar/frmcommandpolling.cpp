@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace {
@@ -317,8 +318,11 @@ void frmCommand::cmdStartPolling_Action()
         Seam<WebVotingLink>::get().announceQuestion();
 }
 
-void frmCommand::showWebVotingTrouble(bool trouble)
+void frmCommand::showWebVotingTrouble(bool trouble, const QString &why)
 {
+    // Rich text, so that the tooltip wraps its sentences.
+    lblWebTrouble->setToolTip(Qt::convertFromPlainText(
+        why.isEmpty() ? QStringLiteral("Browser voting: the web service is not answering") : why, Qt::WhiteSpaceNormal));
     lblWebTrouble->setVisible(trouble);
     if (trouble)
         lblWebTrouble->raise();

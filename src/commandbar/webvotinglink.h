@@ -7,6 +7,8 @@
 
 #include "support/seam.h"
 
+#include <QString>
+
 class WebVotingLink
 {
 public:
@@ -19,6 +21,9 @@ public:
     virtual int voteTick() { return 0; }
     virtual void postTotals() {}
     virtual void endSession() {}
-    // Calls to the service keep failing: the bar shows its small marker.
+    // Calls to the service keep failing, the web session could not be
+    // opened, or students' votes are refused: the bar shows its small marker.
     virtual bool inTrouble() { return false; }
+    // The marker's tooltip: what failed, why and what to do, in plain words.
+    virtual QString troubleText() { return QString(); }
 };

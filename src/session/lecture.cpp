@@ -202,7 +202,12 @@ void Lecture::addParticipant(const QString &remote, quint32 remoteHash)
 
 void Lecture::recordVote(qint32 answer, const QString &remote, double time, qint32 tries)
 {
-    const auto p = poll(-1);
+    recordVoteInPoll(-1, answer, remote, time, tries);
+}
+
+void Lecture::recordVoteInPoll(qint32 index, qint32 answer, const QString &remote, double time, qint32 tries)
+{
+    const auto p = poll(index);
     if (!p) {
         // Without a poll the vote has nowhere to go; adding the remote alone
         // would give it a row of empty answers.

@@ -75,6 +75,9 @@ public:
     // vote, counted by the service). A vote while the session has no poll is
     // logged and ignored.
     void recordVote(qint32 answer, const QString &remote, double time, qint32 tries);
+    // The same into the poll at `index` (negative: the current poll): a
+    // question's last browser votes that came after the next one started.
+    void recordVoteInPoll(qint32 index, qint32 answer, const QString &remote, double time, qint32 tries);
     bool hasData() const;
     void setMinimumParticipation(qint32 value) { m_minParticipation = value; }
     // The remotes (or browser student IDs) that voted, in order of first vote;

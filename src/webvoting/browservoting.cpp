@@ -3,6 +3,7 @@
 #include "session/currentsession.h"
 #include "session/lecture.h"
 #include "session/modgeneralfunctions.h"
+#include "support/dialogutils.h"
 #include "support/logfileutils.h"
 #include "support/morestringstuff.h"
 #include "support/preferences.h"
@@ -10,9 +11,6 @@
 #include "webvoting/modgeneralfunctions.h"
 #include "webvoting/webconfig.h"
 #include "webvoting/xmlescape.h"
-
-#include <QFileInfo>
-#include <QXmlStreamReader>
 
 namespace WebVoting {
 namespace {
@@ -32,6 +30,108 @@ QString normalised(const QString &id)
 QString number(double value)
 {
     return QString::number(value);
+}
+
+// What a call was doing, for the instructor.
+QString stepOf(const QString &method)
+{
+    static const QHash<QString, QString> steps = {
+        {QStringLiteral("StartSessionMAC"), QStringLiteral("Opening the web session")},
+        {QStringLiteral("EndSessionMAC"), QStringLiteral("Ending the web session")},
+        {QStringLiteral("StartPollingMAC"), QStringLiteral("Announcing the question")},
+        {QStringLiteral("EndPollingMAC"), QStringLiteral("Ending the question")},
+        {QStringLiteral("FetchVotesMAC"), QStringLiteral("Fetching the browser votes")},
+        {QStringLiteral("PostTotalMAC"), QStringLiteral("Posting the answer totals")},
+    };
+    return steps.value(method, method);
+}
+
+// Why a call failed and what to do, in plain words.
+QString whyAndWhatToDo(const CallResult &r)
+{
+    using Failure = CallResult::Failure;
+    using Outcome = CallResult::Outcome;
+    const QString config = QStringLiteral("Web_Voting_Config.Xml");
+    if (r.outcome == Outcome::NotConfigured)
+        return QStringLiteral("%1 names no service address or namespace. Add wsHost and wsNameSpace to it.").arg(config);
+    if (r.outcome == Outcome::Refused) {
+        const QString said = r.error.isEmpty() ? QString() : QStringLiteral(" (\"%1\")").arg(r.error);
+        return QStringLiteral("The web service refused the request%1. If it names the login, check the e-mail address "
+                              "and password in the browser-voting setup of the settings.")
+            .arg(said);
+    }
+    if (r.outcome == Outcome::EmptyReply)
+        return QStringLiteral("The web service answered, but its reply was empty. If this goes on, tell the web "
+                              "service's support.");
+    switch (r.failure) {
+    case Failure::None:
+    case Failure::NoConnection:
+        return QStringLiteral("The web service did not answer (%1). Check this computer's network connection.")
+            .arg(r.reason);
+    case Failure::TimedOut:
+        return QStringLiteral("The web service did not answer within %1. Check this computer's network connection.")
+            .arg(r.reason);
+    case Failure::LoginRefused:
+        return QStringLiteral("The web service refused this program's login (%1). Check the user name and password "
+                              "(AuthUsr, AuthPwd) in %2.")
+            .arg(r.reason, config);
+    case Failure::Redirected:
+        return QStringLiteral("The web service sends its calls to another address (%1). Check the service address "
+                              "(wsHost) in %2.")
+            .arg(r.reason, config);
+    case Failure::TooLarge:
+        return QStringLiteral("The web service answered, but %1. If this goes on, tell the web service's support.")
+            .arg(r.what());
+    case Failure::HttpError:
+    case Failure::Unreadable:
+        return QStringLiteral("The web service answered, but its reply could not be read (%1). If this goes on, "
+                              "tell the web service's support.")
+            .arg(r.reason);
+    case Failure::Untrusted:
+        return QStringLiteral("This computer does not trust the web service's certificate (%1). Check the service "
+                              "address (wsHost) in %2, or have the service's certificate authority installed.")
+            .arg(r.reason, config);
+    case Failure::PlainHttp:
+        return QStringLiteral("The password was held back: the service address in %1 is a plain http address of "
+                              "another computer, and passwords go only over https. Write the service's https "
+                              "address into the file.")
+            .arg(config);
+    case Failure::BadAddress:
+        return QStringLiteral("The service address (wsHost) in %1 is no http or https address. Correct it.").arg(config);
+    case Failure::ConfigBroken:
+        return QStringLiteral("%1 cannot be read (the action log says why). Correct the file, or put a working copy "
+                              "in its place.")
+            .arg(config);
+    }
+    return r.what();
+}
+
+QString students(int count)
+{
+    return count == 1 ? QStringLiteral("1 student") : QStringLiteral("%1 students").arg(count);
+}
+
+QString refusalText(Refusal why, int count)
+{
+    const QString who = students(count);
+    const QString has = count == 1 ? QStringLiteral("has") : QStringLiteral("have");
+    switch (why) {
+    case Refusal::NoID:
+        return QStringLiteral("Votes came without a student ID.");
+    case Refusal::TooLong:
+        return QStringLiteral("%1 %2 an ID longer than %3 characters.").arg(who, has).arg(kMaxStudentID);
+    case Refusal::Formula:
+        return QStringLiteral("%1 %2 an ID beginning with =, +, - or @, which a spreadsheet opening the session file "
+                              "would run as a formula.")
+            .arg(who, has);
+    case Refusal::NotKept:
+        return QStringLiteral("%1 %2 an ID with a comma, a double quote or a control character, which the session "
+                              "file cannot keep.")
+            .arg(who, has);
+    case Refusal::TooMany:
+        return QStringLiteral("%1 came after the first %2 students of this session.").arg(who).arg(kMaxStudents);
+    }
+    return QString();
 }
 
 } // namespace
@@ -58,16 +158,99 @@ QList<Param> BrowserVoting::login() const
     return {{QStringLiteral("pVarInstEmail"), config.userName}, {QStringLiteral("pVarInstPwd"), config.password, true}};
 }
 
-void BrowserVoting::noteOutcome(const CallResult &result)
+bool BrowserVoting::inTrouble() const
 {
-    if (result.outcome == CallResult::Outcome::Ok)
+    return m_failures >= kTroubleAfter || m_sessionStartFailed || !m_refused.isEmpty();
+}
+
+QString BrowserVoting::troubleText() const
+{
+    QStringList parts;
+    if (m_sessionStartFailed) {
+        parts << QStringLiteral("Browser voting: the web session could not be opened at Start, so no browser votes "
+                                "are taken in this session.")
+              << whyAndWhatToDo(m_failure)
+              << QStringLiteral("Then quit Tallix and start the session again.");
+    } else if (m_failures >= kTroubleAfter) {
+        parts << QStringLiteral("Browser voting: %1 failed (%2 calls in a row).").arg(stepOf(m_failedMethod)).arg(m_failures)
+              << whyAndWhatToDo(m_failure)
+              << QStringLiteral("Votes already fetched are kept; the next calls try again.");
+    }
+    int refused = 0;
+    for (const int n : m_refusedCounts)
+        refused += n;
+    if (refused > 0) {
+        if (!parts.isEmpty())
+            parts << QString();
+        parts << QStringLiteral("Browser voting: the votes of %1 are not taken:").arg(students(refused));
+        for (int r = 0; r < kRefusals; ++r) {
+            if (m_refusedCounts[size_t(r)] > 0)
+                parts << refusalText(Refusal(r), m_refusedCounts[size_t(r)]);
+        }
+        parts << QStringLiteral("Ask them to sign in to browser voting with their usual student ID.");
+    }
+    return parts.join(u'\n');
+}
+
+void BrowserVoting::rememberFailure(const QString &method, const CallResult &result)
+{
+    m_failedMethod = method;
+    // Only what tells the failure; the reply's bytes are not kept.
+    m_failure = CallResult();
+    m_failure.outcome = result.outcome;
+    m_failure.failure = result.failure;
+    m_failure.error = result.error;
+    m_failure.reason = result.reason;
+}
+
+void BrowserVoting::noteOutcome(const QString &method, const CallResult &result)
+{
+    if (result.outcome == CallResult::Outcome::Ok) {
         m_failures = 0;
-    else if (result.outcome != CallResult::Outcome::NotConfigured)
+    } else if (result.outcome != CallResult::Outcome::NotConfigured) {
         ++m_failures;
-    if (inTrouble() != m_trouble) {
-        m_trouble = inTrouble();
+        rememberFailure(method, result);
+    }
+    updateTrouble();
+}
+
+void BrowserVoting::updateTrouble()
+{
+    const bool trouble = inTrouble();
+    const QString text = trouble ? troubleText() : QString();
+    if (trouble != m_trouble || text != m_troubleText) {
+        m_trouble = trouble;
+        m_troubleText = text;
         emit troubleChanged(m_trouble);
     }
+}
+
+void BrowserVoting::noteRefused(const QList<RefusedStudent> &refused)
+{
+    std::array<int, kRefusals> fresh{};
+    int freshCount = 0;
+    for (const RefusedStudent &r : refused) {
+        // Past the bound no more are kept or counted: a hostile service
+        // cannot grow the table, nor the log, without end.
+        if (m_refused.contains(r.key) || m_refused.size() >= kMaxStudents)
+            continue;
+        m_refused.insert(r.key, r.why);
+        ++fresh[size_t(r.why)];
+        ++freshCount;
+    }
+    if (freshCount == 0)
+        return;
+    QStringList why;
+    for (int r = 0; r < kRefusals; ++r) {
+        m_refusedCounts[size_t(r)] += fresh[size_t(r)];
+        if (fresh[size_t(r)] > 0)
+            why << refusalText(Refusal(r), fresh[size_t(r)]);
+    }
+    LogFileUtils::LogAction(QStringLiteral("Browser votes refused for %1 more %2: %3")
+                                .arg(freshCount)
+                                .arg(freshCount == 1 ? QStringLiteral("student") : QStringLiteral("students"))
+                                .arg(why.join(u' ')));
+    updateTrouble();
 }
 
 void BrowserVoting::forgetVotes()
@@ -76,6 +259,9 @@ void BrowserVoting::forgetVotes()
     m_voteIndex.clear();
     m_recorded.clear();
     m_ended.clear();
+    m_refused.clear();
+    m_refusedCounts.fill(0);
+    updateTrouble();
 }
 
 void BrowserVoting::followSession(const std::shared_ptr<Lecture> &session)
@@ -116,10 +302,10 @@ QString BrowserVoting::announcementPayload(const QString &sessionID, const Lectu
     return text;
 }
 
-QString BrowserVoting::totalsPayload(const QString &sessionID, const Lecture &session)
+QString BrowserVoting::totalsPayload(const QString &sessionID, const Lecture &session, qint32 pollIndex)
 {
-    const std::shared_ptr<PollData> poll = session.poll(-1);
-    const qint32 index = session.pollIndex();
+    const qint32 index = pollIndex < 0 ? session.pollIndex() : pollIndex;
+    const std::shared_ptr<PollData> poll = session.poll(index);
     const QString id = sessionID.trimmed();
     QString correct = MoreStringStuff::VoteLabel(poll ? poll->correctAnswer() : 0).trimmed();
     if (correct.toUpper() == QLatin1String("?"))
@@ -160,147 +346,79 @@ QString BrowserVoting::sessionEndPayload(const QString &sessionID, const QString
 
 // ---------------------------------------------------------------- votes
 
-bool BrowserVoting::acceptableStudentID(const QString &id)
+int BrowserVoting::mergeVotes(const VoteReply &reply)
 {
-    if (id.isEmpty() || id.size() > kMaxStudentID)
-        return false;
-    for (const QChar c : id) {
-        if (c == u'"' || c == u',' || c == u'\r' || c == u'\n' || !c.isPrint())
-            return false;
-    }
-    return true;
-}
-
-namespace {
-
-// Whether a vote's question number names the question. Most votes of a
-// reply are of earlier questions, so plain digits are compared without
-// making a string; anything else is read as the number it starts with.
-bool isQuestion(QStringView idx, const QString &number, qint32 questionNumber)
-{
-    if (idx == number)
-        return true;
-    if (!idx.isEmpty() && idx.size() <= 9) {
-        qint32 value = 0;
-        bool digits = true;
-        for (const QChar c : idx) {
-            if (c < u'0' || c > u'9') {
-                digits = false;
-                break;
+    noteRefused(reply.refused);
+    int changed = 0;
+    QList<RefusedStudent> tooMany;
+    for (const StudentVote &v : reply.votes) {
+        const auto found = m_voteIndex.constFind(v.key);
+        if (found == m_voteIndex.constEnd()) {
+            if (m_votes.size() >= kMaxStudents) {
+                tooMany.append({v.key, Refusal::TooMany});
+                continue;
             }
-            value = value * 10 + (c.unicode() - u'0');
+            webpolling record;
+            record.RemoteID = v.student;
+            record.Vote = v.vote;
+            record.nTries = v.attempts;
+            record.QuestionIDX = reply.question;
+            m_voteIndex.insert(v.key, m_votes.size());
+            m_votes.append(record);
+            ++changed;
+            continue;
         }
-        if (digits)
-            return value == questionNumber;
+        webpolling &record = m_votes[*found];
+        if (record.Vote == v.vote && record.nTries == v.attempts && record.QuestionIDX == reply.question)
+            continue;
+        record.Vote = v.vote;
+        record.nTries = v.attempts;
+        record.QuestionIDX = reply.question;
+        ++changed;
     }
-    return qint32(VariantConv::leadingNumber(idx.toString())) == questionNumber;
-}
-
-void logRefused(int refused)
-{
-    if (refused > 0)
-        LogFileUtils::LogAction(QStringLiteral("Browser votes: %1 with an unusable student ID skipped").arg(refused));
-}
-
-} // namespace
-
-bool BrowserVoting::mergeOne(QStringView voteText, QStringView studentText, QStringView attemptsText,
-                             qint32 questionNumber, int *refused)
-{
-    const QStringView vote = voteText.trimmed();
-    if (vote.isEmpty())
-        return false;
-    const QStringView student = studentText.trimmed();
-    if (!acceptableStudentID(student.toString())) {
-        ++*refused;
-        return false;
-    }
-    const QStringView attempts = attemptsText.trimmed();
-    const QString key = normalised(student.toString());
-    const auto found = m_voteIndex.constFind(key);
-    if (found == m_voteIndex.constEnd()) {
-        webpolling record;
-        record.RemoteID = student.toString();
-        record.Vote = vote.toString();
-        record.nTries = attempts.toString();
-        record.QuestionIDX = questionNumber;
-        m_voteIndex.insert(key, m_votes.size());
-        m_votes.append(record);
-        return true;
-    }
-    webpolling &record = m_votes[*found];
-    if (record.Vote == vote && record.nTries == attempts && record.QuestionIDX == questionNumber)
-        return false;
-    record.Vote = vote.toString();
-    record.nTries = attempts.toString();
-    record.QuestionIDX = questionNumber;
-    return true;
+    noteRefused(tooMany);
+    return changed;
 }
 
 int BrowserVoting::mergeVotes(const XmlElement &root, qint32 questionNumber)
 {
-    int changed = 0;
-    int refused = 0;
-    const QString number = QString::number(questionNumber);
-    for (const XmlElement &child : root.children) {
-        const QString idx = child.attribute(QStringLiteral("IdX"));
-        if (!isQuestion(QStringView(idx).trimmed(), number, questionNumber))
-            continue;
-        changed += mergeOne(child.attribute(QStringLiteral("Vote")), child.attribute(QStringLiteral("StudentID")),
-                            child.attribute(QStringLiteral("Attempts")), questionNumber, &refused);
-    }
-    logRefused(refused);
-    return changed;
+    return mergeVotes(votesOf(root, questionNumber));
 }
 
 int BrowserVoting::mergeVotes(const QByteArray &document, qint32 questionNumber)
 {
-    // The reply holds every vote of the session; only the current
-    // question's are kept, and nothing is merged before the whole document
-    // has been read well-formed.
-    struct Vote
-    {
-        QString vote, student, attempts;
-    };
-    QList<Vote> current;
-    QXmlStreamReader reader(document);
-    // The reply uses no namespaces; resolving them would only cost time.
-    reader.setNamespaceProcessing(false);
-    int depth = 0;
-    const QString number = QString::number(questionNumber);
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::DTD:
-            LogFileUtils::LogAction(QStringLiteral("Browser votes: a document type declaration in the reply"));
-            return -1;
-        case QXmlStreamReader::StartElement:
-            if (++depth == 2) {
-                const QXmlStreamAttributes attributes = reader.attributes();
-                const QStringView idx = attributes.value(QLatin1String("IdX"));
-                if (!isQuestion(idx.trimmed(), number, questionNumber))
-                    break;
-                current.append({attributes.value(QLatin1String("Vote")).toString(),
-                                attributes.value(QLatin1String("StudentID")).toString(),
-                                attributes.value(QLatin1String("Attempts")).toString()});
-            }
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        default:
-            break;
-        }
-    }
-    if (reader.hasError()) {
-        LogFileUtils::LogAction(QStringLiteral("Browser votes: the reply is not well-formed (%1)").arg(reader.errorString()));
+    VoteReply reply;
+    QString why;
+    if (!readVoteReply(document, questionNumber, &reply, &why)) {
+        LogFileUtils::LogAction(QStringLiteral("Browser votes: the reply could not be read (%1)").arg(why));
         return -1;
     }
-    int changed = 0;
-    int refused = 0;
-    for (const Vote &v : std::as_const(current))
-        changed += mergeOne(v.vote, v.student, v.attempts, questionNumber, &refused);
-    logRefused(refused);
-    return changed;
+    return mergeVotes(reply);
+}
+
+Digest BrowserVoting::votesOfQuestion(qint32 number)
+{
+    return [number](CallResult &result, QString *why) {
+        VoteReply reply;
+        if (!readVoteReply(result.bytes, number, &reply, why))
+            return false;
+        result.digest = std::move(reply);
+        return true;
+    };
+}
+
+bool BrowserVoting::recordIfChanged(Lecture &session, qint32 index, qint32 number, const QString &student,
+                                    const QString &vote, const QString &attempts)
+{
+    Recorded &last = m_recorded[{normalised(student), number}];
+    if (last.vote == vote && last.attempts == attempts)
+        return false;
+    last.vote = vote;
+    last.attempts = attempts;
+    const qint32 tries = VariantConv::realToInt32(VariantConv::leadingNumber(attempts));
+    // The vote's time is now; the service counts the attempts.
+    session.recordVoteInPoll(index, MoreStringStuff::VoteNumber(vote), student.trimmed(), -1, tries > 0 ? tries : -1);
+    return true;
 }
 
 int BrowserVoting::recordChanges(Lecture &session, qint32 questionNumber)
@@ -311,16 +429,7 @@ int BrowserVoting::recordChanges(Lecture &session, qint32 questionNumber)
     for (const webpolling &record : std::as_const(m_votes)) {
         if (record.QuestionIDX != questionNumber)
             continue;
-        Recorded &last = m_recorded[{normalised(record.RemoteID), questionNumber}];
-        if (last.vote == record.Vote && last.attempts == record.nTries)
-            continue;
-        last.vote = record.Vote;
-        last.attempts = record.nTries;
-        const qint32 attempts = qint32(VariantConv::leadingNumber(record.nTries));
-        // The vote's time is now; the service counts the attempts.
-        session.recordVote(MoreStringStuff::VoteNumber(record.Vote), record.RemoteID.trimmed(), -1,
-                           attempts > 0 ? attempts : -1);
-        ++recorded;
+        recorded += recordIfChanged(session, -1, questionNumber, record.RemoteID, record.Vote, record.nTries);
     }
     return recorded;
 }
@@ -333,11 +442,24 @@ bool BrowserVoting::startSession(const QString &payload)
         return false;
     QList<Param> params = login();
     params.append({QStringLiteral("pVarCourseDtl"), payload});
-    m_client.call(QStringLiteral("StartSessionMAC"), params, this, [this](const CallResult &r) {
-        m_sessionStartFailed = !r.ok() && r.outcome != CallResult::Outcome::NotConfigured;
-        noteOutcome(r);
-        if (!r.ok())
+    const QString method = QStringLiteral("StartSessionMAC");
+    m_client.call(method, params, this, [this, method](const CallResult &r) {
+        if (!r.ok()) {
+            // The web session is not open, and nothing will open it: the
+            // instructor is told once, and the marker stays.
+            m_sessionStartFailed = true;
+            rememberFailure(method, r);
+            noteOutcome(method, r);
+            DialogUtils::ShowMessage(QStringLiteral("Browser votes cannot be taken in this session"),
+                                     QStringLiteral("Tallix"), nullptr,
+                                     QStringLiteral("The web session for browser voting could not be opened. ")
+                                         + whyAndWhatToDo(r)
+                                         + QStringLiteral(" Then quit Tallix and start the session again. Votes "
+                                                          "from remotes are taken as usual."));
             return;
+        }
+        m_sessionStartFailed = false;
+        noteOutcome(method, r);
         m_sessionID = r.root.attribute(QStringLiteral("ID")).trimmed();
         m_sessionOpen = true;
         forgetVotes();
@@ -352,8 +474,9 @@ void BrowserVoting::endSession(const QString &courseName)
     QList<Param> params = login();
     params.append({QStringLiteral("pVarCourseDtl"), sessionEndPayload(m_sessionID, courseName)});
     m_sessionOpen = false;
-    m_client.call(QStringLiteral("EndSessionMAC"), params, this, [this](const CallResult &r) {
-        noteOutcome(r);
+    const QString method = QStringLiteral("EndSessionMAC");
+    m_client.call(method, params, this, [this, method](const CallResult &r) {
+        noteOutcome(method, r);
         if (r.ok())
             m_sessionID = r.root.attribute(QStringLiteral("ID")).trimmed();
     });
@@ -367,10 +490,10 @@ void BrowserVoting::announceQuestion()
     followSession(session);
     const qint32 number = session->pollIndex() + 1;
     m_ended.remove(number);
-    m_client.call(QStringLiteral("StartPollingMAC"),
-                  {{QStringLiteral("pVarCourseDtl"), announcementPayload(m_sessionID, *session)}}, this,
-                  [this](const CallResult &r) {
-                      noteOutcome(r);
+    const QString method = QStringLiteral("StartPollingMAC");
+    m_client.call(method, {{QStringLiteral("pVarCourseDtl"), announcementPayload(m_sessionID, *session)}}, this,
+                  [this, method](const CallResult &r) {
+                      noteOutcome(method, r);
                       if (r.ok())
                           m_pollingID = r.root.children.isEmpty()
                               ? QString()
@@ -397,24 +520,31 @@ void BrowserVoting::fetch()
     m_fetching = true;
     QList<Param> params = login();
     params.append({QStringLiteral("pVarSessionId"), m_sessionID});
-    m_client.call(QStringLiteral("FetchVotesMAC"), params, this, [this](const CallResult &r) {
+    const QString method = QStringLiteral("FetchVotesMAC");
+    const std::shared_ptr<Lecture> asked = Voting::CurrentSession(false);
+    const qint32 number = asked->pollIndex() + 1;
+    // The reply is read on the client's worker, for the question current
+    // now; a reply that is not well-formed is a failed fetch.
+    m_client.call(method, params, this, [this, method, number](const CallResult &r) {
         // Cleared first, whatever the reply: a flag left set would stop
         // fetching for good.
         m_fetching = false;
-        noteOutcome(r);
+        noteOutcome(method, r);
         if (!r.ok())
             return;
         const std::shared_ptr<Lecture> session = Voting::CurrentSession(false);
-        if (!session || !session->poll(-1) || session != m_followed.lock())
+        // The question moved on while the fetch ran: its end's last fetch
+        // brings its votes, and the next tick's fetch the new question's.
+        if (!session || !session->poll(-1) || session != m_followed.lock() || session->pollIndex() + 1 != number)
             return;
-        if (mergeVotes(r.bytes, session->pollIndex() + 1) < 0)
-            noteOutcome(CallResult{}); // an unreadable reply is no reply
-    }, ReplyShape::RootOnly);
+        if (const auto *reply = std::any_cast<VoteReply>(&r.digest))
+            mergeVotes(*reply);
+    }, ReplyShape::RootOnly, votesOfQuestion(number));
 }
 
 void BrowserVoting::handleStopPolling()
 {
-    if (!active())
+    if (!active() || m_savingLateVotes)
         return;
     const std::shared_ptr<Lecture> session = Voting::CurrentSession(true);
     if (!session->poll(-1))
@@ -427,10 +557,10 @@ void BrowserVoting::handleStopPolling()
         return;
     m_ended.insert(number);
     const std::weak_ptr<Lecture> saved = session;
-    m_client.call(QStringLiteral("EndPollingMAC"),
-                  {{QStringLiteral("pVarCourseDtl"), questionEndPayload(m_sessionID, number)}}, this,
-                  [this, saved, number](const CallResult &r) {
-                      noteOutcome(r);
+    const QString method = QStringLiteral("EndPollingMAC");
+    m_client.call(method, {{QStringLiteral("pVarCourseDtl"), questionEndPayload(m_sessionID, number)}}, this,
+                  [this, method, saved, number](const CallResult &r) {
+                      noteOutcome(method, r);
                       if (!r.ok()) {
                           // The next save tries again.
                           m_ended.remove(number);
@@ -445,37 +575,60 @@ void BrowserVoting::fetchLastVotes(const std::weak_ptr<Lecture> &saved, qint32 n
 {
     QList<Param> params = login();
     params.append({QStringLiteral("pVarSessionId"), m_sessionID});
-    m_client.call(QStringLiteral("FetchVotesMAC"), params, this, [this, saved, number](const CallResult &votes) {
-        noteOutcome(votes);
+    const QString method = QStringLiteral("FetchVotesMAC");
+    m_client.call(method, params, this, [this, method, saved, number](const CallResult &votes) {
+        noteOutcome(method, votes);
         const std::shared_ptr<Lecture> session = saved.lock();
-        // Only into the question that ended, while it is still the current
-        // poll of the current session.
-        if (!votes.ok() || !session || session != Voting::CurrentSession(false) || session->pollIndex() + 1 != number
-            || session != m_followed.lock())
+        // Into the question that ended, in the session that is still the
+        // current one: what was recorded of it is known only for that one.
+        if (!votes.ok() || !session || session != Voting::CurrentSession(false) || session != m_followed.lock())
             return;
-        if (mergeVotes(votes.bytes, number) < 0) {
-            noteOutcome(CallResult{});
+        const auto *reply = std::any_cast<VoteReply>(&votes.digest);
+        const qint32 index = number - 1;
+        if (!reply || !session->poll(index))
             return;
+        int recorded = 0;
+        if (session->pollIndex() == index) {
+            // Still the current question: the ticks' records follow too.
+            mergeVotes(*reply);
+            recorded = recordChanges(*session, number);
+        } else {
+            // The next question has started: these votes are the last of
+            // the one that ended, and go into its own poll.
+            noteRefused(reply->refused);
+            for (const StudentVote &v : reply->votes)
+                recorded += recordIfChanged(*session, index, number, v.student, v.vote, v.attempts);
         }
-        const int recorded = recordChanges(*session, number);
         if (recorded == 0)
             return;
         emit votesRecorded(recorded);
-        // The file was written before these votes came.
-        session->save();
-    }, ReplyShape::RootOnly);
+        // The file was written before these votes came. This save is no
+        // question's end: its web steps would end the question running now.
+        m_savingLateVotes = true;
+        const bool written = session->save();
+        m_savingLateVotes = false;
+        if (written)
+            postTotalsOf(*session, index);
+    }, ReplyShape::RootOnly, votesOfQuestion(number));
 }
 
 void BrowserVoting::postTotals()
 {
-    if (!active())
+    if (!active() || m_savingLateVotes)
         return;
     const std::shared_ptr<Lecture> session = Voting::CurrentSession(false);
     if (!session || !session->poll(-1))
         return;
-    m_client.call(QStringLiteral("PostTotalMAC"),
-                  {{QStringLiteral("pVarDetails"), totalsPayload(m_sessionID, *session)}}, this,
-                  [this](const CallResult &r) { noteOutcome(r); });
+    postTotalsOf(*session, session->pollIndex());
+}
+
+void BrowserVoting::postTotalsOf(const Lecture &session, qint32 index)
+{
+    if (!active())
+        return;
+    const QString method = QStringLiteral("PostTotalMAC");
+    m_client.call(method, {{QStringLiteral("pVarDetails"), totalsPayload(m_sessionID, session, index)}}, this,
+                  [this, method](const CallResult &r) { noteOutcome(method, r); });
 }
 
 } // namespace WebVoting

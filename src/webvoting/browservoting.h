@@ -6,15 +6,23 @@
 // under way). Nothing here waits for the network: each step starts a call of
 // the Client and goes on when it ends.
 //
-// The road of a browser vote: the service's reply of a fetch is merged per
-// student (latest vote of the current question) into studentWebPolling();
-// the bar's 2 s tick records a student's vote into the current poll through
-// Lecture::recordVote only when its answer or attempts changed; the save's
-// first step (handleStopPolling) ends the web question once, fetches its
-// last votes, records what changed and saves the session again when it did.
+// The road of a browser vote: the service's reply of a fetch is read on the
+// client's worker (votereply.h) and merged per student (latest vote of the
+// current question) into studentWebPolling(); the bar's 2 s tick records a
+// student's vote into the current poll through Lecture::recordVote only when
+// its answer or attempts changed; the save's first step (handleStopPolling)
+// ends the web question once and fetches its last votes, which go into the
+// poll of that question (also when the next question has started), after
+// which that poll is saved and its totals posted again.
+//
+// What goes wrong is told: calls that keep failing, a web session that could
+// not be opened at Start (once, in a message) and students whose votes are
+// refused show the bar's marker, whose tooltip (troubleText) says what
+// failed, why and what to do.
 #pragma once
 
 #include "session/polldata.h"
+#include "webvoting/votereply.h"
 #include "webvoting/webclient.h"
 
 #include <QHash>
@@ -50,8 +58,14 @@ public:
     // The latest fetched browser vote of every student (one record each).
     const QList<webpolling> &studentWebPolling() const { return m_votes; }
     bool isThreadRunning() const { return m_fetching; }
-    // Repeated failures of calls: the bar shows its small marker.
-    bool inTrouble() const { return m_failures >= kTroubleAfter || m_sessionStartFailed; }
+    // The bar shows its small marker: calls keep failing, the web session
+    // could not be opened, or students' votes are refused.
+    bool inTrouble() const;
+    // The marker's tooltip: what failed, why and what to do, in plain words
+    // (empty while there is no trouble).
+    QString troubleText() const;
+    // Students whose votes are refused this web session, by why.
+    int refusedStudents(Refusal why) const { return m_refusedCounts[size_t(why)]; }
 
     // --- The steps ----------------------------------------------------------
     // Opens a web session with the session-start payload. False when no call
@@ -75,12 +89,15 @@ public:
 
     // --- Payloads and replies (for tests) -------------------------------------
     static QString announcementPayload(const QString &sessionID, const Lecture &session);
-    static QString totalsPayload(const QString &sessionID, const Lecture &session);
+    // The totals of the poll at `index` (negative: the current poll).
+    static QString totalsPayload(const QString &sessionID, const Lecture &session, qint32 index = -1);
     static QString questionEndPayload(const QString &sessionID, qint32 pollNumber);
     static QString sessionEndPayload(const QString &sessionID, const QString &courseName);
-    // Merges the votes of a fetch reply whose IdX is `questionNumber` into
-    // studentWebPolling(): one record per student, the latest vote. The
+    // Merges a reply's votes of its question into studentWebPolling(): one
+    // record per student, the latest vote; notes the refused students. The
     // number of records added or changed.
+    int mergeVotes(const VoteReply &reply);
+    // The same from a parsed reply.
     int mergeVotes(const XmlElement &root, qint32 questionNumber);
     // The same from the reply document (UTF-8), read as a stream; a document
     // that is not well-formed merges nothing and gives -1.
@@ -88,27 +105,32 @@ public:
     // Records into `session`'s current poll every vote of `questionNumber`
     // that changed since it was last recorded. The number recorded.
     int recordChanges(Lecture &session, qint32 questionNumber);
-    // A student ID from a reply is taken only when this holds.
-    static bool acceptableStudentID(const QString &id);
 
     static constexpr int kTroubleAfter = 2;
-    static constexpr qsizetype kMaxStudentID = 64;
 
 signals:
-    // The failure marker's state changed.
+    // The failure marker's state or its tooltip changed.
     void troubleChanged(bool inTrouble);
     // Votes were recorded outside a tick (the question end's last fetch).
     void votesRecorded(int count);
 
 private:
-    void noteOutcome(const CallResult &result);
-    // One vote of the question (its IdX already matched); true when it
-    // added or changed a record.
-    bool mergeOne(QStringView vote, QStringView student, QStringView attempts, qint32 questionNumber, int *refused);
+    void noteOutcome(const QString &method, const CallResult &result);
+    void rememberFailure(const QString &method, const CallResult &result);
+    void updateTrouble();
+    void noteRefused(const QList<RefusedStudent> &refused);
+    // A student's vote of question `number` into the poll at `index`, when
+    // it changed since it was last recorded; true when it was recorded.
+    bool recordIfChanged(Lecture &session, qint32 index, qint32 number, const QString &student, const QString &vote,
+                         const QString &attempts);
     void fetch();
     // After a question's end: fetches its last votes and records them into
-    // `saved` while that is still the current session at that question.
+    // its poll of `saved` while that is still the current session, saves it
+    // and posts that poll's totals again.
     void fetchLastVotes(const std::weak_ptr<Lecture> &saved, qint32 number);
+    void postTotalsOf(const Lecture &session, qint32 index);
+    // Reads a fetch reply's votes of `number` on the client's worker.
+    static Digest votesOfQuestion(qint32 number);
     QList<Param> login() const;
     // Forgets the fetched votes and what was recorded (a new web session or
     // a new current session).
@@ -135,9 +157,20 @@ private:
     QSet<qint32> m_ended;
     std::weak_ptr<Lecture> m_followed;
     bool m_fetching = false;
+    // A save of late votes: its question end and totals are not the web
+    // steps of a save, which would end the question now running.
+    bool m_savingLateVotes = false;
     int m_failures = 0;
     bool m_sessionStartFailed = false;
+    // The last call that failed and how.
+    QString m_failedMethod;
+    CallResult m_failure;
+    // Refused students of the web session (told apart by their key) and
+    // their number by why; the keys kept are bounded.
+    QHash<QString, Refusal> m_refused;
+    std::array<int, kRefusals> m_refusedCounts{};
     bool m_trouble = false;
+    QString m_troubleText;
 };
 
 } // namespace WebVoting

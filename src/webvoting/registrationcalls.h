@@ -17,13 +17,19 @@ struct Answer
 {
     enum Outcome {
         NotConfigured, // no service address or namespace: nothing was sent
-        NoReply,       // no connection, a time-out, an HTTP or SOAP failure
-        Malformed,     // the SOAP reply or its Base64 could not be read
+        NoReply,       // no connection, or no reply within the time-out
+        Malformed,     // the service answered, but not with a readable reply (an HTTP error, a
+                       // redirect, a reply that is no SOAP, Base64 or XML)
         Empty,         // the reply element held no text
         Document,      // `document` holds the decoded reply document
+        Insecure,      // the password was held back: plain http to another machine
+        Untrusted,     // the service's certificate is not trusted
+        Misconfigured, // the configuration file cannot be read or names no usable address
     };
     Outcome outcome = NoReply;
     QString document;
+    // Malformed, Untrusted, Misconfigured: what happened, in words, or empty.
+    QString reason;
 };
 
 class Calls

@@ -6,6 +6,32 @@
 namespace Registration {
 namespace {
 
+Answer noReplyAnswer(const WebVoting::CallResult &result)
+{
+    using Failure = WebVoting::CallResult::Failure;
+    switch (result.failure) {
+    case Failure::None:
+    case Failure::NoConnection:
+    case Failure::TimedOut:
+        break;
+    case Failure::HttpError:
+    case Failure::LoginRefused:
+    case Failure::Redirected:
+    case Failure::TooLarge:
+    case Failure::Unreadable:
+        // It answered: the connection is not to blame.
+        return {Answer::Malformed, QString(), result.reason.isEmpty() ? result.what() : result.reason};
+    case Failure::Untrusted:
+        return {Answer::Untrusted, QString(), result.reason};
+    case Failure::PlainHttp:
+        return {Answer::Insecure, QString(), QString()};
+    case Failure::BadAddress:
+    case Failure::ConfigBroken:
+        return {Answer::Misconfigured, QString(), result.what()};
+    }
+    return {Answer::NoReply, QString(), QString()};
+}
+
 Answer answerOf(const WebVoting::CallResult &result)
 {
     using Outcome = WebVoting::CallResult::Outcome;
@@ -13,7 +39,7 @@ Answer answerOf(const WebVoting::CallResult &result)
     case Outcome::NotConfigured:
         return {Answer::NotConfigured, QString()};
     case Outcome::NoReply:
-        return {Answer::NoReply, QString()};
+        return noReplyAnswer(result);
     case Outcome::EmptyReply:
         return {Answer::Empty, QString()};
     case Outcome::Refused:

@@ -5,6 +5,7 @@
 #include "webvoting/webconfig.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -15,6 +16,12 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace WebVoting {
 namespace {
@@ -32,16 +39,181 @@ bool isLoopback(const QUrl &url)
     return !address.isNull() && address.isLoopback();
 }
 
-CallResult noReply(const QString &why)
+CallResult noReply(CallResult::Failure failure, const QString &why)
 {
     CallResult r;
     r.outcome = CallResult::Outcome::NoReply;
+    r.failure = failure;
     r.error = QString::fromLatin1(kNoReplyText);
-    r.document = why; // replaced by the log line; never shown
+    r.reason = why;
     return r;
 }
 
+// What went wrong with a reply that ended, before its body is looked at;
+// nothing when the body is the answer.
+struct Watch
+{
+    bool tooLarge = false;
+    bool timedOut = false;
+    QStringList sslErrors;
+};
+
+std::optional<CallResult> transportFailure(QNetworkReply *reply, const Watch &watch, int timeout)
+{
+    using Failure = CallResult::Failure;
+    if (watch.tooLarge)
+        return noReply(Failure::TooLarge, QString());
+    if (watch.timedOut || reply->error() == QNetworkReply::TimeoutError)
+        return noReply(Failure::TimedOut, QStringLiteral("%1 ms").arg(timeout));
+    if (!watch.sslErrors.isEmpty() || reply->error() == QNetworkReply::SslHandshakeFailedError)
+        return noReply(Failure::Untrusted,
+                       watch.sslErrors.isEmpty() ? reply->errorString() : watch.sslErrors.join(QStringLiteral("; ")));
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QString phrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    const QString http = phrase.isEmpty() ? QStringLiteral("HTTP %1").arg(status)
+                                          : QStringLiteral("HTTP %1 %2").arg(status).arg(phrase);
+    if (status == 401 || status == 403)
+        return noReply(Failure::LoginRefused, http);
+    if (status >= 300 && status < 400) {
+        // Whatever its body holds, a redirect is no answer; the address it
+        // names is told without its query, which may carry a token.
+        const QUrl to = reply->header(QNetworkRequest::LocationHeader).toUrl();
+        if (to.isEmpty())
+            return noReply(Failure::Redirected, http);
+        return noReply(Failure::Redirected,
+                       http + QStringLiteral(" to ")
+                           + to.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment));
+    }
+    if (status != 0 && (status < 200 || status >= 300))
+        return noReply(Failure::HttpError, http);
+    if (reply->error() != QNetworkReply::NoError)
+        return noReply(Failure::NoConnection, reply->errorString());
+    return std::nullopt;
+}
+
 } // namespace
+
+// The client's worker: one thread that unwraps replies (and runs their
+// digests) in the order they came. Jobs and results pass under the standard
+// library's lock, so the thread sanitizer sees every hand-over; the window
+// thread is only woken, by a queued call that carries nothing.
+class Client::ReplyReader
+{
+public:
+    struct Job
+    {
+        quint64 id = 0;
+        QString method;
+        QByteArray body;
+        ReplyShape shape = ReplyShape::Tree;
+        Digest digest;
+    };
+    struct Read
+    {
+        quint64 id = 0;
+        CallResult result;
+    };
+
+    explicit ReplyReader(Client *client)
+        : m_client(client)
+    {
+    }
+
+    ~ReplyReader()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        // At most the reply being read: its reading is bounded by the
+        // reply's bound.
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void add(Job job)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { run(); });
+        }
+        m_wake.notify_one();
+    }
+
+    std::deque<Read> takeRead()
+    {
+        const std::lock_guard lock(m_mutex);
+        return std::exchange(m_read, {});
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+                if (m_stop)
+                    return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            CallResult result = unwrap(job.method, job.body, job.shape);
+            QString why;
+            if (result.ok() && job.digest && !job.digest(result, &why))
+                result = noReply(CallResult::Failure::Unreadable, why);
+            {
+                const std::lock_guard lock(m_mutex);
+                m_read.push_back({job.id, std::move(result)});
+            }
+            QMetaObject::invokeMethod(m_client, "takeReadReplies", Qt::QueuedConnection);
+        }
+    }
+
+    Client *const m_client;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_jobs;
+    std::deque<Read> m_read;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+QString CallResult::what() const
+{
+    const auto with = [this](const char *text) { return QString::fromUtf8(text).arg(reason); };
+    switch (failure) {
+    case Failure::None:
+        return QString();
+    case Failure::NoConnection:
+        return with("no reply (%1)");
+    case Failure::TimedOut:
+        return with("no whole reply within %1");
+    case Failure::HttpError:
+        return with("the service answered %1");
+    case Failure::LoginRefused:
+        return with("the service refused the login (%1)");
+    case Failure::Redirected:
+        return with("the service redirected the call (%1)");
+    case Failure::TooLarge:
+        return QStringLiteral("the reply was larger than %1 MB and was dropped").arg(kMaxReplyBytes >> 20);
+    case Failure::Unreadable:
+        return with("the reply could not be read (%1)");
+    case Failure::Untrusted:
+        return with("the service's certificate is not trusted (%1)");
+    case Failure::PlainHttp:
+        return QStringLiteral("credentials are not sent over plain http to another machine");
+    case Failure::BadAddress:
+        return QStringLiteral("the service address is no http or https URL");
+    case Failure::ConfigBroken:
+        return with("the configuration file %1 cannot be read");
+    }
+    return QString();
+}
 
 Client::Client(QObject *parent)
     : QObject(parent)
@@ -53,7 +225,12 @@ Client::Client(QObject *parent)
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
-Client::~Client() = default;
+Client::~Client()
+{
+    // The reader ends first, while this object can still be told of a reply
+    // it read; the calls queued to take it go with this object.
+    m_reader.reset();
+}
 
 void Client::setConfigPath(std::function<QString()> path)
 {
@@ -116,12 +293,21 @@ std::optional<QByteArray> resultBase64(const QString &method, const QByteArray &
     std::optional<QByteArray> content;
     int insideResponse = 0; // depth inside the response element, 0 outside
     int insideResult = 0;   // depth inside the result element, 0 outside
+    int depth = 0;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::DTD) {
             *why = QStringLiteral("a document type declaration in the envelope");
             return std::nullopt;
         }
+        // The reader keeps every open element: a bound on the nesting keeps
+        // a hostile envelope from costing the memory it asks for.
+        if (token == QXmlStreamReader::StartElement && ++depth > kMaxXmlDepth) {
+            *why = QStringLiteral("elements nested deeper than %1 levels").arg(kMaxXmlDepth);
+            return std::nullopt;
+        }
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
         if (insideResult > 0) {
             if (token == QXmlStreamReader::Characters) {
                 const QStringView text = reader.text();
@@ -194,10 +380,11 @@ std::optional<XmlElement> rootElement(const QByteArray &document, QString *why)
 
 CallResult Client::unwrap(const QString &method, const QByteArray &body, ReplyShape shape)
 {
+    using Failure = CallResult::Failure;
     QString error;
     const std::optional<QByteArray> text = resultBase64(method, body, &error);
     if (!text)
-        return noReply(error);
+        return noReply(Failure::Unreadable, error);
     if (text->isEmpty()) {
         CallResult r;
         r.outcome = CallResult::Outcome::EmptyReply;
@@ -206,7 +393,7 @@ CallResult Client::unwrap(const QString &method, const QByteArray &body, ReplySh
     }
     auto decoded = QByteArray::fromBase64Encoding(*text, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
-        return noReply(QStringLiteral("the result is no Base64"));
+        return noReply(Failure::Unreadable, QStringLiteral("the result is no Base64"));
     CallResult r;
     r.bytes = std::move(decoded.decoded);
     std::optional<XmlElement> root;
@@ -217,7 +404,7 @@ CallResult Client::unwrap(const QString &method, const QByteArray &body, ReplySh
         root = rootElement(r.bytes, &error);
     }
     if (!root)
-        return noReply(QStringLiteral("malformed reply document (%1)").arg(error));
+        return noReply(Failure::Unreadable, QStringLiteral("malformed reply document (%1)").arg(error));
     r.root = *root;
     if (r.root.hasAttribute(QStringLiteral("Status"))) {
         r.outcome = CallResult::Outcome::Refused;
@@ -233,8 +420,7 @@ void Client::finish(const QString &method, bool watched, QObject *context,
 {
     --m_inFlight;
     if (result.outcome == CallResult::Outcome::NoReply) {
-        LogFileUtils::LogAction(QStringLiteral("Browser-voting call %1: no reply (%2)").arg(method, result.document));
-        result.document.clear();
+        LogFileUtils::LogAction(QStringLiteral("Browser-voting call %1 failed: %2").arg(method, result.what()));
     } else if (result.outcome == CallResult::Outcome::EmptyReply) {
         LogFileUtils::LogAction(QStringLiteral("Browser-voting call %1: empty reply").arg(method));
     } else if (result.outcome == CallResult::Outcome::Refused) {
@@ -246,8 +432,9 @@ void Client::finish(const QString &method, bool watched, QObject *context,
 }
 
 void Client::call(const QString &method, const QList<Param> &params, QObject *context,
-                  std::function<void(const CallResult &)> done, ReplyShape shape)
+                  std::function<void(const CallResult &)> done, ReplyShape shape, Digest digest)
 {
+    using Failure = CallResult::Failure;
     ++m_inFlight;
     QPointer<QObject> guard(context);
     const bool watched = context != nullptr;
@@ -259,7 +446,12 @@ void Client::call(const QString &method, const QList<Param> &params, QObject *co
         });
     };
 
-    const WebConfig config = readWebConfig(m_configPath ? m_configPath() : QString());
+    const QString configPath = m_configPath ? m_configPath() : QString();
+    const WebConfig config = readWebConfig(configPath);
+    if (!config.problem.isEmpty()) {
+        deliver(noReply(Failure::ConfigBroken, QFileInfo(configPath).fileName()));
+        return;
+    }
     if (config.host.isEmpty() || config.nameSpace.isEmpty()) {
         CallResult r;
         r.outcome = CallResult::Outcome::NotConfigured;
@@ -269,14 +461,14 @@ void Client::call(const QString &method, const QList<Param> &params, QObject *co
     const QUrl url(config.host);
     const bool secure = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     if (!url.isValid() || (!secure && url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0)) {
-        deliver(noReply(QStringLiteral("the service address is no http or https URL")));
+        deliver(noReply(Failure::BadAddress, QString()));
         return;
     }
     bool carriesSecret = config.authFlag;
     for (const Param &p : params)
         carriesSecret = carriesSecret || (p.secret && !p.value.isEmpty());
     if (carriesSecret && !secure && !isLoopback(url)) {
-        deliver(noReply(QStringLiteral("credentials are not sent over plain http to another machine")));
+        deliver(noReply(Failure::PlainHttp, QString()));
         return;
     }
 
@@ -294,27 +486,69 @@ void Client::call(const QString &method, const QList<Param> &params, QObject *co
                              "Basic " + (config.authUser + QLatin1Char(':') + config.authPassword).toUtf8().toBase64());
     }
     QNetworkReply *reply = m_network->post(request, envelope(method, config.nameSpace, params));
+    auto watch = std::make_shared<Watch>();
     // The transfer time-out restarts with every byte; this one bounds the
     // whole call, so a service that trickles still ends in time.
     auto *deadline = new QTimer(reply);
     deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, reply, [reply] { reply->abort(); });
+    connect(deadline, &QTimer::timeout, reply, [reply, watch] {
+        watch->timedOut = true;
+        reply->abort();
+    });
     deadline->start(m_timeout);
-    connect(reply, &QNetworkReply::readyRead, reply, [reply] {
-        if (reply->bytesAvailable() > kMaxReplyBytes)
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, watch] {
+        if (reply->bytesAvailable() > kMaxReplyBytes) {
+            watch->tooLarge = true;
             reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, method, watched, guard, done, shape] {
-        reply->deleteLater();
-        CallResult result;
-        if (reply->error() != QNetworkReply::NoError) {
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            result = noReply(status ? QStringLiteral("HTTP %1").arg(status) : reply->errorString());
-        } else {
-            result = unwrap(method, reply->readAll(), shape);
         }
-        finish(method, watched, guard.data(), done, result);
     });
+    connect(reply, &QNetworkReply::sslErrors, reply, [watch](const QList<QSslError> &errors) {
+        for (const QSslError &e : errors)
+            watch->sslErrors.append(e.errorString());
+    });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, method, watched, guard, done, shape, digest, watch, timeout = m_timeout] {
+                reply->deleteLater();
+                if (std::optional<CallResult> failed = transportFailure(reply, *watch, timeout)) {
+                    finish(method, watched, guard.data(), done, *failed);
+                    return;
+                }
+                QByteArray body = reply->readAll();
+                // A connection that broke off can end without an error; a
+                // body shorter than its stated length was cut short (a
+                // compressed one is stated by its compressed length).
+                const QVariant stated = reply->header(QNetworkRequest::ContentLengthHeader);
+                if (stated.isValid() && reply->rawHeader("Content-Encoding").isEmpty()
+                    && body.size() < stated.toLongLong()) {
+                    finish(method, watched, guard.data(), done,
+                           noReply(CallResult::Failure::NoConnection,
+                                   QStringLiteral("the connection broke off after %1 of %2 bytes")
+                                       .arg(body.size())
+                                       .arg(stated.toLongLong())));
+                    return;
+                }
+                unwrapOffThread(Pending{method, watched, guard, done}, std::move(body), shape, digest);
+            });
+}
+
+void Client::unwrapOffThread(Pending pending, QByteArray body, ReplyShape shape, Digest digest)
+{
+    const quint64 job = ++m_nextJob;
+    ReplyReader::Job work{job, pending.method, std::move(body), shape, std::move(digest)};
+    m_unwrapping.insert(job, std::move(pending));
+    if (!m_reader)
+        m_reader = std::make_unique<ReplyReader>(this);
+    m_reader->add(std::move(work));
+}
+
+void Client::takeReadReplies()
+{
+    if (!m_reader)
+        return;
+    for (ReplyReader::Read &read : m_reader->takeRead()) {
+        const Pending p = m_unwrapping.take(read.id);
+        finish(p.method, p.watched, p.context.data(), p.done, std::move(read.result));
+    }
 }
 
 void Client::waitForCalls(int milliseconds)

@@ -14,24 +14,30 @@
 // Basic authentication) at that moment, posts the envelope (each parameter's
 // UTF-8 text in Base64, lines of 76 characters) and returns at once. `done`
 // runs exactly once, later, on the caller's thread, while `context` lives:
-// with the reply document parsed, or with the reason it failed. Every call
-// ends within the time-out (10 s unless set). Transport failures, HTTP
-// errors, malformed envelopes, a missing "<method>Response" element, invalid
-// Base64 and a malformed reply document all end as NoReply (logged, without
-// secrets); an empty result as EmptyReply; a reply document whose root
-// carries "Status" as Refused with its "Message" as the error. Parameters
-// marked secret (passwords) and the Authorization header are only sent over
-// https, or over plain http to a loopback address.
+// with the reply document parsed, or with the reason it failed. The reply is
+// unwrapped and parsed on a worker thread of the client, never on the
+// caller's. Every call ends within the time-out (10 s unless set).
+// Transport failures, HTTP errors and redirects, malformed envelopes, a
+// missing "<method>Response" element, invalid Base64 and a malformed reply
+// document all end as NoReply, each with its own Failure and a reason
+// (logged, without secrets); an empty result as EmptyReply; a reply document
+// whose root carries "Status" as Refused with its "Message" as the error.
+// Parameters marked secret (passwords) and the Authorization header are only
+// sent over https, or over plain http to a loopback address.
 #pragma once
 
 #include "webvoting/xmltree.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QString>
 
+#include <any>
 #include <functional>
+#include <memory>
 
 class QNetworkAccessManager;
 
@@ -64,10 +70,29 @@ struct CallResult
         Refused,       // the reply document's root carries "Status"
         Ok,
     };
+    // What kept a NoReply call from a usable reply.
+    enum class Failure {
+        None,
+        NoConnection, // no connection, or it broke off
+        TimedOut,     // no whole reply within the time-out
+        HttpError,    // the service answered with an HTTP error status
+        LoginRefused, // HTTP 401 or 403: the service's Basic login was refused
+        Redirected,   // HTTP 3xx: the service sends the call elsewhere
+        TooLarge,     // the reply outgrew the client's bound
+        Unreadable,   // the envelope, its result, the Base64 or the reply document
+        Untrusted,    // the service's TLS certificate is not trusted
+        PlainHttp,    // credentials held back: plain http to another machine
+        BadAddress,   // the service address is no http or https URL
+        ConfigBroken, // the configuration file exists but cannot be read
+    };
     Outcome outcome = Outcome::NoReply;
+    Failure failure = Failure::None;
     // Refused: the root's "Message", trimmed; NoReply and EmptyReply:
     // kNoReplyText; otherwise empty.
     QString error;
+    // NoReply: the particulars of the failure, without secrets ("HTTP 500
+    // Internal Server Error", "Connection refused", "line 1: ...").
+    QString reason;
     // The decoded reply document as text, untrimmed (Ok and Refused; with
     // ReplyShape::RootOnly only `bytes` is filled).
     QString document;
@@ -75,9 +100,21 @@ struct CallResult
     QByteArray bytes;
     // The parsed reply document (Ok and Refused).
     XmlElement root;
+    // What the call's Digest made of the reply (Ok only).
+    std::any digest;
 
     bool ok() const { return outcome == Outcome::Ok; }
+    // NoReply: what happened, in words for the action log and the
+    // instructor ("the service answered HTTP 500 Internal Server Error").
+    QString what() const;
 };
+
+// Work on a usable (Ok) reply that a caller wants done off its thread, run
+// on the client's worker before `done`: it may read `bytes` and leave what
+// it found in `digest`. False, with the reason, makes the call one whose
+// reply could not be read (NoReply, Unreadable). It must touch nothing that
+// another thread uses.
+using Digest = std::function<bool(CallResult &result, QString *why)>;
 
 class Client : public QObject
 {
@@ -101,7 +138,8 @@ public:
     // the interest in the answer: when it is destroyed first, `done` is not
     // run (with no context, `done` always runs).
     void call(const QString &method, const QList<Param> &params, QObject *context,
-              std::function<void(const CallResult &)> done, ReplyShape shape = ReplyShape::Tree);
+              std::function<void(const CallResult &)> done, ReplyShape shape = ReplyShape::Tree,
+              Digest digest = {});
 
     // Calls started and not yet ended.
     int callsInFlight() const { return m_inFlight; }
@@ -119,14 +157,34 @@ signals:
     void callEnded(const QString &method, WebVoting::CallResult::Outcome outcome);
 
 private:
+    class ReplyReader;
+
+    // The reader's results are in: each goes to its call's `done`.
+    Q_INVOKABLE void takeReadReplies();
+
+    // A call whose reply is being unwrapped on the worker.
+    struct Pending
+    {
+        QString method;
+        bool watched = false;
+        QPointer<QObject> context;
+        std::function<void(const CallResult &)> done;
+    };
+
     void finish(const QString &method, bool watched, QObject *context,
                 const std::function<void(const CallResult &)> &done, CallResult result);
+    // The reply's body, on the worker; the result comes back to finish.
+    void unwrapOffThread(Pending pending, QByteArray body, ReplyShape shape, Digest digest);
 
     QNetworkAccessManager *m_network = nullptr;
     std::function<QString()> m_configPath;
     int m_timeout = 10000;
     int m_inFlight = 0;
     QList<QSslCertificate> m_extraAuthorities;
+    QHash<quint64, Pending> m_unwrapping;
+    quint64 m_nextJob = 0;
+    // One worker thread: replies are unwrapped in the order they came.
+    std::unique_ptr<ReplyReader> m_reader;
 };
 
 } // namespace WebVoting

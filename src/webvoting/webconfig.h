@@ -35,7 +35,7 @@ struct WebConfig
     // Why the file could not be used, in plain words ("it is not
     // well-formed XML: ...", "it is a link that leads out of its folder"),
     // the values then being the defaults; empty when it was read or there
-    // is no file.
+    // is no file. Browser voting cannot work while it is set.
     QString problem;
 };
 

@@ -6,8 +6,6 @@
 namespace WebVoting {
 namespace {
 
-constexpr int kMaxDepth = 64;
-
 std::optional<XmlElement> parse(QXmlStreamReader &reader, QString *error)
 {
     QList<XmlElement> stack;
@@ -22,8 +20,8 @@ std::optional<XmlElement> parse(QXmlStreamReader &reader, QString *error)
         case QXmlStreamReader::DTD:
             return fail(QStringLiteral("a document type declaration is not accepted"));
         case QXmlStreamReader::StartElement: {
-            if (stack.size() >= kMaxDepth)
-                return fail(QStringLiteral("elements nested deeper than %1 levels").arg(kMaxDepth));
+            if (stack.size() >= kMaxXmlDepth)
+                return fail(QStringLiteral("elements nested deeper than %1 levels").arg(kMaxXmlDepth));
             XmlElement e;
             e.name = reader.name().toString();
             for (const QXmlStreamAttribute &a : reader.attributes())

@@ -15,6 +15,10 @@
 
 namespace WebVoting {
 
+// The deepest nesting of elements any reader of the service's documents
+// takes (the tree, and the stream readers of large replies).
+inline constexpr int kMaxXmlDepth = 64;
+
 struct XmlElement
 {
     QString name;

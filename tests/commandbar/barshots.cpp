@@ -1,8 +1,10 @@
 // A small program that opens the real command bar on the simulated base and
 // saves a picture of each of its faces: both sizes collapsed, the question
 // box, the clock page of a running question with votes, the anonymous marker,
-// the frequency-code warning and the on-the-fly question window. Run under
-// xvfb-run to look at them; it is not one of the tests.
+// the frequency-code warning, the on-the-fly question window, and the
+// browser-voting marker with its tooltip (a picture of the whole screen,
+// which only a real display shows). Run under xvfb-run to look at them; it
+// is not one of the tests.
 #include "support/programstate.h"
 #include "basestation/baselink.h"
 #include "widgetpart.h"
@@ -15,14 +17,21 @@
 #include "shell/main/wiring.h"
 #include "shell/winonthefly.h"
 #include "support/appinfo.h"
+#include "support/dialogutils.h"
 #include "support/preferences.h"
 #include "uikit/clickcanvas.h"
+#include "webvoting/browservoting.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QToolTip>
 
 namespace {
 
@@ -108,6 +117,47 @@ int main(int argc, char **argv)
         part<QLineEdit>(fly, "txtAnswer")->setText(QStringLiteral("B"));
         save(fly, QStringLiteral("on-the-fly"));
         fly->close();
+    }
+
+    // Browser voting in trouble: the web session could not be opened at
+    // Start (nothing listens on the service's port) and two students' IDs
+    // are refused. The marker's tooltip says so.
+    {
+        QFile config(course.filePath(QStringLiteral("Web_Voting_Config.Xml")));
+        if (config.open(QIODevice::WriteOnly))
+            config.write("<WebVoting><Service wsHost=\"http://127.0.0.1:9/service\" wsNameSpace=\"urn:x\"/></WebVoting>");
+        config.close();
+        Preferences::PrefsSetValue(QStringLiteral("EnableWebVoting"), QStringLiteral("TRUE"));
+        DialogUtils::ScriptedPresenter told;
+        told.expectMessage();
+        WebVoting::Client client;
+        WebVoting::BrowserVoting voting(client);
+        voting.startSession(QStringLiteral("<Session/>"));
+        client.waitForCalls(10000);
+        WebVoting::XmlElement reply;
+        for (const char *id : {"=HYPERLINK(\"http://example.org\")", "@SUM(A1:A9)", "ann.lee@example.edu"}) {
+            WebVoting::XmlElement vote;
+            vote.attributes = {{QStringLiteral("StudentID"), QString::fromUtf8(id)}, {QStringLiteral("Vote"), QStringLiteral("B")},
+                               {QStringLiteral("IdX"), QStringLiteral("1")}};
+            reply.children.append(vote);
+        }
+        voting.mergeVotes(reply, 1);
+        bar->makeBig(false);
+        bar->showWebVotingTrouble(voting.inTrouble(), voting.troubleText());
+        save(bar, QStringLiteral("bar-web-trouble"));
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            QApplication::setEffectEnabled(Qt::UI_FadeTooltip, false);
+            QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, false);
+            auto *marker = part<QLabel>(bar, "lblWebTrouble");
+            QToolTip::showText(marker->mapToGlobal(QPoint(5, 12)), marker->toolTip(), marker);
+            QElapsedTimer shown;
+            shown.start();
+            while (shown.elapsed() < 500)
+                QApplication::processEvents();
+            const QString path = QDir(g_folder).filePath(QStringLiteral("bar-web-trouble-tooltip.png"));
+            QGuiApplication::primaryScreen()->grabWindow(0).save(path);
+            qInfo("%s", qPrintable(path));
+        }
     }
 
     Wiring::uninstall();

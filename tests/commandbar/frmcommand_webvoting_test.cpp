@@ -27,8 +27,10 @@ public:
     void postTotals() override { calls << QStringLiteral("totals"); }
     void endSession() override { calls << QStringLiteral("end"); }
     bool inTrouble() override { return trouble; }
+    QString troubleText() override { return why; }
     QStringList calls;
     bool trouble = false;
+    QString why;
 };
 
 } // namespace
@@ -86,11 +88,17 @@ TEST_F(FrmCommandWebVotingTest, StopSessionAndTheBarsCloseEndTheWebSession)
 TEST_F(FrmCommandWebVotingTest, TheMarkerShowsWhileTheServiceKeepsFailing)
 {
     m_web.trouble = true;
+    m_web.why = QStringLiteral("Browser voting: the web session could not be opened at Start.\nCheck <wsHost>.");
     frmCommand *bar = openBar();
     bar->show();
-    EXPECT_TRUE(part<QLabel>(bar, "lblWebTrouble")->isVisible());
+    QLabel *marker = part<QLabel>(bar, "lblWebTrouble");
+    EXPECT_TRUE(marker->isVisible());
+    // Its tooltip says why, each line apart, as text.
+    EXPECT_TRUE(marker->toolTip().contains(QStringLiteral("could not be opened at Start."))) << marker->toolTip().toStdString();
+    EXPECT_TRUE(marker->toolTip().contains(QStringLiteral("Check &lt;wsHost&gt;."))) << marker->toolTip().toStdString();
     bar->showWebVotingTrouble(false);
-    EXPECT_FALSE(part<QLabel>(bar, "lblWebTrouble")->isVisible());
-    bar->showWebVotingTrouble(true);
-    EXPECT_TRUE(part<QLabel>(bar, "lblWebTrouble")->isVisible());
+    EXPECT_FALSE(marker->isVisible());
+    bar->showWebVotingTrouble(true, QStringLiteral("Browser voting: the votes of 2 students are not taken:"));
+    EXPECT_TRUE(marker->isVisible());
+    EXPECT_TRUE(marker->toolTip().contains(QStringLiteral("the votes of 2 students are not taken")));
 }

@@ -10,6 +10,8 @@
 #include "session/totalsposter.h"
 #include "standin.h"
 #include "support/appinfo.h"
+#include "support/dialogutils.h"
+#include "support/logfileutils.h"
 #include "support/preferences.h"
 #include "testenv.h"
 #include "waitfor.h"
@@ -17,6 +19,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using WebVoting::BrowserVoting;
 using WebVoting::XmlElement;
@@ -71,7 +75,8 @@ TEST_F(BrowserVotesTest, MergeKeepsOneRecordPerStudentOfTheCurrentQuestion)
                      voteElement(QStringLiteral("Bob"), QStringLiteral(" "), QStringLiteral("1"), QStringLiteral("1")),
                      voteElement(QStringLiteral("Cy"), QStringLiteral("A"), QStringLiteral("2"), QStringLiteral("1")),
                      voteElement(QStringLiteral("ANN"), QStringLiteral("C"), QStringLiteral(" 1 "), QStringLiteral("2"))};
-    EXPECT_EQ(voting.mergeVotes(root, 1), 2);
+    // Ann's two votes in one reply make one record, with the later vote.
+    EXPECT_EQ(voting.mergeVotes(root, 1), 1);
     ASSERT_EQ(voting.studentWebPolling().size(), 1);
     const webpolling &ann = voting.studentWebPolling().first();
     EXPECT_EQ(ann.RemoteID, QStringLiteral("Ann")); // the first reply's spelling
@@ -83,33 +88,86 @@ TEST_F(BrowserVotesTest, MergeKeepsOneRecordPerStudentOfTheCurrentQuestion)
     EXPECT_EQ(voting.mergeVotes(root, 1), 0);
 }
 
-TEST_F(BrowserVotesTest, StudentIDsFromRepliesAreChecked)
+// A student's ID is taken when the session file keeps it: written as a
+// row's ID and read back it is the same ID. IDs a spreadsheet would run as a
+// formula are refused all the same, and every refusal is counted and told.
+TEST_F(BrowserVotesTest, StudentIDsAreTakenWhenTheSessionFileKeepsThem)
 {
+    using WebVoting::Refusal;
+    const QString longMail = QStringLiteral("ann.") + QString(238, u'x') + QStringLiteral("@example.edu");
+    ASSERT_EQ(longMail.size(), 254);
     const struct
     {
         QString id;
-        bool ok;
+        std::optional<Refusal> refused;
     } cases[] = {
-        {QStringLiteral("s1234"), true},
-        {QStringLiteral("ann.lee@example.edu"), true},
-        {QStringLiteral("M\u00fcller"), true},
-        {QString(), false},
-        {QStringLiteral("a\"b"), false},
-        {QStringLiteral("a,b"), false},
-        {QStringLiteral("a\rb"), false},
-        {QStringLiteral("a\nb"), false},
-        {QStringLiteral("a\x01" "b"), false},
-        {QString(BrowserVoting::kMaxStudentID, u'x'), true},
-        {QString(BrowserVoting::kMaxStudentID + 1, u'x'), false},
+        {QStringLiteral("s1234"), std::nullopt},
+        {QStringLiteral("ann.lee@example.edu"), std::nullopt},
+        {QStringLiteral("M\u00fcller"), std::nullopt},
+        {QStringLiteral("a=b+c-d"), std::nullopt},
+        {QStringLiteral("a\tb"), std::nullopt},
+        {longMail, std::nullopt},
+        {QString(WebVoting::kMaxStudentID, u'y'), std::nullopt},
+        {QString(WebVoting::kMaxStudentID + 1, u'z'), Refusal::TooLong},
+        {QStringLiteral("=1+2"), Refusal::Formula},
+        {QStringLiteral("+4915"), Refusal::Formula},
+        {QStringLiteral("-2"), Refusal::Formula},
+        {QStringLiteral("@SUM(A1)"), Refusal::Formula},
+        {QStringLiteral("a\"b"), Refusal::NotKept},
+        {QStringLiteral("a,b"), Refusal::NotKept},
+        {QStringLiteral("a\rb"), Refusal::NotKept},
+        {QStringLiteral("a\x01" "b"), Refusal::NotKept},
+        {QString(QChar(0xD800)) + QStringLiteral("b"), Refusal::NotKept},
+        {QString(), Refusal::NoID},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(BrowserVoting::acceptableStudentID(c.id), c.ok) << c.id.toStdString();
-
+    Lecture session{QString()};
+    session.newPoll(QStringLiteral("Q1"), QStringLiteral("A"));
     XmlElement root;
-    root.children = {voteElement(QStringLiteral("x,\"=1"), QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("1")),
-                     voteElement(QStringLiteral("good"), QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("1"))};
-    EXPECT_EQ(voting.mergeVotes(root, 1), 1);
-    EXPECT_EQ(voting.studentWebPolling().first().RemoteID, QStringLiteral("good"));
+    for (const auto &c : cases)
+        root.children.append(voteElement(c.id, QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("1")));
+    LogFileUtils::resetForTesting();
+    voting.mergeVotes(root, 1);
+    voting.recordChanges(session, 1);
+    ASSERT_TRUE(session.save());
+
+    // Written and read back: every ID taken is there as it was.
+    const Lecture readBack{session.lectureID()};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id.left(40).toStdString());
+        EXPECT_EQ(WebVoting::refusalOf(c.id), c.refused);
+        EXPECT_EQ(readBack.participants().contains(c.id), !c.refused.has_value());
+    }
+    EXPECT_EQ(readBack.participants().size(), 7);
+
+    // What the file cannot keep would indeed have come back changed.
+    Lecture unchecked{QString()};
+    unchecked.newPoll(QStringLiteral("Q1"), QStringLiteral("A"));
+    for (const auto &c : cases) {
+        if (c.refused == Refusal::NotKept)
+            unchecked.recordVote(1, c.id, -1, -1);
+    }
+    ASSERT_TRUE(unchecked.save());
+    const Lecture changed{unchecked.lectureID()};
+    for (const auto &c : cases) {
+        if (c.refused == Refusal::NotKept) {
+            EXPECT_FALSE(changed.participants().contains(c.id)) << c.id.toStdString();
+        }
+    }
+
+    // Told: counted by why, logged once, and the marker's words say so.
+    EXPECT_EQ(voting.refusedStudents(Refusal::Formula), 4);
+    EXPECT_EQ(voting.refusedStudents(Refusal::NotKept), 5);
+    EXPECT_EQ(voting.refusedStudents(Refusal::TooLong), 1);
+    EXPECT_EQ(voting.refusedStudents(Refusal::NoID), 1);
+    EXPECT_TRUE(voting.inTrouble());
+    const QString told = voting.troubleText();
+    EXPECT_TRUE(told.contains(QStringLiteral("the votes of 11 students are not taken"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("4 students have an ID beginning with =, +, - or @"))) << told.toStdString();
+    const QString log = LogFileUtils::RecentActions(QStringLiteral("\n"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Browser votes refused for 11 more students"))) << log.toStdString();
+    voting.mergeVotes(root, 1);
+    EXPECT_EQ(LogFileUtils::RecentActions(QStringLiteral("\n")), log);
+    EXPECT_EQ(voting.refusedStudents(Refusal::Formula), 4);
 }
 
 TEST_F(BrowserVotesTest, OnlyChangedVotesAreRecordedWithTheServicesAttempts)
@@ -134,6 +192,46 @@ TEST_F(BrowserVotesTest, OnlyChangedVotesAreRecordedWithTheServicesAttempts)
     EXPECT_EQ(poll->Counts[4], 1);
     EXPECT_EQ(poll->participant(QStringLiteral("ann"))->NTries, 2);
     EXPECT_EQ(session.participants().size(), 2);
+}
+
+// Numbers from a reply beyond the integers are made whole the checked way:
+// an attempts count past the range is the largest count, not a wrapped one,
+// and no question number out of range names a question.
+TEST_F(BrowserVotesTest, NumbersOutOfRangeAreMadeWholeTheCheckedWay)
+{
+    const struct
+    {
+        const char *attempts;
+        qint32 tries;
+    } attempts[] = {
+        {"2", 2},
+        {"1e300", std::numeric_limits<qint32>::max()},
+        {"3e9", std::numeric_limits<qint32>::max()},
+        {"-1e300", 1}, // no count of the service's: this vote counts one
+        {"x", 1},
+    };
+    for (const auto &a : attempts) {
+        SCOPED_TRACE(a.attempts);
+        BrowserVoting fresh{client};
+        Lecture session{QString()};
+        session.newPoll(QStringLiteral("Q1"), QStringLiteral("B"));
+        XmlElement root;
+        root.children = {voteElement(QStringLiteral("ann"), QStringLiteral("B"), QStringLiteral("1"),
+                                     QString::fromLatin1(a.attempts))};
+        fresh.mergeVotes(root, 1);
+        ASSERT_EQ(fresh.recordChanges(session, 1), 1);
+        EXPECT_EQ(session.poll(-1)->participant(QStringLiteral("ann"))->NTries, a.tries);
+    }
+
+    const struct
+    {
+        const char *idx;
+        bool matches;
+    } numbers[] = {{"1", true}, {" 1.0", true}, {"5e11", false}, {"4294967297", false}, {"-1e300", false}};
+    for (const auto &n : numbers) {
+        SCOPED_TRACE(n.idx);
+        EXPECT_EQ(WebVoting::VoteCollector(1).isQuestion(QString::fromLatin1(n.idx)), n.matches);
+    }
 }
 
 TEST_F(BrowserVotesTest, PayloadsEscapeTheirValues)
@@ -325,7 +423,7 @@ TEST_F(BrowserVotingTest, EveryFaultLeavesTheSessionFileWritten)
     openWebSession();
     const char *modes[] = {"hang", "close-after-headers", "refuse", "http401", "http404", "http500", "bad-outer-xml",
                            "no-response-element", "empty-result", "bad-base64", "bad-inner-xml", "status-fail",
-                           "status-fail-no-message"};
+                           "status-fail-no-message", "redirect-reply", "not-xml", "cut-votes"};
     int question = 0;
     for (const char *mode : modes) {
         SCOPED_TRACE(mode);
@@ -342,6 +440,7 @@ TEST_F(BrowserVotingTest, EveryFaultLeavesTheSessionFileWritten)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_TRUE(file.readAll().contains("remote1"));
         EXPECT_TRUE(voting.inTrouble());
+        EXPECT_TRUE(voting.troubleText().startsWith(QStringLiteral("Browser voting: "))) << voting.troubleText().toStdString();
         // The service back: the next save ends the question after all.
         standIn.setMode(QStringLiteral("normal"));
         ASSERT_TRUE(session->save());
@@ -428,9 +527,43 @@ TEST_F(BrowserVotesTest, AReplyDocumentIsMergedOnlyWhenWholeAndWellFormed)
 
     const QByteArray cut = QByteArrayLiteral("<Votes><V Vote=\"E\" IdX=\"2\" StudentID=\"cy\" Attempts=\"1\"/><V Vote=");
     const QByteArray dtd = QByteArrayLiteral("<!DOCTYPE Votes [<!ENTITY x \"cy\">]><Votes><V Vote=\"E\" IdX=\"2\" StudentID=\"&x;\"/></Votes>");
+    // Nested past the tree reader's bound: refused before the reader holds
+    // what the nesting asks for.
+    const QByteArray deep = "<Votes><V Vote=\"E\" IdX=\"2\" StudentID=\"cy\" Attempts=\"1\"/>"
+        + QByteArray("<x>").repeated(WebVoting::kMaxXmlDepth) + QByteArray("</x>").repeated(WebVoting::kMaxXmlDepth)
+        + "</Votes>";
     EXPECT_EQ(voting.mergeVotes(cut, 2), -1);
     EXPECT_EQ(voting.mergeVotes(dtd, 2), -1);
+    EXPECT_EQ(voting.mergeVotes(deep, 2), -1);
     EXPECT_EQ(voting.studentWebPolling().size(), 1);
+}
+
+// However many students a reply names, the votes kept stay within the
+// bound: later students are refused, counted and told.
+TEST_F(BrowserVotesTest, StudentsPastTheBoundAreRefused)
+{
+    const auto reply = [](int from, int count) {
+        QByteArray document = "<Votes>";
+        for (int s = from; s < from + count; ++s)
+            document += "<V Vote=\"A\" IdX=\"1\" StudentID=\"s" + QByteArray::number(s) + "\" Attempts=\"1\"/>";
+        return document + "</Votes>";
+    };
+    const int bound = int(WebVoting::kMaxStudents);
+    // Read off the window thread: the reply read holds no more either.
+    WebVoting::VoteReply read;
+    QString why;
+    ASSERT_TRUE(WebVoting::readVoteReply(reply(0, bound + 3), 1, &read, &why));
+    EXPECT_EQ(read.votes.size(), bound);
+    ASSERT_EQ(read.refused.size(), 3);
+    EXPECT_EQ(read.refused.first().why, WebVoting::Refusal::TooMany);
+    EXPECT_EQ(voting.mergeVotes(reply(0, bound + 3), 1), bound);
+    EXPECT_EQ(voting.refusedStudents(WebVoting::Refusal::TooMany), 3);
+    // Later replies with new students add none either.
+    EXPECT_EQ(voting.mergeVotes(reply(bound + 3, 2), 1), 0);
+    EXPECT_EQ(voting.studentWebPolling().size(), bound);
+    EXPECT_EQ(voting.refusedStudents(WebVoting::Refusal::TooMany), 5);
+    EXPECT_TRUE(voting.troubleText().contains(QStringLiteral("5 students came after the first 20000 students")))
+        << voting.troubleText().toStdString();
 }
 
 TEST_F(BrowserVotingTest, ASlowServiceHoldsNothingUp)
@@ -456,4 +589,111 @@ TEST_F(BrowserVotingTest, ASlowServiceHoldsNothingUp)
     EXPECT_FALSE(voting.inTrouble());
     const QJsonObject question = webSession().value(QStringLiteral("questions")).toArray().first().toObject();
     EXPECT_EQ(question.value(QStringLiteral("ended")).toInt(), 1);
+}
+
+// The question's end reaches the service only after the next question has
+// started (a slow service, a quick instructor): the last votes it brings go
+// into the poll of the question that ended, which is saved and whose totals
+// are posted again; the question now running is left alone.
+TEST_F(BrowserVotingTest, AQuestionsLastVotesAreKeptWhenTheNextHasStarted)
+{
+    openWebSession();
+    const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+    browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+    tickAndFetch();
+    EXPECT_EQ(tickAndFetch(), 1);
+    // Two late votes that no tick fetches.
+    browserVote(QStringLiteral("bob"), QStringLiteral("B"));
+    browserVote(QStringLiteral("cy"), QStringLiteral("B"));
+    ASSERT_TRUE(session->save());
+    // Play again at once: the next question starts before the end's reply.
+    startQuestion(QStringLiteral("Q2"));
+    ASSERT_TRUE(waitFor([&] { return client.callsInFlight() == 0; }));
+
+    const std::shared_ptr<PollData> first = session->poll(0);
+    EXPECT_EQ(first->Counts[2], 3);
+    EXPECT_NE(first->participant(QStringLiteral("cy")), nullptr);
+    EXPECT_EQ(session->poll(1)->rawVoteCount(), 0);
+    QFile file(session->dataFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    EXPECT_TRUE(written.contains("bob") && written.contains("cy"));
+    const QJsonObject web = webSession();
+    const QJsonObject totals = web.value(QStringLiteral("totals")).toArray().last().toObject();
+    EXPECT_EQ(totals.value(QStringLiteral("IdX")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(totals.value(QStringLiteral("B")).toString(), QStringLiteral("3"));
+    // The question now running was not ended by that save.
+    EXPECT_EQ(calls(QStringLiteral("EndPollingMAC")), 1);
+    const QJsonArray questions = web.value(QStringLiteral("questions")).toArray();
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_TRUE(questions.at(1).toObject().value(QStringLiteral("open")).toBool());
+}
+
+// A well-formed envelope around a votes document cut short is a failed
+// fetch like any other: the marker shows once fetches keep failing.
+TEST_F(BrowserVotingTest, AnUnreadableVotesDocumentIsAFailedFetch)
+{
+    openWebSession();
+    startQuestion(QStringLiteral("Q1"));
+    standIn.setMode(QStringLiteral("cut-votes"), QStringLiteral("FetchVotesMAC"));
+    tickAndFetch();
+    tickAndFetch();
+    EXPECT_TRUE(voting.inTrouble());
+    const QString told = voting.troubleText();
+    EXPECT_TRUE(told.contains(QStringLiteral("Fetching the browser votes failed (2 calls in a row)"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("its reply could not be read (malformed votes")))
+        << told.toStdString();
+    EXPECT_TRUE(voting.studentWebPolling().isEmpty());
+    standIn.setMode(QStringLiteral("normal"));
+    tickAndFetch();
+    EXPECT_FALSE(voting.inTrouble());
+}
+
+// A web session that cannot be opened at Start is told once, in plain words
+// saying why and what to do; the marker stays and says the same.
+TEST_F(BrowserVotingTest, AWebSessionNotOpenedAtStartIsTold)
+{
+    const QString goodConfig = readFile(QStringLiteral("Web_Voting_Config.Xml"));
+    const struct
+    {
+        const char *what;
+        const char *mode;   // of the stand-in's session start, or null
+        QByteArray config;  // written in place of the good one, or empty
+        const char *told;
+    } rows[] = {
+        {"configuration file broken", nullptr, "<WebVoting><Service wsHost=\"http://127.0.0.1/\"",
+         "Web_Voting_Config.Xml cannot be read (the action log says why)"},
+        {"no reply", "refuse", {}, "The web service did not answer ("},
+        {"refused login", "status-fail", {}, "The web service refused the request (\"Stand-in refusal\")"},
+        {"refused Basic login", "http401", {}, "refused this program's login (HTTP 401 Unauthorized)"},
+        {"unreadable reply", "bad-base64", {}, "its reply could not be read"},
+        {"credentials held back", nullptr,
+         "<WebVoting><Service wsHost=\"http://192.0.2.1:9/service\" wsNameSpace=\"urn:x\"/>"
+         "<InstDetails UserName=\"YWRhQGV4YW1wbGUuZWR1\" Pwd=\"cHc=\"/></WebVoting>",
+         "The password was held back"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        writeFile(QStringLiteral("Web_Voting_Config.Xml"), row.config.isEmpty() ? goodConfig.toUtf8() : row.config);
+        standIn.setMode(QStringLiteral("normal"));
+        if (row.mode)
+            standIn.setMode(QString::fromLatin1(row.mode), QStringLiteral("StartSessionMAC"));
+        DialogUtils::ScriptedPresenter presenter;
+        presenter.expectMessage();
+        ASSERT_TRUE(voting.startSession(QStringLiteral("<Session/>")));
+        ASSERT_TRUE(waitFor([&] { return client.callsInFlight() == 0; }));
+        ASSERT_EQ(presenter.shown().size(), 1);
+        EXPECT_EQ(presenter.shown().first().alert.message, QStringLiteral("Browser votes cannot be taken in this session"));
+        const QString explained = presenter.shown().first().explanation;
+        EXPECT_TRUE(explained.contains(QString::fromUtf8(row.told))) << explained.toStdString();
+        EXPECT_TRUE(explained.contains(QStringLiteral("start the session again"))) << explained.toStdString();
+        EXPECT_FALSE(voting.active());
+        EXPECT_TRUE(voting.inTrouble());
+        EXPECT_TRUE(voting.troubleText().contains(QString::fromUtf8(row.told))) << voting.troubleText().toStdString();
+    }
+    // Opened after all: nothing to tell, and the marker goes.
+    writeFile(QStringLiteral("Web_Voting_Config.Xml"), goodConfig.toUtf8());
+    standIn.setMode(QStringLiteral("normal"));
+    openWebSession();
+    EXPECT_FALSE(voting.inTrouble());
 }

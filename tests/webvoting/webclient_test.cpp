@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QSslCertificate>
 #include <QStandardPaths>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -103,39 +104,88 @@ TEST_F(WebClientTest, EnvelopeBreaksBase64IntoLinesOf76)
 
 TEST_F(WebClientTest, EveryFaultEndsAsItsOwnOutcomeWithinTheTimeOut)
 {
+    using Failure = CallResult::Failure;
+    const char *const noReply = WebVoting::kNoReplyText;
     const struct
     {
         const char *mode;
         Outcome outcome;
+        Failure failure;
         const char *error;
+        // What the action log says happened.
+        const char *logged;
     } cases[] = {
-        {"hang", Outcome::NoReply, WebVoting::kNoReplyText},
-        {"delay", Outcome::NoReply, WebVoting::kNoReplyText}, // 5 s, past the 2 s bound
-        {"close-after-headers", Outcome::NoReply, WebVoting::kNoReplyText},
-        {"refuse", Outcome::NoReply, WebVoting::kNoReplyText},
-        {"http401", Outcome::NoReply, WebVoting::kNoReplyText},
-        {"http404", Outcome::NoReply, WebVoting::kNoReplyText},
-        {"http500", Outcome::NoReply, WebVoting::kNoReplyText},
-        {"bad-outer-xml", Outcome::NoReply, WebVoting::kNoReplyText},
-        {"no-response-element", Outcome::NoReply, WebVoting::kNoReplyText},
-        {"empty-result", Outcome::EmptyReply, WebVoting::kNoReplyText},
-        {"bad-base64", Outcome::NoReply, WebVoting::kNoReplyText},
-        {"bad-inner-xml", Outcome::NoReply, WebVoting::kNoReplyText},
-        {"status-fail", Outcome::Refused, "Stand-in refusal"},
-        {"status-fail-no-message", Outcome::Refused, ""},
+        {"hang", Outcome::NoReply, Failure::TimedOut, noReply, "no whole reply within 2000 ms"},
+        {"delay", Outcome::NoReply, Failure::TimedOut, noReply, "no whole reply within 2000 ms"}, // 5 s
+        {"close-after-headers", Outcome::NoReply, Failure::NoConnection, noReply, "no reply ("},
+        {"refuse", Outcome::NoReply, Failure::NoConnection, noReply, "no reply ("},
+        {"http401", Outcome::NoReply, Failure::LoginRefused, noReply, "refused the login (HTTP 401 Unauthorized)"},
+        {"http404", Outcome::NoReply, Failure::HttpError, noReply, "answered HTTP 404 Not Found"},
+        {"http500", Outcome::NoReply, Failure::HttpError, noReply, "answered HTTP 500 Internal Server Error"},
+        // A redirect is no answer, whatever its body holds; the address is
+        // told without its query.
+        {"redirect-reply", Outcome::NoReply, Failure::Redirected, noReply,
+         "redirected the call (HTTP 302 Found to http://127.0.0.1:9/elsewhere)"},
+        {"huge", Outcome::NoReply, Failure::TooLarge, noReply, "larger than 32 MB"},
+        {"not-xml", Outcome::NoReply, Failure::Unreadable, noReply, "could not be read (a document type declaration"},
+        {"bad-outer-xml", Outcome::NoReply, Failure::Unreadable, noReply, "could not be read (malformed envelope"},
+        {"no-response-element", Outcome::NoReply, Failure::Unreadable, noReply,
+         "could not be read (no FetchVotesMACResponse element)"},
+        {"empty-result", Outcome::EmptyReply, Failure::None, noReply, "empty reply"},
+        {"bad-base64", Outcome::NoReply, Failure::Unreadable, noReply, "could not be read (the result is no Base64)"},
+        {"bad-inner-xml", Outcome::NoReply, Failure::Unreadable, noReply, "could not be read (malformed reply document"},
+        {"status-fail", Outcome::Refused, Failure::None, "Stand-in refusal", "refused: Stand-in refusal"},
+        {"status-fail-no-message", Outcome::Refused, Failure::None, "", "FetchVotesMAC refused:"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.mode);
+        LogFileUtils::resetForTesting();
         standIn.setMode(QString::fromLatin1(c.mode), QStringLiteral("FetchVotesMAC"), 0, 5000);
         const CallResult r = run(QStringLiteral("FetchVotesMAC"), {{QStringLiteral("pVarSessionId"), QStringLiteral("WS0001")}});
         EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(r.failure, c.failure);
         EXPECT_EQ(r.error, QString::fromLatin1(c.error));
         EXPECT_FALSE(r.ok());
+        const QString log = LogFileUtils::RecentActions(QStringLiteral("\n"));
+        EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("s3cret"))) << log.toStdString();
         EXPECT_EQ(client.callsInFlight(), 0);
         // The next call is served normally again.
         standIn.setMode(QStringLiteral("normal"));
         EXPECT_EQ(run(QStringLiteral("GetUnivMAC"), {{QStringLiteral("pVarZipCode"), QStringLiteral("54321")}}).outcome,
                   Outcome::Ok);
+    }
+}
+
+// The reply is unwrapped off the caller's thread; a digest given with the
+// call reads it there too, and its verdict decides the call's outcome.
+TEST_F(WebClientTest, ADigestReadsTheReplyOffTheCallersThreadAndCanRefuseIt)
+{
+    const Qt::HANDLE caller = QThread::currentThreadId();
+    for (const bool accept : {true, false}) {
+        SCOPED_TRACE(accept);
+        std::optional<CallResult> result;
+        Qt::HANDLE digestThread = nullptr;
+        client.call(
+            QStringLiteral("GetUnivMAC"), {{QStringLiteral("pVarZipCode"), QStringLiteral("54321")}}, nullptr,
+            [&](const CallResult &r) { result = r; }, WebVoting::ReplyShape::RootOnly,
+            [&digestThread, accept](CallResult &r, QString *why) {
+                digestThread = QThread::currentThreadId();
+                r.digest = r.bytes.size();
+                *why = QStringLiteral("not what was asked for");
+                return accept;
+            });
+        ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+        EXPECT_NE(digestThread, nullptr);
+        EXPECT_NE(digestThread, caller);
+        if (accept) {
+            EXPECT_EQ(result->outcome, Outcome::Ok);
+            EXPECT_EQ(std::any_cast<qsizetype>(result->digest), result->bytes.size());
+        } else {
+            EXPECT_EQ(result->outcome, Outcome::NoReply);
+            EXPECT_EQ(result->failure, CallResult::Failure::Unreadable);
+            EXPECT_EQ(result->what(), QStringLiteral("the reply could not be read (not what was asked for)"));
+        }
     }
 }
 
@@ -163,6 +213,13 @@ TEST_F(WebClientTest, NoAddressOrNamespaceSendsNothing)
     EXPECT_EQ(run(QStringLiteral("GetUnivMAC"), {}).outcome, Outcome::NotConfigured);
     client.setConfigPath([this] { return path(QStringLiteral("missing.xml")); });
     EXPECT_EQ(run(QStringLiteral("GetUnivMAC"), {}).outcome, Outcome::NotConfigured);
+    // A file that is there but cannot be read is a failure of its own.
+    const QString broken = writeFile(QStringLiteral("broken.xml"), "<Root><Service wsHost=\"http://127.0.0.1/\"");
+    client.setConfigPath([broken] { return broken; });
+    const CallResult r = run(QStringLiteral("GetUnivMAC"), {});
+    EXPECT_EQ(r.outcome, Outcome::NoReply);
+    EXPECT_EQ(r.failure, CallResult::Failure::ConfigBroken);
+    EXPECT_EQ(r.what(), QStringLiteral("the configuration file broken.xml cannot be read"));
     EXPECT_TRUE(standIn.state().value(QStringLiteral("calls")).toArray().isEmpty());
 }
 
@@ -196,6 +253,7 @@ TEST_F(WebClientTest, CredentialsNeverGoOverPlainHttpToAnotherMachine)
     LogFileUtils::resetForTesting();
     const CallResult r = run(QStringLiteral("GetUnivMAC"), {});
     EXPECT_EQ(r.outcome, Outcome::NoReply);
+    EXPECT_EQ(r.failure, CallResult::Failure::PlainHttp);
     EXPECT_TRUE(LogFileUtils::RecentActions(QStringLiteral("\n")).contains(QStringLiteral("plain http")));
 
     // A password parameter is a credential too; an empty one is not.
@@ -252,12 +310,31 @@ TEST_F(WebClientTest, HttpsChecksTheServicesCertificate)
     client.setConfigPath([config] { return config; });
 
     // Not trusted yet: refused before anything is sent.
-    EXPECT_EQ(run(QStringLiteral("GetUnivMAC"), {{QStringLiteral("pVarZipCode"), QStringLiteral("54321")}}).outcome,
-              Outcome::NoReply);
+    const CallResult untrusted = run(QStringLiteral("GetUnivMAC"), {{QStringLiteral("pVarZipCode"), QStringLiteral("54321")}});
+    EXPECT_EQ(untrusted.outcome, Outcome::NoReply);
+    EXPECT_EQ(untrusted.failure, CallResult::Failure::Untrusted);
+    EXPECT_TRUE(untrusted.what().startsWith(QStringLiteral("the service's certificate is not trusted ("))) << untrusted.what().toStdString();
     const QList<QSslCertificate> authority = QSslCertificate::fromPath(path(QStringLiteral("ca.pem")));
     ASSERT_EQ(authority.size(), 1);
     client.addCaCertificates(authority);
     EXPECT_EQ(run(QStringLiteral("GetUnivMAC"), {{QStringLiteral("pVarZipCode"), QStringLiteral("54321")}}).outcome,
               Outcome::Ok)
         << LogFileUtils::RecentActions(QStringLiteral("\n")).toStdString();
+}
+
+// The envelope's reader keeps every open element: nesting past the tree
+// reader's bound is refused, even around a well-formed result.
+TEST(WebClientUnwrap, AnEnvelopeNestedPastTheBoundIsUnreadable)
+{
+    const auto body = [](int depth) {
+        return "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+            + QByteArray("<x>").repeated(depth) + "<GetUnivMACResponse><GetUnivMACResult>"
+            + QByteArray("<Univs/>").toBase64() + "</GetUnivMACResult></GetUnivMACResponse>"
+            + QByteArray("</x>").repeated(depth) + "</soap:Body></soap:Envelope>";
+    };
+    EXPECT_EQ(Client::unwrap(QStringLiteral("GetUnivMAC"), body(20)).outcome, Outcome::Ok);
+    const CallResult deep = Client::unwrap(QStringLiteral("GetUnivMAC"), body(WebVoting::kMaxXmlDepth));
+    EXPECT_EQ(deep.outcome, Outcome::NoReply);
+    EXPECT_EQ(deep.failure, CallResult::Failure::Unreadable);
+    EXPECT_EQ(deep.reason, QStringLiteral("elements nested deeper than 64 levels"));
 }

@@ -15,7 +15,10 @@
 //   GET /control/mode?name=M[&method=X][&count=N][&delay=ms]
 //        M: normal, delay, hang, close-after-headers, refuse, http401, http404,
 //           http500, bad-outer-xml, no-response-element, empty-result,
-//           bad-base64, bad-inner-xml, status-fail, status-fail-no-message
+//           bad-base64, bad-inner-xml, status-fail, status-fail-no-message,
+//           redirect-reply (a 302 whose body is a well-formed reply),
+//           huge (a well-formed reply of 33 MB), not-xml (an HTML page),
+//           cut-votes (a well-formed envelope whose votes document is cut short)
 //        method: only calls of that SOAP method; count: only the next N of them
 //   GET /control/vote?student=ID&vote=B[&idx=N][&attempts=N]
 //        a browser vote (idx: the question number; default the open one)
@@ -311,6 +314,25 @@ function faultReply(mode, method, res) {
     case 'bad-inner-xml': send(200, wrapped(encode('<Reply ID="x"'))); return true;
     case 'status-fail': send(200, wrapped(encode(fail('Stand-in refusal')))); return true;
     case 'status-fail-no-message': send(200, wrapped(encode(fail()))); return true;
+    case 'redirect-reply':
+        res.writeHead(302, { 'Content-Type': 'text/xml; charset=utf-8', Location: 'http://127.0.0.1:9/elsewhere?token=s3cret' });
+        res.end(wrapped(encode('<Reply ID="WS0001"/>')));
+        return true;
+    case 'huge': {
+        // Base64 of a reply document padded with blanks, written in pieces.
+        res.writeHead(200, { 'Content-Type': 'text/xml; charset=utf-8' });
+        const open = `<${method}Response xmlns="${ns}"><${method}Result>`;
+        res.write(envelope(open + '\u0000').split('\u0000')[0]);
+        const piece = Buffer.from(' '.repeat(3 << 18)).toString('base64'); // 1 MB
+        for (let i = 0; i < 33; ++i)
+            res.write(piece);
+        res.end(envelope('\u0000' + `</${method}Result></${method}Response>`).split('\u0000')[1]);
+        return true;
+    }
+    case 'cut-votes':
+        send(200, wrapped(encode('<Votes><StudentVote Vote="B" IdX="1" StudentID="ann" Attempts="1"/><StudentVote Vote=')));
+        return true;
+    case 'not-xml': res.writeHead(200, { 'Content-Type': 'text/html' }); res.end('<!DOCTYPE html><html><body>Gateway</body></html>'); return true;
     default:
         return false;
     }

@@ -52,6 +52,7 @@ public:
     void postTotals() override { m_voting.postTotals(); }
     void endSession() override { m_voting.endSession(modGeneralFunctions::webState().strCurrentCourseName); }
     bool inTrouble() override { return m_voting.inTrouble(); }
+    QString troubleText() override { return m_voting.troubleText(); }
 
 private:
     WebVoting::BrowserVoting &m_voting;
@@ -75,9 +76,9 @@ void installWebVoting()
 {
     auto parts = std::make_shared<WebVotingParts>();
     WebVoting::BrowserVoting &voting = parts->voting;
-    QObject::connect(&voting, &WebVoting::BrowserVoting::troubleChanged, [](bool trouble) {
+    QObject::connect(&voting, &WebVoting::BrowserVoting::troubleChanged, [&voting](bool trouble) {
         if (frmCommand *bar = frmCommand::existing())
-            bar->showWebVotingTrouble(trouble);
+            bar->showWebVotingTrouble(trouble, voting.troubleText());
     });
     // The last fetch of a question recorded votes after its tick had stopped.
     QObject::connect(&voting, &WebVoting::BrowserVoting::votesRecorded, [] {

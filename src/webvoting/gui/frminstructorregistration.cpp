@@ -33,9 +33,11 @@ QString errorFetching()
     return tr8("Error fetching data from server the below error message was returned");
 }
 
-QString unreadableReply()
+QString unreadableReply(const QString &why = QString())
 {
-    return tr8("The service's reply could not be read.");
+    if (why.isEmpty())
+        return tr8("The service's reply could not be read.");
+    return tr8("The service answered, but its reply could not be read: %1.").arg(why);
 }
 
 QString noCommunication()
@@ -247,6 +249,39 @@ void frmInstructorRegistration::message(const QString &text, const QString &expl
     DialogUtils::ShowMessage(text, QStringLiteral("Tallix"), this, explanation);
 }
 
+bool frmInstructorRegistration::toldFailedCall(const Answer &answer)
+{
+    switch (answer.outcome) {
+    case Answer::NoReply:
+        message(noCommunication(), checkConnection());
+        return true;
+    case Answer::Malformed:
+        message(errorFetching(), unreadableReply(answer.reason));
+        return true;
+    case Answer::Insecure:
+        message(noCommunication(),
+                tr8("Your password was not sent: the service address in Web_Voting_Config.Xml is a plain http "
+                    "address of another computer, and passwords go only over https. The address must begin with "
+                    "https://."));
+        return true;
+    case Answer::Untrusted:
+        message(noCommunication(),
+                tr8("This computer does not trust the service's certificate (%1). Check the service address in "
+                    "Web_Voting_Config.Xml, or have the service's certificate authority installed on this computer.")
+                    .arg(answer.reason));
+        return true;
+    case Answer::Misconfigured:
+        message(noCommunication(),
+                tr8("The browser-voting configuration cannot be used: %1.").arg(answer.reason));
+        return true;
+    case Answer::NotConfigured:
+    case Answer::Empty:
+    case Answer::Document:
+        break;
+    }
+    return false;
+}
+
 void frmInstructorRegistration::courseDetailsAnswered(const Answer &answer)
 {
     bool filled = false;
@@ -254,13 +289,14 @@ void frmInstructorRegistration::courseDetailsAnswered(const Answer &answer)
     case Answer::NotConfigured:
         break;
     case Answer::NoReply:
-        message(noCommunication(), checkConnection());
+    case Answer::Malformed:
+    case Answer::Insecure:
+    case Answer::Untrusted:
+    case Answer::Misconfigured:
+        toldFailedCall(answer);
         break;
     case Answer::Empty:
         message(errorFetching(), QString());
-        break;
-    case Answer::Malformed:
-        message(errorFetching(), unreadableReply());
         break;
     case Answer::Document: {
         const Registration::CourseDetails details = Registration::readCourseDetails(answer.document);
@@ -353,14 +389,8 @@ void frmInstructorRegistration::cmdGetUniv_Action()
 void frmInstructorRegistration::universitiesAnswered(const Answer &answer)
 {
     cmbUnivName->clear();
-    if (answer.outcome == Answer::NoReply) {
-        message(noCommunication(), checkConnection());
+    if (toldFailedCall(answer))
         return;
-    }
-    if (answer.outcome == Answer::Malformed) {
-        message(errorFetching(), unreadableReply());
-        return;
-    }
     if (answer.outcome != Answer::Document || answer.document.trimmed().isEmpty()) {
         message(QStringLiteral("Invalid Zip Code"),
                 QStringLiteral("Please check the zip code entered; or contact support if you feel the information "
@@ -443,10 +473,13 @@ void frmInstructorRegistration::registrationAnswered(const Answer &answer)
                 QStringLiteral("The browser-voting configuration names no service address or namespace."));
         return;
     case Answer::NoReply:
-        message(noCommunication(), checkConnection());
+    case Answer::Malformed:
+    case Answer::Insecure:
+    case Answer::Untrusted:
+    case Answer::Misconfigured:
+        toldFailedCall(answer);
         return;
     case Answer::Empty:
-    case Answer::Malformed:
         message(errorFetching(), unreadableReply());
         return;
     case Answer::Document:

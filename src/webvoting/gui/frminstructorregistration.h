@@ -68,6 +68,10 @@ private:
     void message(const QString &text, const QString &explanation);
     void setBusy(bool busy, bool wholeForm);
 
+    // Tells a call that got no usable reply what happened (no reply, an
+    // unreadable reply, a password held back, an untrusted certificate, an
+    // unusable configuration); false for the other answers.
+    bool toldFailedCall(const Registration::Answer &answer);
     void courseDetailsAnswered(const Registration::Answer &answer);
     // Fills the names, the zip code and the university list from the details.
     void fillCourseDetails(const Registration::CourseDetails &details);

@@ -22,7 +22,9 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -86,6 +88,19 @@ protected:
         lookUp(s("12345"));
         universities()->setCurrentIndex(2);
         child<QCheckBox>("chkEnableWebVoting")->setChecked(true);
+    }
+    // The same without asking the service for the universities.
+    void fillFormOffline()
+    {
+        type("txtEmailID", s("ada@example.edu"));
+        type("txtConfirmEmail", s("ada@example.edu"));
+        type("txtPwd", s("Secret1"));
+        type("txtConfirmPwd", s("Secret1"));
+        type("txtFirstName", s("Ada"));
+        type("txtLastName", s("Lovelace"));
+        type("txtZipCode", s("12345"));
+        universities()->addItem(s("Stand-in University"));
+        universities()->setCurrentIndex(0);
     }
 
     StandIn m_standIn;
@@ -153,22 +168,31 @@ TEST_F(RegistrationStandInTest, ARefusalIsToldAndTheWindowStaysOpen)
 
 TEST_F(RegistrationStandInTest, FaultsOfTheServiceAreToldAndTheWindowStaysUsable)
 {
+    // What really happened is told: no reply at all is the connection's
+    // fault; a reply that came but cannot be read is not.
     const char *const noReply = "Unable to communicate to server";
+    const char *const checkConnection = "Please check your internet connection connection and then try again";
+    const char *const error = "Error fetching data from server the below error message was returned";
+    const char *const unreadable = "The service answered, but its reply could not be read: ";
     const struct
     {
         const char *mode;
         const char *message;
+        const char *explanation; // how it starts
     } cases[] = {
-        {"hang", noReply},
-        {"refuse", noReply},
-        {"close-after-headers", noReply},
-        {"http500", noReply},
-        {"bad-outer-xml", noReply},
-        {"no-response-element", noReply},
-        {"bad-base64", noReply},
-        {"bad-inner-xml", noReply},
-        {"empty-result", "Error fetching data from server the below error message was returned"},
-        {"status-fail", "Error fetching data from server the below error message was returned"},
+        {"hang", noReply, checkConnection},
+        {"refuse", noReply, checkConnection},
+        {"close-after-headers", noReply, checkConnection},
+        {"http500", error, "The service answered, but its reply could not be read: HTTP 500 Internal Server Error."},
+        {"redirect-reply", error,
+         "The service answered, but its reply could not be read: HTTP 302 Found to http://127.0.0.1:9/elsewhere."},
+        {"not-xml", error, unreadable},
+        {"bad-outer-xml", error, unreadable},
+        {"no-response-element", error, unreadable},
+        {"bad-base64", error, unreadable},
+        {"bad-inner-xml", error, unreadable},
+        {"empty-result", error, "The service's reply could not be read."},
+        {"status-fail", error, "Stand-in refusal"},
     };
     open();
     fillForm();
@@ -187,6 +211,7 @@ TEST_F(RegistrationStandInTest, FaultsOfTheServiceAreToldAndTheWindowStaysUsable
         settle();
         ASSERT_FALSE(m_window.isNull());
         EXPECT_EQ(lastMessage(), s(c.message));
+        EXPECT_TRUE(lastExplanation().startsWith(s(c.explanation))) << lastExplanation().toStdString();
         EXPECT_TRUE(child<QPushButton>("cmdSyncData")->isEnabled());
         EXPECT_TRUE(child<QLineEdit>("txtFirstName")->isEnabled());
         EXPECT_EQ(modGeneralFunctions::FetchUserName(), QString());
@@ -197,6 +222,56 @@ TEST_F(RegistrationStandInTest, FaultsOfTheServiceAreToldAndTheWindowStaysUsable
     click("cmdSyncData");
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_window.isNull(); }, 10000));
     EXPECT_EQ(lastMessage(), s("Registration Successful."));
+}
+
+// The password held back from a plain http address of another machine,
+// and a service whose certificate this computer does not trust, are told as
+// what they are, at the opening's course details and at Submit alike.
+TEST_F(RegistrationStandInTest, AnAddressThatMustBeHttpsAndAnUntrustedCertificateAreTold)
+{
+    const char *const noReply = "Unable to communicate to server";
+    writeFile(QStringLiteral("Web_Voting_Config.Xml"),
+              "<WebVoting><Service wsHost=\"http://192.0.2.1:9/service\" wsNameSpace=\"urn:x\"/></WebVoting>");
+    open();
+    fillFormOffline();
+    m_presenter.expectMessage();
+    click("cmdSyncData");
+    settle();
+    EXPECT_EQ(lastMessage(), s(noReply));
+    EXPECT_TRUE(lastExplanation().contains(s("The address must begin with https://."))) << lastExplanation().toStdString();
+    delete m_window.data();
+
+    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
+        GTEST_SKIP() << "openssl is not installed";
+    QProcess openssl;
+    openssl.setWorkingDirectory(dirPath());
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-keyout"), QStringLiteral("self.key"), QStringLiteral("-out"),
+                   QStringLiteral("self.pem"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0);
+    m_standIn.stop();
+    ASSERT_TRUE(m_standIn.start({QStringLiteral("--tls"), path(QStringLiteral("self.pem")), path(QStringLiteral("self.key"))}));
+    writeFile(QStringLiteral("Web_Voting_Config.Xml"),
+              QStringLiteral("<WebVoting><Service wsHost=\"https://127.0.0.1:%1/service\" "
+                             "wsNameSpace=\"http://tallix.invalid/webvoting/\"/></WebVoting>")
+                  .arg(m_standIn.port())
+                  .toUtf8());
+    open();
+    fillFormOffline();
+    m_presenter.expectMessage();
+    click("cmdSyncData");
+    settle();
+    EXPECT_EQ(lastMessage(), s(noReply));
+    EXPECT_TRUE(lastExplanation().startsWith(s("This computer does not trust the service's certificate (")))
+        << lastExplanation().toStdString();
+    // The look-up meets the same.
+    m_presenter.expectMessage();
+    lookUp(s("12345"));
+    EXPECT_EQ(lastMessage(), s(noReply));
+    EXPECT_TRUE(lastExplanation().startsWith(s("This computer does not trust the service's certificate (")))
+        << lastExplanation().toStdString();
 }
 
 TEST_F(RegistrationStandInTest, AnUnknownZipCodeAndAStaleSavedLoginAreTold)

@@ -1,9 +1,11 @@
 // Opens the registration window on the service's loopback stand-in (a look-up
 // for the zip code 12345, a university chosen) and the login status window,
-// and saves a picture of each, for a look under xvfb-run; not a test.
+// and saves a picture of each, and of the message a submit to a plain http
+// address of another machine gets, for a look under xvfb-run; not a test.
 // Usage: webvoting_shots <output folder>
 #include "standin.h"
 #include "support/appinfo.h"
+#include "support/gui/winalertpanel.h"
 #include "webvoting/gui/frminstructorregistration.h"
 #include "webvoting/gui/winloginstatus.h"
 #include "webvoting/registrationclient.h"
@@ -13,11 +15,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 
 int main(int argc, char **argv)
 {
@@ -62,6 +66,23 @@ int main(int argc, char **argv)
     QTest::qWait(300);
     window->screen()->grabWindow(0).save(out.filePath(QStringLiteral("registration-list.png")));
     list->hidePopup();
+
+    // The password is not sent to a plain http address of another machine:
+    // the message says so, and what to do.
+    {
+        QFile config(QDir(course.path()).filePath(QStringLiteral("Web_Voting_Config.Xml")));
+        if (config.open(QIODevice::WriteOnly))
+            config.write("<WebVoting><Service wsHost=\"http://192.0.2.1/service\" wsNameSpace=\"urn:x\"/></WebVoting>");
+    }
+    DialogUtils::WidgetPresenter presenter;
+    Seam<DialogUtils::Presenter>::Scoped shown(&presenter);
+    QTimer::singleShot(800, window, [window, &out] {
+        window->screen()->grabWindow(0).save(out.filePath(QStringLiteral("registration-https-message.png")));
+        if (QWidget *message = QApplication::activeModalWidget())
+            message->close();
+    });
+    window->findChild<QPushButton *>(QStringLiteral("cmdSyncData"))->click();
+    QTest::qWait(1500);
 
     winLoginStatus status;
     status.Event_Open();

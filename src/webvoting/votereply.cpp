@@ -1,0 +1,161 @@
+#include "webvoting/votereply.h"
+
+#include "session/sessioncells.h"
+#include "support/variantconv.h"
+
+#include <QXmlStreamReader>
+
+namespace WebVoting {
+namespace {
+
+// How refused students are told apart: a long ID by its start and its length.
+QString refusedKey(const QString &key)
+{
+    if (key.size() <= kMaxStudentID)
+        return key;
+    return key.left(kMaxStudentID) + QStringLiteral("...") + QString::number(key.size());
+}
+
+} // namespace
+
+std::optional<Refusal> refusalOf(const QString &id)
+{
+    if (id.isEmpty())
+        return Refusal::NoID;
+    if (id.size() > kMaxStudentID)
+        return Refusal::TooLong;
+    // The standard advice for files that spreadsheets open: a cell that
+    // begins so is taken for a formula and run.
+    const QChar first = id.front();
+    if (first == u'=' || first == u'+' || first == u'-' || first == u'@')
+        return Refusal::Formula;
+    // A row's ID is written as its cell text, in UTF-8: an ID that either
+    // changes is not the ID that would be read back.
+    if (SessionCells::idCellText(id) != id || QString::fromUtf8(id.toUtf8()) != id)
+        return Refusal::NotKept;
+    return std::nullopt;
+}
+
+VoteCollector::VoteCollector(qint32 question)
+    : m_number(QString::number(question))
+{
+    m_reply.question = question;
+}
+
+bool VoteCollector::isQuestion(QStringView idx) const
+{
+    idx = idx.trimmed();
+    if (idx == m_number)
+        return true;
+    // Most votes of a reply are of earlier questions: plain digits are
+    // compared without making a string; anything else is read as the number
+    // it starts with, made whole the checked way.
+    if (!idx.isEmpty() && idx.size() <= 9) {
+        qint32 value = 0;
+        bool digits = true;
+        for (const QChar c : idx) {
+            if (c < u'0' || c > u'9') {
+                digits = false;
+                break;
+            }
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        if (digits)
+            return value == m_reply.question;
+    }
+    return VariantConv::realToInt32(VariantConv::leadingNumber(idx.toString())) == m_reply.question;
+}
+
+void VoteCollector::refuse(const QString &key, Refusal why)
+{
+    const QString k = refusedKey(key);
+    if (m_refusedKeys.contains(k) || m_reply.refused.size() >= kMaxStudents)
+        return;
+    m_refusedKeys.insert(k);
+    m_reply.refused.append({k, why});
+}
+
+void VoteCollector::add(QStringView voteText, QStringView studentText, QStringView attemptsText)
+{
+    const QStringView vote = voteText.trimmed();
+    if (vote.isEmpty())
+        return;
+    const QString student = studentText.trimmed().toString();
+    const QString key = student.toUpper();
+    const auto found = m_index.constFind(key);
+    if (found != m_index.constEnd()) {
+        // The student's later vote in the reply is the one that stands.
+        StudentVote &v = m_reply.votes[*found];
+        v.vote = vote.toString();
+        v.attempts = attemptsText.trimmed().toString();
+        return;
+    }
+    if (const std::optional<Refusal> why = refusalOf(student)) {
+        refuse(key, *why);
+        return;
+    }
+    if (m_index.size() >= kMaxStudents) {
+        refuse(key, Refusal::TooMany);
+        return;
+    }
+    m_index.insert(key, m_reply.votes.size());
+    m_reply.votes.append({student, key, vote.toString(), attemptsText.trimmed().toString()});
+}
+
+bool readVoteReply(const QByteArray &document, qint32 question, VoteReply *reply, QString *why)
+{
+    // The reply holds every vote of the session; only the question's are
+    // kept, and nothing counts before the whole document has been read
+    // well-formed.
+    VoteCollector collector(question);
+    QXmlStreamReader reader(document);
+    // The reply uses no namespaces; resolving them would only cost time.
+    reader.setNamespaceProcessing(false);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            *why = QStringLiteral("a document type declaration in the votes");
+            return false;
+        case QXmlStreamReader::StartElement:
+            // The reader keeps every open element: the tree reader's bound
+            // keeps a deep document from costing what it asks for.
+            if (++depth > kMaxXmlDepth) {
+                *why = QStringLiteral("elements nested deeper than %1 levels").arg(kMaxXmlDepth);
+                return false;
+            }
+            if (depth == 2) {
+                const QXmlStreamAttributes attributes = reader.attributes();
+                if (!collector.isQuestion(attributes.value(QLatin1String("IdX"))))
+                    break;
+                collector.add(attributes.value(QLatin1String("Vote")), attributes.value(QLatin1String("StudentID")),
+                              attributes.value(QLatin1String("Attempts")));
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError()) {
+        *why = QStringLiteral("malformed votes (line %1: %2)").arg(reader.lineNumber()).arg(reader.errorString());
+        return false;
+    }
+    *reply = collector.take();
+    return true;
+}
+
+VoteReply votesOf(const XmlElement &root, qint32 question)
+{
+    VoteCollector collector(question);
+    for (const XmlElement &child : root.children) {
+        if (collector.isQuestion(child.attribute(QStringLiteral("IdX"))))
+            collector.add(child.attribute(QStringLiteral("Vote")), child.attribute(QStringLiteral("StudentID")),
+                          child.attribute(QStringLiteral("Attempts")));
+    }
+    return collector.take();
+}
+
+} // namespace WebVoting

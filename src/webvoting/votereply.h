@@ -1,0 +1,101 @@
+// A vote fetch's reply document read for one question: each student's last
+// vote of that question, and the students whose votes cannot be taken, with
+// why. Pure functions of the bytes: the client runs them on its worker, so a
+// large reply costs the window thread nothing; BrowserVoting merges the
+// result on the window thread.
+#pragma once
+
+#include "webvoting/xmltree.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <optional>
+
+namespace WebVoting {
+
+// Why a student's votes are not taken.
+enum class Refusal {
+    NoID,     // the vote names no student
+    TooLong,  // longer than kMaxStudentID characters
+    Formula,  // begins with =, +, - or @: a spreadsheet opening the session file would run it
+    NotKept,  // holds what the session file cannot keep as it is (a comma, a double quote, a control character)
+    TooMany,  // more students than kMaxStudents
+};
+inline constexpr int kRefusals = 5;
+
+// Far beyond any real ID (an e-mail address has at most 254 characters);
+// the session file keeps IDs of any length, so this only bounds what one
+// student can cost.
+inline constexpr qsizetype kMaxStudentID = 1024;
+// The students of one web session, far above a lecture hall: what a reply or
+// the votes kept can hold.
+inline constexpr qsizetype kMaxStudents = 20000;
+
+// Why the votes of the student with this ID (trimmed) are not taken;
+// nothing when they are.
+std::optional<Refusal> refusalOf(const QString &id);
+
+struct StudentVote
+{
+    // The ID as the reply spells it, trimmed, and as students are told
+    // apart (upper case).
+    QString student;
+    QString key;
+    QString vote;     // trimmed, not empty
+    QString attempts; // trimmed
+};
+
+struct RefusedStudent
+{
+    // As students are told apart (trimmed, upper case; a long ID cut short).
+    QString key;
+    Refusal why = Refusal::NoID;
+};
+
+struct VoteReply
+{
+    qint32 question = 0;
+    // One per student, in the order of their first vote; each holds the
+    // student's last vote in the reply.
+    QList<StudentVote> votes;
+    // One per refused student (at most kMaxStudents).
+    QList<RefusedStudent> refused;
+};
+
+// Gathers the votes of one question, one child of the reply at a time.
+class VoteCollector
+{
+public:
+    explicit VoteCollector(qint32 question);
+    // Whether a vote's IdX names the question.
+    bool isQuestion(QStringView idx) const;
+    // A vote of the question (its IdX already matched); a vote without a
+    // letter is no vote.
+    void add(QStringView vote, QStringView student, QStringView attempts);
+    VoteReply take() { return std::move(m_reply); }
+
+private:
+    void refuse(const QString &key, Refusal why);
+
+    VoteReply m_reply;
+    QString m_number;
+    QHash<QString, qsizetype> m_index; // key -> place in m_reply.votes
+    QSet<QString> m_refusedKeys;
+};
+
+// Reads the reply document as a stream, keeping the votes of `question`
+// (children of the root whose IdX names it). False, with the reason, when it
+// is not well-formed, holds a document type declaration or nests deeper
+// than kMaxXmlDepth.
+bool readVoteReply(const QByteArray &document, qint32 question, VoteReply *reply, QString *why);
+
+// The same from a parsed tree (tests, and replies read whole).
+VoteReply votesOf(const XmlElement &root, qint32 question);
+
+} // namespace WebVoting
