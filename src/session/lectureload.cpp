@@ -197,23 +197,31 @@ void Lecture::readAnswers(const Fields &fields, AnswerBlock::Row answers, bool &
     }
 }
 
-qsizetype Lecture::largerBackupRows(const QString &path, qint64 thanBytes)
+Lecture::BackupRows Lecture::backupRows(const QString &path, qint64 bytes)
 {
-    // The size alone spares the opening at nearly every save; the opening
-    // takes a regular file only, and never through a link.
-    if (QFileInfo(path).size() <= thanBytes)
-        return -1;
+    BackupRows found;
+    // The opening takes a regular file only, and never through a link.
     QFile file;
     if (!FolderItemExtensions::openFile(file, path, FolderItemExtensions::Access::Read,
                                         FolderItemExtensions::Links::Refuse))
-        return -1;
-    SessionCells::Lines lines(file);
+        return found;
+    constexpr qint64 kSlack = 1024 * 1024;
+    SessionCells::Lines lines(file, 2 * std::max<qint64>(bytes, 0) + kSlack);
     qsizetype rows = 0;
     for (qsizetype n = 0; !lines.atEnd(); ++n) {
         if (!lines.next().isEmpty() && n >= 10)
             ++rows;
     }
-    return rows;
+    if (lines.failed())
+        return found;
+    found.rows = rows;
+    found.whole = !lines.limited();
+    return found;
+}
+
+QString Lecture::BackupRows::told() const
+{
+    return whole ? QString::number(rows) : QStringLiteral("at least %1").arg(rows);
 }
 
 void Lecture::load()
@@ -233,10 +241,16 @@ void Lecture::load()
         // counts tell nothing when its polls are anonymous; the backup, a
         // copy of the last file written, tells.
         const QString raw = SessionFolder::filePath(m_lectureID + QStringLiteral(".raw"));
-        const qsizetype backupRows = largerBackupRows(raw, QFileInfo(path).size());
-        if (backupRows <= rows)
+        const BackupRows backup = backupRows(raw, QFileInfo(path).size());
+        if (!backup.more(rows)) {
+            if (!backup.whole)
+                LogFileUtils::LogAction(QStringLiteral("Backup %1 not compared past its first %2 rows: it is far "
+                                                       "larger than the session file")
+                                            .arg(raw)
+                                            .arg(backup.rows));
             return;
-        why = QStringLiteral("it holds %1 rows where its backup holds %2, so it was cut short").arg(rows).arg(backupRows);
+        }
+        why = QStringLiteral("it holds %1 rows where its backup holds %2, so it was cut short").arg(rows).arg(backup.told());
     }
     recoverFromDamage(path, why);
 }

@@ -594,15 +594,15 @@ bool Lecture::save(const QString &oldRemote, const QString &newRemote)
     // The backup is a copy of what was just written; a failure leaves the
     // data file standing and is only logged. A backup that holds rows this
     // session does not (its data file was lost or cut before the session
-    // was read) is never replaced: the next reading finds them there. A
-    // merge of two rows leaves one fewer row than the session has, which
-    // the session's own count allows.
+    // was read), whatever its size, is never replaced: the next reading
+    // finds them there; nor is one too large to count to its end. A merge
+    // of two rows leaves one fewer row than the session has, which the
+    // session's own count allows.
     const QString raw = backupFile(lectureID());
-    const qsizetype backupRows = largerBackupRows(raw, bytes.size());
-    if (backupRows > m_participants.size())
+    const BackupRows backup = backupRows(raw, bytes.size());
+    if (backup.more(m_participants.size()) || !backup.whole)
         LogFileUtils::LogError(QStringLiteral("Backup %1 kept: it holds %2 rows, the session saved %3")
-                                   .arg(raw)
-                                   .arg(backupRows)
+                                   .arg(raw, backup.told())
                                    .arg(m_participants.size()));
     else if (!AtomicWrite::writeFile(raw, bytes, &error))
         LogFileUtils::LogError(QStringLiteral("Backup %1 failed: %2").arg(raw, error));
