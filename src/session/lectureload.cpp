@@ -8,6 +8,7 @@
 #include "session/modgeneralfunctions.h"
 #include "session/sessioncells.h"
 #include "session/sessionclock.h"
+#include "support/courseaccess.h"
 #include "support/dialogutils.h"
 #include "support/morestringstuff.h"
 #include "support/zizozevchecksum.h"
@@ -493,6 +494,14 @@ void Lecture::finishReading(const Header &header, const QStringList &titles, con
 void Lecture::recoverFromDamage(const QString &path, const QString &why)
 {
     const QString name = QFileInfo(path).fileName();
+    // The file and its backup are another copy's to mend: nothing here is
+    // renamed or written.
+    QString refused;
+    if (CourseAccess::refusesWrite(path, &refused)) {
+        LogFileUtils::LogAction(QStringLiteral("Session file %1 damaged (%2), left as it is: %3").arg(name, why, refused));
+        clearContents();
+        return;
+    }
     // Kept aside under a name no listing takes for a session.
     const QString stamp = SessionClock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString keptAs = m_lectureID + QStringLiteral("-damaged-") + stamp + QStringLiteral(".csv");

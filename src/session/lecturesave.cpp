@@ -9,6 +9,7 @@
 #include "session/sessioncells.h"
 #include "session/sessionfolder.h"
 #include "session/totalsposter.h"
+#include "support/courseaccess.h"
 #include "support/logfileutils.h"
 #include "support/dialogutils.h"
 #include "support/morestringstuff.h"
@@ -564,6 +565,17 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
 
 bool Lecture::save(const QString &oldRemote, const QString &newRemote)
 {
+    // Another copy of the program holds the course folder: nothing of this
+    // one goes there. No question starts in such a copy, so only a session
+    // without votes comes here; the instructor hears of one that has polls.
+    QString refused;
+    if (CourseAccess::refusesWrite(SessionFolder::path(), &refused)) {
+        LogFileUtils::LogAction(QStringLiteral("Session not saved: ") + refused);
+        if (pollCount() > 0)
+            DialogUtils::FMsgBox(QStringLiteral("Error saving lecture data\n\nThe session was not saved: ") + refused
+                                 + QStringLiteral("."));
+        return false;
+    }
     modGeneralFunctions::HandleStopPolling();
     const QByteArray bytes = fileBytes(oldRemote, newRemote);
     const QString path = dataFile();

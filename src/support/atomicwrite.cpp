@@ -1,5 +1,6 @@
 #include "support/atomicwrite.h"
 
+#include "support/courseaccess.h"
 #include "support/folderitemextensions.h"
 #include "support/programstate.h"
 
@@ -55,6 +56,9 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *error, Per
             *error = why;
         return false;
     };
+    QString refused;
+    if (CourseAccess::refusesWrite(path, &refused))
+        return fail(refused);
     if (!FolderItemExtensions::createParent(path))
         return fail(QStringLiteral("cannot create the folder"));
     const QByteArray target = QFile::encodeName(path);
