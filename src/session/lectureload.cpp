@@ -363,10 +363,16 @@ bool Lecture::readRows(SessionCells::Lines &lines, qint64 fileSize, qsizetype po
     // Rows of remotes new to the session wait in a block and are entered a
     // block at a time, poll by poll: each poll's records then grow by a run
     // of rows at once rather than every poll's by one record per row, which
-    // keeps a large session's writes within the cache.
-    constexpr size_t kBlockBytes = 64 * 1024;
+    // keeps a large session's writes within the cache and its pages. A
+    // block of 64 KiB of answers takes only a row or two of a session of
+    // thousands of polls, whose reading would then go poll by poll, a
+    // record at a time, across thousands of records' arrays: a block holds
+    // 32 rows at least, as long as that is no more than 2 MiB of answers and
+    // an eighth of the file's size.
+    const size_t rowBytes = std::max<size_t>(size_t(polls), 1) * sizeof(PollData::StoredVotes);
+    const size_t mostBytes = size_t(std::clamp<qint64>(fileSize / 8, 64 * 1024, 2 * 1024 * 1024));
     const size_t rowsPerBlock =
-        polls == 0 ? 1 : std::clamp<size_t>(kBlockBytes / (size_t(polls) * sizeof(PollData::StoredVotes)), 1, 256);
+        std::max(std::clamp<size_t>(64 * 1024 / rowBytes, 1, 256), std::min<size_t>(32, mostBytes / rowBytes));
     AnswerBlock block(size_t(polls), rowsPerBlock);
     std::vector<ReadRow> waiting;
     waiting.reserve(rowsPerBlock);

@@ -30,6 +30,14 @@ State &state()
     return ProgramState::current().part<State>();
 }
 
+// The state when a lock has said who holds the folder: only the lock makes
+// it (at start, on the window thread), so a write on another thread never
+// makes a part.
+State *existingState()
+{
+    return ProgramState::exists() ? ProgramState::current().existingPart<State>() : nullptr;
+}
+
 // The path with every link in its folders resolved, its own name kept as it
 // is: a link in the folder's place is replaced by a write there, so it
 // counts as the folder's whatever it leads to. Folders not made yet are
@@ -75,26 +83,28 @@ void setHeldElsewhere(const QString &folder, const QString &message, std::functi
 
 void clear()
 {
-    if (!ProgramState::exists())
+    State *s = existingState();
+    if (!s)
         return;
-    State &s = state();
-    s.refused = false;
-    const std::lock_guard<std::mutex> lock(s.mutex);
-    s.folder.clear();
-    s.message.clear();
-    s.retake = nullptr;
+    s->refused = false;
+    const std::lock_guard<std::mutex> lock(s->mutex);
+    s->folder.clear();
+    s->message.clear();
+    s->retake = nullptr;
 }
 
 bool refused()
 {
-    return ProgramState::exists() && state().refused;
+    const State *s = existingState();
+    return s && s->refused;
 }
 
 bool refusesWrite(const QString &path, QString *why)
 {
-    if (!refused() || path.isEmpty())
+    State *found = existingState();
+    if (!found || !found->refused || path.isEmpty())
         return false;
-    State &s = state();
+    State &s = *found;
     QString folder;
     {
         const std::lock_guard<std::mutex> lock(s.mutex);
@@ -111,7 +121,7 @@ QString refusal()
 {
     if (!refused())
         return {};
-    State &s = state();
+    State &s = *existingState();
     std::function<QString()> retake;
     {
         const std::lock_guard<std::mutex> lock(s.mutex);
