@@ -1,8 +1,9 @@
 // Saving and loading a large session (1,000 remotes x 100 polls), each next
-// to a plain write and read of the same bytes; saving sessions of 2 to 64 MB
-// next to a flushed write of the same bytes (the ratio by size); the cost of
-// rejecting a file whose question line is 48 MB of commas; and the per-vote
-// cost of browser votes re-recorded into one poll.
+// to a plain write and read of the same bytes; saving and loading sessions of
+// 2 to 64 MB, tall (many remotes) and wide (many polls), next to flushed
+// writes and a line-reading loop of the same bytes (the ratio by size and
+// shape); the cost of rejecting a file whose question line is 48 MB of
+// commas; and the per-vote cost of browser votes re-recorded into one poll.
 #include "session/modgeneralfunctions.h"
 #include "session/lecture.h"
 #include "support/appinfo.h"
@@ -15,6 +16,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <string>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -159,6 +163,7 @@ void BM_SaveBySize(benchmark::State &state)
     }
     state.counters["MB"] = double(bytes.size()) / 1e6;
     state.counters["save_over_write"] = saving / writing;
+    state.counters["write_ms"] = writing / 1e6 / double(state.iterations());
     state.SetBytesProcessed(state.iterations() * bytes.size());
     s.reset();
     for (const char *ext : {".csv", ".raw"})
@@ -235,6 +240,20 @@ double currentRss()
     return 0;
 }
 
+// A file read line by line into one string, the number of lines not empty
+// kept so that nothing of the loop is left out. Its cost follows the bytes,
+// whatever the length of the lines (QFile::readLine slows down on lines of
+// tens of kilobytes, a wide session's rows).
+qsizetype readLines(const QString &path)
+{
+    std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
+    std::string line;
+    qsizetype lines = 0;
+    while (std::getline(in, line))
+        lines += line.empty() ? 0 : 1;
+    return lines;
+}
+
 void BM_LoadSession(benchmark::State &state)
 {
     session().save();
@@ -279,6 +298,59 @@ void BM_PlainReadSameBytes(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * QFile(dataPath()).size());
 }
 BENCHMARK(BM_PlainReadSameBytes)->Unit(benchmark::kMillisecond);
+
+// A load of a session of `remotes` x `polls` (args), next to a line-reading
+// loop over the same file (readLines), measured in the same run:
+// load_over_read is the load's time over the loop's. The loop is timed
+// around each load, so both see the same machine. Tall (many remotes) and
+// wide (many polls) sessions of the same bytes show whether the cost follows
+// the bytes or the shape.
+void BM_LoadBySize(benchmark::State &state)
+{
+    const int remotes = int(state.range(0));
+    const int polls = int(state.range(1));
+    const QString id = QStringLiteral("L26031412%1").arg(int(state.range(2)), 2, 10, QLatin1Char('0'));
+    QString path;
+    {
+        std::unique_ptr<Lecture> s = bigSession(remotes, polls, id);
+        s->save();
+        path = s->dataFile();
+    }
+    ::malloc_trim(0);
+    const qint64 size = QFile(path).size();
+    double loading = 0;
+    double reading = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        {
+            Lecture s(id);
+            benchmark::DoNotOptimize(s.pollCount());
+        }
+        loading += double(t.nsecsElapsed());
+        state.PauseTiming();
+        t.restart();
+        benchmark::DoNotOptimize(readLines(path));
+        reading += double(t.nsecsElapsed());
+        state.ResumeTiming();
+    }
+    state.counters["MB"] = double(size) / 1e6;
+    state.counters["load_over_read"] = loading / reading;
+    state.counters["read_ms"] = reading / 1e6 / double(state.iterations());
+    state.SetBytesProcessed(state.iterations() * size);
+    for (const char *ext : {".csv", ".raw"})
+        QFile::remove(folder().filePath(QStringLiteral("SessionData/") + id + QLatin1String(ext)));
+    ::malloc_trim(0);
+}
+// remotes, polls, a number for the session's ID
+BENCHMARK(BM_LoadBySize)
+    ->Args({1000, 100, 1})   //  ~2 MB
+    ->Args({1000, 1600, 4})  // ~34 MB, many polls
+    ->Args({16000, 100, 5})  // ~34 MB, many remotes
+    ->Args({1000, 3000, 6})  // ~64 MB, many polls
+    ->Args({30000, 100, 7})  // ~64 MB, many remotes
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
 
 // A file whose question line is 48 MB of commas, read and rejected as
 // damaged (it has no backup: a new session begins). peak_rss_MB is the

@@ -12,6 +12,7 @@
 #include "session/currentsession.h"
 #include "session/modgeneralfunctions.h"
 #include "session/questions.h"
+#include "support/courseaccess.h"
 #include "support/dialogutils.h"
 #include "support/eventscripts.h"
 #include "support/gui/picmover.h"
@@ -82,6 +83,11 @@ bool frmCommand::mayToggleNow()
                                             "You must finish roll call before you start a new question"));
         return false;
     }
+    // A question's votes go into the course folder: none starts while
+    // another copy of the program holds it (the instructor's remote can
+    // press play with no session started).
+    if (mode == Mode::Idle && !modGeneralFunctions::state().blnPollStart && !CourseAccess::mayWrite())
+        return false;
     // The base has not answered the last start or stop yet: the press is
     // taken once it has (at the next heartbeat step after the answer), as
     // when the bar waited for the base and the press came after.

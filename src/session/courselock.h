@@ -2,7 +2,9 @@
 // each save their own sessions over files the other one reads and writes
 // (the remote table, the sessions' backups). The lock is a file in the
 // course folder naming the program that holds it (its process number, host
-// and name); a lock whose program no longer runs is taken over.
+// and name); a lock whose program no longer runs is taken over. While
+// another program holds the folder, this one writes nothing into it
+// (CourseAccess), and tries the lock again before each action that would.
 #pragma once
 
 #include <QLockFile>
@@ -13,17 +15,28 @@ class CourseLock
 public:
     // Takes the lock of `folder` for as long as the object lives.
     explicit CourseLock(const QString &folder);
+    ~CourseLock();
+    CourseLock(const CourseLock &) = delete;
+    CourseLock &operator=(const CourseLock &) = delete;
 
     // Whether another running program holds the folder.
     bool inUse() const { return !m_message.isEmpty(); }
-    // What the instructor is told when another program holds the folder;
-    // empty otherwise (also when the folder cannot hold a lock file: the
-    // session start tells why it cannot be written).
+    // What the instructor is told when another program holds the folder:
+    // which one (as its lock names it) and what to do; empty otherwise
+    // (also when the folder cannot hold a lock file: the session start
+    // tells why it cannot be written).
     QString inUseMessage() const { return m_message; }
+    // Tries the lock again when another program held it (that program may
+    // have quit since); the message anew, empty once this one holds it.
+    QString retake();
 
     static QString lockFileName() { return QStringLiteral(".tallix-lock"); }
 
 private:
+    // Takes the lock, or tells who holds it.
+    void take();
+
+    QString m_folder;
     QLockFile m_lock;
     QString m_message;
 };

@@ -307,11 +307,21 @@ private:
     // line, and the stored responses.
     void finishReading(const Header &header, const QStringList &titles, const ReadTally &tally,
                        SessionCells::Fields &fields);
-    // The rows the backup at `path` holds, counted as readFile counts them,
-    // when it is a regular file larger than `thanBytes` (only such a backup
-    // can hold more rows than a file of that size, so no other is read); -1
-    // otherwise, or when it cannot be read.
-    static qsizetype largerBackupRows(const QString &path, qint64 thanBytes);
+    // The rows of the backup at `path`, beside a session file of `bytes`
+    // bytes, counted as readFile counts them: a backup may hold more rows in
+    // fewer bytes (fewer polls), so every backup is counted. It is outside
+    // input, so no more than twice the file's bytes and a mebibyte of it is
+    // read: a backup this file was cut from shows more rows well before that.
+    struct BackupRows
+    {
+        qsizetype rows = -1; // -1: no regular file, or it cannot be read
+        bool whole = true;   // false: counted up to the bound only
+        // Whether the backup holds more rows than a file of `than` rows.
+        bool more(qsizetype than) const { return rows > than; }
+        // The count as the instructor and the log are told it.
+        QString told() const;
+    };
+    static BackupRows backupRows(const QString &path, qint64 bytes);
     // Tells the instructor, keeps the damaged file aside and starts from
     // the ".raw" backup when that is whole, else under a new session ID.
     void recoverFromDamage(const QString &path, const QString &why);

@@ -8,6 +8,7 @@
 #include "session/modgeneralfunctions.h"
 #include "session/sessioncells.h"
 #include "session/sessionclock.h"
+#include "support/courseaccess.h"
 #include "support/dialogutils.h"
 #include "support/morestringstuff.h"
 #include "support/zizozevchecksum.h"
@@ -197,23 +198,31 @@ void Lecture::readAnswers(const Fields &fields, AnswerBlock::Row answers, bool &
     }
 }
 
-qsizetype Lecture::largerBackupRows(const QString &path, qint64 thanBytes)
+Lecture::BackupRows Lecture::backupRows(const QString &path, qint64 bytes)
 {
-    // The size alone spares the opening at nearly every save; the opening
-    // takes a regular file only, and never through a link.
-    if (QFileInfo(path).size() <= thanBytes)
-        return -1;
+    BackupRows found;
+    // The opening takes a regular file only, and never through a link.
     QFile file;
     if (!FolderItemExtensions::openFile(file, path, FolderItemExtensions::Access::Read,
                                         FolderItemExtensions::Links::Refuse))
-        return -1;
-    SessionCells::Lines lines(file);
+        return found;
+    constexpr qint64 kSlack = 1024 * 1024;
+    SessionCells::Lines lines(file, 2 * std::max<qint64>(bytes, 0) + kSlack);
     qsizetype rows = 0;
     for (qsizetype n = 0; !lines.atEnd(); ++n) {
         if (!lines.next().isEmpty() && n >= 10)
             ++rows;
     }
-    return rows;
+    if (lines.failed())
+        return found;
+    found.rows = rows;
+    found.whole = !lines.limited();
+    return found;
+}
+
+QString Lecture::BackupRows::told() const
+{
+    return whole ? QString::number(rows) : QStringLiteral("at least %1").arg(rows);
 }
 
 void Lecture::load()
@@ -233,10 +242,16 @@ void Lecture::load()
         // counts tell nothing when its polls are anonymous; the backup, a
         // copy of the last file written, tells.
         const QString raw = SessionFolder::filePath(m_lectureID + QStringLiteral(".raw"));
-        const qsizetype backupRows = largerBackupRows(raw, QFileInfo(path).size());
-        if (backupRows <= rows)
+        const BackupRows backup = backupRows(raw, QFileInfo(path).size());
+        if (!backup.more(rows)) {
+            if (!backup.whole)
+                LogFileUtils::LogAction(QStringLiteral("Backup %1 not compared past its first %2 rows: it is far "
+                                                       "larger than the session file")
+                                            .arg(raw)
+                                            .arg(backup.rows));
             return;
-        why = QStringLiteral("it holds %1 rows where its backup holds %2, so it was cut short").arg(rows).arg(backupRows);
+        }
+        why = QStringLiteral("it holds %1 rows where its backup holds %2, so it was cut short").arg(rows).arg(backup.told());
     }
     recoverFromDamage(path, why);
 }
@@ -348,10 +363,16 @@ bool Lecture::readRows(SessionCells::Lines &lines, qint64 fileSize, qsizetype po
     // Rows of remotes new to the session wait in a block and are entered a
     // block at a time, poll by poll: each poll's records then grow by a run
     // of rows at once rather than every poll's by one record per row, which
-    // keeps a large session's writes within the cache.
-    constexpr size_t kBlockBytes = 64 * 1024;
+    // keeps a large session's writes within the cache and its pages. A
+    // block of 64 KiB of answers takes only a row or two of a session of
+    // thousands of polls, whose reading would then go poll by poll, a
+    // record at a time, across thousands of records' arrays: a block holds
+    // 32 rows at least, as long as that is no more than 2 MiB of answers and
+    // an eighth of the file's size.
+    const size_t rowBytes = std::max<size_t>(size_t(polls), 1) * sizeof(PollData::StoredVotes);
+    const size_t mostBytes = size_t(std::clamp<qint64>(fileSize / 8, 64 * 1024, 2 * 1024 * 1024));
     const size_t rowsPerBlock =
-        polls == 0 ? 1 : std::clamp<size_t>(kBlockBytes / (size_t(polls) * sizeof(PollData::StoredVotes)), 1, 256);
+        std::max(std::clamp<size_t>(64 * 1024 / rowBytes, 1, 256), std::min<size_t>(32, mostBytes / rowBytes));
     AnswerBlock block(size_t(polls), rowsPerBlock);
     std::vector<ReadRow> waiting;
     waiting.reserve(rowsPerBlock);
@@ -479,6 +500,14 @@ void Lecture::finishReading(const Header &header, const QStringList &titles, con
 void Lecture::recoverFromDamage(const QString &path, const QString &why)
 {
     const QString name = QFileInfo(path).fileName();
+    // The file and its backup are another copy's to mend: nothing here is
+    // renamed or written.
+    QString refused;
+    if (CourseAccess::refusesWrite(path, &refused)) {
+        LogFileUtils::LogAction(QStringLiteral("Session file %1 damaged (%2), left as it is: %3").arg(name, why, refused));
+        clearContents();
+        return;
+    }
     // Kept aside under a name no listing takes for a session.
     const QString stamp = SessionClock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString keptAs = m_lectureID + QStringLiteral("-damaged-") + stamp + QStringLiteral(".csv");

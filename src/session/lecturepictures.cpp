@@ -5,6 +5,7 @@
 
 #include "session/atomicwrite.h"
 #include "session/sessionfolder.h"
+#include "support/courseaccess.h"
 #include "support/logfileutils.h"
 #include "support/folderitemextensions.h"
 
@@ -33,6 +34,11 @@ bool Lecture::hasPollPic(const QString &prefix, qint32 index) const
 void Lecture::setPollPic(const QString &prefix, qint32 index, const QByteArray &jpeg)
 {
     const QString path = pollPicFile(prefix, index);
+    QString refused;
+    if (CourseAccess::refusesWrite(path, &refused)) {
+        LogFileUtils::LogAction(QStringLiteral("Picture %1 not stored: %2").arg(QDir::toNativeSeparators(path), refused));
+        return;
+    }
     if (jpeg.isEmpty()) {
         QFile::remove(path);
         return;

@@ -9,6 +9,7 @@
 #include "session/sessioncells.h"
 #include "session/sessionfolder.h"
 #include "session/totalsposter.h"
+#include "support/courseaccess.h"
 #include "support/logfileutils.h"
 #include "support/dialogutils.h"
 #include "support/morestringstuff.h"
@@ -31,21 +32,38 @@ constexpr qint32 kAnonymousAnswer = 7;
 
 // Appends the file's cells as UTF-8 straight into the file's bytes: a large
 // session has hundreds of thousands of small cells, so each is written with
-// one check for room and no call into a growing container.
+// one check for room and no call into a growing container. The bytes are
+// kept whole in memory, or handed on to a file a piece at a time, so that a
+// save needs no copy of the whole file in memory: the piece stays in the
+// cache, and no memory the size of the file is taken and given back at
+// every save.
 class Out
 {
 public:
-    explicit Out(size_t expected)
-        : m_bytes(qsizetype(std::max<size_t>(expected, 256)), Qt::Uninitialized)
+    // `expected` bytes at first; with a `sink`, a piece of no more than
+    // kPiece bytes.
+    Out(size_t expected, AtomicWrite::Writer *sink)
+        : m_bytes(qsizetype(std::max<size_t>(sink ? std::min(expected, kPiece) : expected, 256)), Qt::Uninitialized)
         , m_at(m_bytes.data())
         , m_end(m_bytes.data() + m_bytes.size())
+        , m_sink(sink)
     {
     }
-    // The bytes written; the writer is done with.
+    Out(const Out &) = delete;
+    Out &operator=(const Out &) = delete;
+    // The bytes written, kept in memory; the writer is done with.
     QByteArray take()
     {
         m_bytes.truncate(m_at - m_bytes.constData());
         return std::move(m_bytes);
+    }
+    // Hands on what the piece holds (nothing without a sink).
+    void flush()
+    {
+        if (!m_sink)
+            return;
+        m_sink->append(m_bytes.constData(), m_at - m_bytes.constData());
+        m_at = m_bytes.data();
     }
     Out &operator<<(const char *literal) { return append(literal, std::strlen(literal)); }
     Out &operator<<(const QByteArray &b) { return append(b.constData(), size_t(b.size())); }
@@ -129,15 +147,24 @@ private:
     }
     Q_NEVER_INLINE void grow(size_t size)
     {
+        if (m_sink) {
+            flush();
+            if (size_t(m_end - m_at) >= size)
+                return;
+            // A text longer than the piece: the piece grows for it.
+        }
         const qsizetype used = m_at - m_bytes.constData();
         m_bytes.resize(std::max(2 * m_bytes.size(), used + qsizetype(size)));
         m_at = m_bytes.data() + used;
         m_end = m_bytes.data() + m_bytes.size();
     }
 
+    static constexpr size_t kPiece = 256 * 1024;
+
     QByteArray m_bytes;
     char *m_at;
     char *m_end;
+    AtomicWrite::Writer *m_sink;
 };
 
 // The texts of one line as bytes: Windows-1252 where the line was read as
@@ -221,8 +248,12 @@ PollData::Participant mergedRecord(const PollData::Participant &moved, const Pol
 class Lecture::FileWriter
 {
 public:
-    FileWriter(const Lecture &lecture, const QString &oldRemote, const QString &newRemote);
+    // With a `sink`, the bytes go there (write()); else they are kept
+    // (bytes()).
+    FileWriter(const Lecture &lecture, const QString &oldRemote, const QString &newRemote,
+               AtomicWrite::Writer *sink = nullptr);
     QByteArray bytes();
+    void write();
 
 private:
     using Record = PollData::Participant;
@@ -279,14 +310,15 @@ private:
     std::vector<std::array<double, 8>> m_voteScores;
 };
 
-Lecture::FileWriter::FileWriter(const Lecture &lecture, const QString &oldRemote, const QString &newRemote)
+Lecture::FileWriter::FileWriter(const Lecture &lecture, const QString &oldRemote, const QString &newRemote,
+                                AtomicWrite::Writer *sink)
     : m_lecture(lecture)
     , m_oldID(ZizozevChecksum::normalisedRemoteID(oldRemote))
     , m_newID(ZizozevChecksum::normalisedRemoteID(newRemote))
     , m_n(lecture.pollCount())
     , m_rows(lecture.m_participants.size())
     , m_anonymous(m_n)
-    , m_out(1024 + size_t(m_rows) * (32 + size_t(m_n) * 24))
+    , m_out(1024 + size_t(m_rows) * (32 + size_t(m_n) * 24), sink)
     , m_scores(m_n)
 {
     for (qint32 i = 0; i < m_n; ++i)
@@ -295,12 +327,18 @@ Lecture::FileWriter::FileWriter(const Lecture &lecture, const QString &oldRemote
 
 QByteArray Lecture::FileWriter::bytes()
 {
+    write();
+    return m_out.take();
+}
+
+void Lecture::FileWriter::write()
+{
     writeHeader();
     placeRecords();
     mergeMovedRow();
     writeResponses();
     writeRows();
-    return m_out.take();
+    m_out.flush();
 }
 
 void Lecture::FileWriter::writeHeader()
@@ -564,11 +602,32 @@ QByteArray Lecture::fileBytes(const QString &oldRemote, const QString &newRemote
 
 bool Lecture::save(const QString &oldRemote, const QString &newRemote)
 {
+    // Another copy of the program holds the course folder: nothing of this
+    // one goes there. No question starts in such a copy, so only a session
+    // without votes comes here; the instructor hears of one that has polls.
+    QString refused;
+    if (CourseAccess::refusesWrite(SessionFolder::path(), &refused)) {
+        LogFileUtils::LogAction(QStringLiteral("Session not saved: ") + refused);
+        if (pollCount() > 0)
+            DialogUtils::FMsgBox(QStringLiteral("Error saving lecture data\n\nThe session was not saved: ") + refused
+                                 + QStringLiteral("."));
+        return false;
+    }
     modGeneralFunctions::HandleStopPolling();
-    const QByteArray bytes = fileBytes(oldRemote, newRemote);
+    // The rows are settled first; writing them changes nothing. The file is
+    // written as its text is made.
+    giveRecordsRows();
     const QString path = dataFile();
     QString error;
-    if (!AtomicWrite::writeFile(path, bytes, &error)) {
+    qint64 written = 0;
+    bool saved = false;
+    {
+        AtomicWrite::Writer file(path);
+        FileWriter(*this, oldRemote, newRemote, &file).write();
+        written = file.size();
+        saved = file.commit(&error);
+    }
+    if (!saved) {
         LogFileUtils::LogError(QStringLiteral("Saving %1 failed: %2").arg(path, error));
         // The votes are never lost to a course folder that cannot be
         // written: they go to the user's own data folder, named in the
@@ -580,7 +639,7 @@ bool Lecture::save(const QString &oldRemote, const QString &newRemote)
                           + QStringLiteral(" for writing");
         if (!problem.isEmpty())
             message += QStringLiteral(" (") + problem + QStringLiteral(")");
-        if (AtomicWrite::writeFile(kept, bytes, &keptError)) {
+        if (AtomicWrite::writeFile(kept, fileBytes(oldRemote, newRemote), &keptError)) {
             LogFileUtils::LogAction(QStringLiteral("Session kept in ") + kept);
             message += QStringLiteral(".\n\nThe session's votes are kept in ") + QDir::toNativeSeparators(kept)
                        + QStringLiteral(". Copy that file into the course's SessionData folder once it can be "
@@ -591,20 +650,20 @@ bool Lecture::save(const QString &oldRemote, const QString &newRemote)
         DialogUtils::FMsgBox(message);
         return false;
     }
-    // The backup is a copy of what was just written; a failure leaves the
+    // The backup is a copy of the file just written; a failure leaves the
     // data file standing and is only logged. A backup that holds rows this
     // session does not (its data file was lost or cut before the session
-    // was read) is never replaced: the next reading finds them there. A
-    // merge of two rows leaves one fewer row than the session has, which
-    // the session's own count allows.
+    // was read), whatever its size, is never replaced: the next reading
+    // finds them there; nor is one too large to count to its end. A merge
+    // of two rows leaves one fewer row than the session has, which the
+    // session's own count allows.
     const QString raw = backupFile(lectureID());
-    const qsizetype backupRows = largerBackupRows(raw, bytes.size());
-    if (backupRows > m_participants.size())
+    const BackupRows backup = backupRows(raw, written);
+    if (backup.more(m_participants.size()) || !backup.whole)
         LogFileUtils::LogError(QStringLiteral("Backup %1 kept: it holds %2 rows, the session saved %3")
-                                   .arg(raw)
-                                   .arg(backupRows)
+                                   .arg(raw, backup.told())
                                    .arg(m_participants.size()));
-    else if (!AtomicWrite::writeFile(raw, bytes, &error))
+    else if (!AtomicWrite::copyFile(path, raw, &error))
         LogFileUtils::LogError(QStringLiteral("Backup %1 failed: %2").arg(raw, error));
     Seam<TotalsPoster>::get().postTotals();
     return true;
@@ -612,8 +671,5 @@ bool Lecture::save(const QString &oldRemote, const QString &newRemote)
 
 bool Lecture::backup() const
 {
-    QFile file(dataFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return AtomicWrite::writeFile(backupFile(lectureID()), file.readAll());
+    return AtomicWrite::copyFile(dataFile(), backupFile(lectureID()));
 }

@@ -170,9 +170,10 @@ Lines::Lines(QByteArray bytes)
     m_bytes.data();
 }
 
-Lines::Lines(QIODevice &device)
+Lines::Lines(QIODevice &device, qint64 limit)
     : m_device(&device)
     , m_eof(false)
+    , m_left(limit)
 {
 }
 
@@ -193,12 +194,24 @@ void Lines::fill()
         m_bytes.resize(std::max(kPiece, 2 * m_bytes.size()));
     // One byte stays free behind what is read, for the NUL after the last
     // line.
-    const qint64 got = m_device->read(m_bytes.data() + m_end, m_bytes.size() - m_end - 1);
+    qint64 room = m_bytes.size() - m_end - 1;
+    if (m_left >= 0) {
+        if (m_left == 0) {
+            m_eof = true;
+            m_limited = !m_device->atEnd();
+            m_bytes[m_end] = '\0';
+            return;
+        }
+        room = std::min(room, m_left);
+    }
+    const qint64 got = m_device->read(m_bytes.data() + m_end, room);
     if (got <= 0) {
         m_eof = true;
         m_failed = got < 0;
     } else {
         m_end += qsizetype(got);
+        if (m_left >= 0)
+            m_left -= got;
     }
     m_bytes[m_end] = '\0';
 }

@@ -35,8 +35,11 @@ public:
     // The lines of bytes held whole.
     explicit Lines(QByteArray bytes);
     // The lines of a device, read piece by piece as they are taken: a file's
-    // lines are read without holding the whole file.
-    explicit Lines(QIODevice &device);
+    // lines are read without holding the whole file. With a `limit` (>= 0)
+    // no more than that many bytes are read, so that a file from outside
+    // costs no more than the limit however large it is and however long its
+    // lines: the lines end there, the last one perhaps cut.
+    explicit Lines(QIODevice &device, qint64 limit = -1);
     bool atEnd();
     // The next line without its line end. The view lives until the next
     // call. The byte just after it is readable and is a line end or a NUL,
@@ -44,6 +47,8 @@ public:
     QByteArrayView next();
     // True once reading the device failed; the lines end there.
     bool failed() const { return m_failed; }
+    // True once the lines ended at the limit with more of the device left.
+    bool limited() const { return m_limited; }
     // Whether the line last taken ended in a line end (false for a last line
     // that runs to the end of the bytes).
     bool lineEnded() const { return m_lineEnded; }
@@ -60,7 +65,9 @@ private:
     qsizetype m_scanned = 0; // bytes from m_pos known to hold no line end
     bool m_eof = true;
     bool m_failed = false;
+    bool m_limited = false;
     bool m_lineEnded = false;
+    qint64 m_left = -1; // bytes the limit leaves to read; -1 without one
     QByteArray m_scratch;
 };
 

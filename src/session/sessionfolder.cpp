@@ -3,6 +3,7 @@
 #include "session/atomicwrite.h"
 #include "session/sessionstate.h"
 #include "support/appinfo.h"
+#include "support/courseaccess.h"
 #include "support/logfileutils.h"
 
 #include <QCoreApplication>
@@ -79,6 +80,9 @@ QString problemText(int error)
 QString writeProblem()
 {
     const QString folder = path();
+    QString refused;
+    if (CourseAccess::refusesWrite(folder, &refused))
+        return refused;
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
         // Which part is missing or cannot be made tells why.
         QString existing = QFileInfo(folder).absolutePath();
@@ -117,6 +121,8 @@ QString fallbackPath()
 
 int claim(const QString &name)
 {
+    if (CourseAccess::refusesWrite(filePath(name)))
+        return EACCES;
     QDir().mkpath(path());
     const int fd = ::open(QFile::encodeName(filePath(name)).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           0666);
@@ -128,6 +134,8 @@ int claim(const QString &name)
 
 void releaseClaim(const QString &claimed)
 {
+    if (CourseAccess::refusesWrite(claimed))
+        return;
     const QByteArray file = QFile::encodeName(claimed);
     struct stat st;
     if (::lstat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
@@ -141,7 +149,7 @@ void removeStaleTemporaries()
     if (cleaned.contains(folder))
         return;
     const QDir dir(folder);
-    if (!dir.exists())
+    if (!dir.exists() || CourseAccess::refusesWrite(folder))
         return;
     cleaned.insert(folder);
     const qint64 now = QDateTime::currentSecsSinceEpoch();

@@ -11,6 +11,7 @@
 #include "session/sessionfolder.h"
 #include "support/logfileutils.h"
 #include "support/appinfo.h"
+#include "support/courseaccess.h"
 #include "support/dialogutils.h"
 #include "support/gui/picmover.h"
 #include "support/gui/modgraphics.h"
@@ -239,6 +240,10 @@ void frmWelcome::clkStart_Action()
 
 void frmWelcome::HandleSessionStart()
 {
+    // Another copy of the program holds the course folder: no session
+    // starts here, and nothing is written.
+    if (!CourseAccess::mayWrite())
+        return;
     if (!BaseConnection::connected()) {
         DialogUtils::FMsgBox(BaseConnection::notConnectedMessage());
         return;
@@ -272,6 +277,11 @@ void frmWelcome::clkResume_Action()
 {
     if (modGeneralFunctions::webState().blnPlayAsOutvane)
         return;
+    // The most recent session may be the one another copy of the program is
+    // running on this folder: while that copy holds the folder, no session
+    // is read here.
+    if (!CourseAccess::mayWrite())
+        return;
     std::shared_ptr<Lecture> recent = Lecture::mostRecentLecture();
     if (!recent) {
         DialogUtils::FMsgBox(QStringLiteral("Can't find previous log session data\n\nEnsure it is in the SessionData "
@@ -285,6 +295,10 @@ void frmWelcome::clkResume_Action()
 void frmWelcome::clkSettings_Action()
 {
     if (modGeneralFunctions::webState().blnPlayAsOutvane)
+        return;
+    // The settings window writes course files ("Set For Course", the
+    // browser-voting setup): not while another copy holds the folder.
+    if (!CourseAccess::mayWrite())
         return;
     emit settingsRequested();
     hide();

@@ -1,5 +1,6 @@
 #include "support/atomicwrite.h"
 
+#include "support/courseaccess.h"
 #include "support/folderitemextensions.h"
 #include "support/programstate.h"
 
@@ -55,6 +56,9 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *error, Per
             *error = why;
         return false;
     };
+    QString refused;
+    if (CourseAccess::refusesWrite(path, &refused))
+        return fail(refused);
     if (!FolderItemExtensions::createParent(path))
         return fail(QStringLiteral("cannot create the folder"));
     const QByteArray target = QFile::encodeName(path);
@@ -100,6 +104,171 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *error, Per
 bool writePrivateFile(const QString &path, const QByteArray &bytes, QString *error)
 {
     return writeFile(path, bytes, error, Permissions::OwnerOnly);
+}
+
+Writer::Writer(const QString &path, Permissions permissions)
+    : m_path(path)
+{
+    QString refused;
+    if (CourseAccess::refusesWrite(path, &refused)) {
+        fail(refused);
+        return;
+    }
+    if (!FolderItemExtensions::createParent(path)) {
+        fail(QStringLiteral("cannot create the folder"));
+        return;
+    }
+    struct stat old;
+    const bool present = ::lstat(QFile::encodeName(path).constData(), &old) == 0;
+    if (present && S_ISDIR(old.st_mode)) {
+        fail(QStringLiteral("a folder stands in its place"));
+        return;
+    }
+    const bool regular = present && S_ISREG(old.st_mode);
+    // Named as writeFile names its temporaries.
+    m_temp = QFile::encodeName(path) + ".XXXXXX";
+    m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+    if (m_fd < 0) {
+        m_temp.clear();
+        fail(QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    if (permissions == Permissions::OwnerOnly)
+        ::fchmod(m_fd, S_IRUSR | S_IWUSR);
+    else
+        ::fchmod(m_fd, regular ? (old.st_mode & 07777) : newFileMode());
+    m_limit = ProgramState::exists() ? qint64(injection().failAt) : -1;
+}
+
+Writer::~Writer()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_temp.isEmpty())
+        ::unlink(m_temp.constData());
+}
+
+bool Writer::fail(const QString &why)
+{
+    if (!m_failed)
+        m_error = why;
+    m_failed = true;
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temp.isEmpty()) {
+        ::unlink(m_temp.constData());
+        m_temp.clear();
+    }
+    return false;
+}
+
+bool Writer::append(const char *bytes, qint64 size)
+{
+    if (m_failed)
+        return false;
+    bool injected = false;
+    if (m_limit >= 0 && m_size + size > m_limit) {
+        size = m_limit - m_size;
+        injected = true;
+    }
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, bytes, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        bytes += n;
+        size -= n;
+        m_size += n;
+    }
+    return injected ? fail(QStringLiteral("simulated write failure")) : true;
+}
+
+bool Writer::appendFile(int source)
+{
+    if (m_failed)
+        return false;
+    // Copied by the kernel where it can, without passing through memory
+    // here; else (another file system, an injected failure) piece by piece.
+    off64_t from = 0;
+    while (m_limit < 0) {
+        const ssize_t n = ::copy_file_range(source, &from, m_fd, nullptr, size_t(1) << 30, 0);
+        if (n > 0) {
+            m_size += n;
+            continue;
+        }
+        if (n == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (from == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+            break;
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::pread(source, piece.data(), size_t(piece.size()), from);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        if (n == 0)
+            return true;
+        if (!append(piece.constData(), n))
+            return false;
+        from += n;
+    }
+}
+
+qint64 Writer::size() const
+{
+    return m_size;
+}
+
+bool Writer::commit(QString *error)
+{
+    // An injected limit at or past the size fails the final rename.
+    if (!m_failed && m_limit >= 0)
+        fail(QStringLiteral("simulated write failure"));
+    if (!m_failed && ::fsync(m_fd) != 0)
+        fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!m_failed) {
+        const int closed = ::close(m_fd);
+        m_fd = -1;
+        if (closed != 0)
+            fail(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    // rename() replaces whatever entry has the target's name, a link
+    // included, and never writes where a link points.
+    if (!m_failed && ::rename(m_temp.constData(), QFile::encodeName(m_path).constData()) != 0)
+        fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (m_failed) {
+        if (error)
+            *error = m_error;
+        return false;
+    }
+    m_temp.clear();
+    syncFolder(QFileInfo(m_path).absolutePath());
+    return true;
+}
+
+bool copyFile(const QString &source, const QString &path, QString *error)
+{
+    QFile in;
+    QString why;
+    if (!FolderItemExtensions::openFile(in, source, FolderItemExtensions::Access::Read,
+                                        FolderItemExtensions::Links::Refuse, &why)) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    Writer out(path);
+    out.appendFile(in.handle());
+    return out.commit(error);
 }
 
 QString temporaryTarget(const QString &name)

@@ -25,6 +25,47 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *error = nu
 // alone, whatever the file had before.
 bool writePrivateFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
+// The same, written piece by piece, so that a large file needs no copy of
+// itself in memory: the pieces go to the temporary as they come, and commit()
+// makes the whole the target's, or leaves the target as it was. A writer
+// dropped without commit() removes its temporary.
+class Writer
+{
+public:
+    explicit Writer(const QString &path, Permissions permissions = Permissions::Keep);
+    ~Writer();
+    Writer(const Writer &) = delete;
+    Writer &operator=(const Writer &) = delete;
+
+    // Adds the bytes; false once writing has failed (later pieces are
+    // dropped, and commit() fails).
+    bool append(const char *bytes, qint64 size);
+    // Adds the whole of the open file `source` from its start.
+    bool appendFile(int source);
+    // The bytes appended so far.
+    qint64 size() const;
+    // To the disk, then the target's name, as writeFile. False, with the
+    // target untouched, no temporary left and `error` telling why, when
+    // anything failed.
+    bool commit(QString *error = nullptr);
+
+private:
+    bool fail(const QString &why);
+
+    QString m_path;
+    QString m_error;
+    int m_fd = -1;
+    QByteArray m_temp;
+    qint64 m_size = 0;
+    qint64 m_limit = -1; // a test's injected failure
+    bool m_failed = false;
+};
+
+// Replaces the file at `path` with a copy of the file at `source`, as
+// writeFile would with its bytes (a link at `path` is replaced, never
+// written through; `source` is read only when it is a regular file).
+bool copyFile(const QString &source, const QString &path, QString *error = nullptr);
+
 // The target's name when `name` has the form of one of writeFile's
 // temporaries ("<target>.XXXXXX", six letters or digits); empty otherwise.
 QString temporaryTarget(const QString &name);

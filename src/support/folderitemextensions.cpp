@@ -1,6 +1,7 @@
 #include "support/folderitemextensions.h"
 
 #include "support/atomicwrite.h"
+#include "support/courseaccess.h"
 #include "support/logfileutils.h"
 #include "support/zizozevchecksum.h"
 #include "support/stringstuff.h"
@@ -63,6 +64,9 @@ bool openFile(QFile &file, const QString &path, Access access, Links links, QStr
     };
     if (path.isEmpty())
         return fail(QStringLiteral("no file was named"));
+    QString refused;
+    if (access != Access::Read && CourseAccess::refusesWrite(path, &refused))
+        return fail(refused);
     QByteArray name = QFile::encodeName(path);
     int flags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     if (links != Links::Follow)
@@ -154,6 +158,8 @@ bool createParent(const QString &path)
     const QString parent = QFileInfo(path).absolutePath();
     if (QFileInfo(parent).isDir())
         return true;
+    if (CourseAccess::refusesWrite(parent))
+        return false;
     // mkpath makes the missing folders from the outermost inwards.
     return QDir().mkpath(parent);
 }

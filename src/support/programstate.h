@@ -39,6 +39,15 @@ public:
         return *static_cast<S *>(adopt(typeid(S), new S(), [](void *p) { delete static_cast<S *>(p); }));
     }
 
+    // The part of type S when one has been made, else nullptr; never makes
+    // one, so a thread of its own may ask without making a part that would
+    // end before it.
+    template <class S>
+    S *existingPart()
+    {
+        return static_cast<S *>(find(typeid(S)));
+    }
+
 private:
     struct Part
     {

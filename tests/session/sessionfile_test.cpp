@@ -137,6 +137,27 @@ TEST_F(SessionFileTest, AnInterruptedSaveLeavesThePreviousFilesIntact)
     EXPECT_NE(readSessionFile(kFile), before);
 }
 
+TEST_F(SessionFileTest, ALargeSessionIsSavedAsItsTextIsMade)
+{
+    // Several hundred kilobytes, and a title longer than any piece the
+    // file is written in: the file and its backup are the text whole.
+    Lecture s(kID);
+    s.newPoll(QString(300 * 1024, u't') + QStringLiteral("end"), QStringLiteral("A"));
+    for (int p = 1; p < 40; ++p) {
+        s.newPoll(QStringLiteral("Question %1").arg(p + 1), QStringLiteral("B"));
+        for (int r = 0; r < 400; ++r)
+            s.recordVote(1 + (r + p) % 5, QStringLiteral("#%1").arg(0x100000 + r * 7919, 8, 16, QLatin1Char('0')),
+                         1.5 + r % 17, -1);
+    }
+    ASSERT_TRUE(s.save());
+    const QByteArray text = s.fileBytes();
+    ASSERT_GT(text.size(), 512 * 1024);
+    EXPECT_TRUE(sameLines(text, readSessionFile(kFile)));
+    EXPECT_EQ(readSessionFile(kRaw), readSessionFile(kFile));
+    EXPECT_TRUE(s.backup());
+    EXPECT_EQ(readSessionFile(kRaw), text);
+}
+
 TEST_F(SessionFileTest, AFileThatCannotBeCreatedIsReported)
 {
     QDir().mkpath(sessionPath(kFile)); // a folder where the file should be

@@ -216,6 +216,72 @@ TEST_F(SessionSafetyTest, NoSaveReplacesABackupHoldingMoreRows)
     }
 }
 
+TEST_F(SessionSafetyTest, ABackupWithMoreRowsInFewerBytesIsCountedAndKept)
+{
+    // Nine remotes in one poll against four remotes in twelve polls: the
+    // backup holds more rows in fewer bytes.
+    const auto file = [](int remotes, int polls) {
+        Lecture s{QStringLiteral("L2601010000")};
+        for (int p = 0; p < polls; ++p) {
+            s.newPoll(QStringLiteral("Question %1").arg(p + 1), QStringLiteral("B"));
+            for (int r = 0; r < remotes; ++r)
+                s.recordVote(1 + (r + p) % 5, QStringLiteral("#00A1B2%1").arg(r, 2, 10, QLatin1Char('0')), 1.5 + r, -1);
+        }
+        return s.fileBytes();
+    };
+    const QByteArray nine = file(9, 1);
+    const QByteArray four = file(4, 12);
+    ASSERT_LT(nine.size(), four.size());
+
+    // Reading: the smaller backup tells the file was cut.
+    writeSessionFile(kFile, four);
+    writeSessionFile(kRaw, nine);
+    m_presenter->queueAnswer(1);
+    {
+        Lecture s(kID);
+        ASSERT_EQ(m_presenter->messages().size(), 1);
+        EXPECT_TRUE(m_presenter->messages().first().contains(QStringLiteral("its backup holds 9")))
+            << m_presenter->messages().first().toStdString();
+        EXPECT_EQ(s.participantCount(), 9);
+        EXPECT_EQ(s.pollCount(), 1);
+        EXPECT_EQ(readSessionFile(onlyEntryStartingWith(kID + QStringLiteral("-damaged"), QString())), four);
+    }
+
+    // Saving: a session of four rows leaves the backup of nine alone.
+    QDir(sessionPath(QString())).removeRecursively();
+    m_presenter->clear();
+    writeSessionFile(kRaw, nine);
+    Lecture s(kID);
+    for (int p = 0; p < 12; ++p) {
+        s.newPoll(QStringLiteral("Question %1").arg(p + 1), QStringLiteral("B"));
+        for (int r = 0; r < 4; ++r)
+            s.recordVote(1 + (r + p) % 5, QStringLiteral("#00A1B2%1").arg(r, 2, 10, QLatin1Char('0')), 1.5 + r, -1);
+    }
+    ASSERT_TRUE(s.save());
+    EXPECT_EQ(readSessionFile(kFile), four);
+    EXPECT_EQ(readSessionFile(kRaw), nine);
+}
+
+TEST_F(SessionSafetyTest, AHugeBackupIsReadOnlyUpToABoundAndKept)
+{
+    // A backup of 256 MiB without a line end beside a small session file:
+    // counting its rows reads a bounded part of it, and a backup not
+    // counted to its end is never replaced.
+    const QByteArray whole = wholeFile();
+    writeSessionFile(kFile, whole);
+    constexpr qint64 kHuge = 256LL * 1024 * 1024;
+    {
+        QFile huge(writeSessionFile(kRaw, "Scoring"));
+        ASSERT_TRUE(huge.resize(kHuge));
+    }
+    Lecture s(kID);
+    EXPECT_TRUE(m_presenter->messages().isEmpty());
+    ASSERT_NE(s.poll(0), nullptr);
+    ASSERT_TRUE(s.save());
+    EXPECT_EQ(QFileInfo(sessionPath(kRaw)).size(), kHuge);
+    EXPECT_EQ(readSessionFile(kFile), whole);
+}
+
 TEST_F(SessionSafetyTest, WithoutAWholeBackupADamagedSessionStartsUnderANewID)
 {
     SessionClock::FakeClock clock(QDateTime(QDate(2026, 3, 14), QTime(10, 5, 0)));

@@ -1,5 +1,6 @@
 #include "support/folderitemextensions.h"
 #include "support/atomicwrite.h"
+#include "support/courseaccess.h"
 #include "support/csv.h"
 #include "support/logfileutils.h"
 #include "support/plistutils.h"
@@ -9,10 +10,12 @@
 #include "testenv.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -385,4 +388,60 @@ TEST(DateUtilsTest, VeryShortDate)
     EXPECT_FALSE(shortText.contains(s("2009")));
     EXPECT_EQ(DateUtils::veryShortDate(date, QLocale(QLocale::German, QLocale::Germany)),
               DateUtils::shortenYear(QLocale(QLocale::German, QLocale::Germany).toString(date.date(), QLocale::ShortFormat), 2009));
+}
+
+TEST_F(FileHelpersTest, NoWriteReachesACourseFolderAnotherCopyHolds)
+{
+    const QString course = path(QStringLiteral("course"));
+    writeFile(QStringLiteral("course/notes.txt"), "kept\n");
+    QDir().mkpath(path(QStringLiteral("outside")));
+    // A link from outside into the folder leads a write there all the same.
+    ASSERT_TRUE(QFile::link(QStringLiteral("../course"), path(QStringLiteral("outside/into"))));
+    const auto contents = [&course] {
+        QStringList entries;
+        QDirIterator it(course, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            entries << file + QStringLiteral(": ")
+                           + (QFileInfo(file).isDir() ? QStringLiteral("<folder>") : QString::fromLatin1(stringData(file)));
+        }
+        entries.sort();
+        return entries;
+    };
+    const QStringList before = contents();
+    CourseAccess::setHeldElsewhere(course, QStringLiteral("held"), [] { return QStringLiteral("held"); });
+
+    const struct
+    {
+        const char *what;
+        std::function<bool()> write;
+    } writes[] = {
+        {"a whole file", [&] { return AtomicWrite::writeFile(course + QStringLiteral("/SessionData/L2603141005.csv"), "x"); }},
+        {"a file's text", [&] { return setStringData(course + QStringLiteral("/Sandbox/tables/T.txt"), QByteArray("x")); }},
+        {"an append", [&] { return appendText(course + QStringLiteral("/Sandbox/debug.log"), QByteArray("x")); }},
+        {"a new text file", [&] { return createTextFile(course + QStringLiteral("/made.txt"), true) != nullptr; }},
+        {"a rewrite in place",
+         [&] {
+             QFile f;
+             return openFile(f, course + QStringLiteral("/notes.txt"), Access::Rewrite, Links::Refuse);
+         }},
+        {"a folder", [&] { return createParent(course + QStringLiteral("/Sandbox/files/a.txt")); }},
+        {"through a link", [&] { return AtomicWrite::writeFile(path(QStringLiteral("outside/into/notes.txt")), "x"); }},
+    };
+    for (const auto &w : writes)
+        EXPECT_FALSE(w.write()) << w.what;
+    QString why;
+    EXPECT_FALSE(AtomicWrite::writeFile(course + QStringLiteral("/notes.txt"), "x", &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("another copy"))) << why.toStdString();
+    EXPECT_EQ(contents(), before);
+    // Reading the folder, and writing elsewhere, go on as before.
+    EXPECT_EQ(stringData(course + QStringLiteral("/notes.txt")), QByteArray("kept\n"));
+    EXPECT_TRUE(AtomicWrite::writeFile(path(QStringLiteral("outside/file.txt")), "x"));
+    EXPECT_TRUE(appendText(path(QStringLiteral("outside/log.txt")), QByteArray("x")));
+
+    // Once the folder is this copy's, every write goes through.
+    CourseAccess::clear();
+    for (const auto &w : writes)
+        EXPECT_TRUE(w.write()) << w.what;
 }

@@ -17,6 +17,7 @@
 #include "session/courselock.h"
 #include "support/logfileutils.h"
 #include "support/appinfo.h"
+#include "support/courseaccess.h"
 #include "support/dialogutils.h"
 #include "support/gui/winalertpanel.h"
 #include "support/preferences.h"
@@ -170,13 +171,15 @@ int runWindows(GuardedApplication &qapp, const ShellOptions &options)
     app.Event_Open(options.rootFolder(QCoreApplication::applicationDirPath()));
     // The course's name from the start, for the browser-voting setup.
     modGeneralFunctions::webState().strCurrentCourseName = Preferences::PrefsText(QStringLiteral("CourseName"), QString());
-    // Held for the whole run; a second program on the folder is told.
+    // Held for the whole run. A second program on the folder is told who
+    // holds it and may quit; going on, it writes nothing into the folder.
     const CourseLock courseLock(AppInfo::rootFolder());
     if (courseLock.inUse())
-        Guard::run([&courseLock] { DialogUtils::FMsgBox(courseLock.inUseMessage()); });
+        Guard::run([&courseLock] { CourseAccess::tell(courseLock.inUseMessage(), QStringLiteral("Continue")); });
 
     // The start window; without a base it has already asked to quit.
-    Guard::run([] { Wiring::assignWindow(); });
+    if (!app.quitRequested())
+        Guard::run([] { Wiring::assignWindow(); });
     if (!app.quitRequested())
         exitCode = qapp.exec();
 

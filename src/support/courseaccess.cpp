@@ -1,0 +1,160 @@
+#include "support/courseaccess.h"
+
+#include "support/appquit.h"
+#include "support/dialogutils.h"
+#include "support/logfileutils.h"
+#include "support/programstate.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <atomic>
+#include <mutex>
+
+namespace CourseAccess {
+namespace {
+
+// Written on the window thread; the whole-file writes of other threads (a
+// settings save) read `refused` without a lock, and the folder under it.
+struct State
+{
+    std::atomic<bool> refused{false};
+    std::mutex mutex;
+    QString folder; // resolved, as resolvedPath gives it
+    QString message;
+    std::function<QString()> retake;
+};
+
+State &state()
+{
+    return ProgramState::current().part<State>();
+}
+
+// The state when a lock has said who holds the folder: only the lock makes
+// it (at start, on the window thread), so a write on another thread never
+// makes a part.
+State *existingState()
+{
+    return ProgramState::exists() ? ProgramState::current().existingPart<State>() : nullptr;
+}
+
+// The path with every link in its folders resolved, its own name kept as it
+// is: a link in the folder's place is replaced by a write there, so it
+// counts as the folder's whatever it leads to. Folders not made yet are
+// taken as named.
+QString resolvedPath(const QString &path)
+{
+    const QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    QString folder = info.absolutePath();
+    QString rest = info.fileName();
+    for (;;) {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        if (!canonical.isEmpty())
+            return QDir::cleanPath(canonical + u'/' + rest);
+        const QFileInfo up(folder);
+        if (up.absolutePath() == folder)
+            return QDir::cleanPath(folder + u'/' + rest);
+        rest = up.fileName() + u'/' + rest;
+        folder = up.absolutePath();
+    }
+}
+
+bool inside(const QString &path, const QString &folder)
+{
+    if (path == folder)
+        return true;
+    return path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
+}
+
+} // namespace
+
+void setHeldElsewhere(const QString &folder, const QString &message, std::function<QString()> retake)
+{
+    State &s = state();
+    {
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        s.folder = canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : canonical;
+        s.message = message;
+        s.retake = std::move(retake);
+    }
+    s.refused = true;
+}
+
+void clear()
+{
+    State *s = existingState();
+    if (!s)
+        return;
+    s->refused = false;
+    const std::lock_guard<std::mutex> lock(s->mutex);
+    s->folder.clear();
+    s->message.clear();
+    s->retake = nullptr;
+}
+
+bool refused()
+{
+    const State *s = existingState();
+    return s && s->refused;
+}
+
+bool refusesWrite(const QString &path, QString *why)
+{
+    State *found = existingState();
+    if (!found || !found->refused || path.isEmpty())
+        return false;
+    State &s = *found;
+    QString folder;
+    {
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        folder = s.folder;
+    }
+    if (folder.isEmpty() || !inside(resolvedPath(path), folder))
+        return false;
+    if (why)
+        *why = QStringLiteral("another copy of Tallix holds the course folder %1").arg(QDir::toNativeSeparators(folder));
+    return true;
+}
+
+QString refusal()
+{
+    if (!refused())
+        return {};
+    State &s = *existingState();
+    std::function<QString()> retake;
+    {
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        retake = s.retake;
+    }
+    if (retake) {
+        const QString message = retake();
+        if (message.isEmpty()) {
+            LogFileUtils::LogAction(QStringLiteral("Course folder taken over: the copy that held it has quit"));
+            clear();
+            return {};
+        }
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        s.message = message;
+    }
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    return s.message;
+}
+
+void tell(const QString &message, const QString &goOn)
+{
+    if (DialogUtils::RunAlertPanel(QString(), message, goOn, QStringLiteral("Quit")) == 2)
+        Seam<AppQuit>::get().quit();
+}
+
+bool mayWrite()
+{
+    const QString message = refusal();
+    if (message.isEmpty())
+        return true;
+    LogFileUtils::LogAction(QStringLiteral("Refused: another copy of Tallix holds the course folder"));
+    tell(message, QStringLiteral("OK"));
+    return false;
+}
+
+} // namespace CourseAccess

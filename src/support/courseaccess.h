@@ -1,0 +1,45 @@
+// Whether this copy of the program may write into its course folder. Two
+// copies on one folder would save over each other's sessions, backups,
+// remote table and the scripts' files and tables: the copy that holds the
+// folder's lock writes there, any other copy writes nothing there. The lock
+// (session's CourseLock) says here who holds the folder; the session start,
+// the resume, a question's start and the settings ask before they begin,
+// and every write into the folder (whole-file writes, files opened for
+// writing, folders made) is refused while another copy holds it.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace CourseAccess {
+
+// From the lock of `folder`, which another running copy holds: `message`
+// tells the instructor which copy and what to do; `retake` tries to take
+// the folder again (that copy may have quit since) and gives the message
+// anew, empty once this copy holds the folder.
+void setHeldElsewhere(const QString &folder, const QString &message, std::function<QString()> retake);
+// The lock is gone: nothing is refused any more.
+void clear();
+
+// Another copy held the course folder when last asked. Cheap, and safe from
+// any thread.
+bool refused();
+// Whether a write at `path` (a file, or a folder to make) must be refused:
+// another copy holds the course folder and `path` lies inside it. `why`,
+// when given, says so in a few words. Safe from any thread.
+bool refusesWrite(const QString &path, QString *why = nullptr);
+
+// On the window thread: empty when this copy may write into the course
+// folder, once it has tried to take the folder again; else what the
+// instructor is told.
+QString refusal();
+// Tells the instructor `message` with two buttons, `goOn` and "Quit"; Quit
+// ends the program.
+void tell(const QString &message, const QString &goOn);
+// Before an action that writes into the course folder (a session's start,
+// a question's start): true when this copy may write there; else the
+// instructor is told why nothing happens, with the choice to quit.
+bool mayWrite();
+
+} // namespace CourseAccess
