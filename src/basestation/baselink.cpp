@@ -9,6 +9,7 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace BaseStation {
@@ -174,6 +175,12 @@ int Link::jobsWaiting()
 {
     const Lock lock(m_mutex);
     return int(m_queue.size());
+}
+
+int Link::requestsWaiting()
+{
+    const Lock lock(m_mutex);
+    return int(std::count_if(m_queue.begin(), m_queue.end(), [](const Job &job) { return job.kind == Kind::Request; }));
 }
 
 Link::TicketPtr Link::submit(Kind kind, std::function<void()> run, bool awaited)

@@ -67,8 +67,10 @@ public:
     // Blocks until no job waits or runs (tests; the end of the run). False
     // when `guardMs` of real time passed first.
     bool waitIdle(int guardMs = 60000);
-    // Jobs queued and not yet begun (tests that hold the link's thread).
+    // Jobs queued and not yet begun (tests that hold the link's thread);
+    // requestsWaiting() counts the pump's requests among them.
     int jobsWaiting();
+    int requestsWaiting();
 
     // The window side's operations (see zizozevextensions.h).
     TdxPtr base(bool retry);

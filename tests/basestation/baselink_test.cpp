@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -87,6 +88,35 @@ protected:
         settle();
         ReadVotes(base);
         settle();
+    }
+    // Lets the link's thread go on, from a thread of its own, once `ready`
+    // holds: the window thread meanwhile is blocked in an operation that
+    // waits. Should `ready` never hold, the gate opens after a guard, so
+    // that the failure shows.
+    std::thread openWhen(std::function<bool()> ready)
+    {
+        return std::thread([this, ready = std::move(ready)] {
+            for (int i = 0; i < 30000 && !ready(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            m_gate.open();
+        });
+    }
+    // Runs an operation that waits while the pump's exchange is under way on
+    // the link's thread and the pump's next request is queued behind it: the
+    // most such an operation finds ahead of it. The link is held at the very
+    // start of that exchange until the operation has dropped the request
+    // queued, so neither the link's clock nor its queue can move between
+    // here and the operation's asking, however the threads are scheduled.
+    void duringPumpExchange(const TdxPtr &base, const std::function<void()> &operation)
+    {
+        m_gate.shut();
+        RequestVotes(base, 5);
+        ASSERT_TRUE(m_gate.holding()) << "the pump's request is under way on the link's thread";
+        ReadVotes(base);
+        ASSERT_EQ(link().requestsWaiting(), 1) << "the pump's next request waits behind it";
+        std::thread opener = openWhen([this] { return link().requestsWaiting() == 0; });
+        operation();
+        opener.join();
     }
     int requestsSent() const
     {
@@ -195,9 +225,21 @@ TEST_F(LinkThreadTest, WaitingOperationsAreBounded)
 {
     const TdxPtr base = ZizozevBase(true);
     settle();
-    // How long a stop keeps the window side: up to the poll's end, where the
-    // link is held so that its clearing afterwards (which nobody waits for)
-    // does not move the clock meanwhile.
+    // How long a start or a stop keeps the window side, from the start of
+    // the pump's exchange it finds under way. The stop's time runs up to the
+    // poll's end, where the link is held so that its clearing afterwards
+    // (which nobody waits for) does not move the clock meanwhile.
+    const auto timedStart = [&] {
+        qint64 from = -1;
+        qint64 to = -1;
+        duringPumpExchange(base, [&] {
+            from = now();
+            EXPECT_TRUE(startedAcceptingVotes(base)) << "sent is success, echo or not";
+            to = now();
+        });
+        settle();
+        return to - from;
+    };
     const auto timedStop = [&] {
         Voting::CurrentSession(true)->newPoll(QStringLiteral("Q"), QString())->start();
         qint64 atPollEnd = -1;
@@ -205,8 +247,11 @@ TEST_F(LinkThreadTest, WaitingOperationsAreBounded)
             atPollEnd = now();
             m_gate.shut();
         };
-        const qint64 from = now();
-        EXPECT_TRUE(stoppedAcceptingVotes(base));
+        qint64 from = -1;
+        duringPumpExchange(base, [&] {
+            from = now();
+            EXPECT_TRUE(stoppedAcceptingVotes(base));
+        });
         m_session.onChart = nullptr;
         m_gate.open();
         settle();
@@ -215,21 +260,14 @@ TEST_F(LinkThreadTest, WaitingOperationsAreBounded)
 
     // With a base that answers, a start waits for the pump's exchange in
     // progress and its own five commands; a stop for its read-outs.
-    RequestVotes(base, 5);
-    ReadVotes(base);
-    qint64 before = now();
-    ASSERT_TRUE(startedAcceptingVotes(base));
-    EXPECT_LE(now() - before, 500'000);
+    EXPECT_LE(timedStart(), 500'000);
     EXPECT_LE(timedStop(), 550'000);
 
     // A base that answers nothing at all: every command waits out its echo.
     m_sim->goSilent(3600'000'000LL);
-    RequestVotes(base, 5);
-    ReadVotes(base);
-    before = now();
-    EXPECT_TRUE(startedAcceptingVotes(base)) << "sent is success, echo or not";
-    EXPECT_LE(now() - before, 6'900'000);
-    EXPECT_GE(now() - before, 5'000'000);
+    const qint64 start = timedStart();
+    EXPECT_LE(start, 6'900'000);
+    EXPECT_GE(start, 5'000'000);
     const qint64 stop = timedStop();
     EXPECT_LE(stop, 6'100'000);
     EXPECT_GE(stop, 4'000'000);
@@ -377,10 +415,12 @@ TEST_F(LinkThreadTest, StressEveryVoteOnceInOrder)
     }
     settle();
     ReadVotes(base);
+    // That step queued one more request: the protocol's counters are the
+    // window side's to read only once it has run.
+    settle();
     EXPECT_EQ(m_ui.gridVotes(), expectedVotes(kVotes));
     EXPECT_EQ(nVotesRecorded(), kVotes);
     EXPECT_FALSE(actions().join(QLatin1Char('\n')).contains(QStringLiteral("expected")));
-    settle();
 }
 
 // A look-up still waiting in the queue when the base is reset (the settings
@@ -401,13 +441,8 @@ TEST_F(LinkThreadTest, ALookUpQueuedBeforeAResetIsNotReusedAfterIt)
     ASSERT_EQ(link().jobsWaiting(), 2) << "the look-up, then the reset";
 
     // The access after the reset waits for a look-up of its own; the link is
-    // let go once that look-up is queued behind the reset (or, should none
-    // ever be queued, after a guard so that the failure shows).
-    std::thread opener([this] {
-        for (int i = 0; i < 5000 && link().jobsWaiting() < 3; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        m_gate.open();
-    });
+    // let go once that look-up is queued behind the reset.
+    std::thread opener = openWhen([this] { return link().jobsWaiting() >= 3; });
     const TdxPtr again = ZizozevBase(true);
     opener.join();
     settle();
