@@ -154,6 +154,9 @@ void endWindows(App &app)
     });
     Guard::run([&app] { app.Event_Close(); });
     closeWindows();
+    // Window places saved in the last second are still waiting for their
+    // write; the error path's save and quit ends here too.
+    Guard::run([] { Preferences::flush(); });
 }
 
 // The program's windows, from the start window to the close steps; returns
