@@ -17,6 +17,8 @@
 #include <QCoreApplication>
 #include <QScopedValueRollback>
 
+#include <utility>
+
 namespace {
 
 // A stop the base refuses is tried again at most this often, and given up
@@ -71,6 +73,8 @@ bool frmCommand::Event_UIUpdate()
         EventScripts::TriggerAfterStep(QStringLiteral("PollProgress"), {}, 60);
     } else {
         EventScripts::TriggerAfterStep(QStringLiteral("Idle"), {}, 60);
+        if (mode == Mode::Idle && !std::exchange(m_firstQuestionAheadTold, true))
+            emit firstQuestionAhead();
     }
     return true;
 }

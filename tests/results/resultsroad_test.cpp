@@ -2,6 +2,7 @@
 // simulated base: students' presses during a question reach the grid, and a
 // stopped question's chart is stored with its poll, one picture per poll.
 #include "resultstest.h"
+#include "waitfor.h"
 #include "widgetpart.h"
 
 #include "basestation/baseclock.h"
@@ -103,6 +104,8 @@ TEST_F(ResultsRoadTest, EveryStoppedPollKeepsItsOwnChartOnDisk)
     question(QStringLiteral("Nobody"), {});
     const auto s = session();
     ASSERT_EQ(s->pollCount(), 3);
+    // Drawn and written on the pictures' worker.
+    ASSERT_TRUE(waitFor([&] { return s->hasChart(0) && s->hasChart(1) && s->hasChart(2); }));
     QList<QByteArray> files;
     QList<QImage> pictures;
     for (int i = 0; i < 3; ++i) {

@@ -21,6 +21,7 @@
 #include "support/gui/winalertpanel.h"
 #include "support/preferences.h"
 #include "support/programstate.h"
+#include "voting/chartpictures.h"
 #include "webvoting/modgeneralfunctions.h"
 #include "uikit/fadetimer.h"
 #include "uikit/fadewindow.h"
@@ -147,6 +148,9 @@ void endWindows(App &app)
         if (frmCommand *bar = frmCommand::existing())
             bar->stopVoteIntake();
     });
+    // The chart pictures of the last questions (the one the stop above
+    // ended among them) may still be being drawn.
+    Guard::run([] { Voting::finishChartPictures(); });
     // However the program ends (a signal, the last window), the web
     // session ends with it; uninstalling waits for that call.
     Guard::run([] {
