@@ -94,8 +94,13 @@ void frmHistogram::prepare()
     chart.title = QStringLiteral("Question 1");
     chart.drawChart();
     QImage scratch(kPictureWidth, kPictureHeight, QImage::Format_ARGB32_Premultiplied);
-    QPainter g(&scratch);
-    drawNoData(g, scratch.width(), scratch.height());
+    {
+        QPainter g(&scratch);
+        drawNoData(g, scratch.width(), scratch.height());
+    }
+    // Its buttons' faces, drawn once now.
+    for (ClickCanvas *button : {prepared->clkPrev, prepared->clkNext, prepared->clkCompare1})
+        button->render(&scratch);
 }
 
 frmHistogram *frmHistogram::existing()
