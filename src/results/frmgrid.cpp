@@ -80,8 +80,10 @@ frmGrid *frmGrid::instance()
 void frmGrid::prepare()
 {
     QPointer<frmGrid> &prepared = ProgramState::current().part<PreparedGrid>().window;
-    if (!existing() && !prepared)
-        prepared = new frmGrid();
+    if (existing() || prepared)
+        return;
+    prepared = new frmGrid();
+    prepared->createNativeWindow();
 }
 
 frmGrid *frmGrid::existing()

@@ -86,21 +86,16 @@ void frmHistogram::prepare()
     if (existing() || prepared)
         return;
     prepared = new frmHistogram(false);
-    // The first chart's faces, loaded on this thread now rather than at the
-    // first question's first paint.
+    prepared->createNativeWindow();
+    // Drawn once off-screen, so the faces and fonts of its first paint are
+    // ready; and a chart with every answer, for the first votes' redraw.
+    QImage scratch(prepared->size(), QImage::Format_ARGB32_Premultiplied);
+    prepared->render(&scratch);
     chartingPicture chart(kPictureWidth, kPictureHeight, 32);
     for (int answer = 1; answer <= 5; ++answer)
         chart.addColoredValue(20, QStringLiteral("20%\n(1)"), QColor(), MoreStringStuff::VoteLabel(answer));
     chart.title = QStringLiteral("Question 1");
     chart.drawChart();
-    QImage scratch(kPictureWidth, kPictureHeight, QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter g(&scratch);
-        drawNoData(g, scratch.width(), scratch.height());
-    }
-    // Its buttons' faces, drawn once now.
-    for (ClickCanvas *button : {prepared->clkPrev, prepared->clkNext, prepared->clkCompare1})
-        button->render(&scratch);
 }
 
 frmHistogram *frmHistogram::existing()

@@ -31,8 +31,9 @@ public:
     // The main window if it is open, without making it.
     static frmHistogram *existing();
     // Builds the main window ahead of its first use, hidden and not yet
-    // opened (and loads the fonts its first chart draws with), so that a
-    // question's start only opens it. Nothing when the main window exists.
+    // opened, and draws it once off-screen (which, like any drawing of it,
+    // asks for the current session), so that a question's start only shows
+    // it. Nothing when the main window exists.
     static void prepare();
     // The main window's pollIndex: the poll whose answer the charts' labels
     // follow. 0 while there is no main window, which is what a new one shows,

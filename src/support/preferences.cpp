@@ -1,5 +1,6 @@
 #include "support/preferences.h"
 #include "support/programstate.h"
+#include "support/serialworker.h"
 #include "support/atomicwrite.h"
 #include "support/dialogutils.h"
 #include "support/logfileutils.h"
@@ -13,7 +14,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <cmath>
@@ -100,14 +100,17 @@ public:
     bool holding = false;
 
 private:
-    // The write's outcome, taken on the window thread.
+    // Looks for the outcome of the write in flight, on the window thread.
     void delivered();
+    static constexpr int kLookoutMs = 20;
 
-    QTimer m_timer;
-    QThreadPool m_pool;
+    QTimer m_timer;   // the wait before a write
+    QTimer m_lookout; // runs while a write is in flight
     bool m_inFlight = false;
     std::mutex m_mutex;
     std::optional<SingleWrite> m_done; // guarded by m_mutex
+    // Last, so it ends first, with its job.
+    SerialWorker m_worker;
 };
 
 struct Store
@@ -394,24 +397,26 @@ SingleWrite writeSingleValues(const QString &path, const Dictionary &values)
 
 DeferredWrites::DeferredWrites()
 {
-    m_pool.setMaxThreadCount(1);
     m_timer.setSingleShot(true);
     m_timer.setInterval(kCoalesceMs);
     QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [] { startPendingWrite(); });
+    m_lookout.setInterval(kLookoutMs);
+    QObject::connect(&m_lookout, &QTimer::timeout, &m_lookout, [this] { delivered(); });
 }
 
 DeferredWrites::~DeferredWrites()
 {
     m_timer.stop();
-    m_pool.waitForDone();
+    m_lookout.stop();
+    m_worker.waitIdle();
     const auto logFailure = [](const SingleWrite &w) {
         if (w.read != ReadStatus::Ok)
             LogFileUtils::LogAction(QStringLiteral("Settings: cannot read ") + w.path + QStringLiteral(": ") + w.readWhy);
         else if (!w.written)
             LogFileUtils::LogAction(QStringLiteral("Settings: cannot write ") + w.path + QStringLiteral(": ") + w.writeWhy);
     };
-    if (m_done)
-        logFailure(*m_done);
+    if (const std::optional<SingleWrite> done = takeFinished())
+        logFailure(*done);
     if (pending.isEmpty() || path.isEmpty())
         return;
     if (!QFileInfo(QFileInfo(path).absolutePath()).isDir()) {
@@ -430,22 +435,19 @@ void DeferredWrites::schedule()
 void DeferredWrites::start(const QString &file, const Dictionary &values)
 {
     m_inFlight = true;
-    m_pool.start([this, file, values] {
+    m_worker.post([this, file, values] {
         SingleWrite w = writeSingleValues(file, values);
-        {
-            const std::lock_guard lock(m_mutex);
-            m_done = std::move(w);
-        }
-        // Ends with the timer, unrun, should the writes end first.
-        QMetaObject::invokeMethod(&m_timer, [this] { delivered(); }, Qt::QueuedConnection);
+        const std::lock_guard lock(m_mutex);
+        m_done = std::move(w);
     });
+    m_lookout.start();
 }
 
 std::optional<SingleWrite> DeferredWrites::finishInFlight()
 {
     if (!m_inFlight)
         return std::nullopt;
-    m_pool.waitForDone();
+    m_worker.waitIdle();
     return takeFinished();
 }
 
@@ -455,6 +457,7 @@ std::optional<SingleWrite> DeferredWrites::takeFinished()
     if (!m_done)
         return std::nullopt;
     m_inFlight = false;
+    m_lookout.stop();
     return std::exchange(m_done, std::nullopt);
 }
 

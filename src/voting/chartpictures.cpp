@@ -3,12 +3,13 @@
 #include "session/lecture.h"
 #include "support/atomicwrite.h"
 #include "support/programstate.h"
+#include "support/serialworker.h"
 
 #include <QFile>
 #include <QList>
-#include <QObject>
-#include <QThreadPool>
+#include <QTimer>
 
+#include <algorithm>
 #include <mutex>
 
 namespace Voting {
@@ -39,22 +40,24 @@ struct ChartPictures
     ChartPictures()
     {
         AtomicWrite::prepareForThreads();
-        pool.setMaxThreadCount(1);
+        lookout.setInterval(kLookoutMs);
+        QObject::connect(&lookout, &QTimer::timeout, &lookout, [] { deliver(); });
     }
     // What is still being made ends here, unstored: the program's end
     // stores it before (finishChartPictures).
-    ~ChartPictures() { pool.waitForDone(); }
+    ~ChartPictures() { worker.waitIdle(); }
     ChartPictures(const ChartPictures &) = delete;
     ChartPictures &operator=(const ChartPictures &) = delete;
 
+    static constexpr int kLookoutMs = 20;
     quint64 lastId = 0;
     QList<Asked> asked;
-    // Where the worker's news arrives, on the window thread.
-    QObject receiver;
+    // Runs on the window thread while pictures are being made.
+    QTimer lookout;
     std::mutex mutex;
     QList<Made> made; // guarded by mutex
-    // Last, so it ends first.
-    QThreadPool pool;
+    // Last, so it ends first, with its jobs.
+    SerialWorker worker;
 };
 
 ChartPictures &pictures()
@@ -70,6 +73,8 @@ void deliver()
         const std::lock_guard lock(p.mutex);
         made.swap(p.made);
     }
+    if (p.asked.size() == made.size())
+        p.lookout.stop();
     for (const Made &m : std::as_const(made)) {
         const auto it = std::find_if(p.asked.begin(), p.asked.end(), [&m](const Asked &a) { return a.id == m.id; });
         if (it == p.asked.end())
@@ -96,22 +101,20 @@ void storeChartPicture(const std::shared_ptr<Lecture> &session, qint32 pollIndex
     const quint64 id = ++p.lastId;
     const QString path = session->pollPicFile(QStringLiteral("C"), pollIndex);
     p.asked.append({id, session, pollIndex, path});
-    p.pool.start([&p, id, path, render = std::move(render)] {
+    p.worker.post([&p, id, path, render = std::move(render)] {
         Made m{id, render(), false};
         m.written = !m.jpeg.isEmpty() && AtomicWrite::writeFile(path, m.jpeg);
-        {
-            const std::lock_guard lock(p.mutex);
-            p.made.append(std::move(m));
-        }
-        QMetaObject::invokeMethod(&p.receiver, [] { deliver(); }, Qt::QueuedConnection);
+        const std::lock_guard lock(p.mutex);
+        p.made.append(std::move(m));
     });
+    p.lookout.start();
 }
 
 void finishChartPictures()
 {
     if (pictures().asked.isEmpty())
         return;
-    pictures().pool.waitForDone();
+    pictures().worker.waitIdle();
     deliver();
 }
 
