@@ -468,6 +468,11 @@ private:
                            .arg(ops.size());
             }
         }
+        // The first question builds what every later one reuses.
+        if (!m_start[0].empty() && !m_stop[0].empty())
+            out << QStringLiteral("  base answering, the first start and stop alone: longest gap %1 ms and %2 ms\n")
+                       .arg(m_start[0].front().longestGapMs, 0, 'f', 2)
+                       .arg(m_stop[0].front().longestGapMs, 0, 'f', 2);
         // Part of a stop's time on the window thread is the session's save
         // (written safely, with fsync) and the chart picture stored with the
         // poll, not the link.

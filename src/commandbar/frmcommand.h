@@ -200,6 +200,10 @@ signals:
     // The bar closes: the grid window, then the chart window with its
     // comparison windows, close.
     void resultsCloseRequested();
+    // The bar is idle before its first question (once per bar): what a
+    // question's start opens (the results windows) may be built now, so the
+    // start only opens it.
+    void firstQuestionAhead();
 
 protected:
     explicit frmCommand(QWidget *parent = nullptr);
@@ -327,6 +331,7 @@ private:
     bool m_questionDropped = false;
     QPointer<QWidget> m_warning;
     bool m_inPump = false;
+    bool m_firstQuestionAheadTold = false;
     // The vote count last drawn.
     qint32 m_countShown = -1;
     bool m_mouseDown = false;

@@ -8,6 +8,7 @@
 #include "session/appstate.h"
 #include "session/currentsession.h"
 #include "support/eventscripts.h"
+#include "support/gui/resources.h"
 #include "support/logfileutils.h"
 #include "support/ticks.h"
 #include "commandbar/barwidgets.h"
@@ -16,6 +17,9 @@
 
 #include <QCoreApplication>
 #include <QScopedValueRollback>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -71,6 +75,15 @@ bool frmCommand::Event_UIUpdate()
         EventScripts::TriggerAfterStep(QStringLiteral("PollProgress"), {}, 60);
     } else {
         EventScripts::TriggerAfterStep(QStringLiteral("Idle"), {}, 60);
+    }
+    if (mode == Mode::Idle && !ZizozevExtensions::changingAcceptance() && !std::exchange(m_firstQuestionAheadTold, true)) {
+        // The stop icons a question's pages show, loaded in a step of their
+        // own before the first question rather than at its start.
+        QTimer::singleShot(0, this, [] {
+            for (const char *icon : {"Stop", "StopBig"})
+                Resources::ThemePicture(QString(), QLatin1String(icon));
+        });
+        emit firstQuestionAhead();
     }
     return true;
 }

@@ -31,10 +31,6 @@ constexpr double kPi = 3.1415926;
 // A new picture's text size when none was set.
 constexpr int kDefaultTextSize = 12;
 
-QColor theme(const char *name)
-{
-    return Resources::ThemeColour(QString(), QString::fromLatin1(name));
-}
 
 QImage whitePicture(int width, int height)
 {
@@ -43,12 +39,6 @@ QImage whitePicture(int width, int height)
     QImage image(qMax(1, width), qMax(1, height), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     return image;
-}
-
-bool monochromeLabels()
-{
-    return Preferences::PrefsText(QStringLiteral("ChartType"), QStringLiteral("0")).trimmed().toUpper()
-           == QLatin1String("2");
 }
 
 } // namespace
@@ -100,6 +90,16 @@ void chartingPicture::clearValues()
 }
 
 // --- Helpers --------------------------------------------------------------------
+
+chartingPicture::Look chartingPicture::currentLook()
+{
+    Look look;
+    look.windowBorder = Resources::ThemeColour(QString(), QStringLiteral("WindowBorder"));
+    look.button1 = Resources::ThemeColour(QString(), QStringLiteral("Button.1"));
+    look.monochromeLabels = Preferences::PrefsText(QStringLiteral("ChartType"), QStringLiteral("0")).trimmed().toUpper()
+                            == QLatin1String("2");
+    return look;
+}
 
 QString chartingPicture::formatValue(double value, const QString &pattern)
 {
@@ -226,6 +226,7 @@ void chartingPicture::drawChart()
     chartYMargin = 20;
     chartLabelHeight = 6;
     chartPicture = whitePicture(whole(chartWidth), chartHeight);
+    m_drawing = m_look ? *m_look : currentLook();
     m_plotText = {};
     m_outer.fill(Qt::white);
 
@@ -286,7 +287,7 @@ QStringList twoLines(const QString &title, const QFontMetricsF &fm, int width)
 void chartingPicture::drawHeader()
 {
     const int w = width();
-    m_og->fillRect(QRect(0, 0, w, headerHeight), theme("WindowBorder"));
+    m_og->fillRect(QRect(0, 0, w, headerHeight), m_drawing.windowBorder);
     // Measured in the bold face it is drawn in. One line from 14 down to 9
     // pixels; a title wider than that takes two lines at the largest size
     // from 12 down that holds it; still too long at 9, the second line ends
@@ -316,13 +317,13 @@ void chartingPicture::drawHeader()
         }
     }
     const QFontMetricsF fm(m_og->font(), &m_outer);
-    m_og->setPen(theme("Button.1"));
+    m_og->setPen(m_drawing.button1);
     const double block = fm.height() * double(m_titleLines.size());
     for (qsizetype k = 0; k < m_titleLines.size(); ++k) {
         const double baseline = headerHeight / 2.0 - block / 2 + fm.ascent() + double(k) * fm.height();
         m_og->drawText(QPointF(kTitleLeft, whole(baseline)), m_titleLines.at(k));
     }
-    m_og->setPen(theme("WindowBorder"));
+    m_og->setPen(m_drawing.windowBorder);
 }
 
 
@@ -341,7 +342,7 @@ void chartingPicture::setYScale()
 
 void chartingPicture::drawChartLines()
 {
-    QPen pen(theme("Button.1"));
+    QPen pen(m_drawing.button1);
     pen.setWidth(chartLineWidth);
     m_pg->setPen(pen);
     const int right = chartPicture.width() - 5;
@@ -368,7 +369,7 @@ void chartingPicture::barChart()
     const qsizetype n = values.size();
     const double s = chartWidth / (2.0 * double(n));
     const int left = whole(xOffset + s + 10);
-    const bool monochrome = monochromeLabels();
+    const bool monochrome = m_drawing.monochromeLabels;
     for (qsizetype i = 0; i < n; ++i) {
         const int x = whole((2.0 * double(i) - 1) * s + left);
         const int w = whole(s);
@@ -671,7 +672,7 @@ void chartingPicture::pieChart()
     const auto at = [&](double angle) {
         return QPoint(whole(cx + std::sin(angle) * d / 2.0), whole(cy + std::cos(angle) * d / 2.0));
     };
-    const bool monochrome = monochromeLabels();
+    const bool monochrome = m_drawing.monochromeLabels;
     const QFontMetricsF fm(m_pg->font(), &chartPicture);
 
     m_pg->setRenderHint(QPainter::Antialiasing, true);
@@ -702,18 +703,18 @@ void chartingPicture::pieChart()
 
     // The labels after every slice, so that no slice covers one.
     for (const PieLabel &label : std::as_const(m_pieLabels)) {
-        const QColor onSlice = labelColour(labelPoll.get(), label.entry, monochrome, theme("Button.1"));
+        const QColor onSlice = labelColour(labelPoll.get(), label.entry, monochrome, m_drawing.button1);
         QColor colour = onSlice;
         if (!label.inside) {
             // On the white ground beside the pie a white label would vanish.
             if (onSlice == QColor(255, 255, 255))
-                colour = theme("Button.1");
+                colour = m_drawing.button1;
             const double middle = (startAngles.at(label.entry) + endAngles.at(label.entry)) / 2;
             const QPointF rim(cx + std::sin(middle) * (d / 2.0 + 2), cy + std::cos(middle) * (d / 2.0 + 2));
             const bool right = label.box.center().x() > cx;
             const QPointF end(right ? label.box.left() - 2 : label.box.left() + label.box.width() + 2,
                               label.box.top() + fm.height() / 2);
-            m_pg->setPen(QPen(theme("WindowBorder").darker(130), 1));
+            m_pg->setPen(QPen(m_drawing.windowBorder.darker(130), 1));
             m_pg->drawLine(rim, end);
         }
         m_pg->setPen(colour);

@@ -45,6 +45,8 @@ public:
     virtual void clearValues();
 
     // --- Output -------------------------------------------------------------
+    // Draws the chart. Only into the picture itself: with its look taken
+    // (takeLook) and a labelPoll of its own, a picture draws on any thread.
     virtual void drawChart();
     // Renders and puts a copy of the chart on the clipboard.
     virtual void copyChart();
@@ -99,6 +101,18 @@ public:
     // Pixels kept free at the right end of the header band, where a window
     // lays its buttons over the chart; the title never runs into them.
     qint32 headerRightKeep = 15;
+
+    // What a drawing takes from outside the picture: the theme's colours and
+    // the chart-type setting, read as the chart is drawn unless taken before.
+    struct Look
+    {
+        QColor windowBorder;
+        QColor button1;
+        bool monochromeLabels = false; // captions and labels as on a monochrome chart
+    };
+    static Look currentLook();
+    // Takes the look now: every later drawing uses it.
+    void takeLook() { m_look = currentLook(); }
 
     // --- What the last drawChart laid out -------------------------------------
     // The title's lines (one or two) and their text size. When even two
@@ -164,6 +178,9 @@ private:
     int layOutPieLabels(int d, const QList<double> &startAngles, const QList<double> &endAngles);
 
     QImage m_outer;
+    std::optional<Look> m_look;
+    // The look of the drawing under way.
+    Look m_drawing;
     QStringList m_titleLines;
     bool m_titleShortened = false;
     QList<PieLabel> m_pieLabels;

@@ -20,6 +20,7 @@
 #include "uikit/stencil.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 #include <utility>
 #include <QFontMetricsF>
@@ -55,6 +56,12 @@ constexpr int kBottomMargin = 28;
 constexpr int kCellWidth = 97;
 constexpr int kCellHeight = 16;
 
+// The grid built ahead of its first use (frmGrid::prepare).
+struct PreparedGrid
+{
+    QPointer<frmGrid> window;
+};
+
 } // namespace
 
 frmGrid *frmGrid::instance()
@@ -62,10 +69,21 @@ frmGrid *frmGrid::instance()
     if (frmGrid *closing = existing(); closing && closing->m_closed)
         delete closing;
     return SharedWindow<frmGrid>::instance([](auto hold) {
-        auto *grid = new frmGrid();
+        frmGrid *grid = std::exchange(ProgramState::current().part<PreparedGrid>().window, nullptr).data();
+        if (!grid)
+            grid = new frmGrid();
         hold(grid);
         grid->open();
     });
+}
+
+void frmGrid::prepare()
+{
+    QPointer<frmGrid> &prepared = ProgramState::current().part<PreparedGrid>().window;
+    if (existing() || prepared)
+        return;
+    prepared = new frmGrid();
+    prepared->createNativeWindow();
 }
 
 frmGrid *frmGrid::existing()

@@ -24,6 +24,10 @@ public:
     // The shared grid, made (visible) on first use and again after it closed.
     static frmGrid *instance();
     static frmGrid *existing();
+    // Builds the grid ahead of its first use, hidden and not yet opened (its
+    // window-system window made), so that a question's start only shows it.
+    // Nothing when it exists.
+    static void prepare();
 
     // --- Properties: parallel lists whose entry 0 is a placeholder ---------
     // The IDs in their cells' order, the answer last recorded for each and

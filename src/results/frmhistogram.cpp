@@ -6,6 +6,7 @@
 #include "results/resultslayout.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"
+#include "session/polldata.h"
 #include "support/gui/graphicsextensions.h"
 #include "support/gui/resources.h"
 #include "support/morestringstuff.h"
@@ -20,6 +21,8 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -44,6 +47,22 @@ QList<QPointer<frmHistogram>> &registry()
     return ProgramState::current().part<OpenCharts>().windows;
 }
 
+// A poll without votes shows only this.
+void drawNoData(QPainter &g, int w, int h)
+{
+    // On a clean ground: the target may still hold another poll's chart.
+    g.fillRect(QRect(0, 0, w, h), Qt::white);
+    g.setFont(ResultsFonts::font(QStringLiteral("Trebuchet MS"), 14));
+    g.setPen(QColor(102, 102, 102));
+    GraphicsExtensions::DrawCentredString(g, QStringLiteral("No Data to chart"), whole(w / 2.0), whole(h / 2.0));
+}
+
+// The main window built ahead of its first use (frmHistogram::prepare).
+struct PreparedChart
+{
+    QPointer<frmHistogram> window;
+};
+
 } // namespace
 
 // --- Accessor and the open windows ---------------------------------------------
@@ -55,10 +74,30 @@ frmHistogram *frmHistogram::instance()
     if (frmHistogram *closing = existing(); closing && closing->m_closed)
         delete closing;
     return SharedWindow<frmHistogram>::instance([](auto hold) {
-        auto *window = new frmHistogram(false);
+        frmHistogram *window = std::exchange(ProgramState::current().part<PreparedChart>().window, nullptr).data();
+        if (!window)
+            window = new frmHistogram(false);
         hold(window);
         window->open();
     });
+}
+
+void frmHistogram::prepare()
+{
+    QPointer<frmHistogram> &prepared = ProgramState::current().part<PreparedChart>().window;
+    if (existing() || prepared)
+        return;
+    prepared = new frmHistogram(false);
+    prepared->createNativeWindow();
+    // Drawn once off-screen, so the faces and fonts of its first paint are
+    // ready; and a chart with every answer, for the first votes' redraw.
+    QImage scratch(prepared->size(), QImage::Format_ARGB32_Premultiplied);
+    prepared->render(&scratch);
+    chartingPicture chart(kPictureWidth, kPictureHeight, 32);
+    for (int answer = 1; answer <= 5; ++answer)
+        chart.addColoredValue(20, QStringLiteral("20%\n(1)"), QColor(), MoreStringStuff::VoteLabel(answer));
+    chart.title = QStringLiteral("Question 1");
+    chart.drawChart();
 }
 
 frmHistogram *frmHistogram::existing()
@@ -334,52 +373,32 @@ bool frmHistogram::Event_UIUpdate()
 
 // --- Drawing a poll ----------------------------------------------------------------
 
-void frmHistogram::chartCounts(QPainter &g)
+bool frmHistogram::fillChart(chartingPicture &picture, const std::shared_ptr<PollData> &poll, bool onCanvas) const
 {
-    const auto poll = Voting::CurrentSession(true)->poll(m_pollIndex);
-    if (!poll)
-        return;
     double total = 0;
     for (int answer = 1; answer <= 5; ++answer)
         total += poll->Counts.at(size_t(answer));
-
-    const int w = g.device()->width();
-    const int h = g.device()->height();
-    if (!cp || cp->width() != w || cp->height() != h)
-        cp = std::make_unique<chartingPicture>(w, h, 32);
-    else
-        cp->clearValues();
-
-    if (total == 0) {
-        if (g.device() == cvsHist)
-            cvsHist->setToolTip(QString());
-        // On a clean ground: the target may still hold another poll's chart.
-        g.fillRect(QRect(0, 0, w, h), Qt::white);
-        g.setFont(ResultsFonts::font(QStringLiteral("Trebuchet MS"), 14));
-        g.setPen(QColor(102, 102, 102));
-        GraphicsExtensions::DrawCentredString(g, QStringLiteral("No Data to chart"), whole(w / 2.0), whole(h / 2.0));
-        return;
-    }
+    if (total == 0)
+        return false;
 
     const qint32 chartType = Preferences::PrefsInt(QStringLiteral("ChartType"), 1);
-    cp->chartType = chartType == 0 ? 2 : 1;
-    cp->yFormat = QStringLiteral("#\\%");
-    cp->showValues = true;
-    cp->blackTheme = chartType == 2;
-    cp->titleColor = Resources::ThemeColour(QString(), QStringLiteral("WindowBorder"));
+    picture.chartType = chartType == 0 ? 2 : 1;
+    picture.yFormat = QStringLiteral("#\\%");
+    picture.showValues = true;
+    picture.blackTheme = chartType == 2;
+    picture.titleColor = Resources::ThemeColour(QString(), QStringLiteral("WindowBorder"));
     if (poll->showAnswer)
-        cp->correctAnswer = poll->correctAnswer();
+        picture.correctAnswer = poll->correctAnswer();
     // The captions take their colours from this poll's answer, whatever
     // poll another results window shows.
-    cp->labelPoll = poll;
+    picture.labelPoll = poll;
     // On the window the title keeps clear of the buttons at the header's
     // right end; the stored picture has none.
-    const bool onCanvas = g.device() == cvsHist;
-    cp->headerRightKeep = 15;
+    picture.headerRightKeep = 15;
     if (onCanvas) {
         for (const ClickCanvas *button : {clkCompare1, clkNext}) {
             if (!button->isHidden())
-                cp->headerRightKeep = qMax(cp->headerRightKeep, w - button->x() + 5);
+                picture.headerRightKeep = qMax(picture.headerRightKeep, picture.width() - button->x() + 5);
         }
     }
     for (int answer = 1; answer <= 5; ++answer) {
@@ -388,9 +407,31 @@ void frmHistogram::chartCounts(QPainter &g)
         QString caption = chartingPicture::formatValue(value, QStringLiteral("0")) + QLatin1Char('%');
         if (count != 0)
             caption += QStringLiteral("\n(%1)").arg(count);
-        cp->addColoredValue(value, caption, QColor(), MoreStringStuff::VoteLabel(answer));
+        picture.addColoredValue(value, caption, QColor(), MoreStringStuff::VoteLabel(answer));
     }
-    cp->title = poll->Name;
+    picture.title = poll->Name;
+    return true;
+}
+
+void frmHistogram::chartCounts(QPainter &g)
+{
+    const auto poll = Voting::CurrentSession(true)->poll(m_pollIndex);
+    if (!poll)
+        return;
+    const int w = g.device()->width();
+    const int h = g.device()->height();
+    if (!cp || cp->width() != w || cp->height() != h)
+        cp = std::make_unique<chartingPicture>(w, h, 32);
+    else
+        cp->clearValues();
+
+    const bool onCanvas = g.device() == cvsHist;
+    if (!fillChart(*cp, poll, onCanvas)) {
+        if (onCanvas)
+            cvsHist->setToolTip(QString());
+        drawNoData(g, w, h);
+        return;
+    }
     cp->drawChart();
     g.drawImage(0, 0, cp->picture());
     if (onCanvas)
@@ -401,7 +442,7 @@ void frmHistogram::chartCounts(QPainter &g)
 QImage frmHistogram::currentChart()
 {
     if (tmpPic.isNull())
-        tmpPic = QImage(400, 300, QImage::Format_ARGB32_Premultiplied);
+        tmpPic = QImage(kPictureWidth, kPictureHeight, QImage::Format_ARGB32_Premultiplied);
     // Cleared first, so nothing of the poll drawn before shows through.
     tmpPic.fill(Qt::white);
     {
@@ -411,6 +452,40 @@ QImage frmHistogram::currentChart()
     // Shared until the next drawing, which then draws into a picture of its
     // own: every caller keeps the chart as it was drawn for it.
     return tmpPic;
+}
+
+std::function<QImage()> frmHistogram::chartRenderer() const
+{
+    const auto white = [] {
+        QImage image(kPictureWidth, kPictureHeight, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        return image;
+    };
+    const auto poll = Voting::CurrentSession(true)->poll(m_pollIndex);
+    if (!poll)
+        return white;
+    auto picture = std::make_shared<chartingPicture>(kPictureWidth, kPictureHeight, 32);
+    if (!fillChart(*picture, poll, false)) {
+        return [white] {
+            QImage image = white();
+            QPainter g(&image);
+            drawNoData(g, image.width(), image.height());
+            return image;
+        };
+    }
+    // Everything the drawing reads outside the picture is taken now: the
+    // theme and the settings, and of the poll only what the labels' colours
+    // follow, in a copy of its own.
+    auto label = std::make_shared<PollData>(QString(), QString(), std::make_shared<RemoteNames>(),
+                                            PollData::ChoicePoints{});
+    label->setCorrectAnswer(poll->correctAnswer(), PollData::ChoicePoints{});
+    label->showAnswer = poll->showAnswer;
+    picture->labelPoll = label;
+    picture->takeLook();
+    return [picture] {
+        picture->drawChart();
+        return picture->picture();
+    };
 }
 
 // --- Paging and comparing --------------------------------------------------------

@@ -12,12 +12,14 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class ClickCanvas;
 class EventCanvas;
 class QTimer;
 class chartingPicture;
+class PollData;
 
 class frmHistogram : public FadeWindow
 {
@@ -28,6 +30,11 @@ public:
     static frmHistogram *instance();
     // The main window if it is open, without making it.
     static frmHistogram *existing();
+    // Builds the main window ahead of its first use, hidden and not yet
+    // opened, and draws it once off-screen (which, like any drawing of it,
+    // asks for the current session), so that a question's start only shows
+    // it. Nothing when the main window exists.
+    static void prepare();
     // The main window's pollIndex: the poll whose answer the charts' labels
     // follow. 0 while there is no main window, which is what a new one shows,
     // so rendering off-screen never has to open the window.
@@ -60,6 +67,10 @@ public:
     // The shown poll drawn at 400 x 300 on white. The picture is the
     // caller's own copy: later drawings never change it.
     QImage currentChart();
+    // The same picture, drawn later: the work returned holds a copy of what
+    // the drawing needs (the poll's entries, the theme's colours, the
+    // settings) and may run on any thread.
+    std::function<QImage()> chartRenderer() const;
     // UpdateSelf once, at the next tick of the heartbeat, however often it is
     // asked for before then: votes that arrive in batches (the browser's)
     // redraw the chart at most once a tick.
@@ -111,6 +122,11 @@ private:
     // A comparison window's place: next to the main window, covering none
     // of it when the screen has room.
     void placeBesideMain(const frmHistogram *main);
+    // Lays out `poll`'s chart in `picture`; false for a poll without votes.
+    // On the canvas the title keeps clear of the buttons.
+    bool fillChart(chartingPicture &picture, const std::shared_ptr<PollData> &poll, bool onCanvas) const;
+    static constexpr int kPictureWidth = 400;
+    static constexpr int kPictureHeight = 300;
     // Every window of this class still open, this one included.
     static QList<frmHistogram *> openWindows();
 

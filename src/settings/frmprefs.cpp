@@ -567,6 +567,10 @@ void frmPrefs::resetCommandBar()
     Preferences::PrefsSaveSingleValue(QStringLiteral("CommandBarLeft"), 0);
     if (m_winFrom)
         m_winFrom->move(0, 22);
+    // Single saves reach the file a moment later; the instructor asked for
+    // this one and is told whether it is there, so it is written now, as
+    // Set For Course writes.
+    Preferences::flush();
     if (settingsFileHolds({{QStringLiteral("CommandBarTop"), 22}, {QStringLiteral("CommandBarLeft"), 0}})) {
         DialogUtils::ShowMessage(QStringLiteral("Reset Successful"), QStringLiteral("Tallix"), this,
                                  QStringLiteral("Location of Tallix command bar reset successfully"));

@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -18,10 +20,14 @@
 namespace AtomicWrite {
 namespace {
 
-// The test injector's limit (FailAfter); -1 while none is set.
+// The tests' hooks: the injector's limit (FailAfter; -1 while none is set)
+// and the write counter. Writes on other threads read them too.
 struct Injection
 {
-    qint64 failAt = -1;
+    std::atomic<qint64> failAt{-1};
+    std::mutex mutex;
+    QString countedPath; // empty while no counter is alive
+    int counted = 0;
 };
 
 Injection &injection()
@@ -81,7 +87,7 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *error, Per
     else
         ::fchmod(temp.handle(), regular ? (old.st_mode & 07777) : newFileMode());
     // Writing needs no program state; only a test's injector lives there.
-    const qint64 limit = ProgramState::exists() ? injection().failAt : -1;
+    const qint64 limit = ProgramState::exists() ? injection().failAt.load() : -1;
     if (limit >= 0) {
         temp.write(bytes.constData(), std::min<qint64>(limit, bytes.size()));
         return fail(QStringLiteral("simulated write failure"));
@@ -98,6 +104,12 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *error, Per
     temp.setAutoRemove(false);
     temp.close();
     syncFolder(QFileInfo(path).absolutePath());
+    if (ProgramState::exists()) {
+        Injection &hooks = injection();
+        const std::lock_guard lock(hooks.mutex);
+        if (!hooks.countedPath.isEmpty() && hooks.countedPath == path)
+            ++hooks.counted;
+    }
     return true;
 }
 
@@ -285,6 +297,11 @@ QString temporaryTarget(const QString &name)
     return name.left(dot);
 }
 
+void prepareForThreads()
+{
+    (void)injection();
+}
+
 FailAfter::FailAfter(qint64 failAfter)
 {
     injection().failAt = failAfter;
@@ -294,6 +311,30 @@ FailAfter::~FailAfter()
 {
     if (ProgramState::exists())
         injection().failAt = -1;
+}
+
+WriteCounter::WriteCounter(const QString &path)
+{
+    Injection &hooks = injection();
+    const std::lock_guard lock(hooks.mutex);
+    hooks.countedPath = path;
+    hooks.counted = 0;
+}
+
+WriteCounter::~WriteCounter()
+{
+    if (!ProgramState::exists())
+        return;
+    Injection &hooks = injection();
+    const std::lock_guard lock(hooks.mutex);
+    hooks.countedPath.clear();
+}
+
+int WriteCounter::count() const
+{
+    Injection &hooks = injection();
+    const std::lock_guard lock(hooks.mutex);
+    return hooks.counted;
 }
 
 } // namespace AtomicWrite

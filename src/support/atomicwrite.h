@@ -17,7 +17,7 @@ enum class Permissions { Keep, OwnerOnly };
 
 // Writes `bytes` to `path`, creating missing folders. On failure the old file
 // is untouched, no temporary is left, `error` (when given) holds the reason
-// and the result is false.
+// and the result is false. Any thread may write.
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr,
                Permissions permissions = Permissions::Keep);
 
@@ -70,6 +70,11 @@ bool copyFile(const QString &source, const QString &path, QString *error = nullp
 // temporaries ("<target>.XXXXXX", six letters or digits); empty otherwise.
 QString temporaryTarget(const QString &name);
 
+// The tests' hooks below live in the program state. A part that writes from
+// a thread of its own calls this in its constructor: parts end newest first,
+// so the hooks then end after that part has stopped its thread.
+void prepareForThreads();
+
 // For tests: while alive, every write fails once `failAfter` bytes are
 // written (a value at or past the size fails the final rename).
 class FailAfter
@@ -79,6 +84,18 @@ public:
     ~FailAfter();
     FailAfter(const FailAfter &) = delete;
     FailAfter &operator=(const FailAfter &) = delete;
+};
+
+// For tests: while alive, counts the writes that replaced the file at
+// `path`, from any thread.
+class WriteCounter
+{
+public:
+    explicit WriteCounter(const QString &path);
+    ~WriteCounter();
+    WriteCounter(const WriteCounter &) = delete;
+    WriteCounter &operator=(const WriteCounter &) = delete;
+    int count() const;
 };
 
 } // namespace AtomicWrite

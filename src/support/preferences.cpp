@@ -1,5 +1,6 @@
 #include "support/preferences.h"
 #include "support/programstate.h"
+#include "support/serialworker.h"
 #include "support/atomicwrite.h"
 #include "support/dialogutils.h"
 #include "support/logfileutils.h"
@@ -13,10 +14,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QTimer>
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 namespace Preferences {
 namespace {
@@ -43,19 +48,98 @@ struct StoreContents
     QList<KeptEntry> kept;
 };
 
+// A write of single values, done on the worker thread: what it found in
+// the store file and what it did.
+struct SingleWrite
+{
+    QString path;
+    Dictionary values; // the values to store
+    ReadStatus read = ReadStatus::Ok;
+    QString readWhy;
+    bool written = false;
+    QString writeWhy;
+    Dictionary fileTable; // the file's table once written
+};
+
+SingleWrite writeSingleValues(const QString &path, const Dictionary &values);
+void startPendingWrite();
+
+// Single values (window places above all, saved on every move) reach the
+// store file on a worker thread, never on the window thread: what comes
+// within kCoalesceMs of the first change goes in one write, so a window that
+// slides or is dragged is written about once a second, and once more with
+// the place where it came to rest. One write at a time, in order.
+class DeferredWrites
+{
+public:
+    static constexpr int kCoalesceMs = 1000;
+
+    DeferredWrites();
+    // Waits for the write in flight. What is still waiting is written here,
+    // as the state ends, unless the file's folder is gone (a test's).
+    ~DeferredWrites();
+    DeferredWrites(const DeferredWrites &) = delete;
+    DeferredWrites &operator=(const DeferredWrites &) = delete;
+
+    // Values waiting for the next write, and the file they go to.
+    Dictionary pending;
+    QString path;
+
+    // Starts the wait before the next write, unless it runs already or a
+    // write is in flight (whose end starts it).
+    void schedule();
+    void stopWaiting() { m_timer.stop(); }
+    bool inFlight() const { return m_inFlight; }
+    void start(const QString &file, const Dictionary &values);
+    // Waits for the write in flight, if any, and gives its outcome.
+    std::optional<SingleWrite> finishInFlight();
+    // The outcome of the write in flight when it has ended; never waits.
+    std::optional<SingleWrite> takeFinished();
+    // Set while a save on the window thread runs: no write starts meanwhile
+    // (a message box it shows runs the event loop).
+    bool holding = false;
+
+private:
+    // Looks for the outcome of the write in flight, on the window thread.
+    void delivered();
+    static constexpr int kLookoutMs = 20;
+
+    QTimer m_timer;   // the wait before a write
+    QTimer m_lookout; // runs while a write is in flight
+    bool m_inFlight = false;
+    std::mutex m_mutex;
+    std::optional<SingleWrite> m_done; // guarded by m_mutex
+    // Last, so it ends first, with its job.
+    SerialWorker m_worker;
+};
+
 struct Store
 {
+    // The deferred writes' thread uses the whole-file writer's hooks.
+    Store() { AtomicWrite::prepareForThreads(); }
+
     Dictionary table;
     QList<KeptEntry> kept;
     QString file;
     bool loaded = false;
+    // Whether the table holds what the store file held: false while the
+    // file could not be read at start. A save then keeps what the file
+    // holds that the table lacks.
+    bool tableFromFile = true;
+    // What the store file holds, as far as the last read or write tells
+    // (onDiskKnown): a value it holds already is not written again.
+    Dictionary onDisk;
+    bool onDiskKnown = false;
     // Set while the store file does not hold the last table saved, so a
     // revert does not replace the running table with stale contents.
     bool lastWriteFailed = false;
-    // Set when the store file could not be read and had to stay where it
-    // is: nothing is saved over it for the rest of the run.
+    // Set while the store file cannot be read and stays where it is: nothing
+    // is saved over it. Every save looks again, so saving resumes once the
+    // file can be read or is gone.
     bool saveBlocked = false;
+    bool toldCannotRead = false;
     bool toldCannotWrite = false;
+    std::unique_ptr<DeferredWrites> deferred;
 };
 
 Store &store()
@@ -248,7 +332,136 @@ ReadStatus readFile(const QString &path, StoreContents &into, QString *why = nul
     return ReadStatus::Ok;
 }
 
-// Says once per run that settings cannot be saved.
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    return a.typeId() == b.typeId() && a == b;
+}
+
+// The file's bytes for the table and the entries kept as they stood.
+QByteArray fileBytes(const StoreContents &contents)
+{
+    QJsonArray entries;
+    for (const Dictionary::Entry &e : contents.table.entries())
+        entries.append(encode(e));
+    for (const KeptEntry &k : contents.kept) {
+        if (k.key.isEmpty() || !contents.table.hasKey(k.key))
+            entries.append(k.raw);
+    }
+    return QJsonDocument(entries).toJson(QJsonDocument::Indented);
+}
+
+// Writes the store file; false with the reason in `why`. Any thread.
+bool writeContents(const QString &path, const StoreContents &contents, QString &why)
+{
+    const QByteArray bytes = fileBytes(contents);
+    // The file holds "WebCode" and other secrets: only its owner may read it.
+    // A new file beside the old one, readable by its owner alone from its
+    // first byte, takes the old one's name: a link planted in its place is
+    // replaced, never written through.
+    if (AtomicWrite::writeFile(path, bytes, &why, AtomicWrite::Permissions::OwnerOnly))
+        return true;
+    // A folder the user cannot write to, holding a settings file they can:
+    // the file is rewritten in place rather than not at all, but only a
+    // regular file of its own (no link, pipe or second name), and made
+    // readable by its owner alone, as a file saved before this rule was not.
+    QFile f;
+    if (!FolderItemExtensions::openFile(f, path, FolderItemExtensions::Access::Rewrite,
+                                        FolderItemExtensions::Links::Refuse, nullptr, true))
+        return false;
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
+        why = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+SingleWrite writeSingleValues(const QString &path, const Dictionary &values)
+{
+    SingleWrite w;
+    w.path = path;
+    w.values = values;
+    // The file is read anew each time: another copy of the program may have
+    // saved keys of its own since.
+    StoreContents stored;
+    w.read = readFile(path, stored, &w.readWhy);
+    if (w.read != ReadStatus::Ok)
+        return w;
+    for (const Dictionary::Entry &e : values.entries()) {
+        stored.table.setValue(e.key, e.value);
+        dropKept(stored.kept, e.key);
+    }
+    w.written = writeContents(path, stored, w.writeWhy);
+    w.fileTable = stored.table;
+    return w;
+}
+
+DeferredWrites::DeferredWrites()
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(kCoalesceMs);
+    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [] { startPendingWrite(); });
+    m_lookout.setInterval(kLookoutMs);
+    QObject::connect(&m_lookout, &QTimer::timeout, &m_lookout, [this] { delivered(); });
+}
+
+DeferredWrites::~DeferredWrites()
+{
+    m_timer.stop();
+    m_lookout.stop();
+    m_worker.waitIdle();
+    const auto logFailure = [](const SingleWrite &w) {
+        if (w.read != ReadStatus::Ok)
+            LogFileUtils::LogAction(QStringLiteral("Settings: cannot read ") + w.path + QStringLiteral(": ") + w.readWhy);
+        else if (!w.written)
+            LogFileUtils::LogAction(QStringLiteral("Settings: cannot write ") + w.path + QStringLiteral(": ") + w.writeWhy);
+    };
+    if (const std::optional<SingleWrite> done = takeFinished())
+        logFailure(*done);
+    if (pending.isEmpty() || path.isEmpty())
+        return;
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir()) {
+        LogFileUtils::LogAction(QStringLiteral("Settings: not saved; the folder of ") + path + QStringLiteral(" is gone"));
+        return;
+    }
+    logFailure(writeSingleValues(path, pending));
+}
+
+void DeferredWrites::schedule()
+{
+    if (!m_inFlight && !m_timer.isActive())
+        m_timer.start();
+}
+
+void DeferredWrites::start(const QString &file, const Dictionary &values)
+{
+    m_inFlight = true;
+    m_worker.post([this, file, values] {
+        SingleWrite w = writeSingleValues(file, values);
+        const std::lock_guard lock(m_mutex);
+        m_done = std::move(w);
+    });
+    m_lookout.start();
+}
+
+std::optional<SingleWrite> DeferredWrites::finishInFlight()
+{
+    if (!m_inFlight)
+        return std::nullopt;
+    m_worker.waitIdle();
+    return takeFinished();
+}
+
+std::optional<SingleWrite> DeferredWrites::takeFinished()
+{
+    const std::lock_guard lock(m_mutex);
+    if (!m_done)
+        return std::nullopt;
+    m_inFlight = false;
+    m_lookout.stop();
+    return std::exchange(m_done, std::nullopt);
+}
+
+// Says once, until a save succeeds again, that settings cannot be saved.
 void tellCannotWrite(const QString &path, const QString &why)
 {
     LogFileUtils::LogAction(QStringLiteral("Settings: cannot write ") + path + QStringLiteral(": ") + why);
@@ -258,48 +471,7 @@ void tellCannotWrite(const QString &path, const QString &why)
     s.toldCannotWrite = true;
     DialogUtils::MsgBox(QStringLiteral("Tallix cannot save its settings.\n\n") + QDir::toNativeSeparators(path)
                         + QStringLiteral(": ") + why
-                        + QStringLiteral("\nSettings changed now are kept only until Tallix quits."));
-}
-
-// Writes the store file. On failure the user is told once per run, unless
-// the caller asked for the reason (`why`) to report it itself.
-bool writeFile(const QString &path, const StoreContents &contents, QString *why = nullptr)
-{
-    const auto fail = [&path, why](const QString &reason) {
-        if (why) {
-            *why = reason;
-            LogFileUtils::LogAction(QStringLiteral("Settings: cannot write ") + path + QStringLiteral(": ") + reason);
-        } else {
-            tellCannotWrite(path, reason);
-        }
-        return false;
-    };
-    QJsonArray entries;
-    for (const Dictionary::Entry &e : contents.table.entries())
-        entries.append(encode(e));
-    for (const KeptEntry &k : contents.kept) {
-        if (k.key.isEmpty() || !contents.table.hasKey(k.key))
-            entries.append(k.raw);
-    }
-    const QByteArray bytes = QJsonDocument(entries).toJson(QJsonDocument::Indented);
-    // The file holds "WebCode" and other secrets: only its owner may read it.
-    // A new file beside the old one, readable by its owner alone from its
-    // first byte, takes the old one's name: a link planted in its place is
-    // replaced, never written through.
-    QString reason;
-    if (AtomicWrite::writeFile(path, bytes, &reason, AtomicWrite::Permissions::OwnerOnly))
-        return true;
-    // A folder the user cannot write to, holding a settings file they can:
-    // the file is rewritten in place rather than not at all, but only a
-    // regular file of its own (no link, pipe or second name), and made
-    // readable by its owner alone, as a file saved before this rule was not.
-    QFile f;
-    if (!FolderItemExtensions::openFile(f, path, FolderItemExtensions::Access::Rewrite,
-                                        FolderItemExtensions::Links::Refuse, nullptr, true))
-        return fail(reason);
-    if (f.write(bytes) != bytes.size() || !f.flush())
-        return fail(f.errorString());
-    return true;
+                        + QStringLiteral("\nUntil it can, settings changed now are kept only until Tallix quits."));
 }
 
 // The first free name beside `path` for a damaged copy.
@@ -312,19 +484,22 @@ QString asideName(const QString &path)
 }
 
 // A store file that could not be read is never saved over: it is moved aside
-// when it is damaged, and otherwise left alone with saving switched off for
-// the run. Either way the user hears of it, since their settings are gone
-// from this run.
-void handleUnreadable(const QString &path, ReadStatus status, const QString &why)
+// when it is damaged, and otherwise left alone, and nothing is saved until
+// it can be read or is gone. Either way the user hears of it, once, since
+// their settings are gone from this run (at start) or not kept (later).
+void handleUnreadable(const QString &path, ReadStatus status, const QString &why, bool atStart = false)
 {
     Store &s = store();
     const QString shown = QDir::toNativeSeparators(path);
-    const QString heading = QStringLiteral("Tallix could not read its settings file and uses its default settings.\n\n");
+    const QString heading = atStart || !s.tableFromFile
+                                ? QStringLiteral("Tallix could not read its settings file and uses its default settings.\n\n")
+                                : QStringLiteral("Tallix cannot read its settings file.\n\n");
     LogFileUtils::LogAction(QStringLiteral("Settings: cannot read ") + path + QStringLiteral(": ") + why);
     if (status == ReadStatus::Damaged) {
         const QString aside = asideName(path);
         if (QFile::rename(path, aside)) {
             LogFileUtils::LogAction(QStringLiteral("Settings: the unreadable file was kept as ") + aside);
+            s.saveBlocked = false;
             DialogUtils::MsgBox(heading + shown + QStringLiteral(": ") + why + QStringLiteral("\nThe file was kept as ")
                                 + QDir::toNativeSeparators(aside)
                                 + QStringLiteral("; settings you change are saved in a new file."));
@@ -332,26 +507,125 @@ void handleUnreadable(const QString &path, ReadStatus status, const QString &why
         }
     }
     s.saveBlocked = true;
+    if (std::exchange(s.toldCannotRead, true))
+        return;
     DialogUtils::MsgBox(heading + shown + QStringLiteral(": ") + why
-                        + QStringLiteral("\nThe file is left as it is, and settings are not saved until Tallix "
-                                         "is started again."));
+                        + QStringLiteral("\nThe file is left as it is, and settings are not saved until Tallix can "
+                                         "read it or it is removed; until then, settings you change are kept only "
+                                         "until Tallix quits."));
 }
 
-// Reads the store for a save. False when the save must not go ahead.
-bool readForSave(const QString &path, StoreContents &into)
+// The store file can be saved over again.
+void saveResumes()
 {
     Store &s = store();
-    if (s.saveBlocked) {
-        LogFileUtils::LogAction(QStringLiteral("Settings: not saved; the settings file could not be read"));
-        return false;
-    }
-    QString why;
-    const ReadStatus status = readFile(path, into, &why);
-    if (status == ReadStatus::Ok)
-        return true;
-    handleUnreadable(path, status, why);
-    return !s.saveBlocked;
+    if (s.saveBlocked)
+        LogFileUtils::LogAction(QStringLiteral("Settings: the settings file can be read again; saving resumes"));
+    s.saveBlocked = false;
+    s.toldCannotRead = false;
 }
+
+// The outcome of a write of single values, on the window thread.
+void handleSingleWrite(const SingleWrite &w)
+{
+    Store &s = store();
+    if (w.path != s.file)
+        return;
+    if (w.read != ReadStatus::Ok) {
+        s.onDiskKnown = false;
+        handleUnreadable(w.path, w.read, w.readWhy);
+        // Moved aside: the values go into a new file.
+        if (!s.saveBlocked && s.deferred) {
+            for (const Dictionary::Entry &e : w.values.entries()) {
+                if (!s.deferred->pending.hasKey(e.key))
+                    s.deferred->pending.setValue(e.key, e.value);
+            }
+        }
+        return;
+    }
+    saveResumes();
+    if (!w.written) {
+        s.onDiskKnown = false;
+        tellCannotWrite(w.path, w.writeWhy);
+        return;
+    }
+    s.toldCannotWrite = false;
+    s.onDisk = w.fileTable;
+    s.onDiskKnown = true;
+}
+
+// The values still waiting, less those the file holds already.
+Dictionary takePending()
+{
+    Store &s = store();
+    Dictionary values;
+    const Dictionary pending = std::exchange(s.deferred->pending, {});
+    for (const Dictionary::Entry &e : pending.entries()) {
+        if (!s.onDiskKnown || !s.onDisk.hasKey(e.key) || !sameValue(s.onDisk.value(e.key), e.value))
+            values.setValue(e.key, e.value);
+    }
+    return values;
+}
+
+void startPendingWrite()
+{
+    Store &s = store();
+    if (!s.deferred || s.deferred->inFlight())
+        return;
+    if (s.deferred->holding) {
+        s.deferred->schedule();
+        return;
+    }
+    const Dictionary values = takePending();
+    if (!values.isEmpty())
+        s.deferred->start(s.deferred->path, values);
+}
+
+void DeferredWrites::delivered()
+{
+    // A flush may have taken the outcome already.
+    if (const std::optional<SingleWrite> w = takeFinished())
+        handleSingleWrite(*w);
+    if (!pending.isEmpty())
+        schedule();
+}
+
+DeferredWrites &deferredWrites()
+{
+    Store &s = store();
+    if (!s.deferred)
+        s.deferred = std::make_unique<DeferredWrites>();
+    return *s.deferred;
+}
+
+// Waits for the write in flight and handles its outcome.
+void finishDeferredWrite()
+{
+    Store &s = store();
+    if (!s.deferred)
+        return;
+    if (const std::optional<SingleWrite> w = s.deferred->finishInFlight())
+        handleSingleWrite(*w);
+}
+
+// Holds back the deferred writes while a save runs on the window thread.
+class HoldDeferredWrites
+{
+public:
+    HoldDeferredWrites()
+        : m_writes(deferredWrites())
+        , m_was(std::exchange(m_writes.holding, true))
+    {
+        finishDeferredWrite();
+    }
+    ~HoldDeferredWrites() { m_writes.holding = m_was; }
+    HoldDeferredWrites(const HoldDeferredWrites &) = delete;
+    HoldDeferredWrites &operator=(const HoldDeferredWrites &) = delete;
+
+private:
+    DeferredWrites &m_writes;
+    bool m_was;
+};
 
 Dictionary &table()
 {
@@ -365,8 +639,13 @@ Dictionary &table()
             s.table = contents.table;
             s.kept = contents.kept;
         } else {
-            handleUnreadable(storeFile(), status, why);
+            handleUnreadable(storeFile(), status, why, true);
+            // Moved aside, the file holds nothing, as the table does; left
+            // where it is, it holds what the table lacks.
+            s.tableFromFile = !s.saveBlocked;
         }
+        s.onDisk = contents.table;
+        s.onDiskKnown = s.tableFromFile;
     }
     return s.table;
 }
@@ -383,8 +662,25 @@ QString storeFile()
 
 void setStoreFile(const QString &path)
 {
+    // What the old file is owed reaches it first.
+    flush();
     store() = Store();
     store().file = path;
+}
+
+void flush()
+{
+    Store &s = store();
+    if (!s.deferred)
+        return;
+    const HoldDeferredWrites hold;
+    s.deferred->stopWaiting();
+    // A damaged file moved aside gives the values back once, for a new file.
+    for (int round = 0; round < 2 && !s.deferred->pending.isEmpty(); ++round) {
+        const Dictionary values = takePending();
+        if (!values.isEmpty())
+            handleSingleWrite(writeSingleValues(s.deferred->path, values));
+    }
 }
 
 QVariant PrefsValue(const QString &key, const QVariant &fallback)
@@ -406,37 +702,86 @@ void PrefsSetValue(const QString &key, const QVariant &value)
 void PrefsSaveSingleValue(const QString &key, const QVariant &value)
 {
     PrefsSetValue(key, value);
-    StoreContents stored;
-    if (!readForSave(storeFile(), stored))
+    Store &s = store();
+    DeferredWrites &writes = deferredWrites();
+    if (!writes.pending.hasKey(key) && s.onDiskKnown && s.onDisk.hasKey(key) && sameValue(s.onDisk.value(key), value))
         return;
-    stored.table.setValue(key, value);
-    dropKept(stored.kept, key);
-    writeFile(storeFile(), stored);
+    writes.path = storeFile();
+    writes.pending.setValue(key, value);
+    writes.schedule();
 }
 
 bool PrefsSave(QString *failure)
 {
     Store &s = store();
     Dictionary &t = table();
-    if (s.saveBlocked) {
-        LogFileUtils::LogAction(QStringLiteral("Settings: not saved; the settings file could not be read"));
-        if (failure)
-            *failure = QStringLiteral("the settings file %1 could not be read when Tallix started, so Tallix does "
-                                      "not save over it")
-                           .arg(QDir::toNativeSeparators(storeFile()));
+    // The write in flight ends first; the values still waiting are in the
+    // table and go with it.
+    const HoldDeferredWrites hold;
+    const QString path = storeFile();
+    const auto fail = [&](const QString &why) {
         s.lastWriteFailed = true;
+        s.onDiskKnown = false;
+        if (failure)
+            *failure = why;
         return false;
+    };
+    StoreContents contents{t, s.kept};
+    if (s.saveBlocked || !s.tableFromFile) {
+        // The file could not be read: it is saved over only once it can be
+        // read (or is gone), and keeps what it holds that the table lacks.
+        StoreContents found;
+        QString why;
+        ReadStatus status = readFile(path, found, &why);
+        if (status == ReadStatus::Damaged) {
+            handleUnreadable(path, status, why);
+            if (!s.saveBlocked) {
+                found = StoreContents();
+                status = ReadStatus::Ok;
+            }
+        } else if (status == ReadStatus::Unreadable) {
+            s.saveBlocked = true;
+        }
+        if (status != ReadStatus::Ok) {
+            LogFileUtils::LogAction(QStringLiteral("Settings: not saved; the settings file cannot be read: ") + why);
+            return fail(QStringLiteral("the settings file %1 cannot be read (%2), so Tallix does not save over it")
+                            .arg(QDir::toNativeSeparators(path), why));
+        }
+        saveResumes();
+        if (!s.tableFromFile) {
+            for (const Dictionary::Entry &e : found.table.entries()) {
+                if (!contents.table.hasKey(e.key))
+                    contents.table.setValue(e.key, e.value);
+            }
+            for (const KeptEntry &k : std::as_const(found.kept)) {
+                if (k.key.isEmpty() || !contents.table.hasKey(k.key))
+                    contents.kept.append(k);
+            }
+        }
     }
-    s.lastWriteFailed = !writeFile(storeFile(), {t, s.kept}, failure);
-    if (s.lastWriteFailed && failure)
-        *failure = QDir::toNativeSeparators(storeFile()) + QStringLiteral(": ") + *failure;
-    return !s.lastWriteFailed;
+    QString why;
+    if (!writeContents(path, contents, why)) {
+        if (failure)
+            LogFileUtils::LogAction(QStringLiteral("Settings: cannot write ") + path + QStringLiteral(": ") + why);
+        else
+            tellCannotWrite(path, why);
+        return fail(QDir::toNativeSeparators(path) + QStringLiteral(": ") + why);
+    }
+    s.lastWriteFailed = false;
+    s.toldCannotWrite = false;
+    s.tableFromFile = true;
+    s.onDisk = contents.table;
+    s.onDiskKnown = true;
+    if (s.deferred)
+        s.deferred->pending.clear();
+    return true;
 }
 
 void PrefsRevert()
 {
     Store &s = store();
     Dictionary &t = table();
+    flush();
     if (s.lastWriteFailed) {
         LogFileUtils::LogAction(QStringLiteral("Settings: last save failed, keeping the running settings"));
         return;
@@ -449,6 +794,8 @@ void PrefsRevert()
     }
     t = stored.table;
     s.kept = stored.kept;
+    s.onDisk = stored.table;
+    s.onDiskKnown = true;
 }
 
 Dictionary &PrefsDictionary()

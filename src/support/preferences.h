@@ -13,10 +13,14 @@ namespace Preferences {
 QVariant PrefsValue(const QString &key, const QVariant &fallback);
 QString PrefsString(const QString &key);
 void PrefsSetValue(const QString &key, const QVariant &value);
+// Sets the key and keeps it for the next run. The file is written on a worker
+// thread, about a second after the first change, with every value saved
+// meanwhile; a value the file holds already is not written again.
 void PrefsSaveSingleValue(const QString &key, const QVariant &value);
-// Writes the whole table to the store; false when it could not. Without
-// `failure` the user is told of a failed write (once per run); with it the
-// reason goes there and the caller reports it.
+// Writes the whole table to the store, at once; false when it could not.
+// Without `failure` the user is told of a failed write (once, until a save
+// succeeds again); with it the reason goes there and the caller reports it.
+// A file that could not be read is looked at again by every save.
 bool PrefsSave(QString *failure = nullptr);
 void PrefsRevert();
 Dictionary &PrefsDictionary();
@@ -34,10 +38,15 @@ bool PrefsBool(const QString &key, bool fallback);
 //
 // The file is the user's only copy of their settings, so it is never lost to
 // a fault: a file that cannot be read is moved aside (or, when it cannot be
-// moved, saving is off for the run) and the user is told once; an entry whose
-// value does not fit its declared type reads as absent and stays in the file
-// unchanged until something sets it; the file is readable by its owner only.
+// moved, nothing is saved until it can be read or is gone) and the user is
+// told once; an entry whose value does not fit its declared type reads as
+// absent and stays in the file unchanged until something sets it; the file
+// is readable by its owner only.
 QString storeFile();
 void setStoreFile(const QString &path);
+
+// Writes the single values still waiting, now, after the write in flight:
+// at the program's end, and before the file is read back.
+void flush();
 
 } // namespace Preferences

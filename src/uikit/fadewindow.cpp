@@ -84,6 +84,15 @@ void FadeWindow::appear()
     requestUIUpdates();
 }
 
+void FadeWindow::createNativeWindow()
+{
+    if (floater) {
+        UIDeclares::SetLevel(this, kFloatingLevel);
+        UIDeclares::MakeFloat(this);
+    }
+    (void)winId();
+}
+
 FadeTimer *FadeWindow::uiTimer()
 {
     Fading &f = fading();

@@ -42,6 +42,10 @@ public:
     // window. An Event_Open that must show the window earlier (to put a
     // modal alert above it) calls it itself.
     void appear();
+    // For a window built ahead of its first use: makes its window-system
+    // window now, floating as appear() will have it, without showing it, so
+    // that opening it later only shows it.
+    void createNativeWindow();
 
     // --- Shared state ------------------------------------------------------
     static FadeTimer *uiTimer();

@@ -4,6 +4,7 @@
 #include "session/currentsession.h"
 #include "support/appquit.h"
 #include "support/dialogutils.h"
+#include "voting/chartpictures.h"
 #include "voting/resultschart.h"
 #include "voting/votedispatcher.h"
 
@@ -54,8 +55,13 @@ void LinkPolicy::acceptanceStopped()
     if (const auto poll = session->poll(-1))
         poll->stop();
     session->save(QString(), QString());
-    // The chart window must show the stopped poll before its picture is taken.
-    session->setChart(-1, Seam<ResultsChart>::get().chartPicture(session->pollIndex()));
+    // The chart window must show the stopped poll before its picture is
+    // taken; the picture itself is drawn and stored on the pictures' worker.
+    const qint32 index = session->pollIndex();
+    if (std::function<QByteArray()> render = Seam<ResultsChart>::get().chartPicture(index))
+        storeChartPicture(session, index, std::move(render));
+    else
+        session->setChart(index, QByteArray());
 }
 
 } // namespace Voting

@@ -22,7 +22,8 @@ public:
     // presenter), quit the program: looping on those would hang.
     bool retryLostBase() override;
     // During a question: stop the poll, save, point the results chart at it
-    // and store the chart's picture with the poll, in this order.
+    // and take the chart's picture, in this order; the picture is drawn and
+    // stored with the poll on a worker (chartpictures.h).
     void acceptanceStopped() override;
 };
 

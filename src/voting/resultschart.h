@@ -7,13 +7,17 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 class ResultsChart
 {
 public:
     virtual ~ResultsChart() = default;
-    // The chart's 400 x 300 rendering of the poll at `pollIndex` of the
-    // current session, encoded as JPEG; empty when there is no chart window.
-    virtual QByteArray chartPicture(int pollIndex)
+    // Points the chart at the poll at `pollIndex` of the current session and
+    // returns the work that draws its 400 x 300 rendering and encodes it as
+    // JPEG: the work holds what it needs and may run on any thread (empty
+    // bytes when the drawing fails). None when there is no chart window.
+    virtual std::function<QByteArray()> chartPicture(int pollIndex)
     {
         Q_UNUSED(pollIndex);
         return {};

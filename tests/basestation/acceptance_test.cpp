@@ -3,6 +3,7 @@
 
 #include "session/currentsession.h"
 #include "support/logfileutils.h"
+#include "voting/chartpictures.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,7 @@ TEST_F(AcceptanceTest, StopDuringAQuestionReadsTheLastVotesBeforeFinishingThePol
     EXPECT_EQ(poll->uniqueVoteCount(), 3);
     EXPECT_EQ(m_session.totals, 1) << "saved once";
     EXPECT_EQ(m_session.charts, QList<int>{0});
+    Voting::finishChartPictures();
     EXPECT_EQ(session->chart(-1), QByteArray("chart of poll 0"));
     EXPECT_FALSE(acceptingVotes(m_base));
     EXPECT_FALSE(m_sim->acceptingVotes());

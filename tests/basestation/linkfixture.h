@@ -105,12 +105,14 @@ class RecordingSessionHooks : public TotalsPoster, public ResultsChart
 {
 public:
     void postTotals() override { ++totals; }
-    QByteArray chartPicture(int pollIndex) override
+    // Taken on the window thread; the picture itself is made on the
+    // pictures' worker (Voting::finishChartPictures waits for it).
+    std::function<QByteArray()> chartPicture(int pollIndex) override
     {
         charts << pollIndex;
         if (onChart)
             onChart();
-        return QByteArray("chart of poll ") + QByteArray::number(pollIndex);
+        return [pollIndex] { return QByteArray("chart of poll ") + QByteArray::number(pollIndex); };
     }
     void update() override { ++chartUpdates; }
     int totals = 0;

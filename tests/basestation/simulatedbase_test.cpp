@@ -8,6 +8,7 @@
 #include "support/logfileutils.h"
 #include "support/preferences.h"
 #include "support/zizozevchecksum.h"
+#include "voting/chartpictures.h"
 
 #include <QEventLoop>
 #include <QSet>
@@ -219,6 +220,7 @@ TEST_F(SimulatedBaseTest, AQuestionFromStartToStop)
 
     EXPECT_FALSE(poll->running());
     EXPECT_EQ(poll->uniqueVoteCount(), 30);
+    Voting::finishChartPictures();
     EXPECT_EQ(session->chart(-1), QByteArray("chart of poll 0"));
     EXPECT_FALSE(actions().join(QLatin1Char('\n')).contains(QStringLiteral("expected")));
     EXPECT_FALSE(actions().contains(QStringLiteral("Cksum doesn't match")));

@@ -1,11 +1,14 @@
 // The bar's window: its making, place, sizes, pages, marks and the internal
 // commands outside its visible area.
 #include "barfixture.h"
+#include "waitfor.h"
 #include "widgetpart.h"
 
 #include "commandbar/frmcommand.h"
 #include "session/currentsession.h"
 #include "session/modgeneralfunctions.h"
+#include "support/atomicwrite.h"
+#include "support/gui/uideclares.h"
 #include "support/preferences.h"
 #include "uikit/clickcanvas.h"
 #include "uikit/fadetimer.h"
@@ -260,6 +263,7 @@ TEST_F(FrmCommandWindowTest, MovesAreKeptAtOnceAndWrittenWhenADragEnds)
     bar->show();
     QApplication::processEvents();
     bar->move(50, 60);
+    Preferences::flush();
     EXPECT_EQ(storedSetting(QStringLiteral("CommandBarLeft")), 50);
     EXPECT_EQ(storedSetting(QStringLiteral("CommandBarTop")), 60);
 
@@ -271,8 +275,60 @@ TEST_F(FrmCommandWindowTest, MovesAreKeptAtOnceAndWrittenWhenADragEnds)
     QApplication::sendEvent(bar, &move);
     EXPECT_EQ(bar->pos(), QPoint(80, 80));
     EXPECT_EQ(Preferences::PrefsInt(QStringLiteral("CommandBarLeft"), 0), 80);
+    Preferences::flush();
     EXPECT_EQ(storedSetting(QStringLiteral("CommandBarLeft")), 50);
     QTest::mouseRelease(bar, Qt::LeftButton, {}, grip);
+    Preferences::flush();
     EXPECT_EQ(storedSetting(QStringLiteral("CommandBarLeft")), 80);
     EXPECT_EQ(storedSetting(QStringLiteral("CommandBarTop")), 80);
+}
+
+// Every frame of the bar's unfolding and folding moves it: its place reaches
+// the file once per slide, after it, never from the window thread.
+TEST_F(FrmCommandWindowTest, ASlideWritesThePlaceOnceAfterwardsNotOncePerFrame)
+{
+    struct SteppedSlide : UIDeclares::WindowBackend
+    {
+        int frames = 0;
+        void transition(QWidget *window, const QRect &target) override
+        {
+            const QRect from = window->frameGeometry();
+            const QRect inner = window->geometry();
+            const QMargins frame(inner.left() - from.left(), inner.top() - from.top(), from.right() - inner.right(),
+                                 from.bottom() - inner.bottom());
+            for (int step = 1; step <= 12; ++step) {
+                ++frames;
+                const auto at = [step](int a, int b) { return a + (b - a) * step / 12; };
+                window->setGeometry(QRect(QPoint(at(from.left(), target.left()), at(from.top(), target.top())),
+                                          QPoint(at(from.right(), target.right()), at(from.bottom(), target.bottom())))
+                                    - frame);
+            }
+        }
+    } slide;
+    Seam<UIDeclares::WindowBackend>::Scoped sliding(&slide);
+    frmCommand *bar = openBar();
+    bar->show();
+    QApplication::processEvents();
+    // At the foot of the screen, so unfolding pushes the bar up.
+    bar->move(40, QGuiApplication::primaryScreen()->geometry().height() - bar->height());
+    Preferences::flush();
+    const int restingTop = bar->y();
+    AtomicWrite::WriteCounter writes(Preferences::storeFile());
+
+    bar->ResizeToPage(1);
+    EXPECT_GT(slide.frames, 1);
+    EXPECT_LT(bar->y(), restingTop);
+    EXPECT_EQ(writes.count(), 0);
+    ASSERT_TRUE(waitFor([&] { return writes.count() > 0; }));
+    Preferences::flush();
+    EXPECT_EQ(writes.count(), 1);
+    EXPECT_EQ(storedSetting(QStringLiteral("CommandBarTop")), bar->y());
+
+    bar->ResizeToPage(-1);
+    EXPECT_EQ(bar->y(), restingTop);
+    EXPECT_EQ(writes.count(), 1);
+    Preferences::flush();
+    EXPECT_EQ(writes.count(), 2);
+    EXPECT_EQ(storedSetting(QStringLiteral("CommandBarTop")), restingTop);
+    EXPECT_EQ(storedSetting(QStringLiteral("CommandBarLeft")), 40);
 }

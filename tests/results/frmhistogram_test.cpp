@@ -20,6 +20,9 @@
 #include <QScreen>
 #include <QTest>
 
+#include <functional>
+#include <thread>
+
 namespace {
 
 class HistogramTest : public ResultsTest
@@ -511,6 +514,55 @@ TEST_F(HistogramTest, CurrentChartIsA400By300PictureWhateverTheWindowsSize)
     part<EventCanvas>(w, "cvsHist")->grab();
     EXPECT_EQ(QSize(w->chartPicture()->width(), w->chartPicture()->height()), part<EventCanvas>(w, "cvsHist")->size());
     EXPECT_TRUE(hasColour(chart, chart.rect(), QColor(36, 152, 218)));
+}
+
+// The picture stored with a stopped poll is drawn on another thread: what it
+// shows is the chart as it stood when asked for, pixel for pixel, whatever
+// the poll, its answer or the settings do meanwhile.
+TEST_F(HistogramTest, TheChartDrawnOnAnotherThreadIsTheChartAsAskedFor)
+{
+    struct Case
+    {
+        const char *name;
+        int chartType;
+        std::initializer_list<int> counts;
+        int correct; // revealed when not 0
+    };
+    const Case cases[] = {
+        {"bars", 1, {3, 1, 0, 2, 0}, 0},
+        {"bars, answer revealed", 1, {3, 1, 0, 2, 0}, 3},
+        {"pie, answer revealed", 0, {1, 2, 4, 0, 1}, 2},
+        {"monochrome bars, answer revealed", 2, {0, 5, 1, 0, 0}, 3},
+        {"no votes", 1, {}, 0},
+    };
+    frmHistogram *w = frmHistogram::instance();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setSetting(QStringLiteral("ChartType"), c.chartType);
+        const auto poll = addPoll(QString::fromUtf8(c.name), c.counts);
+        poll->setCorrectAnswer(c.correct);
+        poll->showAnswer = c.correct != 0;
+        w->setPollIndex(session()->pollCount() - 1);
+        const QImage expected = w->currentChart().copy();
+        const std::function<QImage()> render = w->chartRenderer();
+
+        setSetting(QStringLiteral("ChartType"), (c.chartType + 1) % 3);
+        poll->setCorrectAnswer(c.correct == 1 ? 2 : 1);
+        poll->showAnswer = !poll->showAnswer;
+        poll->Name = QStringLiteral("Renamed");
+        QImage drawn;
+        std::thread worker([&] { drawn = render(); });
+        worker.join();
+        EXPECT_EQ(drawn.size(), QSize(400, 300));
+        EXPECT_TRUE(drawn == expected);
+    }
+    // No poll at that index: a white picture.
+    w->setPollIndex(session()->pollCount());
+    const std::function<QImage()> render = w->chartRenderer();
+    QImage drawn;
+    std::thread worker([&] { drawn = render(); });
+    worker.join();
+    EXPECT_EQ(inkCount(drawn, drawn.rect()), 0);
 }
 
 TEST_F(HistogramTest, EachPollKeepsItsOwnPictureAndNoDataCoversNoEarlierChart)

@@ -23,6 +23,7 @@
 #include "support/preferences.h"
 #include "support/zizozevchecksum.h"
 #include "uikit/clickcanvas.h"
+#include "voting/chartpictures.h"
 #include "support/programstate.h"
 
 #include <QApplication>
@@ -268,6 +269,8 @@ void gridScene(int remotes)
     wait(5500);
     pump.stop();
     ZizozevExtensions::stoppedAcceptingVotes(base);
+    // The pictures are drawn and written on a worker of their own.
+    Voting::finishChartPictures();
     for (int i = 0; i < 2; ++i) {
         const QString stored = session->pollPicFile(QStringLiteral("C"), i);
         const QString copy = QDir(g_out).filePath(QStringLiteral("stored-chart-poll%1.jpg").arg(i));

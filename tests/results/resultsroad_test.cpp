@@ -30,6 +30,9 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
+
+#include <type_traits>
 
 namespace {
 
@@ -100,6 +103,43 @@ TEST_F(ResultsRoadTest, PressesDuringAQuestionFillTheGrid)
     EXPECT_EQ(grid->votes().mid(1), (QStringList{"", ""}));
 }
 
+// Before the first question the idle bar has the results windows built,
+// hidden, in steps of their own; the question's start only opens them.
+TEST_F(ResultsRoadTest, TheFirstQuestionOpensResultsWindowsBuiltBeforeIt)
+{
+    const auto hidden = [](auto *none) {
+        using W = std::remove_pointer_t<decltype(none)>;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *w = qobject_cast<W *>(top); w && !w->isVisible())
+                return w;
+        }
+        return static_cast<W *>(nullptr);
+    };
+    frmCommand *bar = Wiring::commandBar();
+    bar->pumpOnce();
+    ASSERT_TRUE(waitFor([&] { return hidden(static_cast<frmHistogram *>(nullptr)) && hidden(static_cast<frmGrid *>(nullptr)); }));
+    QPointer<frmHistogram> chart = hidden(static_cast<frmHistogram *>(nullptr));
+    QPointer<frmGrid> grid = hidden(static_cast<frmGrid *>(nullptr));
+    EXPECT_EQ(frmHistogram::existing(), nullptr);
+    EXPECT_EQ(frmGrid::existing(), nullptr);
+
+    // Once per bar: later idle steps build nothing more.
+    bar->pumpOnce();
+    QApplication::processEvents();
+    int charts = 0;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        charts += qobject_cast<frmHistogram *>(top) != nullptr;
+    EXPECT_EQ(charts, 1);
+
+    question(QStringLiteral("Q1"), {{0x000101, 1}});
+    EXPECT_EQ(frmHistogram::existing(), chart.data());
+    EXPECT_EQ(frmGrid::existing(), grid.data());
+    ASSERT_TRUE(chart && grid);
+    EXPECT_TRUE(chart->isVisible());
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_EQ(grid->ids().mid(1), QStringList{ZizozevChecksum::normalisedRemoteID(0x000101)});
+}
+
 TEST_F(ResultsRoadTest, EveryStoppedPollKeepsItsOwnChartOnDisk)
 {
     question(QStringLiteral("Colours"), {{0x000101, 1}, {0x000202, 1}, {0x000303, 2}});
@@ -107,6 +147,8 @@ TEST_F(ResultsRoadTest, EveryStoppedPollKeepsItsOwnChartOnDisk)
     question(QStringLiteral("Nobody"), {});
     const auto s = session();
     ASSERT_EQ(s->pollCount(), 3);
+    // Drawn and written on the pictures' worker.
+    ASSERT_TRUE(waitFor([&] { return s->hasChart(0) && s->hasChart(1) && s->hasChart(2); }));
     QList<QByteArray> files;
     QList<QImage> pictures;
     for (int i = 0; i < 3; ++i) {

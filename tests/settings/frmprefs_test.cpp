@@ -418,6 +418,7 @@ TEST_F(FrmPrefsTest, SetForCourseThatCannotSaveSaysSoAndKeepsTheChanges)
     // The session is still open to it.
     presenter.expectMessage(); // the store's own word that "Zentrel" was not saved
     m_window->HandleButtonAction(frmPrefs::SetForSession);
+    Preferences::flush();
     EXPECT_TRUE(gone());
     EXPECT_EQ(value("CourseName").toString(), s("Geology"));
 }

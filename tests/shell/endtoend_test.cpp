@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSet>
@@ -446,6 +447,24 @@ TEST(EndToEndTest, AQuestionFromTheBarTakesTheCrowdsVotesIntoTheSessionFile)
     stopProcess(xvfb);
     EXPECT_TRUE(stillRunning) << "the program ended early";
     EXPECT_EQ(second.polls, 2) << "play did not stop the second question";
+    // The program's end (SIGTERM, so the last stop's picture may still have
+    // been in the making) leaves each poll's chart picture, and the bar's
+    // place in the settings.
+    const QDir sessions(course.filePath(QStringLiteral("SessionData")));
+    for (int poll = 0; poll < 2; ++poll) {
+        const QStringList pictures = sessions.entryList({QStringLiteral("L*_C%1.jpg").arg(poll)}, QDir::Files);
+        ASSERT_EQ(pictures.size(), 1) << "poll " << poll;
+        QImage picture;
+        EXPECT_TRUE(picture.load(sessions.filePath(pictures.constFirst()), "JPG"));
+        EXPECT_EQ(picture.size(), QSize(400, 300));
+    }
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    QStringList stored;
+    for (const QJsonValue &entry : QJsonDocument::fromJson(settings.readAll()).array())
+        stored << entry.toObject().value(QStringLiteral("key")).toString();
+    EXPECT_TRUE(stored.contains(QStringLiteral("CommandBarTop")) && stored.contains(QStringLiteral("CommandBarLeft")))
+        << stored.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(stored.contains(QStringLiteral("Timer")));
     if (!during.isNull())
         during.save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tallix-endtoend-bar.png")));
 }

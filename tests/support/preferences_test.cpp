@@ -2,7 +2,9 @@
 #include "support/prefshelpers.h"
 #include "fifoprobe.h"
 #include "testenv.h"
+#include "waitfor.h"
 
+#include "support/atomicwrite.h"
 #include "support/dialogutils.h"
 #include "support/logfileutils.h"
 
@@ -286,6 +288,7 @@ TEST_F(PreferencesTest, DamagedFileIsKeptAsideAndTheUserToldOnce)
         // second word to the user, and the damaged copy stays as it was.
         PrefsSaveSingleValue(s("CommandBarLeft"), 12);
         PrefsSaveSingleValue(s("CommandBarTop"), 34);
+        flush();
         EXPECT_EQ(presenter.shown().size(), 1);
         EXPECT_EQ(storedEntries(file).size(), 2);
         EXPECT_EQ(readFile(QStringLiteral("case%1/settings.json.damaged").arg(i - 1)), bytes);
@@ -393,6 +396,7 @@ TEST_F(PreferencesTest, ReadOnlyFolderWithWritableFileStillSaves)
         PrefsSetValue(s("CourseName"), s("Physics"));
         PrefsSave();
         PrefsSaveSingleValue(s("CommandBarLeft"), 12);
+        flush();
     }
     setStoreFile(file);
     EXPECT_EQ(PrefsString(s("CourseName")), s("Physics"));
@@ -459,12 +463,14 @@ TEST_F(PreferencesTest, FileIsReadableByItsOwnerOnly)
     PrefsSave();
     EXPECT_EQ(modeOf(storeFile()), 0600);
     PrefsSaveSingleValue(s("CommandBarLeft"), 3);
+    flush();
     EXPECT_EQ(modeOf(storeFile()), 0600);
 
     // A file saved by an older version, readable by everyone, is closed on
     // the next save of either kind.
     setMode(storeFile(), 0644);
     PrefsSaveSingleValue(s("CommandBarLeft"), 4);
+    flush();
     EXPECT_EQ(modeOf(storeFile()), 0600);
     setMode(storeFile(), 0644);
     PrefsSave();
@@ -484,6 +490,7 @@ TEST_F(PreferencesTest, ALinkInPlaceOfTheFileIsReplacedNotWrittenThrough)
     PrefsSetValue(s("WebCode"), s("s3cret"));
     PrefsSave();
     PrefsSaveSingleValue(s("CommandBarLeft"), 5);
+    flush();
     EXPECT_EQ(readFile(s("elsewhere.txt")), QByteArray("[]"));
     EXPECT_EQ(modeOf(target), 0644);
     EXPECT_FALSE(QFileInfo(file).isSymLink());
@@ -538,4 +545,128 @@ TEST_F(PreferencesTest, DefaultFileIgnoresARelativeXdgConfigHome)
     EXPECT_EQ(relative, home);
     EXPECT_EQ(dotted, home);
     EXPECT_EQ(absolute, s("/srv/cfg/Tallix/settings.json"));
+}
+
+// Window places are saved on every move, frame after frame of a slide: the
+// file is written on a worker thread, once for the whole burst, with the
+// last place; a value the file holds already is not written again.
+TEST_F(PreferencesTest, SingleValuesOfABurstOfMovesAreWrittenOnceOnAWorker)
+{
+    PrefsSave();
+    const QString file = storeFile();
+    AtomicWrite::WriteCounter writes(file);
+    for (int frame = 0; frame < 30; ++frame) {
+        PrefsSaveSingleValue(s("CommandBarTop"), 500 - frame);
+        PrefsSaveSingleValue(s("CommandBarLeft"), 7);
+    }
+    EXPECT_EQ(writes.count(), 0) << "written on the window thread";
+    EXPECT_EQ(PrefsInt(s("CommandBarTop"), 0), 471);
+    ASSERT_TRUE(waitFor([&] { return writes.count() > 0; }));
+    EXPECT_EQ(storedEntry(file, s("CommandBarTop")).value(s("value")).toInt(), 471);
+    EXPECT_EQ(storedEntry(file, s("CommandBarLeft")).value(s("value")).toInt(), 7);
+
+    // The same place again beside a new value: one write, of the new one.
+    PrefsSaveSingleValue(s("CommandBarTop"), 471);
+    PrefsSaveSingleValue(s("GraphLeft"), 300);
+    PrefsSaveSingleValue(s("GraphLeft"), 200);
+    flush();
+    EXPECT_EQ(writes.count(), 2);
+    EXPECT_EQ(storedEntry(file, s("GraphLeft")).value(s("value")).toInt(), 200);
+
+    // Moves that came back to the stored place before the write: none.
+    PrefsSaveSingleValue(s("CommandBarTop"), 300);
+    PrefsSaveSingleValue(s("CommandBarTop"), 471);
+    PrefsSaveSingleValue(s("GraphLeft"), 200);
+    flush();
+    EXPECT_EQ(writes.count(), 2);
+}
+
+// A place saved just before the end of the run reaches the file.
+TEST_F(PreferencesTest, AValueStillWaitingIsWrittenAsTheRunEnds)
+{
+    const QString file = path(s("settings.json"));
+    setStoreFile(file);
+    PrefsSaveSingleValue(s("CommandBarLeft"), 33);
+    EXPECT_FALSE(QFile::exists(file));
+    TestEnv::renewState();
+    EXPECT_EQ(storedEntry(file, s("CommandBarLeft")).value(s("value")).toInt(), 33);
+}
+
+// A settings file that cannot be read is never saved over, but every save
+// looks at it again: once the cause is mended, the next save goes through,
+// and keeps what the file holds that the running table lacks.
+TEST_F(PreferencesTest, SavingResumesOnceTheFileCanBeReadAgain)
+{
+    DialogUtils::ScriptedPresenter presenter;
+    {
+        SCOPED_TRACE("a folder in its place from the start");
+        const QString file = path(s("a/settings.json"));
+        ASSERT_TRUE(QDir().mkpath(file));
+        setStoreFile(file);
+        presenter.queueAnswer(1);
+        PrefsSetValue(s("CourseName"), s("Physics"));
+        QString why;
+        EXPECT_FALSE(PrefsSave(&why));
+        EXPECT_TRUE(why.contains(s("cannot be read"))) << why.toStdString();
+        PrefsSaveSingleValue(s("CommandBarLeft"), 12);
+        flush();
+        EXPECT_FALSE(PrefsSave(&why));
+        ASSERT_TRUE(QDir().rmdir(file));
+        why.clear();
+        EXPECT_TRUE(PrefsSave(&why)) << why.toStdString();
+        setStoreFile(file);
+        EXPECT_EQ(PrefsString(s("CourseName")), s("Physics"));
+        EXPECT_EQ(PrefsInt(s("CommandBarLeft"), 0), 12);
+        ASSERT_EQ(presenter.shown().size(), 1);
+        EXPECT_TRUE(presenter.messages().at(0).contains(s("not saved until Tallix can read it or it is removed")));
+    }
+    presenter.clear();
+    {
+        SCOPED_TRACE("a folder in its place while the program runs");
+        const QString file = writeFile(s("b/settings.json"), R"([{"key": "Timer", "type": "text", "value": "01:00"}])");
+        setStoreFile(file);
+        EXPECT_EQ(PrefsString(s("Timer")), s("01:00"));
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QDir().mkpath(file));
+        presenter.queueAnswer(1);
+        // The settings window saves its page when it opens.
+        PrefsSaveSingleValue(s("Zentrel"), s("2"));
+        flush();
+        ASSERT_EQ(presenter.shown().size(), 1);
+        EXPECT_TRUE(presenter.messages().at(0).startsWith(s("Tallix cannot read its settings file.")));
+        PrefsSetValue(s("CourseName"), s("Chemistry"));
+        QString why;
+        EXPECT_FALSE(PrefsSave(&why));
+        ASSERT_TRUE(QDir().rmdir(file));
+        EXPECT_TRUE(PrefsSave(&why)) << why.toStdString();
+        setStoreFile(file);
+        EXPECT_EQ(PrefsString(s("Timer")), s("01:00"));
+        EXPECT_EQ(PrefsString(s("Zentrel")), s("2"));
+        EXPECT_EQ(PrefsString(s("CourseName")), s("Chemistry"));
+        EXPECT_EQ(presenter.shown().size(), 1);
+    }
+    presenter.clear();
+    {
+        SCOPED_TRACE("a file its owner may not read, until it may");
+        setMode(dirPath(), 0777);
+        const QString file = writeFile(s("settings.json"), R"([{"key": "WebCode", "type": "text", "value": "s3cret"},
+            {"key": "CourseName", "type": "text", "value": "Old"}])");
+        setMode(file, 0);
+        setStoreFile(file);
+        presenter.queueAnswer(1);
+        QString why;
+        {
+            AsOrdinaryUser user;
+            ASSERT_TRUE(user.ok());
+            PrefsSetValue(s("CourseName"), s("New"));
+            EXPECT_FALSE(PrefsSave(&why));
+        }
+        setMode(file, 0666);
+        AsOrdinaryUser user;
+        EXPECT_TRUE(PrefsSave(&why)) << why.toStdString();
+        PrefsRevert();
+        EXPECT_EQ(PrefsString(s("CourseName")), s("New"));
+        EXPECT_EQ(PrefsString(s("WebCode")), s("s3cret"));
+        EXPECT_EQ(presenter.shown().size(), 1);
+    }
 }

@@ -21,8 +21,10 @@ void resetSettings()
         std::unique_ptr<QTemporaryDir> dir;
     };
     std::unique_ptr<QTemporaryDir> &dir = ProgramState::current().part<SettingsFolder>().dir;
-    dir = std::make_unique<QTemporaryDir>();
-    Preferences::setStoreFile(dir->filePath(QStringLiteral("settings.json")));
+    auto fresh = std::make_unique<QTemporaryDir>();
+    // Values still owed to the old file reach it while its folder stands.
+    Preferences::setStoreFile(fresh->filePath(QStringLiteral("settings.json")));
+    dir = std::move(fresh);
 }
 
 namespace {

@@ -6,8 +6,15 @@
 #include "session/currentsession.h"
 #include "session/sessionfolder.h"
 #include "support/preferences.h"
+#include "voting/chartpictures.h"
+#include "voting/resultschart.h"
 
+#include <QDir>
 #include <QFile>
+
+#include <chrono>
+#include <future>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -101,4 +108,64 @@ TEST_F(LinkPolicyTest, QuitEndsTheLookUpsForGood)
         EXPECT_EQ(ZizozevBase(true), nullptr);
         EXPECT_TRUE(sent().empty());
     }
+}
+
+namespace {
+
+// A chart whose pictures are drawn only once the test opens the gate (or
+// after 30 s, should a stop wait for them).
+class GatedChart : public ResultsChart
+{
+public:
+    ~GatedChart() override
+    {
+        openGate();
+        Voting::finishChartPictures();
+    }
+    std::function<QByteArray()> chartPicture(int pollIndex) override
+    {
+        return [gate = m_gate, pollIndex] {
+            gate.wait_for(std::chrono::seconds(30));
+            return QByteArray("picture of poll ") + QByteArray::number(pollIndex);
+        };
+    }
+    void openGate()
+    {
+        if (!std::exchange(m_opened, true))
+            m_open.set_value();
+    }
+
+private:
+    std::promise<void> m_open;
+    std::shared_future<void> m_gate = m_open.get_future().share();
+    bool m_opened = false;
+    Seam<ResultsChart>::Scoped m_installed{this};
+};
+
+} // namespace
+
+// A question's stop saves the session and goes on: the chart picture is
+// drawn and stored on the pictures' worker, each under its own poll, and
+// under the session's new ID when the session was deleted meanwhile.
+TEST_F(LinkPolicyTest, TheStopGoesOnWhileTheChartPictureIsDrawn)
+{
+    GatedChart chart;
+    const TdxPtr base = connectBase();
+    const auto session = Voting::CurrentSession(true);
+    for (int question = 0; question < 2; ++question) {
+        ASSERT_TRUE(startedAcceptingVotes(base));
+        runningPoll();
+        ASSERT_TRUE(stoppedAcceptingVotes(base));
+        EXPECT_TRUE(sessionSaved());
+        EXPECT_FALSE(session->hasChart(question)) << "the stop waited for the picture";
+    }
+    const QString oldID = session->lectureID();
+    session->setDeleted(true);
+    ASSERT_NE(session->lectureID(), oldID);
+
+    chart.openGate();
+    Voting::finishChartPictures();
+    EXPECT_EQ(session->chart(0), QByteArray("picture of poll 0"));
+    EXPECT_EQ(session->chart(1), QByteArray("picture of poll 1"));
+    EXPECT_TRUE(QDir(SessionFolder::path()).entryList({oldID + QStringLiteral("*.jpg")}).isEmpty());
 }

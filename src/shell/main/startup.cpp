@@ -22,6 +22,7 @@
 #include "support/gui/winalertpanel.h"
 #include "support/preferences.h"
 #include "support/programstate.h"
+#include "voting/chartpictures.h"
 #include "webvoting/modgeneralfunctions.h"
 #include "uikit/fadetimer.h"
 #include "uikit/fadewindow.h"
@@ -148,6 +149,9 @@ void endWindows(App &app)
         if (frmCommand *bar = frmCommand::existing())
             bar->stopVoteIntake();
     });
+    // The chart pictures of the last questions (the one the stop above
+    // ended among them) may still be being drawn.
+    Guard::run([] { Voting::finishChartPictures(); });
     // However the program ends (a signal, the last window), the web
     // session ends with it; uninstalling waits for that call.
     Guard::run([] {
@@ -155,6 +159,9 @@ void endWindows(App &app)
     });
     Guard::run([&app] { app.Event_Close(); });
     closeWindows();
+    // Window places saved in the last second are still waiting for their
+    // write; the error path's save and quit ends here too.
+    Guard::run([] { Preferences::flush(); });
 }
 
 // The program's windows, from the start window to the close steps; returns

@@ -9,26 +9,29 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QTimer>
 
 namespace Wiring {
 namespace {
 
-// The base link stores the chart of a stopped poll as JPEG; the dispatcher
-// refreshes the chart after the instructor's remote changed the answer.
+// The base link stores the chart of a stopped poll as JPEG, drawn and encoded
+// off the window thread; the dispatcher refreshes the chart after the
+// instructor's remote changed the answer.
 class ChartForBase final : public ResultsChart
 {
 public:
-    QByteArray chartPicture(int pollIndex) override
+    std::function<QByteArray()> chartPicture(int pollIndex) override
     {
         frmHistogram *chart = frmHistogram::instance();
         chart->setPollIndex(pollIndex);
-        const QImage picture = chart->currentChart();
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        if (!picture.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPG"))
-            return {};
-        return jpeg;
+        return [draw = chart->chartRenderer()] {
+            QByteArray jpeg;
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            if (!draw().convertToFormat(QImage::Format_RGB32).save(&buffer, "JPG"))
+                return QByteArray();
+            return jpeg;
+        };
     }
     void update() override { frmHistogram::instance()->UpdateSelf(); }
 };
@@ -53,6 +56,14 @@ void connectBarToResults(frmCommand *bar)
     });
     QObject::connect(bar, &frmCommand::chartUpdateRequested, bar, [] { frmHistogram::instance()->UpdateSelf(); });
     QObject::connect(bar, &frmCommand::gridClearRequested, bar, [] { frmGrid::instance()->clearVotes(); });
+    // Built in idle steps of their own before the first question, whose
+    // start then only opens them.
+    QObject::connect(bar, &frmCommand::firstQuestionAhead, bar, [bar] {
+        QTimer::singleShot(0, bar, [bar] {
+            frmHistogram::prepare();
+            QTimer::singleShot(0, bar, [] { frmGrid::prepare(); });
+        });
+    });
     QObject::connect(bar, &frmCommand::resultsCloseRequested, bar, [] {
         if (frmGrid *grid = frmGrid::existing())
             grid->close();
