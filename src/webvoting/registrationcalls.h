@@ -52,8 +52,8 @@ public:
     // The configuration offers remote bases (the window's extra check box).
     virtual bool offersRemoteBases() = 0;
     // Stores the login after a successful registration; false when it could
-    // not be written.
-    virtual bool saveLogin(const QString &email, const QString &password) = 0;
+    // not be written, with the reason (no secrets in it) in `why`.
+    virtual bool saveLogin(const QString &email, const QString &password, QString &why) = 0;
 };
 
 } // namespace Registration

@@ -104,10 +104,14 @@ bool ClientCalls::offersRemoteBases()
     return modGeneralFunctions::CheckEnableRemote();
 }
 
-bool ClientCalls::saveLogin(const QString &email, const QString &password)
+bool ClientCalls::saveLogin(const QString &email, const QString &password, QString &why)
 {
     // The window's "Save Password" is always ticked.
-    return modGeneralFunctions::SaveInstructorDetails(email, password, true);
+    if (modGeneralFunctions::SaveInstructorDetails(email, password, true, &why))
+        return true;
+    if (why.isEmpty())
+        why = QStringLiteral("there is no browser-voting configuration file");
+    return false;
 }
 
 } // namespace Registration

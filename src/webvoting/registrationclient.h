@@ -23,7 +23,7 @@ public:
     QString savedEmail() override;
     QString savedPassword() override;
     bool offersRemoteBases() override;
-    bool saveLogin(const QString &email, const QString &password) override;
+    bool saveLogin(const QString &email, const QString &password, QString &why) override;
 
 private:
     WebVoting::Client &m_client;

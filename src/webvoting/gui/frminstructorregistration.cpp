@@ -494,9 +494,19 @@ void frmInstructorRegistration::registrationAnswered(const Answer &answer)
         message(errorFetching(), verdict.message);
         return;
     }
-    message(QStringLiteral("Registration Successful."), verdict.message);
-    if (!m_calls.saveLogin(txtEmailID->text().trimmed(), txtPwd->text().trimmed()))
+    // The registration stands either way; a login the file could not take is
+    // told with it, since browser voting signs in with what the file holds.
+    QString why;
+    QString told = verdict.message;
+    if (!m_calls.saveLogin(txtEmailID->text().trimmed(), txtPwd->text().trimmed(), why)) {
         LogFileUtils::LogAction(QStringLiteral("Registration: the login could not be stored in the configuration file"));
+        if (!told.isEmpty())
+            told += QStringLiteral("\n\n");
+        told += QStringLiteral("Your login could not be stored in the browser-voting configuration file: %1. "
+                               "Until the file holds it, browser voting in this course cannot sign in with it.")
+                    .arg(why);
+    }
+    message(QStringLiteral("Registration Successful."), told);
     const bool on = chkEnableWebVoting->isChecked();
     Preferences::PrefsSetValue(QStringLiteral("EnableWebVoting"), on ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
     Preferences::PrefsSave();

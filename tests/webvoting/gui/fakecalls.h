@@ -56,8 +56,12 @@ public:
     QString savedEmail() override { return email; }
     QString savedPassword() override { return password; }
     bool offersRemoteBases() override { return remoteBases; }
-    bool saveLogin(const QString &e, const QString &p) override
+    bool saveLogin(const QString &e, const QString &p, QString &why) override
     {
+        if (!saveRefusal.isEmpty()) {
+            why = saveRefusal;
+            return false;
+        }
         saved << e << p;
         return true;
     }
@@ -66,6 +70,8 @@ public:
     QString password;
     bool remoteBases = false;
     QStringList saved;
+    // When set, saveLogin fails with this reason.
+    QString saveRefusal;
     QList<Asked> asked;
 
 private:

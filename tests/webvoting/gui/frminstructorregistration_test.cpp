@@ -313,6 +313,25 @@ TEST_F(RegistrationWindowTest, SubmitRegistersStoresTheLoginAndSwitchesWebVoting
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_window.isNull(); }, 5000));
 }
 
+TEST_F(RegistrationWindowTest, ALoginTheConfigurationFileCouldNotTakeIsToldWithTheSuccess)
+{
+    open();
+    fillGoodForm();
+    m_calls.saveRefusal = s("it is not well-formed XML: unexpected end of file");
+    QSignalSpy registered(m_window.data(), &frmInstructorRegistration::registered);
+    m_calls.answerDocument(s("<R Message=\" Welcome \"/>"));
+    m_presenter.expectMessage();
+    click("cmdSyncData");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return registered.count() == 1; }, 5000));
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(m_presenter.shown().at(0).alert.message, s("Registration Successful."));
+    EXPECT_EQ(lastExplanation(),
+              s("Welcome\n\nYour login could not be stored in the browser-voting configuration file: it is not "
+                "well-formed XML: unexpected end of file. Until the file holds it, browser voting in this course "
+                "cannot sign in with it."));
+    EXPECT_TRUE(m_calls.saved.isEmpty());
+}
+
 TEST_F(RegistrationWindowTest, ARefusalOrAFailureIsToldAndTheWindowStaysUsable)
 {
     const char *const error = "Error fetching data from server the below error message was returned";
