@@ -78,13 +78,8 @@ protected:
     }
     void fillForm()
     {
-        type("txtEmailID", s("Ada@Example.edu"));
-        type("txtConfirmEmail", s("ada@example.edu"));
-        type("txtPwd", s("Secret1"));
-        type("txtConfirmPwd", s("Secret1"));
-        type("txtFirstName", s("Ada"));
+        typePerson(s("Ada@Example.edu"), s("Secret1"));
         type("txtMiddleName", s("B"));
-        type("txtLastName", s("Lovelace"));
         lookUp(s("12345"));
         universities()->setCurrentIndex(2);
         child<QCheckBox>("chkEnableWebVoting")->setChecked(true);
@@ -92,12 +87,7 @@ protected:
     // The same without asking the service for the universities.
     void fillFormOffline()
     {
-        type("txtEmailID", s("ada@example.edu"));
-        type("txtConfirmEmail", s("ada@example.edu"));
-        type("txtPwd", s("Secret1"));
-        type("txtConfirmPwd", s("Secret1"));
-        type("txtFirstName", s("Ada"));
-        type("txtLastName", s("Lovelace"));
+        typePerson(s("ada@example.edu"), s("Secret1"));
         type("txtZipCode", s("12345"));
         universities()->addItem(s("Stand-in University"));
         universities()->setCurrentIndex(0);
