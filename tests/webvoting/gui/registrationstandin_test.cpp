@@ -93,6 +93,17 @@ protected:
         universities()->setCurrentIndex(0);
     }
 
+    // A new window's Submit of the form filled offline, which is told one
+    // message.
+    void submitOffline()
+    {
+        open();
+        fillFormOffline();
+        m_presenter.expectMessage();
+        click("cmdSyncData");
+        settle();
+    }
+
     StandIn m_standIn;
     DialogUtils::ScriptedPresenter m_presenter;
     QString m_courseFile;
@@ -222,11 +233,7 @@ TEST_F(RegistrationStandInTest, AnAddressThatMustBeHttpsAndAnUntrustedCertificat
     const char *const noReply = "Unable to communicate to server";
     writeFile(QStringLiteral("Web_Voting_Config.Xml"),
               "<WebVoting><Service wsHost=\"http://192.0.2.1:9/service\" wsNameSpace=\"urn:x\"/></WebVoting>");
-    open();
-    fillFormOffline();
-    m_presenter.expectMessage();
-    click("cmdSyncData");
-    settle();
+    submitOffline();
     EXPECT_EQ(lastMessage(), s(noReply));
     EXPECT_TRUE(lastExplanation().contains(s("The address must begin with https://."))) << lastExplanation().toStdString();
     delete m_window.data();
@@ -248,11 +255,7 @@ TEST_F(RegistrationStandInTest, AnAddressThatMustBeHttpsAndAnUntrustedCertificat
                              "wsNameSpace=\"http://tallix.invalid/webvoting/\"/></WebVoting>")
                   .arg(m_standIn.port())
                   .toUtf8());
-    open();
-    fillFormOffline();
-    m_presenter.expectMessage();
-    click("cmdSyncData");
-    settle();
+    submitOffline();
     EXPECT_EQ(lastMessage(), s(noReply));
     EXPECT_TRUE(lastExplanation().startsWith(s("This computer does not trust the service's certificate (")))
         << lastExplanation().toStdString();
