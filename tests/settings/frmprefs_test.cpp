@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QFocusEvent>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
