@@ -96,30 +96,6 @@ void BM_SaveSessionFormatOnly(benchmark::State &state)
 }
 BENCHMARK(BM_SaveSessionFormatOnly)->Unit(benchmark::kMillisecond);
 
-// The same bytes written to the disk as the save writes them, twice (the
-// data file and its backup): each to a temporary file beside the target,
-// flushed to the disk, renamed over the target, and the folder flushed.
-void BM_PlainWriteSameBytes(benchmark::State &state)
-{
-    const QByteArray bytes = session().fileBytes();
-    const QByteArray path = QFile::encodeName(folder().filePath(QStringLiteral("plain.csv")));
-    const QByteArray temp = path + ".tmp";
-    for (auto _ : state) {
-        for (int copy = 0; copy < 2; ++copy) {
-            const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            benchmark::DoNotOptimize(::write(fd, bytes.constData(), size_t(bytes.size())));
-            ::fsync(fd);
-            ::close(fd);
-            ::rename(temp.constData(), path.constData());
-            const int dir = ::open(QFile::encodeName(folder().path()).constData(), O_RDONLY | O_DIRECTORY);
-            ::fsync(dir);
-            ::close(dir);
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * bytes.size());
-}
-BENCHMARK(BM_PlainWriteSameBytes)->Unit(benchmark::kMillisecond);
-
 // One flushed write as the save makes it: to a temporary file beside the
 // target, flushed to the disk, renamed over the target, the folder flushed.
 void flushedWrite(const QByteArray &bytes, const QByteArray &path)
@@ -134,6 +110,41 @@ void flushedWrite(const QByteArray &bytes, const QByteArray &path)
     ::fsync(dir);
     ::close(dir);
 }
+
+// The counters of a run timed next to a plain run over the same bytes: the
+// size, `ratio` (the timed run's time over the plain run's) and `plainMs`
+// (the plain run's time each).
+void setRatioCounters(benchmark::State &state, qint64 bytes, const char *ratio, double timed, const char *plainMs,
+                      double plain)
+{
+    state.counters["MB"] = double(bytes) / 1e6;
+    state.counters[ratio] = timed / plain;
+    state.counters[plainMs] = plain / 1e6 / double(state.iterations());
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+// Removes the files of the session `id` and gives its memory back.
+void dropSession(const QString &id)
+{
+    for (const char *ext : {".csv", ".raw"})
+        QFile::remove(folder().filePath(QStringLiteral("SessionData/") + id + QLatin1String(ext)));
+    ::malloc_trim(0);
+}
+
+// The same bytes written to the disk as the save writes them, twice (the
+// data file and its backup): each to a temporary file beside the target,
+// flushed to the disk, renamed over the target, and the folder flushed.
+void BM_PlainWriteSameBytes(benchmark::State &state)
+{
+    const QByteArray bytes = session().fileBytes();
+    const QByteArray path = QFile::encodeName(folder().filePath(QStringLiteral("plain.csv")));
+    for (auto _ : state) {
+        for (int copy = 0; copy < 2; ++copy)
+            flushedWrite(bytes, path);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_PlainWriteSameBytes)->Unit(benchmark::kMillisecond);
 
 // A save of a session of `remotes` x `polls` (args), next to two flushed
 // writes of the same bytes (the data file and its backup), measured in the
@@ -161,14 +172,9 @@ void BM_SaveBySize(benchmark::State &state)
         writing += double(t.nsecsElapsed());
         state.ResumeTiming();
     }
-    state.counters["MB"] = double(bytes.size()) / 1e6;
-    state.counters["save_over_write"] = saving / writing;
-    state.counters["write_ms"] = writing / 1e6 / double(state.iterations());
-    state.SetBytesProcessed(state.iterations() * bytes.size());
+    setRatioCounters(state, bytes.size(), "save_over_write", saving, "write_ms", writing);
     s.reset();
-    for (const char *ext : {".csv", ".raw"})
-        QFile::remove(folder().filePath(QStringLiteral("SessionData/") + id + QLatin1String(ext)));
-    ::malloc_trim(0);
+    dropSession(id);
 }
 // remotes, polls, a number for the session's ID
 BENCHMARK(BM_SaveBySize)
@@ -334,13 +340,8 @@ void BM_LoadBySize(benchmark::State &state)
         reading += double(t.nsecsElapsed());
         state.ResumeTiming();
     }
-    state.counters["MB"] = double(size) / 1e6;
-    state.counters["load_over_read"] = loading / reading;
-    state.counters["read_ms"] = reading / 1e6 / double(state.iterations());
-    state.SetBytesProcessed(state.iterations() * size);
-    for (const char *ext : {".csv", ".raw"})
-        QFile::remove(folder().filePath(QStringLiteral("SessionData/") + id + QLatin1String(ext)));
-    ::malloc_trim(0);
+    setRatioCounters(state, size, "load_over_read", loading, "read_ms", reading);
+    dropSession(id);
 }
 // remotes, polls, a number for the session's ID
 BENCHMARK(BM_LoadBySize)

@@ -1,10 +1,10 @@
 // Text files read by their byte-order mark, and lines read raw without NULs.
+#include "fuzzsupport.h"
 #include "support/unicodestuff.h"
 #include "support/programstate.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,9 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const ProgramState state;
-    static QTemporaryDir dir;
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QString path = dir.filePath(QStringLiteral("input.txt"));
+    const QString path = Fuzz::folder().filePath(QStringLiteral("input.txt"));
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         file.write(bytes);

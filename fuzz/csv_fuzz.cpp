@@ -1,6 +1,7 @@
 // The CSV reader on any bytes: one line split plain and typed, the key/value
 // table text, and a whole file of records, which must be those of the plain
 // reading of the same bytes.
+#include "fuzzsupport.h"
 #include "support/csv.h"
 #include "support/stringstuff.h"
 #include "support/unicodestuff.h"
@@ -8,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,7 +16,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const ProgramState state;
-    static QTemporaryDir dir;
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString text = QString::fromUtf8(bytes);
 
@@ -36,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (again.count() != table.count())
         std::abort();
 
-    const QString path = dir.filePath(QStringLiteral("input.csv"));
+    const QString path = Fuzz::folder().filePath(QStringLiteral("input.csv"));
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         file.write(bytes);

@@ -1,12 +1,12 @@
 // The property-list reader on any bytes: the text as a whole, every element
 // the scanner finds in it, and the same bytes read as a file, which must
 // decode to the same value whenever they are UTF-8.
+#include "fuzzsupport.h"
 #include "support/plistutils.h"
 #include "support/unicodestuff.h"
 #include "support/programstate.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,7 +14,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const ProgramState state;
-    static QTemporaryDir dir;
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString text = QString::fromUtf8(bytes);
     const QVariant value = PlistUtils::itemForPListString(text);
@@ -25,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     PlistUtils::dateForPListString(text);
     PlistUtils::plistUnescapedString(text);
 
-    const QString path = dir.filePath(QStringLiteral("input.plist"));
+    const QString path = Fuzz::folder().filePath(QStringLiteral("input.plist"));
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         file.write(bytes);

@@ -4,6 +4,7 @@
 // not valid UTF-8), or decoded as UTF-8 and written as UTF-16 LE or BE or
 // UTF-8, each behind its byte-order mark. The file is read as the roster
 // reads it and parsed; a marked file must give the students of its text.
+#include "fuzzsupport.h"
 #include "roster/rosterexports.h"
 #include "roster/studentroster.h"
 #include "support/stringstuff.h"
@@ -11,7 +12,6 @@
 
 #include <QFile>
 #include <QStringEncoder>
-#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdlib>
@@ -37,7 +37,6 @@ void check(const QList<RosterExports::Student> &students, const QString &text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const ProgramState state;
-    static QTemporaryDir dir;
     if (size < 2)
         return 0;
     const qint32 type = qint32(data[0] % (StudentRoster::TypeD2L + 1));
@@ -64,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     }
 
-    const QString path = dir.filePath(QStringLiteral("export.csv"));
+    const QString path = Fuzz::folder().filePath(QStringLiteral("export.csv"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 0;

@@ -3,6 +3,7 @@
 // and its links followed, a record the library keeps has a Boolean
 // "enabled", and every enabled source is compiled. Compiling runs nothing
 // of a source, so the watchdog never has to stop a compile.
+#include "fuzzsupport.h"
 #include "scripting/eventscripts.h"
 #include "scripting/scriptengine.h"
 #include "support/appinfo.h"
@@ -13,27 +14,15 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QJSValue>
-#include <QTemporaryDir>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-QTemporaryDir &folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QCoreApplication app(*argc, *argv);
     static ProgramState state;
-    AppInfo::setRootFolder(folder().path());
+    AppInfo::setRootFolder(Fuzz::folder().path());
     // Generous for a compile, short for a fuzzer's patience.
     ScriptEngine::setRunLimit(std::chrono::milliseconds(3000));
     return 0;
@@ -60,29 +49,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (e.key.isEmpty())
             continue;
         const Dictionary *record = EventScripts::eventDict(e.key, false);
-        if (e.value.typeId() == QMetaType::fromType<Dictionary>().id() && !record) {
-            std::fprintf(stderr, "the record of a dictionary entry was lost\n");
-            std::abort();
-        }
+        if (e.value.typeId() == QMetaType::fromType<Dictionary>().id() && !record)
+            Fuzz::fail("the record of a dictionary entry was lost");
         if (!record)
             continue;
-        if (record->value(QStringLiteral("enabled")).typeId() != QMetaType::Bool) {
-            std::fprintf(stderr, "a kept record's \"enabled\" is not a Boolean\n");
-            std::abort();
-        }
+        if (record->value(QStringLiteral("enabled")).typeId() != QMetaType::Bool)
+            Fuzz::fail("a kept record's \"enabled\" is not a Boolean");
         const QString source = EventScripts::eventSource(e.key, false);
         if (!record->value(QStringLiteral("enabled")).toBool() || source.trimmed().isEmpty())
             continue;
         QJSValue function;
         const ScriptEngine::Outcome o = ScriptEngine::compile(QStringLiteral("Fuzz"), source.trimmed(), function);
-        if (o.interrupted) {
-            std::fprintf(stderr, "something of a source ran while it was compiled\n");
-            std::abort();
-        }
-        if (o.ok == function.isUndefined()) {
-            std::fprintf(stderr, "a compile's outcome and its function disagree\n");
-            std::abort();
-        }
+        if (o.interrupted)
+            Fuzz::fail("something of a source ran while it was compiled");
+        if (o.ok == function.isUndefined())
+            Fuzz::fail("a compile's outcome and its function disagree");
     }
     return 0;
 }

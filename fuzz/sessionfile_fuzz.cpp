@@ -1,6 +1,7 @@
 // The session data file reader on any bytes, through the session's own
 // file in a private course folder. A file read whole must save to bytes that
 // read back whole and save again to the same bytes.
+#include "fuzzsupport.h"
 #include "session/lecture.h"
 #include "support/appinfo.h"
 #include "support/preferences.h"
@@ -8,25 +9,17 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
 
 const QString kID = QStringLiteral("L2603141005");
 
-QTemporaryDir &folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 QString sessionFolder()
 {
-    return folder().filePath(QStringLiteral("SessionData"));
+    return Fuzz::folder().filePath(QStringLiteral("SessionData"));
 }
 
 void writeData(const QByteArray &bytes)
@@ -44,7 +37,7 @@ void writeData(const QByteArray &bytes)
 // elsewhere and read nothing at all.
 void useCourseFolder()
 {
-    AppInfo::setRootFolder(folder().path());
+    AppInfo::setRootFolder(Fuzz::folder().path());
 }
 
 } // namespace
@@ -52,7 +45,7 @@ void useCourseFolder()
 void setUp()
 {
     useCourseFolder();
-    Preferences::setStoreFile(folder().filePath(QStringLiteral("settings.json")));
+    Preferences::setStoreFile(Fuzz::folder().filePath(QStringLiteral("settings.json")));
     Preferences::PrefsSetValue(QStringLiteral("PerformanceAnyChoice"), 1);
     Preferences::PrefsSetValue(QStringLiteral("PerformanceCorrectChoice"), 2);
 }
@@ -70,13 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     writeData(saved);
     Lecture second(kID);
-    if (second.lectureID() != kID) {
-        std::fprintf(stderr, "a saved session did not read back whole\n");
-        std::abort();
-    }
-    if (second.fileBytes() != saved) {
-        std::fprintf(stderr, "a saved session read back to other bytes\n");
-        std::abort();
-    }
+    if (second.lectureID() != kID)
+        Fuzz::fail("a saved session did not read back whole");
+    if (second.fileBytes() != saved)
+        Fuzz::fail("a saved session read back to other bytes");
     return 0;
 }

@@ -3,6 +3,7 @@
 // service values are what they were and whose login is the one saved; a
 // save that fails must leave the file as it was and say why. A file that
 // reads must take the login unless its encoding cannot be written back.
+#include "fuzzsupport.h"
 #include "support/appinfo.h"
 #include "support/programstate.h"
 #include "webvoting/modgeneralfunctions.h"
@@ -10,31 +11,16 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
-
-QTemporaryDir &folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-void fail(const char *what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 QByteArray contents(const QString &file)
 {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
-        fail("the configuration file could not be read back");
+        Fuzz::fail("the configuration file could not be read back");
     return in.readAll();
 }
 
@@ -50,7 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QCoreApplication app(*argc, *argv);
     static ProgramState state;
-    AppInfo::setRootFolder(folder().path());
+    AppInfo::setRootFolder(Fuzz::folder().path());
     return 0;
 }
 
@@ -61,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         QFile out(file);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
-            fail("the configuration file could not be written");
+            Fuzz::fail("the configuration file could not be written");
     }
     const WebVoting::WebConfig before = WebVoting::readWebConfig(file);
     QString why;
@@ -70,20 +56,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const WebVoting::WebConfig after = WebVoting::readWebConfig(file);
     if (!saved) {
         if (why.isEmpty())
-            fail("a save failed without a reason");
+            Fuzz::fail("a save failed without a reason");
         if (contents(file) != bytes)
-            fail("a failed save changed the file");
+            Fuzz::fail("a failed save changed the file");
         if (before.problem.isEmpty() && !why.contains(QStringLiteral("encoding")))
-            fail("a file that reads did not take the login");
+            Fuzz::fail("a file that reads did not take the login");
         return 0;
     }
     if (!before.problem.isEmpty())
-        fail("a file that does not read took the login");
+        Fuzz::fail("a file that does not read took the login");
     if (!after.problem.isEmpty())
-        fail("a saved file no longer reads");
+        Fuzz::fail("a saved file no longer reads");
     if (after.userName != QStringLiteral("ada@example.edu") || after.password != QStringLiteral("pass word"))
-        fail("the saved login does not read back");
+        Fuzz::fail("the saved login does not read back");
     if (!sameService(before, after))
-        fail("saving the login changed the service values");
+        Fuzz::fail("saving the login changed the service values");
     return 0;
 }

@@ -17,7 +17,6 @@
 #include "support/zizozevchecksum.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <charconv>

@@ -5,7 +5,6 @@
 #include "settings/prefsbindings.h"
 #include "support/appinfo.h"
 #include "support/dialogutils.h"
-#include "support/folderitemextensions.h"
 #include "support/gui/modgraphics.h"
 #include "support/gui/resources.h"
 #include "support/logfileutils.h"
@@ -27,9 +26,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QMetaMethod>
 #include <QPainter>
@@ -122,32 +118,6 @@ QString frequencyNow()
 {
     return Preferences::PrefsText(QStringLiteral("Frequency1"), QStringLiteral("A"))
            + Preferences::PrefsText(QStringLiteral("Frequency2"), QStringLiteral("A"));
-}
-
-// Whether the settings file holds each of the values under its key, as a
-// save of those keys leaves it. A single-key save does not say whether it
-// reached the file; the file itself does. Read the way the store reads it
-// (a link followed, nothing that could block).
-bool settingsFileHolds(const QList<QPair<QString, int>> &values)
-{
-    QFile f;
-    if (!FolderItemExtensions::openFile(f, Preferences::storeFile(), FolderItemExtensions::Access::Read,
-                                        FolderItemExtensions::Links::Follow))
-        return false;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
-    for (const auto &[key, value] : values) {
-        bool held = false;
-        // The last entry of a key is the one the store takes.
-        for (const QJsonValue &item : doc.array()) {
-            const QJsonObject o = item.toObject();
-            if (o.value(QStringLiteral("key")).toString().compare(key, Qt::CaseInsensitive) == 0)
-                held = o.contains(QStringLiteral("value"))
-                       && VariantConv::toDouble(o.value(QStringLiteral("value")).toVariant()) == value;
-        }
-        if (!held)
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -570,8 +540,7 @@ void frmPrefs::resetCommandBar()
     // Single saves reach the file a moment later; the instructor asked for
     // this one and is told whether it is there, so it is written now, as
     // Set For Course writes.
-    Preferences::flush();
-    if (settingsFileHolds({{QStringLiteral("CommandBarTop"), 22}, {QStringLiteral("CommandBarLeft"), 0}})) {
+    if (Preferences::flush()) {
         DialogUtils::ShowMessage(QStringLiteral("Reset Successful"), QStringLiteral("Tallix"), this,
                                  QStringLiteral("Location of Tallix command bar reset successfully"));
         return;

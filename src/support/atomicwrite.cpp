@@ -4,9 +4,7 @@
 #include "support/folderitemextensions.h"
 #include "support/programstate.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <atomic>
 #include <cerrno>
@@ -57,60 +55,9 @@ void syncFolder(const QString &folder)
 
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error, Permissions permissions)
 {
-    auto fail = [&](const QString &why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    QString refused;
-    if (CourseAccess::refusesWrite(path, &refused))
-        return fail(refused);
-    if (!FolderItemExtensions::createParent(path))
-        return fail(QStringLiteral("cannot create the folder"));
-    const QByteArray target = QFile::encodeName(path);
-    // A regular file keeps its permissions; anything else in its place (a
-    // symbolic link above all) is replaced, never followed.
-    struct stat old;
-    const bool present = ::lstat(target.constData(), &old) == 0;
-    if (present && S_ISDIR(old.st_mode))
-        return fail(QStringLiteral("a folder stands in its place"));
-    const bool regular = present && S_ISREG(old.st_mode);
-
-    // The temporary sits beside the target, named "<target>.XXXXXX", so the
-    // rename stays within one file system; a stale one is recognised by
-    // that pattern when the folder is next opened.
-    QTemporaryFile temp(path + QStringLiteral(".XXXXXX"));
-    if (!temp.open())
-        return fail(temp.errorString());
-    if (permissions == Permissions::OwnerOnly)
-        ::fchmod(temp.handle(), S_IRUSR | S_IWUSR);
-    else
-        ::fchmod(temp.handle(), regular ? (old.st_mode & 07777) : newFileMode());
-    // Writing needs no program state; only a test's injector lives there.
-    const qint64 limit = ProgramState::exists() ? injection().failAt.load() : -1;
-    if (limit >= 0) {
-        temp.write(bytes.constData(), std::min<qint64>(limit, bytes.size()));
-        return fail(QStringLiteral("simulated write failure"));
-    }
-    if (temp.write(bytes) != bytes.size() || !temp.flush())
-        return fail(temp.errorString());
-    if (::fsync(temp.handle()) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    const QByteArray tempName = QFile::encodeName(temp.fileName());
-    // rename() replaces whatever entry has the target's name, a link
-    // included, and never writes where a link points.
-    if (::rename(tempName.constData(), target.constData()) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    temp.setAutoRemove(false);
-    temp.close();
-    syncFolder(QFileInfo(path).absolutePath());
-    if (ProgramState::exists()) {
-        Injection &hooks = injection();
-        const std::lock_guard lock(hooks.mutex);
-        if (!hooks.countedPath.isEmpty() && hooks.countedPath == path)
-            ++hooks.counted;
-    }
-    return true;
+    Writer out(path, permissions);
+    out.append(bytes.constData(), bytes.size());
+    return out.commit(error);
 }
 
 bool writePrivateFile(const QString &path, const QByteArray &bytes, QString *error)
@@ -130,6 +77,8 @@ Writer::Writer(const QString &path, Permissions permissions)
         fail(QStringLiteral("cannot create the folder"));
         return;
     }
+    // A regular file keeps its permissions; anything else in its place (a
+    // symbolic link above all) is replaced, never followed.
     struct stat old;
     const bool present = ::lstat(QFile::encodeName(path).constData(), &old) == 0;
     if (present && S_ISDIR(old.st_mode)) {
@@ -137,7 +86,9 @@ Writer::Writer(const QString &path, Permissions permissions)
         return;
     }
     const bool regular = present && S_ISREG(old.st_mode);
-    // Named as writeFile names its temporaries.
+    // The temporary sits beside the target, named "<target>.XXXXXX", so the
+    // rename stays within one file system; a stale one is recognised by
+    // that pattern when the folder is next opened.
     m_temp = QFile::encodeName(path) + ".XXXXXX";
     m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
     if (m_fd < 0) {
@@ -149,6 +100,7 @@ Writer::Writer(const QString &path, Permissions permissions)
         ::fchmod(m_fd, S_IRUSR | S_IWUSR);
     else
         ::fchmod(m_fd, regular ? (old.st_mode & 07777) : newFileMode());
+    // Writing needs no program state; only a test's injector lives there.
     m_limit = ProgramState::exists() ? qint64(injection().failAt) : -1;
 }
 
@@ -265,6 +217,12 @@ bool Writer::commit(QString *error)
     }
     m_temp.clear();
     syncFolder(QFileInfo(m_path).absolutePath());
+    if (ProgramState::exists()) {
+        Injection &hooks = injection();
+        const std::lock_guard lock(hooks.mutex);
+        if (!hooks.countedPath.isEmpty() && hooks.countedPath == m_path)
+            ++hooks.counted;
+    }
     return true;
 }
 

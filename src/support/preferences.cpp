@@ -668,11 +668,11 @@ void setStoreFile(const QString &path)
     store().file = path;
 }
 
-void flush()
+bool flush()
 {
     Store &s = store();
     if (!s.deferred)
-        return;
+        return true;
     const HoldDeferredWrites hold;
     s.deferred->stopWaiting();
     // A damaged file moved aside gives the values back once, for a new file.
@@ -681,6 +681,7 @@ void flush()
         if (!values.isEmpty())
             handleSingleWrite(writeSingleValues(s.deferred->path, values));
     }
+    return s.deferred->pending.isEmpty() && s.onDiskKnown;
 }
 
 QVariant PrefsValue(const QString &key, const QVariant &fallback)

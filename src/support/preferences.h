@@ -46,7 +46,9 @@ QString storeFile();
 void setStoreFile(const QString &path);
 
 // Writes the single values still waiting, now, after the write in flight:
-// at the program's end, and before the file is read back.
-void flush();
+// at the program's end, and before the file is read back. True when the file
+// then holds every single value saved, as far as this run's reads and writes
+// of it tell: nothing waits, and the last of them succeeded.
+bool flush();
 
 } // namespace Preferences

@@ -1,9 +1,10 @@
 // A thread of its own that runs jobs one after the other, in the order they
 // came: work the window thread must not wait for (a settings write, a chart
-// picture). Jobs and what they hand back cross only through the standard
-// library's locks, so ThreadSanitizer sees every hand-over; nothing is posted
-// across threads through Qt, and the window thread learns that a job ended by
-// looking (a timer of its own, or waitIdle).
+// picture, a web reply's reading). Jobs and what they hand back cross only
+// through the standard library's locks, so ThreadSanitizer sees every
+// hand-over; no data is posted across threads through Qt. The window thread
+// learns that a job ended by looking (a timer of its own, or waitIdle), or is
+// woken by a queued call that carries nothing.
 #pragma once
 
 #include <condition_variable>

@@ -60,17 +60,21 @@ QString whyAndWhatToDo(const CallResult &r)
                               "and password in the browser-voting setup of the settings.")
             .arg(said);
     }
+    const auto noAnswer = [](const QString &how) {
+        return QStringLiteral("The web service did not answer %1. Check this computer's network connection.").arg(how);
+    };
+    const auto unusableAnswer = [](const QString &what) {
+        return QStringLiteral("The web service answered, but %1. If this goes on, tell the web service's support.")
+            .arg(what);
+    };
     if (r.outcome == Outcome::EmptyReply)
-        return QStringLiteral("The web service answered, but its reply was empty. If this goes on, tell the web "
-                              "service's support.");
+        return unusableAnswer(QStringLiteral("its reply was empty"));
     switch (r.failure) {
     case Failure::None:
     case Failure::NoConnection:
-        return QStringLiteral("The web service did not answer (%1). Check this computer's network connection.")
-            .arg(r.reason);
+        return noAnswer(QStringLiteral("(%1)").arg(r.reason));
     case Failure::TimedOut:
-        return QStringLiteral("The web service did not answer within %1. Check this computer's network connection.")
-            .arg(r.reason);
+        return noAnswer(QStringLiteral("within %1").arg(r.reason));
     case Failure::LoginRefused:
         return QStringLiteral("The web service refused this program's login (%1). Check the user name and password "
                               "(AuthUsr, AuthPwd) in %2.")
@@ -80,13 +84,10 @@ QString whyAndWhatToDo(const CallResult &r)
                               "(wsHost) in %2.")
             .arg(r.reason, config);
     case Failure::TooLarge:
-        return QStringLiteral("The web service answered, but %1. If this goes on, tell the web service's support.")
-            .arg(r.what());
+        return unusableAnswer(r.what());
     case Failure::HttpError:
     case Failure::Unreadable:
-        return QStringLiteral("The web service answered, but its reply could not be read (%1). If this goes on, "
-                              "tell the web service's support.")
-            .arg(r.reason);
+        return unusableAnswer(QStringLiteral("its reply could not be read (%1)").arg(r.reason));
     case Failure::Untrusted:
         return QStringLiteral("This computer does not trust the web service's certificate (%1). Check the service "
                               "address (wsHost) in %2, or have the service's certificate authority installed.")

@@ -1,6 +1,7 @@
 #include "webvoting/webclient.h"
 
 #include "support/logfileutils.h"
+#include "support/serialworker.h"
 #include "webvoting/modgeneralfunctions.h"
 #include "webvoting/webconfig.h"
 
@@ -17,10 +18,6 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 namespace WebVoting {
@@ -93,96 +90,6 @@ std::optional<CallResult> transportFailure(QNetworkReply *reply, const Watch &wa
 
 } // namespace
 
-// The client's worker: one thread that unwraps replies (and runs their
-// digests) in the order they came. Jobs and results pass under the standard
-// library's lock, so the thread sanitizer sees every hand-over; the window
-// thread is only woken, by a queued call that carries nothing.
-class Client::ReplyReader
-{
-public:
-    struct Job
-    {
-        quint64 id = 0;
-        QString method;
-        QByteArray body;
-        ReplyShape shape = ReplyShape::Tree;
-        Digest digest;
-    };
-    struct Read
-    {
-        quint64 id = 0;
-        CallResult result;
-    };
-
-    explicit ReplyReader(Client *client)
-        : m_client(client)
-    {
-    }
-
-    ~ReplyReader()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        // At most the reply being read: its reading is bounded by the
-        // reply's bound.
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-    void add(Job job)
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_jobs.push_back(std::move(job));
-            if (!m_thread.joinable())
-                m_thread = std::thread([this] { run(); });
-        }
-        m_wake.notify_one();
-    }
-
-    std::deque<Read> takeRead()
-    {
-        const std::lock_guard lock(m_mutex);
-        return std::exchange(m_read, {});
-    }
-
-private:
-    void run()
-    {
-        for (;;) {
-            Job job;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
-                if (m_stop)
-                    return;
-                job = std::move(m_jobs.front());
-                m_jobs.pop_front();
-            }
-            CallResult result = unwrap(job.method, job.body, job.shape);
-            QString why;
-            if (result.ok() && job.digest && !job.digest(result, &why))
-                result = noReply(CallResult::Failure::Unreadable, why);
-            {
-                const std::lock_guard lock(m_mutex);
-                m_read.push_back({job.id, std::move(result)});
-            }
-            QMetaObject::invokeMethod(m_client, "takeReadReplies", Qt::QueuedConnection);
-        }
-    }
-
-    Client *const m_client;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<Job> m_jobs;
-    std::deque<Read> m_read;
-    bool m_stop = false;
-    std::thread m_thread;
-};
-
 QString CallResult::what() const
 {
     const auto with = [this](const char *text) { return QString::fromUtf8(text).arg(reason); };
@@ -219,6 +126,7 @@ Client::Client(QObject *parent)
     : QObject(parent)
     , m_network(new QNetworkAccessManager(this))
     , m_configPath([] { return modGeneralFunctions::GetXmlFile(); })
+    , m_worker(std::make_unique<SerialWorker>())
 {
     // A redirect could carry the credentials elsewhere; the service never
     // redirects.
@@ -227,9 +135,14 @@ Client::Client(QObject *parent)
 
 Client::~Client()
 {
-    // The reader ends first, while this object can still be told of a reply
-    // it read; the calls queued to take it go with this object.
-    m_reader.reset();
+    // The replies still queued are not read; the worker ends after the one
+    // being read, while this object can still be told of it. The calls
+    // queued to take it go with this object.
+    {
+        const std::lock_guard lock(m_readMutex);
+        m_ending = true;
+    }
+    m_worker.reset();
 }
 
 void Client::setConfigPath(std::function<QString()> path)
@@ -533,21 +446,40 @@ void Client::call(const QString &method, const QList<Param> &params, QObject *co
 
 void Client::unwrapOffThread(Pending pending, QByteArray body, ReplyShape shape, Digest digest)
 {
-    const quint64 job = ++m_nextJob;
-    ReplyReader::Job work{job, pending.method, std::move(body), shape, std::move(digest)};
-    m_unwrapping.insert(job, std::move(pending));
-    if (!m_reader)
-        m_reader = std::make_unique<ReplyReader>(this);
-    m_reader->add(std::move(work));
+    const quint64 id = ++m_nextJob;
+    const QString method = pending.method;
+    m_unwrapping.insert(id, std::move(pending));
+    // The job touches nothing of this object but the read replies, under
+    // their lock; the window thread is only woken, by a queued call that
+    // carries nothing.
+    m_worker->post([this, id, method, body = std::move(body), shape, digest = std::move(digest)] {
+        {
+            const std::lock_guard lock(m_readMutex);
+            if (m_ending)
+                return;
+        }
+        CallResult result = unwrap(method, body, shape);
+        QString why;
+        if (result.ok() && digest && !digest(result, &why))
+            result = noReply(CallResult::Failure::Unreadable, why);
+        {
+            const std::lock_guard lock(m_readMutex);
+            m_read.push_back({id, std::move(result)});
+        }
+        QMetaObject::invokeMethod(this, "takeReadReplies", Qt::QueuedConnection);
+    });
 }
 
 void Client::takeReadReplies()
 {
-    if (!m_reader)
-        return;
-    for (ReplyReader::Read &read : m_reader->takeRead()) {
-        const Pending p = m_unwrapping.take(read.id);
-        finish(p.method, p.watched, p.context.data(), p.done, std::move(read.result));
+    std::deque<Read> read;
+    {
+        const std::lock_guard lock(m_readMutex);
+        read = std::exchange(m_read, {});
+    }
+    for (Read &r : read) {
+        const Pending p = m_unwrapping.take(r.id);
+        finish(p.method, p.watched, p.context.data(), p.done, std::move(r.result));
     }
 }
 

@@ -36,10 +36,13 @@
 #include <QString>
 
 #include <any>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QNetworkAccessManager;
+class SerialWorker;
 
 namespace WebVoting {
 
@@ -157,9 +160,7 @@ signals:
     void callEnded(const QString &method, WebVoting::CallResult::Outcome outcome);
 
 private:
-    class ReplyReader;
-
-    // The reader's results are in: each goes to its call's `done`.
+    // The worker's results are in: each goes to its call's `done`.
     Q_INVOKABLE void takeReadReplies();
 
     // A call whose reply is being unwrapped on the worker.
@@ -183,8 +184,18 @@ private:
     QList<QSslCertificate> m_extraAuthorities;
     QHash<quint64, Pending> m_unwrapping;
     quint64 m_nextJob = 0;
+
+    // A reply the worker has read, waiting for the window thread.
+    struct Read
+    {
+        quint64 id = 0;
+        CallResult result;
+    };
+    std::mutex m_readMutex;
+    std::deque<Read> m_read; // guarded by m_readMutex
+    bool m_ending = false;   // guarded by m_readMutex
     // One worker thread: replies are unwrapped in the order they came.
-    std::unique_ptr<ReplyReader> m_reader;
+    std::unique_ptr<SerialWorker> m_worker;
 };
 
 } // namespace WebVoting

@@ -299,16 +299,6 @@ std::optional<QString> textWithLogin(const QString &text, const Layout &l,
 
 } // namespace
 
-WebConfig parseWebConfig(const QByteArray &document)
-{
-    QString error;
-    const std::optional<XmlElement> root = parseXml(document, &error);
-    WebConfig c = valuesOf(root);
-    if (!root)
-        c.problem = QStringLiteral("it is not well-formed XML: ") + error;
-    return c;
-}
-
 WebConfig readWebConfig(const QString &path)
 {
     QString problem;

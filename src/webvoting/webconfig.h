@@ -42,8 +42,6 @@ struct WebConfig
 // The file's values; defaults when it is missing, unreadable or not
 // well-formed (`problem` says why; the reason is logged).
 WebConfig readWebConfig(const QString &path);
-// The values of a configuration document held in memory.
-WebConfig parseWebConfig(const QByteArray &document);
 
 // The configuration document with the login stored in it as
 // SaveInstructorDetails stores it, and every other byte kept: namespace

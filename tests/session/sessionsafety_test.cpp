@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,31 @@ protected:
                 s.recordVote(1 + (r + p) % 5, QStringLiteral("#00A1B2C%1").arg(r), 1.5 + r, -1);
         }
         return s.fileBytes();
+    }
+
+    // `polls` polls, each answered by `remotes` remotes.
+    static void answerPolls(Lecture &s, int remotes, int polls)
+    {
+        for (int p = 0; p < polls; ++p) {
+            s.newPoll(QStringLiteral("Question %1").arg(p + 1), QStringLiteral("B"));
+            for (int r = 0; r < remotes; ++r)
+                s.recordVote(1 + (r + p) % 5, QStringLiteral("#00A1B2%1").arg(r, 2, 10, QLatin1Char('0')), 1.5 + r, -1);
+        }
+    }
+
+    // Reads the session whose backup holds more rows than its data file: the
+    // user is told so once, the session has the backup's `rows`, and the data
+    // file read is kept aside whole as `keptAside`.
+    std::unique_ptr<Lecture> readFromTheBackup(int rows, const QByteArray &keptAside)
+    {
+        auto s = std::make_unique<Lecture>(kID);
+        EXPECT_EQ(m_presenter->messages().size(), 1);
+        if (!m_presenter->messages().isEmpty())
+            EXPECT_TRUE(m_presenter->messages().first().contains(QStringLiteral("its backup holds %1").arg(rows)))
+                << m_presenter->messages().first().toStdString();
+        EXPECT_EQ(s->participantCount(), rows);
+        EXPECT_EQ(readSessionFile(onlyEntryStartingWith(kID + QStringLiteral("-damaged"), QString())), keptAside);
+        return s;
     }
 
     QStringList sessionFolderEntries() const
@@ -191,16 +217,9 @@ TEST_F(SessionSafetyTest, NoSaveReplacesABackupHoldingMoreRows)
         saved = readSessionFile(kFile);
         EXPECT_TRUE(saved.contains("#00000777"));
     }
-    {
-        m_presenter->queueAnswer(1);
-        Lecture s(kID);
-        ASSERT_EQ(m_presenter->messages().size(), 1);
-        EXPECT_TRUE(m_presenter->messages().first().contains(QStringLiteral("its backup holds 6")))
-            << m_presenter->messages().first().toStdString();
-        EXPECT_EQ(s.participantCount(), 6);
-        // The data file the session wrote is kept aside, not lost.
-        EXPECT_EQ(readSessionFile(onlyEntryStartingWith(kID + QStringLiteral("-damaged"), QString())), saved);
-    }
+    // The data file the session wrote is kept aside, not lost.
+    m_presenter->queueAnswer(1);
+    readFromTheBackup(6, saved);
     // A save that merges two rows into one may shorten the backup: the
     // rows it drops are in the row that takes them.
     {
@@ -222,11 +241,7 @@ TEST_F(SessionSafetyTest, ABackupWithMoreRowsInFewerBytesIsCountedAndKept)
     // backup holds more rows in fewer bytes.
     const auto file = [](int remotes, int polls) {
         Lecture s{QStringLiteral("L2601010000")};
-        for (int p = 0; p < polls; ++p) {
-            s.newPoll(QStringLiteral("Question %1").arg(p + 1), QStringLiteral("B"));
-            for (int r = 0; r < remotes; ++r)
-                s.recordVote(1 + (r + p) % 5, QStringLiteral("#00A1B2%1").arg(r, 2, 10, QLatin1Char('0')), 1.5 + r, -1);
-        }
+        answerPolls(s, remotes, polls);
         return s.fileBytes();
     };
     const QByteArray nine = file(9, 1);
@@ -237,26 +252,14 @@ TEST_F(SessionSafetyTest, ABackupWithMoreRowsInFewerBytesIsCountedAndKept)
     writeSessionFile(kFile, four);
     writeSessionFile(kRaw, nine);
     m_presenter->queueAnswer(1);
-    {
-        Lecture s(kID);
-        ASSERT_EQ(m_presenter->messages().size(), 1);
-        EXPECT_TRUE(m_presenter->messages().first().contains(QStringLiteral("its backup holds 9")))
-            << m_presenter->messages().first().toStdString();
-        EXPECT_EQ(s.participantCount(), 9);
-        EXPECT_EQ(s.pollCount(), 1);
-        EXPECT_EQ(readSessionFile(onlyEntryStartingWith(kID + QStringLiteral("-damaged"), QString())), four);
-    }
+    EXPECT_EQ(readFromTheBackup(9, four)->pollCount(), 1);
 
     // Saving: a session of four rows leaves the backup of nine alone.
     QDir(sessionPath(QString())).removeRecursively();
     m_presenter->clear();
     writeSessionFile(kRaw, nine);
     Lecture s(kID);
-    for (int p = 0; p < 12; ++p) {
-        s.newPoll(QStringLiteral("Question %1").arg(p + 1), QStringLiteral("B"));
-        for (int r = 0; r < 4; ++r)
-            s.recordVote(1 + (r + p) % 5, QStringLiteral("#00A1B2%1").arg(r, 2, 10, QLatin1Char('0')), 1.5 + r, -1);
-    }
+    answerPolls(s, 4, 12);
     ASSERT_TRUE(s.save());
     EXPECT_EQ(readSessionFile(kFile), four);
     EXPECT_EQ(readSessionFile(kRaw), nine);

@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QFocusEvent>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -114,6 +113,16 @@ protected:
     static void restart() { Preferences::setStoreFile(Preferences::storeFile()); }
     static QVariant value(const char *key) { return Preferences::PrefsValue(QString::fromLatin1(key), QVariant()); }
     static void set(const char *key, const QVariant &v) { Preferences::PrefsSetValue(QString::fromLatin1(key), v); }
+    // Opens the window with `bar`, away from the top left, as its opener and
+    // resets the bar's start: the bar moves to the top left at once.
+    void resetFrom(QWidget &bar)
+    {
+        bar.move(300, 400);
+        open();
+        m_window->setOpener(&bar);
+        control<QPushButton>("cmdReset")->click();
+        EXPECT_EQ(bar.pos(), QPoint(0, 22));
+    }
     QByteArray storeBytes() const
     {
         QFile f(Preferences::storeFile());
@@ -644,11 +653,7 @@ TEST_F(FrmPrefsTest, ResetSavesTheBarsStartAndMovesTheOpener)
     DialogUtils::ScriptedPresenter presenter;
     presenter.expectMessage();
     QWidget bar;
-    bar.move(300, 400);
-    open();
-    m_window->setOpener(&bar);
-    control<QPushButton>("cmdReset")->click();
-    EXPECT_EQ(bar.pos(), QPoint(0, 22));
+    resetFrom(bar);
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_EQ(presenter.shown().at(0).alert.message, s("Reset Successful"));
     EXPECT_EQ(presenter.shown().at(0).explanation, s("Location of Tallix command bar reset successfully"));
@@ -668,11 +673,7 @@ TEST_F(FrmPrefsTest, AResetThatCouldNotBeSavedSaysSo)
     presenter.expectMessage(); // the store's own word, once per run
     presenter.expectMessage();
     QWidget bar;
-    bar.move(300, 400);
-    open();
-    m_window->setOpener(&bar);
-    control<QPushButton>("cmdReset")->click();
-    EXPECT_EQ(bar.pos(), QPoint(0, 22));
+    resetFrom(bar);
     ASSERT_EQ(presenter.shown().size(), 2);
     const auto &said = presenter.shown().at(1);
     EXPECT_EQ(said.alert.message, s("The command bar's start position was not saved."));

@@ -16,6 +16,8 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -590,6 +592,56 @@ TEST_F(PreferencesTest, AValueStillWaitingIsWrittenAsTheRunEnds)
     EXPECT_FALSE(QFile::exists(file));
     TestEnv::renewState();
     EXPECT_EQ(storedEntry(file, s("CommandBarLeft")).value(s("value")).toInt(), 33);
+}
+
+// A flush says whether the file now holds the single values saved, so a
+// caller can tell the user; each case starts a fresh file.
+TEST_F(PreferencesTest, FlushSaysWhetherTheFileHoldsTheSingleValues)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<QString()> prepare; // the store file
+        int messages;                     // the store's own word to the user
+        bool held;
+    };
+    const Case cases[] = {
+        {"a new file", [&] { return path(s("new/settings.json")); }, 0, true},
+        {"a damaged file, moved aside", [&] { return writeFile(s("damaged/settings.json"), "[{"); }, 1, true},
+        {"a plain file in place of the folder",
+         [&] {
+             writeFile(s("blocker"), "x");
+             return path(s("blocker/settings.json"));
+         },
+         1, false},
+        {"a folder in place of the file",
+         [&] {
+             const QString file = path(s("folder/settings.json"));
+             EXPECT_TRUE(QDir().mkpath(file));
+             return file;
+         },
+         1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = c.prepare();
+        setStoreFile(file);
+        DialogUtils::ScriptedPresenter presenter;
+        for (int i = 0; i < c.messages; ++i)
+            presenter.queueAnswer(1);
+        PrefsSaveSingleValue(s("CommandBarTop"), 22);
+        PrefsSaveSingleValue(s("CommandBarLeft"), 0);
+        EXPECT_EQ(flush(), c.held);
+        EXPECT_EQ(presenter.shown().size(), c.messages);
+        EXPECT_EQ(storedEntry(file, s("CommandBarTop")).value(s("value")).toInt(), c.held ? 22 : 0);
+        if (!c.held)
+            continue;
+        // Saved again as they stand, nothing is written, and they are held.
+        AtomicWrite::WriteCounter writes(file);
+        PrefsSaveSingleValue(s("CommandBarTop"), 22);
+        EXPECT_TRUE(flush());
+        EXPECT_EQ(writes.count(), 0);
+    }
 }
 
 // A settings file that cannot be read is never saved over, but every save

@@ -29,7 +29,6 @@
 #include "commandbar/webvotinglink.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QTextStream>

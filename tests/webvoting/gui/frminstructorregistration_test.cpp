@@ -54,12 +54,7 @@ protected:
     // A form that passes every check, after a look-up.
     void fillGoodForm()
     {
-        type("txtEmailID", s(" Ada@Example.edu "));
-        type("txtConfirmEmail", s("ada@example.edu"));
-        type("txtPwd", s(" Secret1"));
-        type("txtConfirmPwd", s(" Secret1"));
-        type("txtFirstName", s("Ada"));
-        type("txtLastName", s("Lovelace"));
+        typePerson(s(" Ada@Example.edu "), s(" Secret1"));
         type("txtZipCode", s("12345"));
         m_calls.answerDocument(s(kUniversities));
         click("cmdGetUniv");

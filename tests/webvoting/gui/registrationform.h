@@ -36,6 +36,16 @@ protected:
         return list;
     }
     void click(const char *name) { child<QPushButton>(name)->click(); }
+    // One person's login and name; the address is confirmed in lower case.
+    void typePerson(const QString &email, const QString &password)
+    {
+        type("txtEmailID", email);
+        type("txtConfirmEmail", QStringLiteral("ada@example.edu"));
+        type("txtPwd", password);
+        type("txtConfirmPwd", password);
+        type("txtFirstName", QStringLiteral("Ada"));
+        type("txtLastName", QStringLiteral("Lovelace"));
+    }
     // Waits until no call to the service is under way (a bound for a loaded
     // machine, not an expected time).
     void settle() { ASSERT_TRUE(QTest::qWaitFor([this] { return !form() || !form()->busy(); }, 10000)); }

@@ -78,13 +78,8 @@ protected:
     }
     void fillForm()
     {
-        type("txtEmailID", s("Ada@Example.edu"));
-        type("txtConfirmEmail", s("ada@example.edu"));
-        type("txtPwd", s("Secret1"));
-        type("txtConfirmPwd", s("Secret1"));
-        type("txtFirstName", s("Ada"));
+        typePerson(s("Ada@Example.edu"), s("Secret1"));
         type("txtMiddleName", s("B"));
-        type("txtLastName", s("Lovelace"));
         lookUp(s("12345"));
         universities()->setCurrentIndex(2);
         child<QCheckBox>("chkEnableWebVoting")->setChecked(true);
@@ -92,15 +87,21 @@ protected:
     // The same without asking the service for the universities.
     void fillFormOffline()
     {
-        type("txtEmailID", s("ada@example.edu"));
-        type("txtConfirmEmail", s("ada@example.edu"));
-        type("txtPwd", s("Secret1"));
-        type("txtConfirmPwd", s("Secret1"));
-        type("txtFirstName", s("Ada"));
-        type("txtLastName", s("Lovelace"));
+        typePerson(s("ada@example.edu"), s("Secret1"));
         type("txtZipCode", s("12345"));
         universities()->addItem(s("Stand-in University"));
         universities()->setCurrentIndex(0);
+    }
+
+    // A new window's Submit of the form filled offline, which is told one
+    // message.
+    void submitOffline()
+    {
+        open();
+        fillFormOffline();
+        m_presenter.expectMessage();
+        click("cmdSyncData");
+        settle();
     }
 
     StandIn m_standIn;
@@ -232,11 +233,7 @@ TEST_F(RegistrationStandInTest, AnAddressThatMustBeHttpsAndAnUntrustedCertificat
     const char *const noReply = "Unable to communicate to server";
     writeFile(QStringLiteral("Web_Voting_Config.Xml"),
               "<WebVoting><Service wsHost=\"http://192.0.2.1:9/service\" wsNameSpace=\"urn:x\"/></WebVoting>");
-    open();
-    fillFormOffline();
-    m_presenter.expectMessage();
-    click("cmdSyncData");
-    settle();
+    submitOffline();
     EXPECT_EQ(lastMessage(), s(noReply));
     EXPECT_TRUE(lastExplanation().contains(s("The address must begin with https://."))) << lastExplanation().toStdString();
     delete m_window.data();
@@ -258,11 +255,7 @@ TEST_F(RegistrationStandInTest, AnAddressThatMustBeHttpsAndAnUntrustedCertificat
                              "wsNameSpace=\"http://tallix.invalid/webvoting/\"/></WebVoting>")
                   .arg(m_standIn.port())
                   .toUtf8());
-    open();
-    fillFormOffline();
-    m_presenter.expectMessage();
-    click("cmdSyncData");
-    settle();
+    submitOffline();
     EXPECT_EQ(lastMessage(), s(noReply));
     EXPECT_TRUE(lastExplanation().startsWith(s("This computer does not trust the service's certificate (")))
         << lastExplanation().toStdString();
