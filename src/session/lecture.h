@@ -239,7 +239,8 @@ private:
             size_t size() const { return polls; }
             PollData::StoredVotes &operator[](size_t poll) const { return first[poll * stride]; }
         };
-        Row row(size_t row) { return Row{m_answers.data() + row, m_rows, m_polls}; }
+        // A session without polls has no answers: its rows point nowhere.
+        Row row(size_t row) { return Row{m_polls ? m_answers.data() + row : nullptr, m_rows, m_polls}; }
         // The answers to poll `poll` of the block's rows.
         const PollData::StoredVotes *poll(size_t poll) const { return m_answers.data() + poll * m_rows; }
 

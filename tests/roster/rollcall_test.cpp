@@ -121,8 +121,9 @@ TEST_F(RollCallTest, AnEmptyRosterCyclesEveryTwentyOneAdvances)
             m_call.preregister.setValue(kR1, s("S1"));
         m_call.moveDownOne();
         seen << m_call.studentIndex;
-        if (i < 20)
+        if (i < 20) {
             EXPECT_EQ(m_call.preregister.count(), 1);
+        }
     }
     QList<qint32> expected;
     for (qint32 k = 0; k <= 20; ++k)

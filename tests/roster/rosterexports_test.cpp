@@ -252,8 +252,9 @@ TEST(ExportHeaders, WebCTColumnMap)
         EXPECT_EQ(map.value(s("Last")).toInt(), c.last);
         EXPECT_EQ(map.value(s("User")).toInt(), c.user);
         EXPECT_EQ(map.hasKey(s("Email")), c.email >= 0);
-        if (c.email >= 0)
+        if (c.email >= 0) {
             EXPECT_EQ(map.value(s("Email")).toInt(), c.email);
+        }
     }
 }
 

@@ -178,6 +178,17 @@ TEST_F(SessionReaderTest, RowsWithoutAnswersAndLoans)
     EXPECT_TRUE(m_presenter->messages().isEmpty());
 }
 
+TEST_F(SessionReaderTest, RowsOfASessionWithoutPollsKeepTheirLoans)
+{
+    // Rows with no answer groups at all: each is still read for its loan,
+    // and a block of such rows holds no answers to point into.
+    auto s = readAsIs(fixture(QStringLiteral("rows-without-polls.csv")));
+    EXPECT_EQ(s->pollCount(), 0);
+    EXPECT_EQ(s->studentForRemote(kR1), QStringLiteral("s100"));
+    EXPECT_EQ(s->studentForRemote(QStringLiteral("#00000303")), QStringLiteral("s300"));
+    EXPECT_TRUE(m_presenter->messages().isEmpty());
+}
+
 TEST_F(SessionReaderTest, AStudentWithTwoRemotesIsReported)
 {
     m_presenter->expectMessage();

@@ -219,7 +219,7 @@ TEST_F(DispatcherTest, RemoteIdsAreTheNormalisedForm)
     const qint32 remotes[] = {1, 7, 0xA0B1, 0x0F0F0F, 0x010203, 0x12ABCC, 0x800000, 0xFFFFFF};
     for (qint32 r : remotes)
         ProcessVote(r, 1, false);
-        TestEnv::finishStep();
+    TestEnv::finishStep();
     const QStringList grid = m_ui.gridVotes();
     ASSERT_EQ(grid.size(), int(std::size(remotes)));
     for (int i = 0; i < grid.size(); ++i) {
@@ -260,7 +260,7 @@ TEST_F(DispatcherTest, StudentPressesAToEGoToRollCallWhileItRuns)
     AppState::state().Registering = true;
     for (qint32 answer : {1, 5, 0, 6, 7})
         ProcessVote(kStudent, answer, false);
-        TestEnv::finishStep();
+    TestEnv::finishStep();
     ProcessVote(kInstructor, 3, false);
     TestEnv::finishStep();
     ProcessVote(0x010203, 4, true); // a script's vote counts as a press
