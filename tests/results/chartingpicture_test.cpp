@@ -288,10 +288,12 @@ TEST_F(ChartTest, CaptionsShrinkFrom28ForNarrowBarsButNeverBelow8)
         // Nothing of the caption lies a line above or below that place.
         EXPECT_FALSE(hasColour(chart.chartPicture, glyphs.translated(0, -int(fm.height()) - 2), Qt::black, 60));
         EXPECT_FALSE(hasColour(chart.chartPicture, glyphs.translated(0, int(fm.height()) + 2), Qt::black, 60));
-        if (width == 1200)
+        if (width == 1200) {
             EXPECT_EQ(size, 28);
-        if (width == 120)
+        }
+        if (width == 120) {
             EXPECT_EQ(size, 8);
+        }
     }
 }
 

@@ -196,8 +196,9 @@ TEST(PrefsBindings, TypingRulesAndTheAdvancedRow)
         bool ok = false;
         const QString taken = PrefsBindings::fieldTakes(t.rule, s(t.text), &ok);
         EXPECT_EQ(ok, t.taken != nullptr) << t.text;
-        if (t.taken)
+        if (t.taken) {
             EXPECT_EQ(taken, s(t.taken)) << t.text;
+        }
     }
 
     bool bad = false;

@@ -161,8 +161,9 @@ TEST_F(RollCallRoadTest, StudentsBindTheirRemotesAndTheTableIsKept)
     EXPECT_TRUE(QFileInfo::exists(SessionFolder::filePath(s("RemoteTranslation.csv"))));
     RemoteTranslation::resetForTests();
     for (const Student &st : room) {
-        if (st.watching)
+        if (st.watching) {
             EXPECT_EQ(RemoteTranslation::studentForRemote(ZizozevChecksum::normalisedRemoteID(st.remote)), st.id);
+        }
     }
 }
 
