@@ -93,6 +93,12 @@ void frmHistogram::prepare()
     // ready; and a chart with every answer, for the first votes' redraw.
     QImage scratch(prepared->size(), QImage::Format_ARGB32_Premultiplied);
     prepared->render(&scratch);
+    // A new question has no votes yet: its first paint says so, in a font
+    // drawn nowhere before.
+    {
+        QPainter g(&scratch);
+        drawNoData(g, scratch.width(), scratch.height());
+    }
     chartingPicture chart(kPictureWidth, kPictureHeight, 32);
     for (int answer = 1; answer <= 5; ++answer)
         chart.addColoredValue(20, QStringLiteral("20%\n(1)"), QColor(), MoreStringStuff::VoteLabel(answer));

@@ -53,6 +53,9 @@ public:
     void setPollIndex(qint32 index) { m_pollIndex = index; }
     // A comparison window, made by the main window's compare button.
     bool isComparison() const { return compare; }
+    // Closed and waiting for its deletion: the next use of the accessor
+    // makes a new main window.
+    bool isClosed() const { return m_closed; }
     // The strip's weight: above 0 it shows (at full opacity from 1.0 up).
     double buttonWeight() const { return mButtonweight; }
     void setButtonWeight(double value);

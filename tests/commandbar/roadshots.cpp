@@ -13,6 +13,7 @@
 #include "basestation/sim/simulatedbase.h"
 #include "basestation/zizozevextensions.h"
 #include "commandbar/frmcommand.h"
+#include "results/frmgrid.h"
 #include "results/frmhistogram.h"
 #include "session/appstate.h"
 #include "shell/app.h"
@@ -158,6 +159,7 @@ int main(int argc, char **argv)
 
     BaseStation::Link::inUse().stopThread();
     Wiring::uninstall();
+    delete frmGrid::existing();
     delete frmHistogram::existing();
     delete frmCommand::existing();
     ZizozevExtensions::resetLink();

@@ -24,6 +24,8 @@
 #include "support/preferences.h"
 #include "support/zizozevchecksum.h"
 #include "uikit/clickcanvas.h"
+#include "uikit/fadetimer.h"
+#include "uikit/fadewindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -31,10 +33,21 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 
 #include <type_traits>
 
 namespace {
+
+// The grid built ahead and not yet opened.
+frmGrid *hiddenGrid()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *grid = qobject_cast<frmGrid *>(top); grid && !grid->isVisible() && grid != frmGrid::existing())
+            return grid;
+    }
+    return nullptr;
+}
 
 class ResultsRoadTest : public ResultsTest
 {
@@ -138,6 +151,68 @@ TEST_F(ResultsRoadTest, TheFirstQuestionOpensResultsWindowsBuiltBeforeIt)
     EXPECT_TRUE(chart->isVisible());
     EXPECT_TRUE(grid->isVisible());
     EXPECT_EQ(grid->ids().mid(1), QStringList{ZizozevChecksum::normalisedRemoteID(0x000101)});
+}
+
+// The first question opens the chart at its start and the grid one
+// heartbeat period later, so the two windows' first showing and drawing do
+// not fall into one step of the window thread.
+TEST_F(ResultsRoadTest, TheFirstQuestionOpensTheGridAHeartbeatAfterTheChart)
+{
+    frmCommand *bar = Wiring::commandBar();
+    bar->pumpOnce();
+    ASSERT_TRUE(waitFor([] { return hiddenGrid() != nullptr; }));
+    const QPointer<frmGrid> prepared = hiddenGrid();
+
+    session()->newPoll(QStringLiteral("Q1"), QString());
+    emit bar->chartPollChosen(session()->pollIndex());
+    emit bar->gridClearRequested();
+    ASSERT_TRUE(frmHistogram::existing());
+    EXPECT_TRUE(frmHistogram::existing()->isVisible());
+    EXPECT_EQ(frmGrid::existing(), nullptr);
+    EXPECT_FALSE(prepared && prepared->isVisible());
+
+    ASSERT_TRUE(waitFor([] { return frmGrid::existing() && frmGrid::existing()->isVisible(); }));
+    EXPECT_EQ(frmGrid::existing(), prepared.data());
+
+    // The next question finds both open: the grid is cleared at once.
+    frmGrid::existing()->recordVote(QStringLiteral("A"), QStringLiteral("S1"));
+    session()->newPoll(QStringLiteral("Q2"), QString());
+    emit bar->chartPollChosen(session()->pollIndex());
+    emit bar->gridClearRequested();
+    EXPECT_EQ(frmGrid::existing()->votes().mid(1), QStringList{QString()});
+}
+
+// Within that period a vote opens the grid at once and keeps it; the bar's
+// closing of the results keeps it closed.
+TEST_F(ResultsRoadTest, AVoteOrTheBarsCloseWithinThatPeriodHoldsAfterIt)
+{
+    for (const bool vote : {true, false}) {
+        SCOPED_TRACE(vote ? "vote" : "close");
+        frmCommand *bar = Wiring::commandBar();
+        session()->newPoll(QStringLiteral("Q"), QString());
+        emit bar->chartPollChosen(session()->pollIndex());
+        emit bar->gridClearRequested();
+        ASSERT_EQ(frmGrid::existing(), nullptr);
+        if (vote)
+            Seam<GridVotes>::get().recordVote(QStringLiteral("B"), QStringLiteral("S1"));
+        else
+            emit bar->resultsCloseRequested();
+
+        // A timer of the same period started after the grid's fires after it.
+        bool passed = false;
+        QTimer::singleShot(FadeWindow::uiTimer()->period(), bar, [&passed] { passed = true; });
+        ASSERT_TRUE(waitFor([&] { return passed; }));
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (vote) {
+            ASSERT_TRUE(frmGrid::existing());
+            EXPECT_EQ(frmGrid::existing()->votes().mid(1), QStringList{QStringLiteral("B")});
+        } else {
+            EXPECT_EQ(frmGrid::existing(), nullptr);
+            EXPECT_EQ(frmHistogram::existing(), nullptr);
+        }
+        emit bar->resultsCloseRequested();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(ResultsRoadTest, EveryStoppedPollKeepsItsOwnChartOnDisk)

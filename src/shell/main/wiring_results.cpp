@@ -6,10 +6,16 @@
 #include "results/frmgrid.h"
 #include "results/frmhistogram.h"
 #include "support/programstate.h"
+#include "uikit/fadewindow.h"
+#include "uikit/fadetimer.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
+
+#include <memory>
+#include <utility>
 
 namespace Wiring {
 namespace {
@@ -49,13 +55,34 @@ public:
 
 void connectBarToResults(frmCommand *bar)
 {
-    QObject::connect(bar, &frmCommand::chartPollChosen, bar, [](qint32 pollIndex) {
+    // The chart this question's start has just opened, until the grid's
+    // clearing of the same start has seen it.
+    auto chartJustOpened = std::make_shared<QPointer<frmHistogram>>();
+    QObject::connect(bar, &frmCommand::chartPollChosen, bar, [chartJustOpened](qint32 pollIndex) {
+        frmHistogram *before = frmHistogram::existing();
+        const bool wasOpen = before && !before->isClosed();
         frmHistogram *chart = frmHistogram::instance();
+        *chartJustOpened = wasOpen ? nullptr : chart;
         chart->setPollIndex(pollIndex);
         chart->update();
     });
     QObject::connect(bar, &frmCommand::chartUpdateRequested, bar, [] { frmHistogram::instance()->UpdateSelf(); });
-    QObject::connect(bar, &frmCommand::gridClearRequested, bar, [] { frmGrid::instance()->clearVotes(); });
+    QObject::connect(bar, &frmCommand::gridClearRequested, bar, [bar, chartJustOpened] {
+        const QPointer<frmHistogram> chart = std::exchange(*chartJustOpened, nullptr);
+        // A window's first showing waits for the window system to map and
+        // expose it, and its first drawing fills the whole window: the chart
+        // and the grid opened in one step make that step as long as both.
+        // The grid opens one heartbeat period after the chart, when the
+        // chart has been drawn; a vote coming first opens it at once.
+        if (chart && !frmGrid::existing()) {
+            QTimer::singleShot(FadeWindow::uiTimer()->period(), bar, [chart] {
+                if (chart && !chart->isClosed() && !frmGrid::existing())
+                    frmGrid::instance();
+            });
+            return;
+        }
+        frmGrid::instance()->clearVotes();
+    });
     // Built in idle steps of their own before the first question, whose
     // start then only opens them.
     QObject::connect(bar, &frmCommand::firstQuestionAhead, bar, [bar] {
