@@ -19,7 +19,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -91,24 +90,19 @@ public:
     void stopWaiting() { m_timer.stop(); }
     bool inFlight() const { return m_inFlight; }
     void start(const QString &file, const Dictionary &values);
-    // Waits for the write in flight, if any, and gives its outcome.
-    std::optional<SingleWrite> finishInFlight();
-    // The outcome of the write in flight when it has ended; never waits.
-    std::optional<SingleWrite> takeFinished();
+    // Waits for the write in flight, if any, and handles its outcome.
+    void finishInFlight();
     // Set while a save on the window thread runs: no write starts meanwhile
     // (a message box it shows runs the event loop).
     bool holding = false;
 
 private:
-    // Looks for the outcome of the write in flight, on the window thread.
-    void delivered();
-    static constexpr int kLookoutMs = 20;
+    // The outcome of a write, on the window thread.
+    void finished(const SingleWrite &w);
 
-    QTimer m_timer;   // the wait before a write
-    QTimer m_lookout; // runs while a write is in flight
+    QTimer m_timer; // the wait before a write
     bool m_inFlight = false;
-    std::mutex m_mutex;
-    std::optional<SingleWrite> m_done; // guarded by m_mutex
+    bool m_ending = false;
     // Last, so it ends first, with its job.
     SerialWorker m_worker;
 };
@@ -400,30 +394,20 @@ DeferredWrites::DeferredWrites()
     m_timer.setSingleShot(true);
     m_timer.setInterval(kCoalesceMs);
     QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [] { startPendingWrite(); });
-    m_lookout.setInterval(kLookoutMs);
-    QObject::connect(&m_lookout, &QTimer::timeout, &m_lookout, [this] { delivered(); });
 }
 
 DeferredWrites::~DeferredWrites()
 {
     m_timer.stop();
-    m_lookout.stop();
-    m_worker.waitIdle();
-    const auto logFailure = [](const SingleWrite &w) {
-        if (w.read != ReadStatus::Ok)
-            LogFileUtils::LogAction(QStringLiteral("Settings: cannot read ") + w.path + QStringLiteral(": ") + w.readWhy);
-        else if (!w.written)
-            LogFileUtils::LogAction(QStringLiteral("Settings: cannot write ") + w.path + QStringLiteral(": ") + w.writeWhy);
-    };
-    if (const std::optional<SingleWrite> done = takeFinished())
-        logFailure(*done);
+    m_ending = true;
+    finishInFlight();
     if (pending.isEmpty() || path.isEmpty())
         return;
     if (!QFileInfo(QFileInfo(path).absolutePath()).isDir()) {
         LogFileUtils::LogAction(QStringLiteral("Settings: not saved; the folder of ") + path + QStringLiteral(" is gone"));
         return;
     }
-    logFailure(writeSingleValues(path, pending));
+    finished(writeSingleValues(path, pending));
 }
 
 void DeferredWrites::schedule()
@@ -435,30 +419,17 @@ void DeferredWrites::schedule()
 void DeferredWrites::start(const QString &file, const Dictionary &values)
 {
     m_inFlight = true;
-    m_worker.post([this, file, values] {
-        SingleWrite w = writeSingleValues(file, values);
-        const std::lock_guard lock(m_mutex);
-        m_done = std::move(w);
+    m_worker.postThen([this, file, values]() -> SerialWorker::Then {
+        return [this, w = writeSingleValues(file, values)] { finished(w); };
     });
-    m_lookout.start();
 }
 
-std::optional<SingleWrite> DeferredWrites::finishInFlight()
+void DeferredWrites::finishInFlight()
 {
     if (!m_inFlight)
-        return std::nullopt;
+        return;
     m_worker.waitIdle();
-    return takeFinished();
-}
-
-std::optional<SingleWrite> DeferredWrites::takeFinished()
-{
-    const std::lock_guard lock(m_mutex);
-    if (!m_done)
-        return std::nullopt;
-    m_inFlight = false;
-    m_lookout.stop();
-    return std::exchange(m_done, std::nullopt);
+    m_worker.deliver();
 }
 
 // Says once, until a save succeeds again, that settings cannot be saved.
@@ -581,11 +552,18 @@ void startPendingWrite()
         s.deferred->start(s.deferred->path, values);
 }
 
-void DeferredWrites::delivered()
+void DeferredWrites::finished(const SingleWrite &w)
 {
-    // A flush may have taken the outcome already.
-    if (const std::optional<SingleWrite> w = takeFinished())
-        handleSingleWrite(*w);
+    m_inFlight = false;
+    // The store is ending: what went wrong is only logged.
+    if (m_ending) {
+        if (w.read != ReadStatus::Ok)
+            LogFileUtils::LogAction(QStringLiteral("Settings: cannot read ") + w.path + QStringLiteral(": ") + w.readWhy);
+        else if (!w.written)
+            LogFileUtils::LogAction(QStringLiteral("Settings: cannot write ") + w.path + QStringLiteral(": ") + w.writeWhy);
+        return;
+    }
+    handleSingleWrite(w);
     if (!pending.isEmpty())
         schedule();
 }
@@ -602,10 +580,8 @@ DeferredWrites &deferredWrites()
 void finishDeferredWrite()
 {
     Store &s = store();
-    if (!s.deferred)
-        return;
-    if (const std::optional<SingleWrite> w = s.deferred->finishInFlight())
-        handleSingleWrite(*w);
+    if (s.deferred)
+        s.deferred->finishInFlight();
 }
 
 // Holds back the deferred writes while a save runs on the window thread.

@@ -1,5 +1,11 @@
 #include "support/serialworker.h"
 
+SerialWorker::SerialWorker()
+{
+    m_lookout.setInterval(kLookoutMs);
+    QObject::connect(&m_lookout, &QTimer::timeout, &m_lookout, [this] { deliver(); });
+}
+
 SerialWorker::~SerialWorker()
 {
     {
@@ -22,10 +28,49 @@ void SerialWorker::post(std::function<void()> job)
     m_changed.notify_all();
 }
 
+void SerialWorker::postThen(std::function<Then()> job)
+{
+    ++m_owed;
+    m_lookout.start();
+    post([this, job = std::move(job)] {
+        Then then = job();
+        const std::lock_guard lock(m_mutex);
+        m_handedBack.push_back(std::move(then));
+    });
+}
+
 void SerialWorker::waitIdle()
 {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_jobs.empty() && !m_busy; });
+}
+
+void SerialWorker::deliver()
+{
+    std::deque<Then> handedBack;
+    {
+        const std::lock_guard lock(m_mutex);
+        handedBack.swap(m_handedBack);
+    }
+    m_owed -= int(handedBack.size());
+    if (m_owed <= 0) {
+        m_owed = 0;
+        m_lookout.stop();
+    }
+    for (Then &then : handedBack) {
+        if (then)
+            then();
+    }
+}
+
+void SerialWorker::dropQueued()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_jobs.clear();
+    }
+    m_owed = 0;
+    m_lookout.stop();
 }
 
 void SerialWorker::run()

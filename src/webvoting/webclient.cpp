@@ -136,12 +136,8 @@ Client::Client(QObject *parent)
 Client::~Client()
 {
     // The replies still queued are not read; the worker ends after the one
-    // being read, while this object can still be told of it. The calls
-    // queued to take it go with this object.
-    {
-        const std::lock_guard lock(m_readMutex);
-        m_ending = true;
-    }
+    // being read, and what it hands back goes with it.
+    m_worker->dropQueued();
     m_worker.reset();
 }
 
@@ -449,38 +445,19 @@ void Client::unwrapOffThread(Pending pending, QByteArray body, ReplyShape shape,
     const quint64 id = ++m_nextJob;
     const QString method = pending.method;
     m_unwrapping.insert(id, std::move(pending));
-    // The job touches nothing of this object but the read replies, under
-    // their lock; the window thread is only woken, by a queued call that
-    // carries nothing.
-    m_worker->post([this, id, method, body = std::move(body), shape, digest = std::move(digest)] {
-        {
-            const std::lock_guard lock(m_readMutex);
-            if (m_ending)
-                return;
-        }
+    // The job touches nothing of this object; the result comes back to it
+    // on the window thread.
+    m_worker->postThen([this, id, method, body = std::move(body), shape,
+                        digest = std::move(digest)]() -> SerialWorker::Then {
         CallResult result = unwrap(method, body, shape);
         QString why;
         if (result.ok() && digest && !digest(result, &why))
             result = noReply(CallResult::Failure::Unreadable, why);
-        {
-            const std::lock_guard lock(m_readMutex);
-            m_read.push_back({id, std::move(result)});
-        }
-        QMetaObject::invokeMethod(this, "takeReadReplies", Qt::QueuedConnection);
+        return [this, id, result = std::move(result)]() mutable {
+            const Pending p = m_unwrapping.take(id);
+            finish(p.method, p.watched, p.context.data(), p.done, std::move(result));
+        };
     });
-}
-
-void Client::takeReadReplies()
-{
-    std::deque<Read> read;
-    {
-        const std::lock_guard lock(m_readMutex);
-        read = std::exchange(m_read, {});
-    }
-    for (Read &r : read) {
-        const Pending p = m_unwrapping.take(r.id);
-        finish(p.method, p.watched, p.context.data(), p.done, std::move(r.result));
-    }
 }
 
 void Client::waitForCalls(int milliseconds)

@@ -36,10 +36,8 @@
 #include <QString>
 
 #include <any>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 class QNetworkAccessManager;
 class SerialWorker;
@@ -160,9 +158,6 @@ signals:
     void callEnded(const QString &method, WebVoting::CallResult::Outcome outcome);
 
 private:
-    // The worker's results are in: each goes to its call's `done`.
-    Q_INVOKABLE void takeReadReplies();
-
     // A call whose reply is being unwrapped on the worker.
     struct Pending
     {
@@ -185,15 +180,6 @@ private:
     QHash<quint64, Pending> m_unwrapping;
     quint64 m_nextJob = 0;
 
-    // A reply the worker has read, waiting for the window thread.
-    struct Read
-    {
-        quint64 id = 0;
-        CallResult result;
-    };
-    std::mutex m_readMutex;
-    std::deque<Read> m_read; // guarded by m_readMutex
-    bool m_ending = false;   // guarded by m_readMutex
     // One worker thread: replies are unwrapped in the order they came.
     std::unique_ptr<SerialWorker> m_worker;
 };
