@@ -176,17 +176,23 @@ void BM_SaveBySize(benchmark::State &state)
     s.reset();
     dropSession(id);
 }
-// remotes, polls, a number for the session's ID
+// The large sessions both ways are measured on: many polls against many
+// remotes at the same bytes. Arguments: remotes, polls, a number for the
+// session's ID.
+void largeSessions(benchmark::internal::Benchmark *b)
+{
+    b->Args({1000, 1600, 4})  // ~34 MB, many polls
+        ->Args({16000, 100, 5}) // ~34 MB, many remotes
+        ->Args({1000, 3000, 6}) // ~64 MB, many polls
+        ->Args({30000, 100, 7}) // ~64 MB, many remotes
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2);
+}
 BENCHMARK(BM_SaveBySize)
-    ->Args({1000, 100, 1})   //  ~2 MB
-    ->Args({1000, 400, 2})   //  ~8 MB
-    ->Args({1000, 800, 3})   // ~17 MB
-    ->Args({1000, 1600, 4})  // ~34 MB, many polls
-    ->Args({16000, 100, 5})  // ~34 MB, many remotes
-    ->Args({1000, 3000, 6})  // ~64 MB, many polls
-    ->Args({30000, 100, 7})  // ~64 MB, many remotes
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2);
+    ->Args({1000, 100, 1}) //  ~2 MB
+    ->Args({1000, 400, 2}) //  ~8 MB
+    ->Args({1000, 800, 3}) // ~17 MB
+    ->Apply(largeSessions);
 
 // The file's text alone by size: MB/s that falls with the size is the
 // formatting growing faster than the file.
@@ -343,15 +349,7 @@ void BM_LoadBySize(benchmark::State &state)
     setRatioCounters(state, size, "load_over_read", loading, "read_ms", reading);
     dropSession(id);
 }
-// remotes, polls, a number for the session's ID
-BENCHMARK(BM_LoadBySize)
-    ->Args({1000, 100, 1})   //  ~2 MB
-    ->Args({1000, 1600, 4})  // ~34 MB, many polls
-    ->Args({16000, 100, 5})  // ~34 MB, many remotes
-    ->Args({1000, 3000, 6})  // ~64 MB, many polls
-    ->Args({30000, 100, 7})  // ~64 MB, many remotes
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2);
+BENCHMARK(BM_LoadBySize)->Args({1000, 100, 1})->Apply(largeSessions); // ~2 MB, then the large ones
 
 // A file whose question line is 48 MB of commas, read and rejected as
 // damaged (it has no backup: a new session begins). peak_rss_MB is the
