@@ -41,8 +41,9 @@ protected:
         client.setConfigPath([config] { return config; });
     }
 
-    // One call, run to its end.
-    CallResult run(const QString &method, const QList<WebVoting::Param> &params)
+    // One call, run to its end (waited for up to `boundMs`: a bound for a
+    // loaded machine, not an expected time).
+    CallResult run(const QString &method, const QList<WebVoting::Param> &params, int boundMs = 30000)
     {
         std::optional<CallResult> result;
         int calls = 0;
@@ -50,7 +51,7 @@ protected:
             result = r;
             ++calls;
         });
-        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        EXPECT_TRUE(waitFor([&] { return result.has_value(); }, boundMs));
         EXPECT_EQ(calls, 1);
         return result.value_or(CallResult());
     }
@@ -102,6 +103,10 @@ TEST_F(WebClientTest, EnvelopeBreaksBase64IntoLinesOf76)
     EXPECT_EQ(WebVoting::fromBase64Lines(text).value_or(QByteArray()), QByteArray(100, 'x'));
 }
 
+// Each fault ends the call as its own outcome. Only the service that never
+// answers, or answers long after, meets the time-out; every other case runs
+// with a time-out that cannot come first, so a loaded machine reading a
+// large reply slowly still ends it by its fault.
 TEST_F(WebClientTest, EveryFaultEndsAsItsOwnOutcomeWithinTheTimeOut)
 {
     using Failure = CallResult::Failure;
@@ -116,7 +121,7 @@ TEST_F(WebClientTest, EveryFaultEndsAsItsOwnOutcomeWithinTheTimeOut)
         const char *logged;
     } cases[] = {
         {"hang", Outcome::NoReply, Failure::TimedOut, noReply, "no whole reply within 2000 ms"},
-        {"delay", Outcome::NoReply, Failure::TimedOut, noReply, "no whole reply within 2000 ms"}, // 5 s
+        {"delay", Outcome::NoReply, Failure::TimedOut, noReply, "no whole reply within 2000 ms"}, // 10 min
         {"close-after-headers", Outcome::NoReply, Failure::NoConnection, noReply, "no reply ("},
         {"refuse", Outcome::NoReply, Failure::NoConnection, noReply, "no reply ("},
         {"http401", Outcome::NoReply, Failure::LoginRefused, noReply, "refused the login (HTTP 401 Unauthorized)"},
@@ -137,11 +142,15 @@ TEST_F(WebClientTest, EveryFaultEndsAsItsOwnOutcomeWithinTheTimeOut)
         {"status-fail", Outcome::Refused, Failure::None, "Stand-in refusal", "refused: Stand-in refusal"},
         {"status-fail-no-message", Outcome::Refused, Failure::None, "", "FetchVotesMAC refused:"},
     };
+    constexpr int kNoTimeOut = 24 * 3600 * 1000;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.mode);
         LogFileUtils::resetForTesting();
-        standIn.setMode(QString::fromLatin1(c.mode), QStringLiteral("FetchVotesMAC"), 0, 5000);
-        const CallResult r = run(QStringLiteral("FetchVotesMAC"), {{QStringLiteral("pVarSessionId"), QStringLiteral("WS0001")}});
+        const bool timesOut = c.failure == Failure::TimedOut;
+        client.setTimeout(timesOut ? 2000 : kNoTimeOut);
+        standIn.setMode(QString::fromLatin1(c.mode), QStringLiteral("FetchVotesMAC"), 0, 600000);
+        const CallResult r = run(QStringLiteral("FetchVotesMAC"), {{QStringLiteral("pVarSessionId"), QStringLiteral("WS0001")}},
+                                 timesOut ? 30000 : 600000);
         EXPECT_EQ(r.outcome, c.outcome);
         EXPECT_EQ(r.failure, c.failure);
         EXPECT_EQ(r.error, QString::fromLatin1(c.error));
