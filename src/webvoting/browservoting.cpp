@@ -76,6 +76,11 @@ QString whyAndWhatToDo(const CallResult &r)
     case Failure::TimedOut:
         return noAnswer(QStringLiteral("within %1").arg(r.reason));
     case Failure::LoginRefused:
+        if (!r.basicLogin)
+            return QStringLiteral("The web service asks for a login (%1), and Tallix sent none: %2 does not switch "
+                                  "the login on (AuthFlag). If the service gave you a user name and password for "
+                                  "it, write them into %2 (AuthUsr, AuthPwd, in Base64) with AuthFlag=\"TRUE\".")
+                .arg(r.reason, config);
         return QStringLiteral("The web service refused this program's login (%1). Check the user name and password "
                               "(AuthUsr, AuthPwd) in %2.")
             .arg(r.reason, config);
@@ -99,10 +104,14 @@ QString whyAndWhatToDo(const CallResult &r)
             .arg(config);
     case Failure::BadAddress:
         return QStringLiteral("The service address (wsHost) in %1 is no http or https address. Correct it.").arg(config);
-    case Failure::ConfigBroken:
-        return QStringLiteral("%1 cannot be read (the action log says why). Correct the file, or put a working copy "
-                              "in its place.")
-            .arg(config);
+    case Failure::ConfigBroken: {
+        // The reader's reason may end a sentence of its own.
+        QString why = r.reason.trimmed();
+        while (why.endsWith(u'.'))
+            why.chop(1);
+        return QStringLiteral("%1 cannot be read: %2. Correct the file, or put a working copy in its place.")
+            .arg(config, why);
+    }
     }
     return r.what();
 }
@@ -202,6 +211,7 @@ void BrowserVoting::rememberFailure(const QString &method, const CallResult &res
     m_failure.failure = result.failure;
     m_failure.error = result.error;
     m_failure.reason = result.reason;
+    m_failure.basicLogin = result.basicLogin;
 }
 
 void BrowserVoting::noteOutcome(const QString &method, const CallResult &result)

@@ -103,6 +103,9 @@ struct CallResult
     XmlElement root;
     // What the call's Digest made of the reply (Ok only).
     std::any digest;
+    // The request carried the configuration's Basic login (AuthFlag on):
+    // a refused login (LoginRefused) was this login, not a missing one.
+    bool basicLogin = false;
 
     bool ok() const { return outcome == Outcome::Ok; }
     // NoReply: what happened, in words for the action log and the

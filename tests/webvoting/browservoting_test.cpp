@@ -654,6 +654,9 @@ TEST_F(BrowserVotingTest, AnUnreadableVotesDocumentIsAFailedFetch)
 TEST_F(BrowserVotingTest, AWebSessionNotOpenedAtStartIsTold)
 {
     const QString goodConfig = readFile(QStringLiteral("Web_Voting_Config.Xml"));
+    // The same service with its Basic login switched on.
+    const QByteArray withLogin = goodConfig.toUtf8().replace(
+        "wsNameSpace=", "AuthFlag=\"TRUE\" AuthUsr=\"dQ==\" AuthPwd=\"cA==\" wsNameSpace=");
     const struct
     {
         const char *what;
@@ -661,11 +664,18 @@ TEST_F(BrowserVotingTest, AWebSessionNotOpenedAtStartIsTold)
         QByteArray config;  // written in place of the good one, or empty
         const char *told;
     } rows[] = {
+        // The reason is told where the instructor reads it.
         {"configuration file broken", nullptr, "<WebVoting><Service wsHost=\"http://127.0.0.1/\"",
-         "Web_Voting_Config.Xml cannot be read (the action log says why)"},
+         "Web_Voting_Config.Xml cannot be read: it is not well-formed XML: line 1: "},
         {"no reply", "refuse", {}, "The web service did not answer ("},
         {"refused login", "status-fail", {}, "The web service refused the request (\"Stand-in refusal\")"},
-        {"refused Basic login", "http401", {}, "refused this program's login (HTTP 401 Unauthorized)"},
+        // No login was sent: the service asks for one.
+        {"login asked for", "http401", {},
+         "The web service asks for a login (HTTP 401 Unauthorized), and Tallix sent none: "
+         "Web_Voting_Config.Xml does not switch the login on (AuthFlag)."},
+        {"refused Basic login", "http401", withLogin,
+         "The web service refused this program's login (HTTP 401 Unauthorized). Check the user name and password "
+         "(AuthUsr, AuthPwd)"},
         {"unreadable reply", "bad-base64", {}, "its reply could not be read"},
         {"credentials held back", nullptr,
          "<WebVoting><Service wsHost=\"http://192.0.2.1:9/service\" wsNameSpace=\"urn:x\"/>"

@@ -206,6 +206,39 @@ TEST_F(WebClientTest, AReplyWithStatusIsRefusedWithItsMessage)
     EXPECT_EQ(r.error, QStringLiteral("No university is registered under this zip code"));
 }
 
+// A reply carrying Status is handed on as such, but the log calls it refused
+// only when the service said "FAIL": a registration's "OK" is its success.
+TEST_F(WebClientTest, TheLogSaysWhatTheServicesStatusSaid)
+{
+    const auto registration = [](const QString &password) {
+        return QList<WebVoting::Param>{
+            {QStringLiteral("pVarCourseDtl"), QStringLiteral("<InstCourseDetails><InstHdr FirstName=\"Ada\">"
+                                                             "<Cd CourseName=\"Bio\"/></InstHdr></InstCourseDetails>")},
+            {QStringLiteral("pVarInstEmail"), QStringLiteral("ada@example.edu")},
+            {QStringLiteral("pVarInstPwd"), password, true}};
+    };
+    const struct
+    {
+        const char *password;
+        const char *logged;
+        const char *notLogged;
+    } rows[] = {
+        {"pw1", "Browser-voting call RegisterInstructorMAC answered with Status \"OK\": Welcome, Ada", "refused"},
+        {"other", "Browser-voting call RegisterInstructorMAC refused: This e-mail address is registered with another "
+                  "password",
+         "answered with Status"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.password);
+        LogFileUtils::resetForTesting();
+        EXPECT_EQ(run(QStringLiteral("RegisterInstructorMAC"), registration(QString::fromLatin1(row.password))).outcome,
+                  Outcome::Refused);
+        const QString log = LogFileUtils::RecentActions(QStringLiteral("\n"));
+        EXPECT_TRUE(log.contains(QString::fromUtf8(row.logged))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QString::fromUtf8(row.notLogged))) << log.toStdString();
+    }
+}
+
 TEST_F(WebClientTest, EntitiesInReplyAttributesArriveDecodedOnce)
 {
     const CallResult r = run(QStringLiteral("GetUnivMAC"), {{QStringLiteral("pVarZipCode"), QStringLiteral("12345")}});
@@ -228,7 +261,9 @@ TEST_F(WebClientTest, NoAddressOrNamespaceSendsNothing)
     const CallResult r = run(QStringLiteral("GetUnivMAC"), {});
     EXPECT_EQ(r.outcome, Outcome::NoReply);
     EXPECT_EQ(r.failure, CallResult::Failure::ConfigBroken);
-    EXPECT_EQ(r.what(), QStringLiteral("the configuration file broken.xml cannot be read"));
+    // Why, not only that: the action log is not where the instructor looks.
+    EXPECT_TRUE(r.what().startsWith(QStringLiteral("the configuration file cannot be read: it is not well-formed XML: line 1: ")))
+        << r.what().toStdString();
     EXPECT_TRUE(standIn.state().value(QStringLiteral("calls")).toArray().isEmpty());
 }
 
