@@ -342,9 +342,14 @@ void Client::finish(const QString &method, bool watched, QObject *context,
             LogFileUtils::LogAction(QStringLiteral("Browser-voting call %1 answered with Status \"%2\": %3")
                                         .arg(method, status, result.error));
     }
-    emit callEnded(method, result.outcome);
+    const CallResult::Outcome outcome = result.outcome;
+    const QPointer<Client> self(this);
     if (done && (!watched || context))
         done(result);
+    // After `done`: a call it started is already in flight for whoever waits
+    // for the calls to end (unless `done` ended the client).
+    if (self)
+        emit callEnded(method, outcome);
 }
 
 void Client::call(const QString &method, const QList<Param> &params, QObject *context,

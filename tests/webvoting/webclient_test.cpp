@@ -309,6 +309,21 @@ TEST_F(WebClientTest, CredentialsNeverGoOverPlainHttpToAnotherMachine)
     EXPECT_FALSE(LogFileUtils::RecentActions(QStringLiteral("\n")).contains(QStringLiteral("pw)")));
 }
 
+// The program's end waits for the calls under way, and for those that the
+// end of one of them starts.
+TEST_F(WebClientTest, TheWaitForTheCallsCoversTheCallsTheyStart)
+{
+    int answered = 0;
+    const QList<WebVoting::Param> zip{{QStringLiteral("pVarZipCode"), QStringLiteral("54321")}};
+    client.call(QStringLiteral("GetUnivMAC"), zip, nullptr, [&](const CallResult &) {
+        ++answered;
+        client.call(QStringLiteral("GetUnivMAC"), zip, nullptr, [&](const CallResult &) { ++answered; });
+    });
+    client.waitForCalls(60000);
+    EXPECT_EQ(answered, 2);
+    EXPECT_EQ(client.callsInFlight(), 0);
+}
+
 TEST_F(WebClientTest, ADroppedContextGetsNoAnswer)
 {
     int answers = 0;
