@@ -9,6 +9,8 @@
 # While it runs, the stand-in's control address (printed below) switches its
 # fault modes, e.g.  curl "http://127.0.0.1:PORT/control/mode?name=hang"
 # and shows what it holds:  curl http://127.0.0.1:PORT/control/state
+# Its log, build/webdemo/standin.out, has a line for every call as it arrives
+# and as it is handled, in the order the service sees them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 students="${1:-20}"
@@ -32,7 +34,7 @@ cp -R demo/course/. "$demo/course/"
 
 # The stand-in on a free loopback port; it ends when this script does.
 log="$demo/standin.out"
-node tools/webservice-standin/server.js --port 0 --students "$students" --interval 1500 >"$log" 2>&1 &
+node tools/webservice-standin/server.js --port 0 --students "$students" --interval 1500 --log-calls >"$log" 2>&1 &
 standin=$!
 trap 'kill "$standin" 2>/dev/null || true' EXIT
 for _ in $(seq 100); do

@@ -76,6 +76,11 @@ QString whyAndWhatToDo(const CallResult &r)
     case Failure::TimedOut:
         return noAnswer(QStringLiteral("within %1").arg(r.reason));
     case Failure::LoginRefused:
+        if (!r.basicLogin)
+            return QStringLiteral("The web service asks for a login (%1), and Tallix sent none: %2 does not switch "
+                                  "the login on (AuthFlag). If the service gave you a user name and password for "
+                                  "it, write them into %2 (AuthUsr, AuthPwd, in Base64) with AuthFlag=\"TRUE\".")
+                .arg(r.reason, config);
         return QStringLiteral("The web service refused this program's login (%1). Check the user name and password "
                               "(AuthUsr, AuthPwd) in %2.")
             .arg(r.reason, config);
@@ -99,10 +104,14 @@ QString whyAndWhatToDo(const CallResult &r)
             .arg(config);
     case Failure::BadAddress:
         return QStringLiteral("The service address (wsHost) in %1 is no http or https address. Correct it.").arg(config);
-    case Failure::ConfigBroken:
-        return QStringLiteral("%1 cannot be read (the action log says why). Correct the file, or put a working copy "
-                              "in its place.")
-            .arg(config);
+    case Failure::ConfigBroken: {
+        // The reader's reason may end a sentence of its own.
+        QString why = r.reason.trimmed();
+        while (why.endsWith(u'.'))
+            why.chop(1);
+        return QStringLiteral("%1 cannot be read: %2. Correct the file, or put a working copy in its place.")
+            .arg(config, why);
+    }
     }
     return r.what();
 }
@@ -135,12 +144,27 @@ QString refusalText(Refusal why, int count)
     return QString();
 }
 
+// Only what tells a failure; the reply's bytes are not kept.
+CallResult failureOf(const CallResult &result)
+{
+    CallResult kept;
+    kept.outcome = result.outcome;
+    kept.failure = result.failure;
+    kept.error = result.error;
+    kept.reason = result.reason;
+    kept.basicLogin = result.basicLogin;
+    return kept;
+}
+
 } // namespace
 
 BrowserVoting::BrowserVoting(Client &client, QObject *parent)
     : QObject(parent)
     , m_client(client)
 {
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(kRetryAfterMs);
+    connect(&m_retry, &QTimer::timeout, this, &BrowserVoting::runNextStep);
 }
 
 bool BrowserVoting::enabled()
@@ -159,9 +183,33 @@ QList<Param> BrowserVoting::login() const
     return {{QStringLiteral("pVarInstEmail"), config.userName}, {QStringLiteral("pVarInstPwd"), config.password, true}};
 }
 
+int BrowserVoting::failuresStanding() const
+{
+    int failures = 0;
+    for (const Failing &f : m_failing)
+        failures += f.times;
+    return failures;
+}
+
 bool BrowserVoting::inTrouble() const
 {
-    return m_failures >= kTroubleAfter || m_sessionStartFailed || !m_refused.isEmpty();
+    return failuresStanding() >= kTroubleAfter || m_sessionStartFailed || !m_refused.isEmpty();
+}
+
+QString BrowserVoting::stillWaiting(const Step &step)
+{
+    switch (step.kind) {
+    case Step::Kind::Announce:
+        return QStringLiteral("the announcement of question %1").arg(step.number);
+    case Step::Kind::End:
+        return step.endTaken ? QStringLiteral("the last browser votes of question %1").arg(step.number)
+                             : QStringLiteral("the end of question %1 and its last browser votes").arg(step.number);
+    case Step::Kind::Totals:
+        return QStringLiteral("the answer totals of question %1").arg(step.number);
+    case Step::Kind::SessionEnd:
+        break;
+    }
+    return QStringLiteral("the end of the web session");
 }
 
 QString BrowserVoting::troubleText() const
@@ -170,12 +218,30 @@ QString BrowserVoting::troubleText() const
     if (m_sessionStartFailed) {
         parts << QStringLiteral("Browser voting: the web session could not be opened at Start, so no browser votes "
                                 "are taken in this session.")
-              << whyAndWhatToDo(m_failure)
+              << whyAndWhatToDo(m_startFailure)
               << QStringLiteral("Then quit Tallix and start the session again.");
-    } else if (m_failures >= kTroubleAfter) {
-        parts << QStringLiteral("Browser voting: %1 failed (%2 calls in a row).").arg(stepOf(m_failedMethod)).arg(m_failures)
-              << whyAndWhatToDo(m_failure)
-              << QStringLiteral("Votes already fetched are kept; the next calls try again.");
+    } else if (failuresStanding() >= kTroubleAfter) {
+        // What still fails, the latest first: a kind of call that succeeded
+        // since is no longer told.
+        QList<QMap<QString, Failing>::const_iterator> failing;
+        for (auto f = m_failing.cbegin(); f != m_failing.cend(); ++f)
+            failing.append(f);
+        std::sort(failing.begin(), failing.end(), [](const auto &a, const auto &b) { return a->when > b->when; });
+        for (const auto &f : std::as_const(failing)) {
+            const QString times = f->times == 1 ? QString() : QStringLiteral(" (%1 calls in a row)").arg(f->times);
+            parts << QStringLiteral("Browser voting: %1 failed%2.").arg(stepOf(f.key()), times)
+                  << whyAndWhatToDo(f->last);
+        }
+        if (!m_steps.isEmpty() && m_steps.first().unanswered > 0) {
+            const qsizetype after = m_steps.size() - 1;
+            parts << QStringLiteral("Still to reach the service: %1%2.")
+                         .arg(stillWaiting(m_steps.first()),
+                              after == 0 ? QString()
+                                         : QStringLiteral(", then %1 more %2")
+                                               .arg(after)
+                                               .arg(after == 1 ? QStringLiteral("step") : QStringLiteral("steps")));
+        }
+        parts << QStringLiteral("Votes already fetched are kept; Tallix asks again until the service answers.");
     }
     int refused = 0;
     for (const int n : m_refusedCounts)
@@ -193,24 +259,21 @@ QString BrowserVoting::troubleText() const
     return parts.join(u'\n');
 }
 
-void BrowserVoting::rememberFailure(const QString &method, const CallResult &result)
-{
-    m_failedMethod = method;
-    // Only what tells the failure; the reply's bytes are not kept.
-    m_failure = CallResult();
-    m_failure.outcome = result.outcome;
-    m_failure.failure = result.failure;
-    m_failure.error = result.error;
-    m_failure.reason = result.reason;
-}
-
 void BrowserVoting::noteOutcome(const QString &method, const CallResult &result)
 {
     if (result.outcome == CallResult::Outcome::Ok) {
-        m_failures = 0;
+        m_failing.remove(method);
+        // The service answers again: a step waiting to be asked again goes
+        // now.
+        if (m_retry.isActive()) {
+            m_retry.stop();
+            runNextStep();
+        }
     } else if (result.outcome != CallResult::Outcome::NotConfigured) {
-        ++m_failures;
-        rememberFailure(method, result);
+        Failing &f = m_failing[method];
+        ++f.times;
+        f.last = failureOf(result);
+        f.when = ++m_failureCount;
     }
     updateTrouble();
 }
@@ -449,7 +512,7 @@ bool BrowserVoting::startSession(const QString &payload)
             // The web session is not open, and nothing will open it: the
             // instructor is told once, and the marker stays.
             m_sessionStartFailed = true;
-            rememberFailure(method, r);
+            m_startFailure = failureOf(r);
             noteOutcome(method, r);
             DialogUtils::ShowMessage(QStringLiteral("Browser votes cannot be taken in this session"),
                                      QStringLiteral("Tallix"), nullptr,
@@ -472,15 +535,13 @@ void BrowserVoting::endSession(const QString &courseName)
 {
     if (!active())
         return;
-    QList<Param> params = login();
-    params.append({QStringLiteral("pVarCourseDtl"), sessionEndPayload(m_sessionID, courseName)});
+    Step step;
+    step.kind = Step::Kind::SessionEnd;
+    step.payload = sessionEndPayload(m_sessionID, courseName);
+    // From here on nothing is asked again: the steps asked for before go
+    // once more each, then the session's end.
     m_sessionOpen = false;
-    const QString method = QStringLiteral("EndSessionMAC");
-    m_client.call(method, params, this, [this, method](const CallResult &r) {
-        noteOutcome(method, r);
-        if (r.ok())
-            m_sessionID = r.root.attribute(QStringLiteral("ID")).trimmed();
-    });
+    ask(std::move(step));
 }
 
 void BrowserVoting::announceQuestion()
@@ -489,17 +550,13 @@ void BrowserVoting::announceQuestion()
         return;
     const std::shared_ptr<Lecture> session = Voting::CurrentSession(true);
     followSession(session);
-    const qint32 number = session->pollIndex() + 1;
-    m_ended.remove(number);
-    const QString method = QStringLiteral("StartPollingMAC");
-    m_client.call(method, {{QStringLiteral("pVarCourseDtl"), announcementPayload(m_sessionID, *session)}}, this,
-                  [this, method](const CallResult &r) {
-                      noteOutcome(method, r);
-                      if (r.ok())
-                          m_pollingID = r.root.children.isEmpty()
-                              ? QString()
-                              : r.root.children.first().attribute(QStringLiteral("IdX")).trimmed();
-                  });
+    Step step;
+    step.kind = Step::Kind::Announce;
+    step.number = session->pollIndex() + 1;
+    step.session = session;
+    step.payload = announcementPayload(m_sessionID, *session);
+    m_ended.remove(step.number);
+    ask(std::move(step));
 }
 
 int BrowserVoting::tick()
@@ -557,60 +614,12 @@ void BrowserVoting::handleStopPolling()
     if (m_ended.contains(number))
         return;
     m_ended.insert(number);
-    const std::weak_ptr<Lecture> saved = session;
-    const QString method = QStringLiteral("EndPollingMAC");
-    m_client.call(method, {{QStringLiteral("pVarCourseDtl"), questionEndPayload(m_sessionID, number)}}, this,
-                  [this, method, saved, number](const CallResult &r) {
-                      noteOutcome(method, r);
-                      if (!r.ok()) {
-                          // The next save tries again.
-                          m_ended.remove(number);
-                          return;
-                      }
-                      m_pollingID.clear();
-                      fetchLastVotes(saved, number);
-                  });
-}
-
-void BrowserVoting::fetchLastVotes(const std::weak_ptr<Lecture> &saved, qint32 number)
-{
-    QList<Param> params = login();
-    params.append({QStringLiteral("pVarSessionId"), m_sessionID});
-    const QString method = QStringLiteral("FetchVotesMAC");
-    m_client.call(method, params, this, [this, method, saved, number](const CallResult &votes) {
-        noteOutcome(method, votes);
-        const std::shared_ptr<Lecture> session = saved.lock();
-        // Into the question that ended, in the session that is still the
-        // current one: what was recorded of it is known only for that one.
-        if (!votes.ok() || !session || session != Voting::CurrentSession(false) || session != m_followed.lock())
-            return;
-        const auto *reply = std::any_cast<VoteReply>(&votes.digest);
-        const qint32 index = number - 1;
-        if (!reply || !session->poll(index))
-            return;
-        int recorded = 0;
-        if (session->pollIndex() == index) {
-            // Still the current question: the ticks' records follow too.
-            mergeVotes(*reply);
-            recorded = recordChanges(*session, number);
-        } else {
-            // The next question has started: these votes are the last of
-            // the one that ended, and go into its own poll.
-            noteRefused(reply->refused);
-            for (const StudentVote &v : reply->votes)
-                recorded += recordIfChanged(*session, index, number, v.student, v.vote, v.attempts);
-        }
-        if (recorded == 0)
-            return;
-        emit votesRecorded(recorded);
-        // The file was written before these votes came. This save is no
-        // question's end: its web steps would end the question running now.
-        m_savingLateVotes = true;
-        const bool written = session->save();
-        m_savingLateVotes = false;
-        if (written)
-            postTotalsOf(*session, index);
-    }, ReplyShape::RootOnly, votesOfQuestion(number));
+    Step step;
+    step.kind = Step::Kind::End;
+    step.number = number;
+    step.session = session;
+    step.payload = questionEndPayload(m_sessionID, number);
+    ask(std::move(step));
 }
 
 void BrowserVoting::postTotals()
@@ -620,16 +629,183 @@ void BrowserVoting::postTotals()
     const std::shared_ptr<Lecture> session = Voting::CurrentSession(false);
     if (!session || !session->poll(-1))
         return;
-    postTotalsOf(*session, session->pollIndex());
+    askTotals(session, session->pollIndex());
 }
 
-void BrowserVoting::postTotalsOf(const Lecture &session, qint32 index)
+void BrowserVoting::askTotals(const std::shared_ptr<Lecture> &session, qint32 index)
 {
-    if (!active())
+    // Made when they go: totals asked for again before the last ones went
+    // would carry the same counts.
+    for (const Step &waiting : std::as_const(m_steps)) {
+        if (!waiting.running && waiting.kind == Step::Kind::Totals && waiting.number == index + 1
+            && waiting.session.lock() == session)
+            return;
+    }
+    Step step;
+    step.kind = Step::Kind::Totals;
+    step.number = index + 1;
+    step.session = session;
+    ask(std::move(step));
+}
+
+// ---------------------------------------------------------------- the steps' order
+
+void BrowserVoting::ask(Step step)
+{
+    step.webSession = m_sessionID;
+    m_steps.append(std::move(step));
+    runNextStep();
+}
+
+void BrowserVoting::runNextStep()
+{
+    while (!m_steps.isEmpty() && !m_steps.first().running && !m_retry.isActive()) {
+        if (startStep(m_steps.first()))
+            return;
+        // Nothing left to send (the session of its totals is gone).
+        m_steps.removeFirst();
+    }
+    updateTrouble();
+}
+
+bool BrowserVoting::startStep(Step &step)
+{
+    QString method;
+    QList<Param> params;
+    ReplyShape shape = ReplyShape::Tree;
+    Digest digest;
+    switch (step.kind) {
+    case Step::Kind::Announce:
+        method = QStringLiteral("StartPollingMAC");
+        params = {{QStringLiteral("pVarCourseDtl"), step.payload}};
+        break;
+    case Step::Kind::End:
+        if (!step.endTaken) {
+            method = QStringLiteral("EndPollingMAC");
+            params = {{QStringLiteral("pVarCourseDtl"), step.payload}};
+        } else {
+            method = QStringLiteral("FetchVotesMAC");
+            params = login();
+            params.append({QStringLiteral("pVarSessionId"), step.webSession});
+            shape = ReplyShape::RootOnly;
+            digest = votesOfQuestion(step.number);
+        }
+        break;
+    case Step::Kind::Totals: {
+        const std::shared_ptr<Lecture> session = step.session.lock();
+        if (!session || !session->poll(step.number - 1))
+            return false;
+        method = QStringLiteral("PostTotalMAC");
+        params = {{QStringLiteral("pVarDetails"), totalsPayload(step.webSession, *session, step.number - 1)}};
+        break;
+    }
+    case Step::Kind::SessionEnd:
+        method = QStringLiteral("EndSessionMAC");
+        params = login();
+        params.append({QStringLiteral("pVarCourseDtl"), step.payload});
+        break;
+    }
+    step.running = true;
+    m_client.call(method, params, this, [this, method](const CallResult &r) { stepEnded(method, r); }, shape,
+                  std::move(digest));
+    return true;
+}
+
+bool BrowserVoting::mayAskAgain(const Step &step, const CallResult &result) const
+{
+    // Only a step the service gave no answer to: one it refused, or
+    // answered with nothing, would be answered the same again.
+    return result.outcome == CallResult::Outcome::NoReply && step.kind != Step::Kind::SessionEnd && m_sessionOpen
+        && step.webSession == m_sessionID;
+}
+
+void BrowserVoting::stepEnded(const QString &method, const CallResult &result)
+{
+    if (m_steps.isEmpty() || !m_steps.first().running)
         return;
-    const QString method = QStringLiteral("PostTotalMAC");
-    m_client.call(method, {{QStringLiteral("pVarDetails"), totalsPayload(m_sessionID, session, index)}}, this,
-                  [this, method](const CallResult &r) { noteOutcome(method, r); });
+    Step &step = m_steps.first();
+    if (result.ok()) {
+        switch (step.kind) {
+        case Step::Kind::Announce:
+            m_pollingID = result.root.children.isEmpty()
+                ? QString()
+                : result.root.children.first().attribute(QStringLiteral("IdX")).trimmed();
+            break;
+        case Step::Kind::End:
+            if (!step.endTaken) {
+                m_pollingID.clear();
+                // The end is taken; its last fetch goes next, as part of
+                // the same step.
+                step.endTaken = true;
+                noteOutcome(method, result);
+                startStep(m_steps.first());
+                return;
+            }
+            break;
+        case Step::Kind::SessionEnd:
+            m_sessionID = result.root.attribute(QStringLiteral("ID")).trimmed();
+            break;
+        case Step::Kind::Totals:
+            break;
+        }
+    }
+    noteOutcome(method, result);
+    if (result.ok() && step.kind == Step::Kind::End) {
+        // Still the first step, still under way while its votes are
+        // recorded and saved: the totals that saving asks for queue after it
+        // (and may move the steps, so the step goes as a copy).
+        if (const auto *reply = std::any_cast<VoteReply>(&result.digest))
+            recordLastVotes(Step(step), *reply);
+    }
+    Step &done = m_steps.first();
+    done.running = false;
+    if (!result.ok() && mayAskAgain(done, result)) {
+        ++done.unanswered;
+        m_retry.start();
+        updateTrouble();
+        return;
+    }
+    if (!result.ok() && done.kind == Step::Kind::End && !done.endTaken && done.session.lock() == m_followed.lock()) {
+        // Given up: a later save of this question asks for its end again.
+        m_ended.remove(done.number);
+    }
+    m_steps.removeFirst();
+    runNextStep();
+}
+
+void BrowserVoting::recordLastVotes(const Step &step, const VoteReply &reply)
+{
+    const std::shared_ptr<Lecture> session = step.session.lock();
+    // Into the question that ended, in the session that is still the
+    // current one: what was recorded of it is known only for that one.
+    if (!session || session != Voting::CurrentSession(false) || session != m_followed.lock())
+        return;
+    const qint32 number = step.number;
+    const qint32 index = number - 1;
+    if (!session->poll(index))
+        return;
+    int recorded = 0;
+    if (session->pollIndex() == index) {
+        // Still the current question: the ticks' records follow too.
+        mergeVotes(reply);
+        recorded = recordChanges(*session, number);
+    } else {
+        // The next question has started: these votes are the last of the
+        // one that ended, and go into its own poll.
+        noteRefused(reply.refused);
+        for (const StudentVote &v : reply.votes)
+            recorded += recordIfChanged(*session, index, number, v.student, v.vote, v.attempts);
+    }
+    if (recorded == 0)
+        return;
+    emit votesRecorded(recorded);
+    // The file was written before these votes came. This save is no
+    // question's end: its web steps would end the question running now.
+    m_savingLateVotes = true;
+    const bool written = session->save();
+    m_savingLateVotes = false;
+    if (written)
+        askTotals(session, index);
 }
 
 } // namespace WebVoting

@@ -13,7 +13,16 @@
 // its answer or attempts changed; the save's first step (handleStopPolling)
 // ends the web question once and fetches its last votes, which go into the
 // poll of that question (also when the next question has started), after
-// which that poll is saved and its totals posted again.
+// which that poll is saved and its totals posted.
+//
+// The calls that change what the service holds (a question's announcement,
+// its end with its last fetch, its totals, the session's end) go one at a
+// time, in the order they were asked for: a question's totals never reach
+// the service before its end, nor the next question's announcement before
+// that end. A step the service gave no answer to is asked again (and the
+// steps after it wait) until it is answered or the web session ends; one the
+// service answered with a refusal is given up. The 2 s fetches of the
+// running question go beside them.
 //
 // What goes wrong is told: calls that keep failing, a web session that could
 // not be opened at Start (once, in a message) and students whose votes are
@@ -27,9 +36,11 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -58,14 +69,22 @@ public:
     // The latest fetched browser vote of every student (one record each).
     const QList<webpolling> &studentWebPolling() const { return m_votes; }
     bool isThreadRunning() const { return m_fetching; }
-    // The bar shows its small marker: calls keep failing, the web session
-    // could not be opened, or students' votes are refused.
+    // The bar shows its small marker: calls keep failing (the failures of
+    // each kind of call since its last success add up to kTroubleAfter), the
+    // web session could not be opened, or students' votes are refused.
     bool inTrouble() const;
     // The marker's tooltip: what failed, why and what to do, in plain words
     // (empty while there is no trouble).
     QString troubleText() const;
     // Students whose votes are refused this web session, by why.
     int refusedStudents(Refusal why) const { return m_refusedCounts[size_t(why)]; }
+    // Steps asked for and not yet done (the one under way included).
+    int stepsWaiting() const { return int(m_steps.size()); }
+    // The first step got no answer and is asked again after the retry delay
+    // (or at once when another call is answered).
+    bool retryPending() const { return m_retry.isActive(); }
+    // How long a step that got no answer waits before it is asked again.
+    void setRetryDelay(int milliseconds) { m_retry.setInterval(milliseconds); }
 
     // --- The steps ----------------------------------------------------------
     // Opens a web session with the session-start payload. False when no call
@@ -81,10 +100,11 @@ public:
     // that changed since they were last recorded and starts the next fetch
     // unless one is under way. The number of votes recorded.
     int tick();
-    // The save's first step: ends the current web question (once), fetches
-    // its last votes and records them.
+    // The save's first step: records what the ticks fetched, and asks (once
+    // a question) for the current web question's end and its last votes.
     void handleStopPolling();
-    // The save's last step: posts the current poll's answer totals.
+    // The save's last step: asks for the current poll's answer totals to be
+    // posted, after the steps asked for before.
     void postTotals();
 
     // --- Payloads and replies (for tests) -------------------------------------
@@ -107,6 +127,7 @@ public:
     int recordChanges(Lecture &session, qint32 questionNumber);
 
     static constexpr int kTroubleAfter = 2;
+    static constexpr int kRetryAfterMs = 2000;
 
 signals:
     // The failure marker's state or its tooltip changed.
@@ -115,8 +136,30 @@ signals:
     void votesRecorded(int count);
 
 private:
+    // One call (or, for a question's end, two) that changes what the service
+    // holds, waiting for its turn.
+    struct Step
+    {
+        enum class Kind { Announce, End, Totals, SessionEnd };
+        Kind kind = Kind::Announce;
+        // The web session it belongs to: a step is asked again only while
+        // that session is open.
+        QString webSession;
+        // The question's number (poll index + 1).
+        qint32 number = 0;
+        std::weak_ptr<Lecture> session;
+        // Announce, End, SessionEnd: the payload, made when asked for; the
+        // totals are made when they go, with the votes recorded by then.
+        QString payload;
+        // End: the service took the end; its last fetch is what is left.
+        bool endTaken = false;
+        // Under way: its call has started and not ended.
+        bool running = false;
+        // Times the service gave it no answer.
+        int unanswered = 0;
+    };
+
     void noteOutcome(const QString &method, const CallResult &result);
-    void rememberFailure(const QString &method, const CallResult &result);
     void updateTrouble();
     void noteRefused(const QList<RefusedStudent> &refused);
     // A student's vote of question `number` into the poll at `index`, when
@@ -124,11 +167,29 @@ private:
     bool recordIfChanged(Lecture &session, qint32 index, qint32 number, const QString &student, const QString &vote,
                          const QString &attempts);
     void fetch();
-    // After a question's end: fetches its last votes and records them into
-    // its poll of `saved` while that is still the current session, saves it
-    // and posts that poll's totals again.
-    void fetchLastVotes(const std::weak_ptr<Lecture> &saved, qint32 number);
-    void postTotalsOf(const Lecture &session, qint32 index);
+    // Queues a step, after every step asked for before.
+    void ask(Step step);
+    // Starts the first step unless one is under way or waits to be asked
+    // again.
+    void runNextStep();
+    // The first step's call ended: the same step again after the retry
+    // delay when the service gave no answer and the step's web session is
+    // still open, otherwise the next step.
+    void stepEnded(const QString &method, const CallResult &result);
+    // Starts the step's call; false when there is nothing left to send.
+    bool startStep(Step &step);
+    // The totals of the poll at `index` of `session`, unless they are asked
+    // for already and not yet under way (they are made when they go).
+    void askTotals(const std::shared_ptr<Lecture> &session, qint32 index);
+    // A question's end was taken: its last votes into its poll of the
+    // session that is still current, which is saved; the totals asked for
+    // after it then carry them.
+    void recordLastVotes(const Step &step, const VoteReply &reply);
+    bool mayAskAgain(const Step &step, const CallResult &result) const;
+    // The failures of each kind of call since its last success, added up.
+    int failuresStanding() const;
+    // What a step that is still to reach the service is, in words.
+    static QString stillWaiting(const Step &step);
     // Reads a fetch reply's votes of `number` on the client's worker.
     static Digest votesOfQuestion(qint32 number);
     QList<Param> login() const;
@@ -153,18 +214,31 @@ private:
     };
     // (normalised student ID, question number) -> what was recorded last.
     QHash<QPair<QString, qint32>, Recorded> m_recorded;
-    // Question numbers of the followed session whose web question was ended.
+    // Question numbers of the followed session whose web question's end was
+    // asked for (and not given up).
     QSet<qint32> m_ended;
     std::weak_ptr<Lecture> m_followed;
     bool m_fetching = false;
+    // The steps in the order asked for; the first is under way or waits to
+    // be asked again.
+    QList<Step> m_steps;
+    QTimer m_retry;
     // A save of late votes: its question end and totals are not the web
     // steps of a save, which would end the question now running.
     bool m_savingLateVotes = false;
-    int m_failures = 0;
+    // Each kind of call that failed since its last success: how often, and
+    // the last failure (only what tells it; the reply's bytes are not kept).
+    struct Failing
+    {
+        int times = 0;
+        CallResult last;
+        // When it last failed, to tell the latest first.
+        quint64 when = 0;
+    };
+    QMap<QString, Failing> m_failing;
+    quint64 m_failureCount = 0;
     bool m_sessionStartFailed = false;
-    // The last call that failed and how.
-    QString m_failedMethod;
-    CallResult m_failure;
+    CallResult m_startFailure;
     // Refused students of the web session (told apart by their key) and
     // their number by why; the keys kept are bounded.
     QHash<QString, Refusal> m_refused;

@@ -6,7 +6,6 @@
 #include "webvoting/webconfig.h"
 
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -117,7 +116,7 @@ QString CallResult::what() const
     case Failure::BadAddress:
         return QStringLiteral("the service address is no http or https URL");
     case Failure::ConfigBroken:
-        return with("the configuration file %1 cannot be read");
+        return with("the configuration file cannot be read: %1");
     }
     return QString();
 }
@@ -333,11 +332,24 @@ void Client::finish(const QString &method, bool watched, QObject *context,
     } else if (result.outcome == CallResult::Outcome::EmptyReply) {
         LogFileUtils::LogAction(QStringLiteral("Browser-voting call %1: empty reply").arg(method));
     } else if (result.outcome == CallResult::Outcome::Refused) {
-        LogFileUtils::LogAction(QStringLiteral("Browser-voting call %1 refused: %2").arg(method, result.error));
+        // Any Status marks a failure of the class-meeting calls, but the
+        // registration reads only "FAIL" as a refusal: the log says what the
+        // service said, and "refused" only where it did.
+        const QString status = result.root.attribute(QStringLiteral("Status")).trimmed();
+        if (status.compare(QLatin1String("FAIL"), Qt::CaseInsensitive) == 0)
+            LogFileUtils::LogAction(QStringLiteral("Browser-voting call %1 refused: %2").arg(method, result.error));
+        else
+            LogFileUtils::LogAction(QStringLiteral("Browser-voting call %1 answered with Status \"%2\": %3")
+                                        .arg(method, status, result.error));
     }
-    emit callEnded(method, result.outcome);
+    const CallResult::Outcome outcome = result.outcome;
+    const QPointer<Client> self(this);
     if (done && (!watched || context))
         done(result);
+    // After `done`: a call it started is already in flight for whoever waits
+    // for the calls to end (unless `done` ended the client).
+    if (self)
+        emit callEnded(method, outcome);
 }
 
 void Client::call(const QString &method, const QList<Param> &params, QObject *context,
@@ -358,7 +370,7 @@ void Client::call(const QString &method, const QList<Param> &params, QObject *co
     const QString configPath = m_configPath ? m_configPath() : QString();
     const WebConfig config = readWebConfig(configPath);
     if (!config.problem.isEmpty()) {
-        deliver(noReply(Failure::ConfigBroken, QFileInfo(configPath).fileName()));
+        deliver(noReply(Failure::ConfigBroken, config.problem));
         return;
     }
     if (config.host.isEmpty() || config.nameSpace.isEmpty()) {
@@ -416,9 +428,11 @@ void Client::call(const QString &method, const QList<Param> &params, QObject *co
             watch->sslErrors.append(e.errorString());
     });
     connect(reply, &QNetworkReply::finished, this,
-            [this, reply, method, watched, guard, done, shape, digest, watch, timeout = m_timeout] {
+            [this, reply, method, watched, guard, done, shape, digest, watch, timeout = m_timeout,
+             basicLogin = config.authFlag] {
                 reply->deleteLater();
                 if (std::optional<CallResult> failed = transportFailure(reply, *watch, timeout)) {
+                    failed->basicLogin = basicLogin;
                     finish(method, watched, guard.data(), done, *failed);
                     return;
                 }

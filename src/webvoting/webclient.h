@@ -103,6 +103,9 @@ struct CallResult
     XmlElement root;
     // What the call's Digest made of the reply (Ok only).
     std::any digest;
+    // The request carried the configuration's Basic login (AuthFlag on):
+    // a refused login (LoginRefused) was this login, not a missing one.
+    bool basicLogin = false;
 
     bool ok() const { return outcome == Outcome::Ok; }
     // NoReply: what happened, in words for the action log and the
@@ -145,7 +148,8 @@ public:
     // Calls started and not yet ended.
     int callsInFlight() const { return m_inFlight; }
     // Runs the event loop until every call has ended or `milliseconds`
-    // passed; for the program's end, after its windows are gone.
+    // passed; for the program's end, after its windows are gone. A call
+    // that a call's `done` starts is waited for too.
     void waitForCalls(int milliseconds);
 
     // The SOAP envelope of a call (for tests and the stand-in's checks).
@@ -154,7 +158,7 @@ public:
     static CallResult unwrap(const QString &method, const QByteArray &body, ReplyShape shape = ReplyShape::Tree);
 
 signals:
-    // Every call's end, for the composition root's failure marker.
+    // Every call's end, after its `done` ran.
     void callEnded(const QString &method, WebVoting::CallResult::Outcome outcome);
 
 private:

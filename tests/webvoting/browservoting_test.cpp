@@ -18,6 +18,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -304,6 +305,9 @@ protected:
                             QStringLiteral("<InstDetails UserName=\"YWRhQGV4YW1wbGUuZWR1\" Pwd=\"cHc=\" AutoSave=\"True\"/>"));
         Preferences::PrefsSetValue(QStringLiteral("EnableWebVoting"), QStringLiteral("TRUE"));
         client.setTimeout(2000);
+        // A step the service did not answer is asked again soon; the tests
+        // wait for what it brings, never for the delay.
+        voting.setRetryDelay(100);
         steps = std::make_unique<SaveSteps>(voting);
         stopRegistered = std::make_unique<Seam<StopPollingHandler>::Scoped>(steps.get());
         totalsRegistered = std::make_unique<Seam<TotalsPoster>::Scoped>(steps.get());
@@ -312,7 +316,7 @@ protected:
     void openWebSession()
     {
         ASSERT_TRUE(voting.startSession(QStringLiteral("<Session><Cd CourseName=\"Bio\"/></Session>")));
-        ASSERT_TRUE(waitFor([&] { return !voting.WsSessionID().isEmpty(); }));
+        ASSERT_TRUE(waitFor([&] { return voting.active(); }));
         EXPECT_EQ(voting.WsSessionID(), QStringLiteral("WS0001"));
     }
 
@@ -351,6 +355,40 @@ protected:
     }
 
     QJsonObject webSession() { return standIn.state().value(QStringLiteral("sessions")).toArray().first().toObject(); }
+
+    // The calls the service handled, in the order it handled them, each as
+    // its method and, for a question's calls, the question's number
+    // ("EndPollingMAC 2"); the calls it never handled (held, dropped) are
+    // not among them.
+    QStringList handledInOrder()
+    {
+        QMap<int, QString> handled;
+        static const QRegularExpression idx(QStringLiteral("IdX ?=\"(\\d+)\""));
+        for (const QJsonValue &c : standIn.state().value(QStringLiteral("calls")).toArray()) {
+            const QJsonObject call = c.toObject();
+            if (!call.contains(QStringLiteral("handled")))
+                continue;
+            const QJsonObject params = call.value(QStringLiteral("params")).toObject();
+            const QString method = call.value(QStringLiteral("method")).toString();
+            QString about = method;
+            if (method != QLatin1String("StartSessionMAC") && method != QLatin1String("EndSessionMAC")) {
+                const QRegularExpressionMatch m = idx.match(params.value(QStringLiteral("pVarCourseDtl")).toString()
+                                                            + params.value(QStringLiteral("pVarDetails")).toString());
+                if (m.hasMatch())
+                    about += QLatin1Char(' ') + m.captured(1);
+            }
+            handled.insert(call.value(QStringLiteral("handled")).toInt(), about);
+        }
+        return handled.values();
+    }
+    // The same without the fetches, whose turns are free.
+    QStringList handledStepsInOrder()
+    {
+        QStringList steps = handledInOrder();
+        steps.removeAll(QStringLiteral("FetchVotesMAC"));
+        return steps;
+    }
+    bool handled(const QString &call) { return handledInOrder().contains(call); }
 
     StandIn standIn;
     WebVoting::Client client;
@@ -580,7 +618,9 @@ TEST_F(BrowserVotingTest, ASlowServiceHoldsNothingUp)
     EXPECT_EQ(client.callsInFlight(), 2);
     session->recordVote(1, QStringLiteral("remote1"), -1, -1);
     ASSERT_TRUE(session->save());
-    EXPECT_EQ(client.callsInFlight(), 4); // the question's end and the totals
+    // The question's end and the totals wait for the announcement, in turn.
+    EXPECT_EQ(client.callsInFlight(), 2);
+    EXPECT_EQ(voting.stepsWaiting(), 3);
     QFile file(session->dataFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("remote1"));
@@ -654,6 +694,9 @@ TEST_F(BrowserVotingTest, AnUnreadableVotesDocumentIsAFailedFetch)
 TEST_F(BrowserVotingTest, AWebSessionNotOpenedAtStartIsTold)
 {
     const QString goodConfig = readFile(QStringLiteral("Web_Voting_Config.Xml"));
+    // The same service with its Basic login switched on.
+    const QByteArray withLogin = goodConfig.toUtf8().replace(
+        "wsNameSpace=", "AuthFlag=\"TRUE\" AuthUsr=\"dQ==\" AuthPwd=\"cA==\" wsNameSpace=");
     const struct
     {
         const char *what;
@@ -661,11 +704,18 @@ TEST_F(BrowserVotingTest, AWebSessionNotOpenedAtStartIsTold)
         QByteArray config;  // written in place of the good one, or empty
         const char *told;
     } rows[] = {
+        // The reason is told where the instructor reads it.
         {"configuration file broken", nullptr, "<WebVoting><Service wsHost=\"http://127.0.0.1/\"",
-         "Web_Voting_Config.Xml cannot be read (the action log says why)"},
+         "Web_Voting_Config.Xml cannot be read: it is not well-formed XML: line 1: "},
         {"no reply", "refuse", {}, "The web service did not answer ("},
         {"refused login", "status-fail", {}, "The web service refused the request (\"Stand-in refusal\")"},
-        {"refused Basic login", "http401", {}, "refused this program's login (HTTP 401 Unauthorized)"},
+        // No login was sent: the service asks for one.
+        {"login asked for", "http401", {},
+         "The web service asks for a login (HTTP 401 Unauthorized), and Tallix sent none: "
+         "Web_Voting_Config.Xml does not switch the login on (AuthFlag)."},
+        {"refused Basic login", "http401", withLogin,
+         "The web service refused this program's login (HTTP 401 Unauthorized). Check the user name and password "
+         "(AuthUsr, AuthPwd)"},
         {"unreadable reply", "bad-base64", {}, "its reply could not be read"},
         {"credentials held back", nullptr,
          "<WebVoting><Service wsHost=\"http://192.0.2.1:9/service\" wsNameSpace=\"urn:x\"/>"
@@ -696,4 +746,195 @@ TEST_F(BrowserVotingTest, AWebSessionNotOpenedAtStartIsTold)
     standIn.setMode(QStringLiteral("normal"));
     openWebSession();
     EXPECT_FALSE(voting.inTrouble());
+}
+
+// The calls that change what the service holds reach it one after another,
+// in the order they were asked for, whatever runs beside them: a question's
+// end (asked again when the service held the first one until the client gave
+// up), its last fetch, its totals with the votes that fetch brought, and only
+// then the next question's announcement.
+TEST_F(BrowserVotingTest, AQuestionsCallsReachTheServiceInTheirOrder)
+{
+    openWebSession();
+    const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+    browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+    // A fetch under way when the question stops, and an end that the
+    // service holds until the client's time-out ends it.
+    standIn.setMode(QStringLiteral("hang"), QStringLiteral("FetchVotesMAC"), 1);
+    standIn.setMode(QStringLiteral("hang"), QStringLiteral("EndPollingMAC"), 1);
+    voting.tick();
+    ASSERT_TRUE(waitFor([&] { return calls(QStringLiteral("FetchVotesMAC")) == 1; }));
+    ASSERT_TRUE(session->save());
+    // The next question starts at once.
+    session->newPoll(QStringLiteral("Q2"), QStringLiteral("A"));
+    voting.announceQuestion();
+    ASSERT_TRUE(waitFor([&] {
+        return handled(QStringLiteral("StartPollingMAC 2")) && handled(QStringLiteral("PostTotalMAC 1"))
+            && client.callsInFlight() == 0;
+    }));
+
+    EXPECT_EQ(handledStepsInOrder(),
+              (QStringList{QStringLiteral("StartSessionMAC"), QStringLiteral("StartPollingMAC 1"),
+                           QStringLiteral("EndPollingMAC 1"), QStringLiteral("PostTotalMAC 1"),
+                           QStringLiteral("StartPollingMAC 2")}));
+    // The last fetch came between the end and the totals.
+    const QStringList all = handledInOrder();
+    EXPECT_EQ(all.indexOf(QStringLiteral("EndPollingMAC 1")) + 1, all.indexOf(QStringLiteral("FetchVotesMAC")));
+    EXPECT_NE(session->poll(0)->participant(QStringLiteral("ann")), nullptr);
+    const QJsonObject totals = webSession().value(QStringLiteral("totals")).toArray().last().toObject();
+    EXPECT_EQ(totals.value(QStringLiteral("B")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(voting.stepsWaiting(), 0);
+}
+
+// A question announced while the service is away is announced when it
+// answers again, before that question's end.
+TEST_F(BrowserVotingTest, AnAnnouncementLostInAnOutageGoesWhenTheServiceAnswersAgain)
+{
+    openWebSession();
+    standIn.setMode(QStringLiteral("refuse"));
+    const std::shared_ptr<Lecture> session = Voting::CurrentSession(true);
+    session->newPoll(QStringLiteral("Q1"), QStringLiteral("B"));
+    voting.announceQuestion();
+    tickAndFetch();
+    ASSERT_TRUE(waitFor([&] { return voting.inTrouble(); }));
+    const QString told = voting.troubleText();
+    EXPECT_TRUE(told.contains(QStringLiteral("Announcing the question failed"))) << told.toStdString();
+
+    standIn.setMode(QStringLiteral("normal"));
+    browserVote(QStringLiteral("ann"), QStringLiteral("C"), 1);
+    tickAndFetch();
+    ASSERT_TRUE(session->save());
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("PostTotalMAC 1")) && client.callsInFlight() == 0; }));
+
+    EXPECT_EQ(handledStepsInOrder(),
+              (QStringList{QStringLiteral("StartSessionMAC"), QStringLiteral("StartPollingMAC 1"),
+                           QStringLiteral("EndPollingMAC 1"), QStringLiteral("PostTotalMAC 1")}));
+    const QJsonArray questions = webSession().value(QStringLiteral("questions")).toArray();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions.first().toObject().value(QStringLiteral("announcement")).toObject()
+                  .value(QStringLiteral("QuestionName")).toString(),
+              QStringLiteral("Q1"));
+    EXPECT_NE(session->poll(-1)->participant(QStringLiteral("ann")), nullptr);
+    EXPECT_FALSE(voting.inTrouble()) << voting.troubleText().toStdString();
+}
+
+// The service takes a question's end but answers after the client gave up,
+// and the next question has started: the end and the last votes are asked
+// for again, and the late votes go into that question's poll and file.
+TEST_F(BrowserVotingTest, AQuestionWhoseEndIsAnsweredLateKeepsItsLastVotes)
+{
+    openWebSession();
+    const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+    browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+    tickAndFetch();
+    EXPECT_EQ(tickAndFetch(), 1);
+    // A late vote that no tick fetches.
+    browserVote(QStringLiteral("bob"), QStringLiteral("C"));
+    standIn.setMode(QStringLiteral("late"), QStringLiteral("EndPollingMAC"), 1);
+    ASSERT_TRUE(session->save());
+    session->newPoll(QStringLiteral("Q2"), QStringLiteral("A"));
+    voting.announceQuestion();
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 2")) && client.callsInFlight() == 0; }));
+
+    EXPECT_NE(session->poll(0)->participant(QStringLiteral("bob")), nullptr);
+    EXPECT_EQ(session->poll(0)->Counts[3], 1);
+    EXPECT_EQ(session->poll(1)->rawVoteCount(), 0);
+    QFile file(session->dataFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("bob"));
+    const QJsonObject web = webSession();
+    const QJsonObject totals = web.value(QStringLiteral("totals")).toArray().last().toObject();
+    EXPECT_EQ(totals.value(QStringLiteral("IdX")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(totals.value(QStringLiteral("C")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(handledStepsInOrder(),
+              (QStringList{QStringLiteral("StartSessionMAC"), QStringLiteral("StartPollingMAC 1"),
+                           QStringLiteral("EndPollingMAC 1"), QStringLiteral("EndPollingMAC 1"),
+                           QStringLiteral("PostTotalMAC 1"), QStringLiteral("StartPollingMAC 2")}));
+}
+
+// While a question's end keeps failing the marker stays up and says so,
+// though the next question's fetches succeed in between; the end goes once
+// the service takes it, with the question's last votes.
+TEST_F(BrowserVotingTest, AnEndThatKeepsFailingKeepsTheMarkerUp)
+{
+    openWebSession();
+    const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+    browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+    standIn.setMode(QStringLiteral("http500"), QStringLiteral("EndPollingMAC"));
+    ASSERT_TRUE(session->save());
+    session->newPoll(QStringLiteral("Q2"), QStringLiteral("A"));
+    voting.announceQuestion();
+    ASSERT_TRUE(waitFor([&] { return calls(QStringLiteral("EndPollingMAC")) >= 3; }));
+    // The next question's fetches come through meanwhile.
+    tickAndFetch();
+    tickAndFetch();
+    EXPECT_TRUE(voting.inTrouble());
+    const QString told = voting.troubleText();
+    EXPECT_TRUE(told.contains(QStringLiteral("Browser voting: Ending the question failed ("))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("HTTP 500"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("the end of question 1 and its last browser votes"))) << told.toStdString();
+    EXPECT_EQ(session->poll(0)->participant(QStringLiteral("ann")), nullptr);
+
+    standIn.setMode(QStringLiteral("normal"));
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 2")) && client.callsInFlight() == 0; }));
+    EXPECT_NE(session->poll(0)->participant(QStringLiteral("ann")), nullptr);
+    EXPECT_FALSE(voting.inTrouble()) << voting.troubleText().toStdString();
+}
+
+// After a question stops, its end and totals going through do not take the
+// marker away while fetches still fail: it follows what still fails.
+TEST_F(BrowserVotingTest, TheMarkerFollowsWhatStillFails)
+{
+    openWebSession();
+    const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+    browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+    standIn.setMode(QStringLiteral("http500"), QStringLiteral("FetchVotesMAC"));
+    tickAndFetch();
+    tickAndFetch();
+    ASSERT_TRUE(voting.inTrouble());
+    ASSERT_TRUE(session->save());
+    ASSERT_TRUE(waitFor([&] {
+        return handled(QStringLiteral("EndPollingMAC 1")) && calls(QStringLiteral("FetchVotesMAC")) >= 3
+            && client.callsInFlight() == 0;
+    }));
+    EXPECT_TRUE(voting.inTrouble());
+    const QString told = voting.troubleText();
+    EXPECT_TRUE(told.contains(QStringLiteral("Fetching the browser votes failed ("))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("Ending the question"))) << told.toStdString();
+
+    standIn.setMode(QStringLiteral("normal"));
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("PostTotalMAC 1")) && client.callsInFlight() == 0; }));
+    EXPECT_NE(session->poll(0)->participant(QStringLiteral("ann")), nullptr);
+    EXPECT_FALSE(voting.inTrouble()) << voting.troubleText().toStdString();
+}
+
+// The web session's end goes after the steps asked for before it, and the
+// program's end waits for all of them; once it is asked for, a step the
+// service does not answer is not asked again.
+TEST_F(BrowserVotingTest, TheSessionsEndComesLastAndEndsTheAskingAgain)
+{
+    for (const bool away : {false, true}) {
+        SCOPED_TRACE(away);
+        standIn.setMode(QStringLiteral("normal"));
+        standIn.control(QStringLiteral("reset"));
+        Voting::SetCurrentSession(std::make_shared<Lecture>(QString()));
+        openWebSession();
+        const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+        if (away)
+            standIn.setMode(QStringLiteral("http500"));
+        ASSERT_TRUE(session->save());
+        voting.endSession(QStringLiteral("Bio"));
+        client.waitForCalls(60000);
+        EXPECT_EQ(client.callsInFlight(), 0);
+        EXPECT_EQ(voting.stepsWaiting(), 0);
+        if (away) {
+            EXPECT_EQ(calls(QStringLiteral("EndPollingMAC")), 1);
+            EXPECT_EQ(calls(QStringLiteral("EndSessionMAC")), 1);
+        } else {
+            EXPECT_EQ(handledStepsInOrder(),
+                      (QStringList{QStringLiteral("StartSessionMAC"), QStringLiteral("StartPollingMAC 1"),
+                                   QStringLiteral("EndPollingMAC 1"), QStringLiteral("PostTotalMAC 1"),
+                                   QStringLiteral("EndSessionMAC")}));
+        }
+    }
 }

@@ -41,8 +41,9 @@ protected:
         client.setConfigPath([config] { return config; });
     }
 
-    // One call, run to its end.
-    CallResult run(const QString &method, const QList<WebVoting::Param> &params)
+    // One call, run to its end (waited for up to `boundMs`: a bound for a
+    // loaded machine, not an expected time).
+    CallResult run(const QString &method, const QList<WebVoting::Param> &params, int boundMs = 30000)
     {
         std::optional<CallResult> result;
         int calls = 0;
@@ -50,7 +51,7 @@ protected:
             result = r;
             ++calls;
         });
-        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        EXPECT_TRUE(waitFor([&] { return result.has_value(); }, boundMs));
         EXPECT_EQ(calls, 1);
         return result.value_or(CallResult());
     }
@@ -102,6 +103,10 @@ TEST_F(WebClientTest, EnvelopeBreaksBase64IntoLinesOf76)
     EXPECT_EQ(WebVoting::fromBase64Lines(text).value_or(QByteArray()), QByteArray(100, 'x'));
 }
 
+// Each fault ends the call as its own outcome. Only the service that never
+// answers, or answers long after, meets the time-out; every other case runs
+// with a time-out that cannot come first, so a loaded machine reading a
+// large reply slowly still ends it by its fault.
 TEST_F(WebClientTest, EveryFaultEndsAsItsOwnOutcomeWithinTheTimeOut)
 {
     using Failure = CallResult::Failure;
@@ -116,7 +121,7 @@ TEST_F(WebClientTest, EveryFaultEndsAsItsOwnOutcomeWithinTheTimeOut)
         const char *logged;
     } cases[] = {
         {"hang", Outcome::NoReply, Failure::TimedOut, noReply, "no whole reply within 2000 ms"},
-        {"delay", Outcome::NoReply, Failure::TimedOut, noReply, "no whole reply within 2000 ms"}, // 5 s
+        {"delay", Outcome::NoReply, Failure::TimedOut, noReply, "no whole reply within 2000 ms"}, // 10 min
         {"close-after-headers", Outcome::NoReply, Failure::NoConnection, noReply, "no reply ("},
         {"refuse", Outcome::NoReply, Failure::NoConnection, noReply, "no reply ("},
         {"http401", Outcome::NoReply, Failure::LoginRefused, noReply, "refused the login (HTTP 401 Unauthorized)"},
@@ -137,11 +142,15 @@ TEST_F(WebClientTest, EveryFaultEndsAsItsOwnOutcomeWithinTheTimeOut)
         {"status-fail", Outcome::Refused, Failure::None, "Stand-in refusal", "refused: Stand-in refusal"},
         {"status-fail-no-message", Outcome::Refused, Failure::None, "", "FetchVotesMAC refused:"},
     };
+    constexpr int kNoTimeOut = 24 * 3600 * 1000;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.mode);
         LogFileUtils::resetForTesting();
-        standIn.setMode(QString::fromLatin1(c.mode), QStringLiteral("FetchVotesMAC"), 0, 5000);
-        const CallResult r = run(QStringLiteral("FetchVotesMAC"), {{QStringLiteral("pVarSessionId"), QStringLiteral("WS0001")}});
+        const bool timesOut = c.failure == Failure::TimedOut;
+        client.setTimeout(timesOut ? 2000 : kNoTimeOut);
+        standIn.setMode(QString::fromLatin1(c.mode), QStringLiteral("FetchVotesMAC"), 0, 600000);
+        const CallResult r = run(QStringLiteral("FetchVotesMAC"), {{QStringLiteral("pVarSessionId"), QStringLiteral("WS0001")}},
+                                 timesOut ? 30000 : 600000);
         EXPECT_EQ(r.outcome, c.outcome);
         EXPECT_EQ(r.failure, c.failure);
         EXPECT_EQ(r.error, QString::fromLatin1(c.error));
@@ -197,6 +206,39 @@ TEST_F(WebClientTest, AReplyWithStatusIsRefusedWithItsMessage)
     EXPECT_EQ(r.error, QStringLiteral("No university is registered under this zip code"));
 }
 
+// A reply carrying Status is handed on as such, but the log calls it refused
+// only when the service said "FAIL": a registration's "OK" is its success.
+TEST_F(WebClientTest, TheLogSaysWhatTheServicesStatusSaid)
+{
+    const auto registration = [](const QString &password) {
+        return QList<WebVoting::Param>{
+            {QStringLiteral("pVarCourseDtl"), QStringLiteral("<InstCourseDetails><InstHdr FirstName=\"Ada\">"
+                                                             "<Cd CourseName=\"Bio\"/></InstHdr></InstCourseDetails>")},
+            {QStringLiteral("pVarInstEmail"), QStringLiteral("ada@example.edu")},
+            {QStringLiteral("pVarInstPwd"), password, true}};
+    };
+    const struct
+    {
+        const char *password;
+        const char *logged;
+        const char *notLogged;
+    } rows[] = {
+        {"pw1", "Browser-voting call RegisterInstructorMAC answered with Status \"OK\": Welcome, Ada", "refused"},
+        {"other", "Browser-voting call RegisterInstructorMAC refused: This e-mail address is registered with another "
+                  "password",
+         "answered with Status"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.password);
+        LogFileUtils::resetForTesting();
+        EXPECT_EQ(run(QStringLiteral("RegisterInstructorMAC"), registration(QString::fromLatin1(row.password))).outcome,
+                  Outcome::Refused);
+        const QString log = LogFileUtils::RecentActions(QStringLiteral("\n"));
+        EXPECT_TRUE(log.contains(QString::fromUtf8(row.logged))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QString::fromUtf8(row.notLogged))) << log.toStdString();
+    }
+}
+
 TEST_F(WebClientTest, EntitiesInReplyAttributesArriveDecodedOnce)
 {
     const CallResult r = run(QStringLiteral("GetUnivMAC"), {{QStringLiteral("pVarZipCode"), QStringLiteral("12345")}});
@@ -219,7 +261,9 @@ TEST_F(WebClientTest, NoAddressOrNamespaceSendsNothing)
     const CallResult r = run(QStringLiteral("GetUnivMAC"), {});
     EXPECT_EQ(r.outcome, Outcome::NoReply);
     EXPECT_EQ(r.failure, CallResult::Failure::ConfigBroken);
-    EXPECT_EQ(r.what(), QStringLiteral("the configuration file broken.xml cannot be read"));
+    // Why, not only that: the action log is not where the instructor looks.
+    EXPECT_TRUE(r.what().startsWith(QStringLiteral("the configuration file cannot be read: it is not well-formed XML: line 1: ")))
+        << r.what().toStdString();
     EXPECT_TRUE(standIn.state().value(QStringLiteral("calls")).toArray().isEmpty());
 }
 
@@ -263,6 +307,21 @@ TEST_F(WebClientTest, CredentialsNeverGoOverPlainHttpToAnotherMachine)
     EXPECT_EQ(run(QStringLiteral("FetchVotesMAC"), {{QStringLiteral("pVarInstPwd"), QStringLiteral("pw"), true}}).outcome,
               Outcome::NoReply);
     EXPECT_FALSE(LogFileUtils::RecentActions(QStringLiteral("\n")).contains(QStringLiteral("pw)")));
+}
+
+// The program's end waits for the calls under way, and for those that the
+// end of one of them starts.
+TEST_F(WebClientTest, TheWaitForTheCallsCoversTheCallsTheyStart)
+{
+    int answered = 0;
+    const QList<WebVoting::Param> zip{{QStringLiteral("pVarZipCode"), QStringLiteral("54321")}};
+    client.call(QStringLiteral("GetUnivMAC"), zip, nullptr, [&](const CallResult &) {
+        ++answered;
+        client.call(QStringLiteral("GetUnivMAC"), zip, nullptr, [&](const CallResult &) { ++answered; });
+    });
+    client.waitForCalls(60000);
+    EXPECT_EQ(answered, 2);
+    EXPECT_EQ(client.callsInFlight(), 0);
 }
 
 TEST_F(WebClientTest, ADroppedContextGetsNoAnswer)

@@ -7,18 +7,25 @@
 //
 //   node server.js [--host 127.0.0.1] [--port 0] [--auth user:password]
 //                  [--students N] [--interval ms] [--tls CERT.pem KEY.pem]
+//                  [--log-calls]
 //
-// It prints "listening <port>" on its first line once it accepts calls.
+// It prints "listening <port>" on its first line once it accepts calls; with
+// --log-calls, then one line per SOAP call when it arrives and when it is
+// handled (what it did), in the order they happen.
 // SOAP calls go to /service (the WSDL is at /service?wsdl). Everything else
 // is control, answered as JSON:
 //   GET /control/state                    sessions, questions, votes, totals, call log
+//        (each call: its method, its parameters once handled, and "handled",
+//        the order in which the service handled it, absent while it is not)
 //   GET /control/mode?name=M[&method=X][&count=N][&delay=ms]
 //        M: normal, delay, hang, close-after-headers, refuse, http401, http404,
 //           http500, bad-outer-xml, no-response-element, empty-result,
 //           bad-base64, bad-inner-xml, status-fail, status-fail-no-message,
 //           redirect-reply (a 302 whose body is a well-formed reply),
 //           huge (a well-formed reply of 33 MB), not-xml (an HTML page),
-//           cut-votes (a well-formed envelope whose votes document is cut short)
+//           cut-votes (a well-formed envelope whose votes document is cut short),
+//           late (the call is handled, but its reply is held back like hang's:
+//           a service that answers after the client gave up)
 //        method: only calls of that SOAP method; count: only the next N of them
 //   GET /control/vote?student=ID&vote=B[&idx=N][&attempts=N]
 //        a browser vote (idx: the question number; default the open one)
@@ -41,6 +48,7 @@ function option(name, fallback) {
 const host = option('host', '127.0.0.1');
 const port = Number(option('port', '0'));
 const basicAuth = option('auth', '');
+const logCalls = process.argv.includes('--log-calls');
 
 // ---------------------------------------------------------------- state
 
@@ -54,6 +62,7 @@ function freshState() {
         sessions: new Map(), // session ID -> session
         nextSession: 1,
         calls: [],
+        handled: 0,
         modes: [],
     };
 }
@@ -239,15 +248,28 @@ function text(value) {
     return '';
 }
 
+// What a handled call was about, for the call log.
+function callSummary(method, params) {
+    const course = params.pVarCourseDtl || params.pVarDetails || '';
+    const idx = attribute(course, 'Poll', 'IdX') || attribute(course, 'Cd', 'IdX');
+    return idx ? method + ' question ' + idx : method;
+}
+
 const port_ = {};
 for (const method of Object.keys(handlers)) {
-    port_[method] = (args) => {
+    port_[method] = (args, callback, headers, req) => {
         const params = {};
         for (const name of parameterNames[method] || [])
             params[name] = decode(text(args && args[name]));
         const reply = handlers[method](params);
-        state.calls[state.calls.length - 1].params = params;
-        state.calls[state.calls.length - 1].reply = reply;
+        // The call this request made (calls may be handled out of the order
+        // they came in).
+        const call = (req && req.standInCall) || state.calls[state.calls.length - 1];
+        call.params = params;
+        call.reply = reply;
+        call.handled = ++state.handled;
+        if (logCalls)
+            process.stdout.write(`handled #${call.handled} ${callSummary(method, params)}\n`);
         return { [method + 'Result']: encode(reply) };
     };
 }
@@ -354,7 +376,7 @@ function stateView() {
             totals: s.totals,
         })),
         instructors: [...state.instructors.entries()].map(([email, i]) => ({ email, FirstName: i.FirstName, courses: i.courses })),
-        calls: state.calls.map((c) => ({ method: c.method, params: c.params, authorization: c.authorization, contentType: c.contentType, soapAction: c.soapAction })),
+        calls: state.calls.map((c) => ({ method: c.method, params: c.params, handled: c.handled, authorization: c.authorization, contentType: c.contentType, soapAction: c.soapAction })),
         modes: state.modes,
     };
 }
@@ -451,12 +473,15 @@ const handler = (req, res) => {
         const text = req.body.toString('utf8');
         const match = /<(?:\w+:)?Body[^>]*>\s*<(?:\w+:)?(\w+)/.exec(text);
         const method = match ? match[1] : '';
-        state.calls.push({
+        req.standInCall = {
             method,
             authorization: req.headers.authorization || '',
             contentType: req.headers['content-type'] || '',
             soapAction: req.headers.soapaction === undefined ? null : req.headers.soapaction,
-        });
+        };
+        state.calls.push(req.standInCall);
+        if (logCalls)
+            process.stdout.write(`arrived ${method}\n`);
         if (basicAuth && req.headers.authorization !== 'Basic ' + Buffer.from(basicAuth).toString('base64')) {
             res.writeHead(401, { 'WWW-Authenticate': 'Basic realm="stand-in"' });
             return res.end();
@@ -464,6 +489,14 @@ const handler = (req, res) => {
         const mode = takeMode(method);
         if (mode && mode.name === 'delay')
             return setTimeout(() => soapServer._requestListener(req, res), mode.delay);
+        if (mode && mode.name === 'late') {
+            // Handled now, answered never: the reply is dropped and the
+            // connection held until the mode changes.
+            res.writeHead = () => res;
+            res.write = () => true;
+            res.end = () => res;
+            pending.add(res);
+        }
         if (mode && faultReply(mode, method, res))
             return;
         // node-soap wants a SOAPAction header to pick the operation; the

@@ -507,10 +507,13 @@ void frmInstructorRegistration::registrationAnswered(const Answer &answer)
                     .arg(why);
     }
     message(QStringLiteral("Registration Successful."), told);
+    // Only the registration's own setting is kept: the settings window this
+    // window was opened from may hold edits not committed yet, which its
+    // Cancel takes back, and which saving the whole table (or reading it
+    // back from the file) would have made stick (or lost).
     const bool on = chkEnableWebVoting->isChecked();
-    Preferences::PrefsSetValue(QStringLiteral("EnableWebVoting"), on ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-    Preferences::PrefsSave();
-    Preferences::PrefsRevert();
+    Preferences::PrefsSaveSingleValue(QStringLiteral("EnableWebVoting"),
+                                      on ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
     emit registered();
     accept();
 }
