@@ -671,6 +671,8 @@ TEST_F(EventScriptsTest, TheHelpPageStatesTheLimitsTheProgramKeeps)
         QStringLiteral("<td><code>env(key, texts...)</code></td><td>%1 characters")
             .arg(english.toString(qlonglong(ScriptContext::MaxEnvLength))),
         QStringLiteral("resolved</td><td>%1 characters").arg(english.toString(qlonglong(ScriptTables::MaxValueLength))),
+        QStringLiteral("<td>the whole Environment table with its references resolved</td><td>%1 characters")
+            .arg(english.toString(qlonglong(ScriptTables::MaxTableLength))),
     };
     for (const QString &limit : limits)
         EXPECT_TRUE(html.contains(limit)) << limit.toStdString();
