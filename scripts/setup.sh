@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-declarative-dev qt6-svg-dev qt6-qpa-plugins
+    qt6-base-dev qt6-declarative-dev qt6-svg-dev qt6-qpa-plugins zlib1g-dev
     libhidapi-dev libxtst-dev libx11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils fonts-dejavu-core

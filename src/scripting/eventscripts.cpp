@@ -267,8 +267,12 @@ EventScript *eventInstance(const QString &name, const Dictionary *props)
         auto made = std::make_unique<EventScript>(name);
         made->source = source;
         made->context = ScriptContext::instance(name);
-        made->Precompile();
+        // Kept before it is compiled: a compile error's box waits in an
+        // event loop, where the heartbeat raises the periodic events again,
+        // and each must find this script rather than compile (and show its
+        // error) once more.
         script = ScriptEngine::cacheScript(std::move(made));
+        script->Precompile();
     }
     script->context->setProps(props);
     script->context->scriptProps.setValue(QStringLiteral("sessionID"), Voting::CurrentSession(true)->lectureID());

@@ -14,6 +14,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <zlib.h>
+
 #include <algorithm>
 
 namespace HttpRequest {
@@ -37,7 +39,7 @@ struct Attempt
     int status = 0;     // the HTTP status, 0 when no response came
     int error = 0;      // the transport's error code, 0 when none
     bool tooLarge = false; // the body passed MaxBodyBytes; nothing kept
-    bool undecodable = false; // its compressed body was damaged or expanded too far
+    bool undecodable = false; // its compressed body did not end whole or expanded too far
     QByteArray location;
     QString body;
 };
@@ -45,6 +47,66 @@ struct Attempt
 bool webScheme(const QUrl &url)
 {
     return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+}
+
+// The encodings a request accepts, each one that this client expands itself:
+// Qt's own expanding takes a stream that just stops as if it were whole.
+const QByteArray AcceptedEncodings = QByteArrayLiteral("gzip, deflate");
+
+// The body as it was before the server compressed it, into `out`. False
+// when the stream does not end whole (cut short, damaged, followed by
+// bytes that are no stream), would expand past MaxBodyBytes, or is in an
+// encoding this client did not ask for. gzip may come as several members
+// one after the other; "deflate" is a zlib stream.
+bool expanded(const QByteArray &body, const QByteArray &contentEncoding, QByteArray &out)
+{
+    const QByteArray encoding = contentEncoding.trimmed().toLower();
+    if (encoding.isEmpty() || encoding == "identity") {
+        out = body;
+        return true;
+    }
+    if (encoding != "gzip" && encoding != "x-gzip" && encoding != "deflate")
+        return false;
+    out.clear();
+    // Nothing was compressed, so nothing was cut.
+    if (body.isEmpty())
+        return true;
+    z_stream stream{};
+    // 32 added: a gzip or a zlib header, whichever comes.
+    if (inflateInit2(&stream, MAX_WBITS + 32) != Z_OK)
+        return false;
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(body.constData()));
+    stream.avail_in = uInt(body.size());
+    constexpr qsizetype Step = 64 * 1024;
+    bool whole = false;
+    for (;;) {
+        const qsizetype had = out.size();
+        out.resize(had + Step);
+        stream.next_out = reinterpret_cast<Bytef *>(out.data() + had);
+        stream.avail_out = uInt(Step);
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        out.resize(had + Step - qsizetype(stream.avail_out));
+        if (out.size() > MaxBodyBytes)
+            break;
+        if (result == Z_STREAM_END) {
+            if (stream.avail_in == 0) {
+                whole = true;
+                break;
+            }
+            // Another member follows, or bytes that are none (found on the
+            // next step).
+            if (inflateReset(&stream) != Z_OK)
+                break;
+            continue;
+        }
+        // Z_BUF_ERROR with all input taken: the stream stopped before its end.
+        if (result != Z_OK)
+            break;
+    }
+    inflateEnd(&stream);
+    if (!whole)
+        out.clear();
+    return whole;
 }
 
 QString decodeBody(const QByteArray &bytes, const QByteArray &contentType)
@@ -66,10 +128,9 @@ Attempt attempt(const QUrl &url)
     QNetworkAccessManager client;
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    // A compressed body that expands past the limit at a ratio no honest
-    // page has is stopped while it expands; one that expands slowly is
-    // stopped by its counted size below.
-    request.setDecompressedSafetyCheckThreshold(MaxBodyBytes);
+    // Named here, the encodings are left to expanded() below: Qt expands
+    // only what it announced itself.
+    request.setRawHeader("Accept-Encoding", AcceptedEncodings);
     QNetworkReply *reply = client.get(request);
     // Stopped as soon as the announced or the received size passes the
     // limit, so a huge reply never sits in memory whole.
@@ -94,14 +155,17 @@ Attempt attempt(const QUrl &url)
     // when the connection breaks in the middle of the body.
     if (a.status == 0 || (e > QNetworkReply::NoError && e < QNetworkReply::ProxyConnectionRefusedError))
         a.error = e == QNetworkReply::NoError ? int(QNetworkReply::UnknownNetworkError) : int(e);
-    // Below the statuses Qt reports as content errors, such an error is the
-    // body's decoding: what came is no page, whatever its status says.
-    if (e == QNetworkReply::UnknownContentError && a.status > 0 && a.status < 400) {
-        a.undecodable = true;
-        return a;
-    }
     a.location = reply->rawHeader("Location");
-    a.body = decodeBody(reply->readAll(), reply->rawHeader("Content-Type"));
+    // Only a page that is taken is expanded; what the size check above
+    // counted is the compressed body.
+    if (a.status == 200 && a.error == 0) {
+        QByteArray bytes;
+        if (!expanded(reply->readAll(), reply->rawHeader("Content-Encoding"), bytes)) {
+            a.undecodable = true;
+            return a;
+        }
+        a.body = decodeBody(bytes, reply->rawHeader("Content-Type"));
+    }
     return a;
 }
 

@@ -7,6 +7,8 @@
 #include "support/programstate.h"
 #include "support/variantconv.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -98,6 +100,11 @@ char32_t foldedAt(const char16_t *p, const char16_t *end, qsizetype &width)
 
 using Span = std::pair<qsizetype, qsizetype>;
 
+// What following one character of a reference costs against looking at one
+// character of a value or copying it: a search in a node's children and
+// the character's folding.
+constexpr qint64 FollowSteps = 4;
+
 // The references each value holds, kept up to date as values change, so a
 // key's turn goes only to the values that refer to it and a pass only to
 // the keys someone refers to: resolving costs in proportion to the
@@ -126,17 +133,21 @@ public:
     // the value's index noted as one of the key's holders. Each "$" is
     // followed through the tree of the folded keys for as long as some key
     // goes on, so a value costs about one look at each of its characters.
-    void add(qsizetype valueIndex, const QString &value)
+    // Returns the steps it took: one for each of the value's characters
+    // and FollowSteps for each character followed through the tree.
+    qint64 add(qsizetype valueIndex, const QString &value)
     {
         std::vector<qsizetype> &found = m_found[valueIndex];
         found.clear();
         ++m_stamp;
+        qint64 steps = value.size();
         const char16_t *const begin = QStringView(value).utf16();
         const char16_t *const end = begin + value.size();
         for (const char16_t *at = std::find(begin, end, u'$'); at != end; at = std::find(at + 1, end, u'$')) {
             qint32 node = 0;
             qsizetype width = 0;
             for (const char16_t *p = at + 1; p < end; p += width) {
+                steps += FollowSteps;
                 node = child(node, foldedAt(p, end, width));
                 if (node < 0)
                     break;
@@ -149,7 +160,11 @@ public:
                 m_referred.insert(k);
             }
         }
+        return steps;
     }
+
+    // Whether the value still refers to some key.
+    bool refersToAny(qsizetype valueIndex) const { return !m_found[valueIndex].empty(); }
 
     void remove(qsizetype valueIndex)
     {
@@ -163,9 +178,11 @@ public:
 
     // Where "$" + the key stands in the value, from the left and without
     // overlaps, as a search and replace without regard to case finds it.
-    void spans(const QString &value, qsizetype key, std::vector<Span> &out) const
+    // Returns the steps it took, as add() counts them.
+    qint64 spans(const QString &value, qsizetype key, std::vector<Span> &out) const
     {
         out.clear();
+        qint64 steps = value.size();
         const std::vector<char32_t> &folded = m_folded.at(key);
         const char16_t *const begin = QStringView(value).utf16();
         const char16_t *const end = begin + value.size();
@@ -174,6 +191,7 @@ public:
             size_t j = 0;
             for (qsizetype width = 0; j < folded.size() && p < end && foldedAt(p, end, width) == folded[j]; p += width)
                 ++j;
+            steps += (qint64(j) + 1) * FollowSteps;
             if (j == folded.size()) {
                 out.emplace_back(at - begin, p - begin);
                 at = std::find(p, end, u'$');
@@ -181,6 +199,7 @@ public:
                 at = std::find(at + 1, end, u'$');
             }
         }
+        return steps;
     }
 
     const std::set<qsizetype> &holders(qsizetype key) const { return m_holders.at(key); }
@@ -237,6 +256,21 @@ private:
     std::vector<std::vector<qsizetype>> m_found; // by value: the keys it refers to
 };
 
+// A few of the keys, for a log line: "A, B, C and 12 more".
+QString someOf(const QStringList &keys, const std::set<qsizetype> &which)
+{
+    constexpr int Shown = 5;
+    QStringList names;
+    for (const qsizetype k : which) {
+        if (names.size() == Shown)
+            break;
+        names << keys.at(k);
+    }
+    const qsizetype more = qsizetype(which.size()) - names.size();
+    return more > 0 ? QStringLiteral("%1 and %2 more").arg(names.join(QStringLiteral(", "))).arg(more)
+                    : names.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 void substituteVariables(Dictionary &table)
@@ -255,29 +289,45 @@ void substituteVariables(Dictionary &table)
         return;
     }
     References refs(keys);
-    for (qsizetype v = 0; v < values.size(); ++v)
+    qint64 total = 0; // the table's characters
+    qint64 keyCharacters = 0;
+    for (qsizetype v = 0; v < values.size(); ++v) {
         refs.add(v, values.at(v));
+        total += values.at(v).size();
+        keyCharacters += keys.at(v).size();
+    }
 
     QStringList selfReferring;
-    bool cut = false;
+    // Holders whose references were left for their value's length, for the
+    // table's, or when the work ran out.
+    std::set<qsizetype> valueCut;
+    std::set<qsizetype> tableCut;
+    bool spent = false;
+    // What the resolving has looked at and written so far, against what it
+    // may; a holder's turn costs a few steps even when it changes nothing.
+    constexpr qint64 TurnSteps = 16;
+    const qint64 workLimit = ResolveWorkFloor + ResolveWorkPerCharacter * (keyCharacters + total);
+    qint64 work = 0;
     // A value changes version each time it is replaced. A replacement that
-    // would pass the longest value is cut, and stays cut until the holder or
-    // the value it refers to changes: trying it again on every pass would
-    // cost a long value's copy per pass.
+    // would pass a bound is cut, and stays cut until the holder or the value
+    // it refers to changes: trying it again on every pass would cost a long
+    // value's copy per pass.
     std::vector<quint64> versions(values.size(), 0);
-    std::map<std::pair<qsizetype, qsizetype>, std::pair<quint64, quint64>> cuts; // (holder, key) -> versions
+    QHash<std::pair<qsizetype, qsizetype>, std::pair<quint64, quint64>> cuts; // (holder, key) -> versions
     // A chain of references resolves by one link at least in each pass, so
     // one pass per key (and one to see nothing change) is always enough;
     // more passes could only feed on references that come back on
     // themselves.
     const qsizetype maxPasses = keys.size() + 1;
     std::vector<Span> spans;
+    std::vector<qsizetype> holders;
+    QString spare;
     bool changed = true;
-    for (qsizetype pass = 0; changed && pass < maxPasses; ++pass) {
+    for (qsizetype pass = 0; changed && !spent && pass < maxPasses; ++pass) {
         changed = false;
         // The keys in order, each with its value as it is when its turn
         // comes; a key nobody refers to has nothing to do.
-        for (qsizetype k = refs.nextReferred(0); k >= 0; k = refs.nextReferred(k + 1)) {
+        for (qsizetype k = refs.nextReferred(0); k >= 0 && !spent; k = refs.nextReferred(k + 1)) {
             const QString v = values.at(k);
             // A value that holds its own reference would only grow.
             if (refs.holders(k).count(k) > 0) {
@@ -285,25 +335,38 @@ void substituteVariables(Dictionary &table)
                     selfReferring << keys.at(k);
                 continue;
             }
-            const std::set<qsizetype> holders = refs.holders(k);
+            // A copy: the holders change as their values are replaced.
+            holders.assign(refs.holders(k).begin(), refs.holders(k).end());
             for (const qsizetype h : holders) {
-                const auto memo = cuts.find({h, k});
-                if (memo != cuts.end() && memo->second == std::pair(versions[h], versions[k]))
+                work += TurnSteps;
+                if (work > workLimit) {
+                    spent = true;
+                    break;
+                }
+                const auto memo = cuts.constFind({h, k});
+                if (memo != cuts.cend() && *memo == std::pair(versions[h], versions[k]))
                     continue;
                 const QString &held = values.at(h);
-                refs.spans(held, k, spans);
+                work += refs.spans(held, k, spans);
                 qsizetype grown = held.size();
                 for (const auto &[from, to] : spans)
                     grown += v.size() - (to - from);
-                if (grown > MaxValueLength) {
-                    cut = true;
+                const bool valueTooLong = grown > MaxValueLength;
+                if (valueTooLong || total + grown - held.size() > MaxTableLength) {
+                    (valueTooLong ? valueCut : tableCut).insert(h);
                     cuts[{h, k}] = {versions[h], versions[k]};
                     continue;
                 }
                 // Made at its size in one piece: grown step by step, or in
-                // a buffer grown to fit, it would be copied on the way.
-                QString replaced(grown, Qt::Uninitialized);
-                QChar *out = replaced.data();
+                // a buffer grown to fit, it would be copied on the way. The
+                // buffer is the one a value let go of last, when it is large
+                // enough, so that long values are not allocated again and
+                // again.
+                if (spare.isDetached() && spare.capacity() >= grown)
+                    spare.resize(grown);
+                else
+                    spare = QString(grown, Qt::Uninitialized);
+                QChar *out = spare.data();
                 const auto put = [&out](QStringView piece) {
                     std::copy(piece.begin(), piece.end(), out);
                     out += piece.size();
@@ -315,10 +378,12 @@ void substituteVariables(Dictionary &table)
                     done = to;
                 }
                 put(QStringView(held).mid(done));
+                total += grown - held.size();
+                work += grown;
                 refs.remove(h);
-                values[h] = std::move(replaced);
+                values[h].swap(spare);
                 ++versions[h];
-                refs.add(h, values.at(h));
+                work += refs.add(h, values.at(h));
                 changed = true;
             }
         }
@@ -327,10 +392,27 @@ void substituteVariables(Dictionary &table)
         LogFileUtils::LogAction(QStringLiteral("Environment: references that come back to themselves are left as they "
                                                "are (%1)")
                                     .arg(selfReferring.join(QStringLiteral(", "))));
-    if (cut)
+    if (!valueCut.empty())
         LogFileUtils::LogAction(QStringLiteral("Environment: references that would make a value longer than %1 "
-                                               "characters are left as they are")
-                                    .arg(MaxValueLength));
+                                               "characters are left as they are (in %2)")
+                                    .arg(MaxValueLength)
+                                    .arg(someOf(keys, valueCut)));
+    if (!tableCut.empty())
+        LogFileUtils::LogAction(QStringLiteral("Environment: references that would make the table longer than %1 "
+                                               "characters in all are left as they are (in %2)")
+                                    .arg(MaxTableLength)
+                                    .arg(someOf(keys, tableCut)));
+    if (spent) {
+        std::set<qsizetype> unresolved;
+        for (qsizetype h = 0; h < values.size(); ++h) {
+            if (refs.refersToAny(h))
+                unresolved.insert(h);
+        }
+        LogFileUtils::LogAction(QStringLiteral("Environment: resolving the references was stopped after %1 steps, "
+                                               "the most this table may take; references are left as they are (in %2)")
+                                    .arg(workLimit)
+                                    .arg(someOf(keys, unresolved)));
+    }
 
     for (qsizetype k = 0; k < keys.size(); ++k)
         table.setValue(keys.at(k), values.at(k));

@@ -26,9 +26,20 @@ void revertTableData(const QString &name);
 
 // Resolves "$" + key references between the values (the table's values
 // become texts). A value that refers to itself, directly or through others,
-// keeps that reference as it is, and no value grows past MaxValueLength, so
-// the resolving always ends.
+// keeps that reference as it is. A reference that would make a value longer
+// than MaxValueLength, or the table's values longer than MaxTableLength in
+// all, is left as it is: even in three bytes a character, that much fits in
+// the 2 MB a command's arguments and environment get. And the resolving
+// takes at most ResolveWorkFloor steps (enough to write and read a table of
+// MaxTableLength twice over) and ResolveWorkPerCharacter more for each
+// character of the table's keys and values, a step being a character looked
+// at or written; the references still left then stay as they are. So it
+// always ends, soon, whatever the file holds. The action log names the keys
+// whose values kept references for each of these reasons.
 constexpr qsizetype MaxValueLength = 65536;
+constexpr qsizetype MaxTableLength = 524288;
+constexpr qint64 ResolveWorkFloor = 4 * MaxTableLength;
+constexpr qint64 ResolveWorkPerCharacter = 16;
 void substituteVariables(Dictionary &table);
 
 } // namespace ScriptTables

@@ -405,12 +405,16 @@ TEST(ComparisonPlaceTest, TheComparisonLeavesTheMainChartUncoveredWheneverTheScr
         {"1024x600: over its left edge", small, rightTop(small), {0, 0}, true},
         {"800x600, main at the bottom left: over its right part", tiny, QRect(QPoint(0, 169), chart), {283, 169},
          true},
+        // Only the four moves are weighed: the one to the left covers 57 % of
+        // this chart, though the top-left corner would cover 40 %.
+        {"1280x800, a 700x500 main in the middle: the move to the left", laptop, QRect(300, 150, 700, 500), {0, 150},
+         true},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
         const QPoint at = ResultsLayout::placeNextTo(row.main, row.screen, 4);
         EXPECT_EQ(at, row.expected);
-        const QRect placed(at, chart);
+        const QRect placed(at, row.main.size());
         EXPECT_TRUE(row.screen.contains(placed));
         EXPECT_EQ(placed.intersects(row.main), row.covers);
     }

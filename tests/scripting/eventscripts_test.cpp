@@ -16,11 +16,13 @@
 #include "support/logfileutils.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -221,6 +223,59 @@ TEST_F(EventScriptsTest, ACompileErrorIsShownOnceAndTheEventReportsFalse)
     EXPECT_FALSE(QFileInfo::exists(sandbox(QStringLiteral("x"))));
     EXPECT_EQ(presenter.shown().size(), 1);
     EXPECT_TRUE(actions().join(u'\n').contains(QStringLiteral("instructorVote script: Compile error 5")));
+}
+
+// The compile error's box waits in an event loop of its own, in which the
+// heartbeat goes on raising the periodic events: the script that failed
+// must not be compiled, nor its box shown, again for each of them.
+TEST_F(EventScriptsTest, ACompileErrorOfAPeriodicEventIsShownOnceWhileItsBoxIsOpen)
+{
+    class PumpingPresenter final : public DialogUtils::ScriptedPresenter
+    {
+    public:
+        PumpingPresenter(QString event, qint32 minimumTicks)
+            : m_event(std::move(event))
+            , m_minimumTicks(minimumTicks)
+        {
+        }
+        void plainMessage(const QString &message) override
+        {
+            QEventLoop box;
+            QTimer heartbeat;
+            QObject::connect(&heartbeat, &QTimer::timeout, &box, [this, &box] {
+                if (raised >= 5) {
+                    box.quit();
+                    return;
+                }
+                ++raised;
+                EXPECT_FALSE(TriggeredEvent(m_event, {}, m_minimumTicks));
+            });
+            heartbeat.start(0);
+            box.exec();
+            ScriptedPresenter::plainMessage(message);
+        }
+        int raised = 0;
+
+    private:
+        QString m_event;
+        qint32 m_minimumTicks;
+    };
+
+    for (const auto &[event, minimumTicks] : {std::pair(QStringLiteral("SessionProgress"), 18000),
+                                              std::pair(QStringLiteral("PollProgress"), 60)}) {
+        SCOPED_TRACE(event.toStdString());
+        PumpingPresenter presenter(event, minimumTicks);
+        presenter.expectMessage();
+        writeScripts({{event, QStringLiteral("var x = ;")}});
+        EXPECT_FALSE(TriggeredEvent(event, {}, minimumTicks));
+        EXPECT_EQ(presenter.raised, 5);
+        EXPECT_EQ(presenter.shown().size(), 1);
+        // Later heartbeats neither compile it nor show it again.
+        m_ticks.advance(20000);
+        EXPECT_FALSE(TriggeredEvent(event, {}, minimumTicks));
+        EXPECT_EQ(presenter.shown().size(), 1);
+        EXPECT_EQ(actions().filter(event + QStringLiteral(" script: Compile error")).size(), 1);
+    }
 }
 
 TEST_F(EventScriptsTest, RunTimeErrorsAreReportedAndLoggedAndTheEventStillRan)
@@ -616,6 +671,8 @@ TEST_F(EventScriptsTest, TheHelpPageStatesTheLimitsTheProgramKeeps)
         QStringLiteral("<td><code>env(key, texts...)</code></td><td>%1 characters")
             .arg(english.toString(qlonglong(ScriptContext::MaxEnvLength))),
         QStringLiteral("resolved</td><td>%1 characters").arg(english.toString(qlonglong(ScriptTables::MaxValueLength))),
+        QStringLiteral("<td>the whole Environment table with its references resolved</td><td>%1 characters")
+            .arg(english.toString(qlonglong(ScriptTables::MaxTableLength))),
     };
     for (const QString &limit : limits)
         EXPECT_TRUE(html.contains(limit)) << limit.toStdString();

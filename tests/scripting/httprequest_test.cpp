@@ -82,6 +82,27 @@ QByteArray gzipped(const QByteArray &bytes, bool damaged = false)
     return out;
 }
 
+// The bytes as a zlib stream, as HTTP's "deflate" names it: qCompress's
+// output without its 4-byte length.
+QByteArray deflated(const QByteArray &bytes)
+{
+    return qCompress(bytes, 9).mid(4);
+}
+
+// Text that compresses about as well as a page does, the same each time.
+QByteArray prose(qsizetype size)
+{
+    static const char *const words[] = {"vote ", "remote ", "question ", "answer ", "class ", "chart ", "A ", "B ",
+                                        "the ", "of ", "42 ", "session\n"};
+    QByteArray out;
+    quint32 seed = 11;
+    while (out.size() < size) {
+        seed = seed * 1664525u + 1013904223u;
+        out += words[(seed >> 8) % (sizeof(words) / sizeof(words[0]))];
+    }
+    return out.left(size);
+}
+
 // A small HTTP server: answers each request by its path, counts them, and
 // closes the connection after each answer.
 class LoopbackServer : public QObject
@@ -105,6 +126,16 @@ public:
         return QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(m_server->serverPort()).arg(path);
     }
     int hits(const QString &path) const { return m_hits.value(path); }
+    // A header of the last request for the path (its name in lower case).
+    QByteArray header(const QString &path, const QByteArray &name) const
+    {
+        for (const QByteArray &line : m_requests.value(path).split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().toLower() == name)
+                return line.mid(colon + 1).trimmed();
+        }
+        return {};
+    }
     int allHits() const
     {
         int n = 0;
@@ -124,6 +155,7 @@ private:
                 return;
             const QList<QByteArray> request = received->left(received->indexOf("\r\n")).split(' ');
             const QString path = request.size() > 1 ? QString::fromLatin1(request.at(1)) : QString();
+            m_requests[path] = received->left(received->indexOf("\r\n\r\n"));
             received->clear();
             ++m_hits[path];
             const Answer answer = m_routes(path);
@@ -139,6 +171,7 @@ private:
     std::unique_ptr<QTcpServer> m_server;
     Routes m_routes;
     QHash<QString, int> m_hits;
+    QHash<QString, QByteArray> m_requests;
 };
 
 } // namespace
@@ -194,6 +227,8 @@ protected:
             // A few kilobytes that expand one byte past the limit.
             if (path == QLatin1String("/gzip-bomb"))
                 return page(200, gzipped(QByteArray(HttpRequest::MaxBodyBytes + 1, 'z')), gzip);
+            if (m_pages.contains(path))
+                return m_pages.value(path);
             return page(404, "no such page");
         });
         auto secureServer = std::make_unique<QSslServer>();
@@ -248,6 +283,7 @@ protected:
             .chopped(1); // the JSON quotes
     }
 
+    QHash<QString, Answer> m_pages; // more pages of the plain server, by path
     std::unique_ptr<LoopbackServer> m_plain;
     std::unique_ptr<LoopbackServer> m_secure;
     QSslConfiguration m_defaultTls;
@@ -328,6 +364,66 @@ TEST_F(HttpRequestTest, ACompressedReplyIsTakenOnlyWhenItExpandsWithinTheLimit)
         << bomb.left(80).toStdString();
     for (const char *path : {"/gzip-damaged", "/gzip-bomb"})
         EXPECT_EQ(m_plain->hits(QString::fromLatin1(path)), 1) << path;
+}
+
+// A compressed reply is taken only when its stream ends whole: one cut
+// short is an error text, whether its length was announced as the bytes
+// sent or it came in chunks that ended properly. The request asks for the
+// encodings whose end is checked, and no others.
+TEST_F(HttpRequestTest, ACompressedReplyCutShortIsAnError)
+{
+    const QByteArray text = prose(200000);
+    const QByteArray gzip = gzipped(text);
+    const QByteArray zlib = deflated(text);
+    const QString damaged = QStringLiteral("Error: Compressed reply damaged or larger than 16 MB when expanded");
+    const struct
+    {
+        const char *what;
+        QByteArray encoding;
+        QByteArray body;
+        QByteArray expected; // empty: damaged
+        bool chunked = false;
+    } cases[] = {
+        {"gzip", "gzip", gzip, text},
+        {"gzip by its other name", "x-gzip", gzip, text},
+        {"gzip, in chunks", "gzip", gzip, text, true},
+        {"two gzip members", "gzip", gzipped("one ") + gzipped("two"), "one two"},
+        {"nothing at all", "gzip", {}, {}},
+        {"gzip without its trailer", "gzip", gzip.chopped(8), {}},
+        {"gzip cut in half", "gzip", gzip.left(gzip.size() / 2), {}},
+        {"gzip cut by 5,000 bytes", "gzip", gzip.chopped(5000), {}},
+        {"gzip cut by 5,000 bytes, in chunks", "gzip", gzip.chopped(5000), {}, true},
+        {"gzip cut in its header", "gzip", gzip.left(5), {}},
+        {"gzip and bytes that are no member", "gzip", gzip + "tail", {}},
+        {"deflate", "deflate", zlib, text},
+        {"deflate, in chunks", "deflate", zlib, text, true},
+        {"deflate without its check", "deflate", zlib.chopped(4), {}},
+        {"deflate cut in half", "deflate", zlib.left(zlib.size() / 2), {}},
+        {"an encoding not asked for", "br", "\x1b\x03\x00\xf8\x25\x00\x8c\x08", {}},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = QStringLiteral("/encoded/%1").arg(++n);
+        const QByteArray headers = "Content-Encoding: " + c.encoding + "\r\nContent-Type: text/plain; charset=utf-8\r\n";
+        if (c.chunked) {
+            QByteArray chunks;
+            for (qsizetype at = 0; at < c.body.size(); at += 4096) {
+                const QByteArray piece = c.body.mid(at, 4096);
+                chunks += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+            }
+            m_pages[path] = {"HTTP/1.1 200 OK\r\n" + headers + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                             + chunks + "0\r\n\r\n"};
+        } else {
+            m_pages[path] = page(200, c.body, headers);
+        }
+        const bool whole = !c.expected.isEmpty() || c.body.isEmpty();
+        const QString got = HttpRequest::get(m_plain->url(path), 3);
+        EXPECT_EQ(got.size(), whole ? c.expected.size() : damaged.size());
+        EXPECT_TRUE(got == (whole ? QString::fromUtf8(c.expected) : damaged)) << got.left(80).toStdString();
+        EXPECT_EQ(m_plain->hits(path), 1);
+        EXPECT_EQ(m_plain->header(path, "accept-encoding"), QByteArray("gzip, deflate"));
+    }
 }
 
 TEST_F(HttpRequestTest, ServerErrorsAreRetriedAndThenReported)

@@ -20,8 +20,9 @@ Dictionary tableOf(const QList<QPair<QString, QString>> &entries)
     return t;
 }
 
-// The rule as it reads, pass by pass, key by key, value by value: slow,
-// but plainly right, for comparison.
+// The rule as it reads, pass by pass, key by key, value by value, with the
+// bounds on a value's and the table's length: slow, but plainly right, for
+// comparison (on tables that the resolving's limit of work does not reach).
 QStringList resolvedByTheRule(const QList<QPair<QString, QString>> &entries)
 {
     QStringList keys;
@@ -30,6 +31,9 @@ QStringList resolvedByTheRule(const QList<QPair<QString, QString>> &entries)
         keys << e.first;
         values << e.second;
     }
+    qsizetype total = 0;
+    for (const QString &value : values)
+        total += value.size();
     bool changed = true;
     for (qsizetype pass = 0; changed && pass <= keys.size(); ++pass) {
         changed = false;
@@ -42,8 +46,10 @@ QStringList resolvedByTheRule(const QList<QPair<QString, QString>> &entries)
                 if (!value.contains(reference, Qt::CaseInsensitive))
                     continue;
                 const QString replaced = QString(value).replace(reference, v, Qt::CaseInsensitive);
-                if (replaced.size() > ScriptTables::MaxValueLength)
+                if (replaced.size() > ScriptTables::MaxValueLength
+                    || total + replaced.size() - value.size() > ScriptTables::MaxTableLength)
                     continue;
+                total += replaced.size() - value.size();
                 value = replaced;
                 changed = true;
             }
@@ -176,6 +182,74 @@ TEST_F(ScriptTablesTest, ACutReplacementIsTriedAgainOnceItsValuesChange)
     Dictionary shrinking = tableOf(cases[0].entries);
     ScriptTables::substituteVariables(shrinking);
     EXPECT_EQ(shrinking.value(QStringLiteral("A")).toString(), QString());
+}
+
+// Keys all of one width, none the front of another, so every reference
+// runs its whole length.
+QString oneWidth(int i)
+{
+    return QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+qint64 tableLength(const Dictionary &t)
+{
+    qint64 n = 0;
+    for (const Dictionary::Entry &e : t.entries())
+        n += e.value.toString().size();
+    return n;
+}
+
+// A head resolved to the longest value first, then 60 entries that each
+// refer to it: 3.9 M characters resolved. The table stops at its bound, the
+// same as the rule with that bound, and the action log names where
+// references were left.
+TEST_F(ScriptTablesTest, TheWholeTableIsBoundedAndTheLogSaysWhatWasLeft)
+{
+    QList<QPair<QString, QString>> entries{{QStringLiteral("L14"), QStringLiteral("vvvv")}};
+    for (int i = 13; i >= 0; --i)
+        entries.append({QStringLiteral("L%1").arg(i, 2, 10, QLatin1Char('0')),
+                        QStringLiteral("$L%1$L%1").arg(i + 1, 2, 10, QLatin1Char('0'))});
+    for (int i = 1; i <= 60; ++i)
+        entries.append({QStringLiteral("F%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("$L00")});
+    Dictionary t = tableOf(entries);
+    ScriptTables::substituteVariables(t);
+
+    EXPECT_EQ(valuesOf(t), resolvedByTheRule(entries));
+    EXPECT_LE(tableLength(t), ScriptTables::MaxTableLength);
+    EXPECT_EQ(t.value(QStringLiteral("L00")).toString(), QString(ScriptTables::MaxValueLength, u'v'));
+    QStringList left;
+    for (int i = 1; i <= 60; ++i) {
+        const QString key = QStringLiteral("F%1").arg(i, 2, 10, QLatin1Char('0'));
+        if (t.value(key).toString() == QStringLiteral("$L00"))
+            left << key;
+    }
+    ASSERT_GT(left.size(), 5);
+    const QStringList log = actions().filter(QStringLiteral("characters in all"));
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log.at(0), QStringLiteral("Environment: references that would make the table longer than 524288 "
+                                        "characters in all are left as they are (in %1 and %2 more)")
+                             .arg(left.mid(0, 5).join(QStringLiteral(", ")))
+                             .arg(left.size() - 5));
+}
+
+// A chain of 400 entries, each referring to the next, meets the resolving
+// backwards: by the rule, each link is copied into every entry before it.
+// The resolving stops at the work its table may take, leaves the rest as it
+// is, and says so.
+TEST_F(ScriptTablesTest, ResolvingStopsAtTheWorkItsTableMayTake)
+{
+    Dictionary t;
+    for (int i = 0; i < 400; ++i)
+        t.setValue(oneWidth(i), i + 1 < 400 ? QStringLiteral("$%1/x").arg(oneWidth(i + 1)) : QStringLiteral("end"));
+    ScriptTables::substituteVariables(t);
+
+    // Resolved in full, the first entry would be "end" and 399 "/x".
+    EXPECT_TRUE(t.value(oneWidth(0)).toString().startsWith(QStringLiteral("$K"))) << t.value(oneWidth(0)).toString().left(20).toStdString();
+    const QStringList log = actions().filter(QStringLiteral("resolving the references was stopped after"));
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log.at(0).contains(QStringLiteral("the most this table may take; references are left as they are (in "
+                                                   "K0000, K0001, K0002, K0003, K0004 and ")))
+        << log.at(0).toStdString();
 }
 
 TEST_F(ScriptTablesTest, SaveEnvWritesTheResolvedValues)

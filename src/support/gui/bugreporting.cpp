@@ -214,10 +214,31 @@ QString maskedItems(QStringView items, QChar part, const QString &mask)
     return out.join(u'&');
 }
 
-// Every query value and fragment value of every address in the text,
-// with or without a scheme, as the scripts' own log hides them: a key is
-// kept, its value is not. A word names an address once it has shown a
-// scheme, a host's dot, a path's slash or a port ("localhost:8080").
+// True when the word that ends at `end` is "localhost" (any case).
+bool localhostBefore(const QString &text, qsizetype end)
+{
+    static const QLatin1StringView host("localhost");
+    const qsizetype start = end - host.size();
+    return start >= 0 && QStringView(text).mid(start, host.size()).compare(host, Qt::CaseInsensitive) == 0
+        && (start == 0 || !(text.at(start - 1).isLetterOrNumber() || text.at(start - 1) == u'-'));
+}
+
+// Where the value of a path parameter (";jsessionid=...") that starts at
+// `at` ends: at the next parameter, path step, query, fragment or the
+// address's end.
+qsizetype parameterValueEnd(const QString &text, qsizetype at)
+{
+    while (at < text.size() && !endsAddress(text.at(at)) && !endsLine(text.at(at)) && text.at(at) != u';'
+           && text.at(at) != u'/' && text.at(at) != u'?' && text.at(at) != u'#')
+        ++at;
+    return at;
+}
+
+// Every query value, fragment value and path-parameter value of every
+// address in the text, with or without a scheme, as the scripts' own log
+// hides them: a key is kept, its value is not. A word names an address once
+// it has shown a scheme, a host's dot, a path's slash, a port
+// ("localhost:8080") or is "localhost" itself.
 QString maskAddressParts(const QString &text, const QString &mask)
 {
     QString out;
@@ -226,8 +247,23 @@ QString maskAddressParts(const QString &text, const QString &mask)
     bool address = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
+        if ((c == u'?' || c == u'#' || c == u';') && !address && localhostBefore(text, i))
+            address = true;
         if (endsAddress(c)) {
             address = false;
+        } else if (c == u';' && address) {
+            qsizetype eq = i + 1;
+            while (eq < text.size() && (text.at(eq).isLetterOrNumber() || text.at(eq) == u'_' || text.at(eq) == u'-'
+                                        || text.at(eq) == u'.'))
+                ++eq;
+            if (eq == i + 1 || eq >= text.size() || text.at(eq) != u'=')
+                continue;
+            const qsizetype end = parameterValueEnd(text, eq + 1);
+            out += QStringView(text).mid(done, eq + 1 - done);
+            if (end > eq + 1)
+                out += mask;
+            done = end;
+            i = end - 1;
         } else if ((c == u'?' || c == u'#') && address) {
             const qsizetype end = ends.from(i + 1, c);
             out += QStringView(text).mid(done, i + 1 - done);
@@ -253,8 +289,11 @@ QString maskKeyedSecrets(const QString &text, const QList<QPair<QString, QString
     for (const auto &[key, value] : keyed) {
         if (value.isEmpty())
             continue;
-        const QRegularExpression word(QStringLiteral("(?<![\\p{L}\\p{N}])") + QRegularExpression::escape(value)
-                                      + QStringLiteral("(?![\\p{L}\\p{N}])"));
+        // In any letter case, and percent-encoded.
+        const QRegularExpression word(QStringLiteral("(?<![\\p{L}\\p{N}])(?:") + QRegularExpression::escape(value)
+                                          + u'|' + QRegularExpression::escape(percentEncoded(value))
+                                          + QStringLiteral(")(?![\\p{L}\\p{N}])"),
+                                      QRegularExpression::CaseInsensitiveOption);
         for (QString &line : lines) {
             if (line.contains(key, Qt::CaseInsensitive))
                 line.replace(word, mask);
@@ -263,23 +302,116 @@ QString maskKeyedSecrets(const QString &text, const QList<QPair<QString, QString
     return lines.join(u'\n');
 }
 
+// A secret's value after the name that says it is one: "password=...",
+// "Password: ...", "\"password\":\"...\"", "api_key='...'", the value of an
+// "Authorization" header whatever its scheme, and a "Bearer" token. Only
+// names that end in a secret's word count, so "passed: 3" or "tokens: 5"
+// stay; an empty value stays too.
+QString maskCredentials(const QString &text, const QString &mask)
+{
+    static const QString names = QStringLiteral(
+        R"((?:[A-Za-z][A-Za-z0-9_.\-]*?)?(?:password|passwd|pwd|passphrase|secret|token|apikey|api_key|api-key|)"
+        R"(sessionid|session_id|sessid|webcode|securitycode)|pass|auth)");
+    // Quoted values first: the name may be quoted too, and what follows the
+    // closing quote is kept.
+    static const QRegularExpression quoted(
+        QStringLiteral(R"((?<![A-Za-z0-9_.\-])(["']?)(%1)\1(\s*[:=]\s*)(["'])(?:\\.|(?!\4)[^\\\n])+\4)").arg(names),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bare(
+        QStringLiteral(R"((?<![A-Za-z0-9_.\-])(["']?)(%1)\1(\s*[:=]\s*)(?!\s|["']|\*{8})[^\s"'&;,<>)\]}]+)").arg(names),
+        QRegularExpression::CaseInsensitiveOption);
+    // A header's value in quotes ends at the quote; a plain one ends with
+    // its line, so every parameter of a "Digest" goes. The scheme's name is
+    // kept.
+    static const QString scheme = QStringLiteral(R"(((?:Bearer|Basic|Digest|Token|Negotiate|NTLM|OAuth|ApiKey)\s+)?+)");
+    static const QRegularExpression header(
+        QStringLiteral(R"(\b((?:Proxy-)?Authorization(["']?)\s*[:=]\s*)(?:(["'])%1[^"'\n]+\3|%1(?!\s|\*{8})[^\n]+))")
+            .arg(scheme),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bearer(QStringLiteral(R"(\bBearer\s+(?=[A-Za-z0-9\-._~+/]{8})[A-Za-z0-9\-._~+/]+=*)"));
+
+    QString out = text;
+    out.replace(header, QStringLiteral("\\1\\3\\4\\5") + mask + QStringLiteral("\\3"));
+    out.replace(bearer, QStringLiteral("Bearer ") + mask);
+    out.replace(quoted, QStringLiteral("\\1\\2\\1\\3\\4") + mask + QStringLiteral("\\4"));
+    out.replace(bare, QStringLiteral("\\1\\2\\1\\3") + mask);
+    return out;
+}
+
+// An address written percent-encoded, inside another address or on its
+// own ("https%3A%2F%2Fanne%3Apw%40host..."), once or more: decoded, masked
+// as any text is, and encoded again as often (all but letters, digits,
+// "-._~" and the mask's asterisks). One that holds nothing to mask is kept
+// exactly as it was.
+QString maskEncodedAddresses(const QString &text, const QStringList &secrets,
+                             const QList<QPair<QString, QString>> &keyed)
+{
+    static const QRegularExpression encoded(
+        QStringLiteral(R"((?<![A-Za-z0-9+.\-])[A-Za-z][A-Za-z0-9+.\-]*%((?:25)*)3A%\g{1}2F%\g{1}2F[A-Za-z0-9\-._~%+!*'()]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype done = 0;
+    QRegularExpressionMatchIterator it = encoded.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const int levels = 1 + int(m.capturedLength(1) / 2);
+        QString plain = m.captured(0);
+        for (int level = 0; level < levels; ++level)
+            plain = QUrl::fromPercentEncoding(plain.toUtf8());
+        const QString masked = maskSecrets(plain, secrets, keyed);
+        if (masked == plain)
+            continue;
+        QString again = masked;
+        for (int level = 0; level < levels; ++level)
+            again = QString::fromLatin1(QUrl::toPercentEncoding(again, "*"));
+        out += QStringView(text).mid(done, m.capturedStart(0) - done);
+        out += again;
+        done = m.capturedEnd(0);
+    }
+    if (done == 0)
+        return text;
+    out += QStringView(text).mid(done);
+    return out;
+}
+
 } // namespace
 
 QString maskSecrets(const QString &text, const QStringList &secrets, const QList<QPair<QString, QString>> &keyed)
 {
     QString masked = text;
-    // Longest first, so a secret that holds another is masked whole.
-    QStringList ordered = secrets;
-    std::sort(ordered.begin(), ordered.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    for (const QString &secret : ordered) {
-        if (!secret.isEmpty())
-            masked.replace(secret, SecretMask);
+    // Each secret as it was set, in any letter case, and percent-encoded as
+    // an address carries it (with "%20" or "+" for a blank); longest first,
+    // so a secret that holds another is masked whole.
+    QStringList forms;
+    for (const QString &secret : secrets) {
+        if (secret.isEmpty())
+            continue;
+        const QString encoded = percentEncoded(secret);
+        forms << secret << encoded << QString(encoded).replace(QLatin1StringView("%20"), QLatin1StringView("+"));
     }
+    forms.removeDuplicates();
+    std::sort(forms.begin(), forms.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &form : forms)
+        masked.replace(form, SecretMask, Qt::CaseInsensitive);
     masked = maskKeyedSecrets(masked, keyed, SecretMask);
-    // The user and password part of any URL ("https://anne:pw@host/...").
-    static const QRegularExpression userInfo(QStringLiteral(R"(\b([A-Za-z][A-Za-z0-9+.\-]*://)[^/?#@\s"]+@)"));
+    masked = maskEncodedAddresses(masked, secrets, keyed);
+    // The user and password part of any URL ("https://anne:pw@host/..."),
+    // up to the last "@" before the host, as a password may hold one.
+    static const QRegularExpression userInfo(
+        QStringLiteral(R"((?<![A-Za-z0-9+.\-])([A-Za-z][A-Za-z0-9+.\-]*://)[^/?#\s"<>]*@)"));
     masked.replace(userInfo, QStringLiteral("\\1") + SecretMask + u'@');
-    return maskAddressParts(masked, SecretMask);
+    // The same without a scheme ("anne:pw@host.example"), where what
+    // follows the "@" is plainly a host: a dot's name, localhost, an
+    // address in brackets, or a name with a port. An e-mail address has no
+    // ":" before its "@"; "mailto:" is no user.
+    static const QRegularExpression bareUserInfo(
+        QStringLiteral(R"((?<![\w.+%\-:/@])(?!mailto:)[A-Za-z0-9._%+\-]+:[^\s/?#"'<>@]*(?:@[^\s/?#"'<>@]*)*@)"
+                       R"((?=(?:[A-Za-z0-9\-]+\.)+[A-Za-z0-9\-]+(?![\w\-])|localhost(?![\w\-])|\[[0-9A-Fa-f:.]+\]|[A-Za-z0-9\-]+:\d))"),
+        QRegularExpression::CaseInsensitiveOption);
+    masked.replace(bareUserInfo, SecretMask + u'@');
+    // An address's parts before the named values, so that a value in an
+    // address ends where the address says.
+    return maskCredentials(maskAddressParts(masked, SecretMask), SecretMask);
 }
 
 QString reportText(const QString &message)

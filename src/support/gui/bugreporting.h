@@ -44,11 +44,16 @@ void runErrorBox(const QString &message, QObject *parent);
 // "SecurityCode" and every key whose name holds pass, pwd, token, secret or
 // apikey (any case).
 bool isSecretKey(const QString &key);
-// The text with each of the secrets, and the user and password part and the
-// query's and the fragment's values of every address in it (with a scheme
-// or without: "www.example.org/?token=..."), replaced by asterisks; each
-// `keyed` value (a secret too short to mask everywhere: key, value) is
-// masked as a word of its own on the lines that name its key.
+// The text with each of the secrets (in any letter case, and
+// percent-encoded) replaced by asterisks, and with them the user and
+// password part (with a scheme or without: "anne:pw@host.example") and the
+// query's, the fragment's and the path parameters' values of every address
+// in it ("www.example.org/?token=...", "localhost?token=...",
+// ".../app;jsessionid=..."), also of an address percent-encoded in another;
+// the value after a name that says it is a secret ("password=...",
+// "\"api_key\": \"...\""), of an "Authorization" header and of a "Bearer"
+// token. Each `keyed` value (a secret too short to mask everywhere: key,
+// value) is masked as a word of its own on the lines that name its key.
 QString maskSecrets(const QString &text, const QStringList &secrets,
                     const QList<QPair<QString, QString>> &keyed = {});
 

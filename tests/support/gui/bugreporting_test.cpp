@@ -281,6 +281,101 @@ TEST_F(ErrorReportTest, EverySecretOfAnAddressIsMasked)
         EXPECT_EQ(maskSecrets(QString::fromUtf8(c.in), {}).toStdString(), std::string(c.out));
 }
 
+// The other shapes a secret takes in logged text, and the text around
+// them that must stay readable: every case is masked as shown, or kept.
+TEST_F(ErrorReportTest, SecretsInEveryShapeAreMaskedAndOrdinaryTextKept)
+{
+    const struct
+    {
+        const char *in;
+        const char *out;
+    } cases[] = {
+        // A password that holds "@": the user part runs to the last one.
+        {"GET https://user:P@SS@host.example/x", "GET https://********@host.example/x"},
+        {"ftp://anne:p@ss@w0rd@h.example:21/ ok", "ftp://********@h.example:21/ ok"},
+        // The user and password part without a scheme.
+        {"connect to user:pass@host.example failed", "connect to ********@host.example failed"},
+        {"proxy anne:s3cret@localhost:3128 refused", "proxy ********@localhost:3128 refused"},
+        {"db bob:p@ss@10.0.0.5/x", "db ********@10.0.0.5/x"},
+        // An address without a dot, a slash or a port.
+        {"callback localhost?token=tk-1 done", "callback localhost?token=******** done"},
+        {"LOCALHOST#access_token=tk-2", "LOCALHOST#access_token=********"},
+        // A secret named in plain text, in JSON, in a header.
+        {"login with password=hunter2 failed", "login with password=******** failed"},
+        {"Password: hunter2", "Password: ********"},
+        {"{\"user\":\"ann\",\"password\":\"hun ter2\",\"remember\":true}",
+         "{\"user\":\"ann\",\"password\":\"********\",\"remember\":true}"},
+        {"{\"AuthPwd\" : \"x y\"}", "{\"AuthPwd\" : \"********\"}"},
+        {"{'client_secret': 'abc'}", "{'client_secret': '********'}"},
+        {"api_key=k-9; db.password=pw-9", "api_key=********; db.password=********"},
+        {"{\"password\":\"ab\\\"cd\",\"x\":1}", "{\"password\":\"********\",\"x\":1}"},
+        {"password=*star", "password=********"},
+        {"Authorization: Bearer eyJhbGciOi.x.y", "Authorization: Bearer ********"},
+        {"authorization: Basic YW5uZTpwdw==", "authorization: Basic ********"},
+        {"Authorization: Digest username=\"ann\", response=\"6629fae4\"", "Authorization: Digest ********"},
+        {"{\"Authorization\":\"Bearer abc.def\",\"Accept\":\"text/plain\"}",
+         "{\"Authorization\":\"Bearer ********\",\"Accept\":\"text/plain\"}"},
+        {"sent Bearer abc.def-123 to the service", "sent Bearer ******** to the service"},
+        // Path parameters.
+        {"https://h.example/app;jsessionid=ABC123?x=1", "https://h.example/app;jsessionid=********?x=********"},
+        {"https://h.example/a;token=tk-3/b", "https://h.example/a;token=********/b"},
+        {"localhost;jsessionid=XYZ", "localhost;jsessionid=********"},
+        // A percent-encoded address inside another, or on its own, once or
+        // twice encoded.
+        {"https://h.example/go/https%3A%2F%2Fanne%3Apw%40inner.example%2Fp%3Ftoken%3Dtk-4 next",
+         "https://h.example/go/https%3A%2F%2F********%40inner.example%2Fp%3Ftoken%3D******** next"},
+        {"back to https%3a%2f%2fh.example%2f%3fcode%3dtk-5", "back to https%3A%2F%2Fh.example%2F%3Fcode%3D********"},
+        {"https%253A%252F%252Fanne%253Apw%2540h.example%252F", "https%253A%252F%252F********%2540h.example%252F"},
+
+        // Kept: text that only looks like part of an address or a secret.
+        {"Why? a=b", "Why? a=b"},
+        {"Quit Tallix? Yes&No=maybe", "Quit Tallix? Yes&No=maybe"},
+        {"a?b=1 c?d=2", "a?b=1 c?d=2"},
+        {"help/page.html#top and x=1", "help/page.html#top and x=1"},
+        {"Vote #00A1B2C3 for B at 10:15:30", "Vote #00A1B2C3 for B at 10:15:30"},
+        {"Remote 00A1B2C3 is Ann's", "Remote 00A1B2C3 is Ann's"},
+        {"Mail anne@example.org or ann+tallix@example.org about it",
+         "Mail anne@example.org or ann+tallix@example.org about it"},
+        {"mailto:anne@example.org", "mailto:anne@example.org"},
+        {"meet at 10:00@room 4", "meet at 10:00@room 4"},
+        {"3 polls passed: 2 failed", "3 polls passed: 2 failed"},
+        {"tokens: 5, bypass=1, AuthFlag=True, AuthUsr=anne", "tokens: 5, bypass=1, AuthFlag=True, AuthUsr=anne"},
+        {"Compile error 5 on line 3 message : Expected token `identifier'",
+         "Compile error 5 on line 3 message : Expected token `identifier'"},
+        {"the bearer of the news; Bearer of it", "the bearer of the news; Bearer of it"},
+        {"the password was wrong; Token refused", "the password was wrong; Token refused"},
+        {"{\"CourseName\":\"Chem\",\"Timer\":\"01:00\",\"password\":\"\"}",
+         "{\"CourseName\":\"Chem\",\"Timer\":\"01:00\",\"password\":\"\"}"},
+        {"Session L2403121015 saved to /home/ann/SessionData/L2403121015.csv",
+         "Session L2403121015 saved to /home/ann/SessionData/L2403121015.csv"},
+        {"50%3A50 split, 100%", "50%3A50 split, 100%"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(maskSecrets(QString::fromUtf8(c.in), {}).toStdString(), std::string(c.out));
+        // What is masked stays as it is when masked again.
+        EXPECT_EQ(maskSecrets(QString::fromUtf8(c.out), {}).toStdString(), std::string(c.out));
+    }
+}
+
+// A secret setting's value is masked in any letter case and percent-encoded
+// as an address would carry it.
+TEST_F(ErrorReportTest, ASecretSettingIsMaskedInAnyCaseAndEncoded)
+{
+    Preferences::PrefsSetValue(QStringLiteral("WebCode"), QStringLiteral("K7-WebCode-42"));
+    Preferences::PrefsSetValue(QStringLiteral("ProxyPassword"), QStringLiteral("p@ss w/rd!"));
+    Preferences::PrefsSetValue(QStringLiteral("AdminPwd"), QStringLiteral("Ab"));
+    LogFileUtils::LogAction(QStringLiteral("code k7-webcode-42 and K7-WEBCODE-42"));
+    LogFileUtils::LogAction(QStringLiteral("sent p%40ss%20w%2Frd%21, p%40ss%20w%2frd%21 and p%40ss+w%2Frd%21"));
+    LogFileUtils::LogAction(QStringLiteral("AdminPwd is AB, not ab; cab stays"));
+    const QString text = reportText(QStringLiteral("Failed for P@SS W/RD!"));
+    for (const char *secret : {"k7-webcode-42", "p@ss w/rd!", "p%40ss", "w%2frd"})
+        EXPECT_FALSE(text.contains(QLatin1StringView(secret), Qt::CaseInsensitive)) << secret;
+    EXPECT_TRUE(text.contains(QStringLiteral("code ******** and ********")));
+    EXPECT_TRUE(text.contains(QStringLiteral("sent ********, ******** and ********")));
+    EXPECT_TRUE(text.contains(QStringLiteral("AdminPwd is ********, not ********; cab stays")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Failed for ********")));
+}
+
 // A secret of a few characters would mask every like word of the report;
 // it is masked where its setting is named.
 TEST_F(ErrorReportTest, AShortSecretIsMaskedWhereItsKeyIsNamed)
