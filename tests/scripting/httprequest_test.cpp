@@ -182,7 +182,10 @@ protected:
     void SetUp() override
     {
         ScriptingTest::SetUp();
-        HttpRequest::setTimings(5000, 10);
+        // Only a test of a server that never answers may meet the time-out:
+        // a 16 MB reply read under the sanitizers on a busy machine takes
+        // seconds, and a time-out would turn it into a retry.
+        HttpRequest::setTimings(HttpRequest::AttemptTimeLimit, 10);
         m_plain = std::make_unique<LoopbackServer>(std::make_unique<QTcpServer>(), [this](const QString &path) {
             if (path == QLatin1String("/ok") || path.startsWith(QLatin1String("/ok?")))
                 return page(200, "h\xc3\xa9llo", "Content-Type: text/plain; charset=utf-8\r\n");
