@@ -43,9 +43,8 @@ qsizetype groupCount(const Fields &fields)
     return groupCount(fields.size());
 }
 
-// A remote ID's form: an optional "#" and one to eight hexadecimal digits.
-// Only such IDs are normalised; a browser student's ID is kept as written so
-// that two students never merge into one made-up remote.
+// An optional "#" and one to eight hexadecimal digits: what a remote's ID
+// typed by hand can look like.
 bool hasRemoteForm(const QString &id)
 {
     const qsizetype start = id.startsWith(u'#') ? 1 : 0;
@@ -595,14 +594,23 @@ void Lecture::loadCounts(const Fields &fields, qint32 answer)
 bool Lecture::beginRow(const Fields &fields, ReadRow &row, const std::function<void()> &enterWaiting)
 {
     // Texts are taken as the writer writes them (see SessionCells::cellText).
-    const QString id = SessionCells::idCellText(fields.text(0));
-    const bool normalForm = id.size() == 9 && id.startsWith(u'#');
-    row.remote = !normalForm && hasRemoteForm(id) ? ZizozevChecksum::normalisedRemoteID(id) : id;
+    // The writer writes every remote "#" and eight hexadecimal digits and a
+    // browser student's ID as it came, so an ID as written is kept as it is:
+    // a student number of hexadecimal digits ("1234567", "Abe") stays that
+    // student's, apart from any remote. Only a cell the writer never writes
+    // (blanks or control characters around it) is taken for a remote typed
+    // by hand when it looks like one, as such cells always were.
+    const QString cell = fields.text(0);
+    const QString id = SessionCells::idCellText(cell);
+    row.remote = id != cell && hasRemoteForm(id) ? ZizozevChecksum::normalisedRemoteID(id) : id;
     const QString loan = SessionCells::cellText(fields.text(1));
     if (!loan.isEmpty())
         m_loanRemotes.setValue(row.remote, loan);
 
-    const QString student = studentForRemote(row.remote);
+    // A student reached through two remotes is told; a browser student's row
+    // is no remote, and the translation table would take an ID of
+    // hexadecimal digits for one.
+    const QString student = ZizozevChecksum::isWrittenRemoteID(row.remote) ? studentForRemote(row.remote) : QString();
     if (!student.isEmpty()) {
         // Counted over every row before this one.
         enterWaiting();
