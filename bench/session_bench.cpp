@@ -3,7 +3,8 @@
 // 2 to 64 MB, tall (many remotes) and wide (many polls), next to flushed
 // writes and a line-reading loop of the same bytes (the ratio by size and
 // shape); the cost of rejecting a file whose question line is 48 MB of
-// commas; and the per-vote cost of browser votes re-recorded into one poll.
+// commas, and of a session file read beside a backup with a 400 MB line; and
+// the per-vote cost of browser votes re-recorded into one poll.
 #include "session/modgeneralfunctions.h"
 #include "session/lecture.h"
 #include "support/appinfo.h"
@@ -390,6 +391,49 @@ void BM_RejectQuestionLineOfCommas(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * file.size());
 }
 BENCHMARK(BM_RejectQuestionLineOfCommas)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A whole session file of 4 rows beside a backup of 9 whole rows followed by
+// a line of 400 MB: the backup seems to hold more rows, but is read no
+// further than its rows are counted, and the file is read as it is.
+// peak_rss_MB is the memory the load needed above what was in use before.
+void BM_LoadBesideABackupWithAHugeLine(benchmark::State &state)
+{
+    const QString id = QStringLiteral("L2603141300");
+    const QString data = folder().filePath(QStringLiteral("SessionData/") + id + QStringLiteral(".csv"));
+    const QString raw = folder().filePath(QStringLiteral("SessionData/") + id + QStringLiteral(".raw"));
+    const auto write = [](const QString &path, const QByteArray &bytes, qint64 size) {
+        QFile out(path);
+        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        out.write(bytes);
+        out.resize(size); // the rest NUL bytes, without a line end
+    };
+    QDir(folder().path()).mkpath(QStringLiteral("SessionData"));
+    const QByteArray four = bigSession(4, 1, QString())->fileBytes();
+    const QByteArray nine = bigSession(9, 1, QString())->fileBytes();
+    constexpr qint64 kLine = 400LL * 1000 * 1000;
+    write(raw, nine, nine.size() + kLine);
+    double peak = 0;
+    qint32 rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        write(data, four, four.size());
+        resetPeakRss();
+        const double before = currentRss();
+        state.ResumeTiming();
+        {
+            Lecture s(id);
+            rows = s.participantCount();
+            benchmark::DoNotOptimize(rows);
+        }
+        state.PauseTiming();
+        peak = std::max(peak, peakRss() - before);
+        state.ResumeTiming();
+    }
+    state.counters["peak_rss_MB"] = peak / 1e6;
+    state.counters["rows_read"] = rows;
+    dropSession(id);
+}
+BENCHMARK(BM_LoadBesideABackupWithAHugeLine)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // 500 browser students' votes re-recorded 60 times into one poll, as the
 // vote timer does every two seconds of a question.

@@ -16,7 +16,10 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
+
+class QIODevice;
 
 namespace SessionCells {
 class Fields;
@@ -279,6 +282,8 @@ private:
     // `rows`, when given, gets the number of rows read (the lines after the
     // header that are not empty).
     bool readFile(const QString &path, QString &why, qsizetype *rows = nullptr);
+    // The same from the bytes of `device`, which holds `size` bytes.
+    bool readDevice(QIODevice &device, qint64 size, QString &why, qsizetype *rows);
     // `fileSize`: the size of the file the lines come from, for reserving.
     bool readLines(SessionCells::Lines &lines, qint64 fileSize, QString &why, qsizetype *rows);
     // The steps of readLines, in their order; each false (or -1) with `why`
@@ -308,11 +313,15 @@ private:
     // line, and the stored responses.
     void finishReading(const Header &header, const QStringList &titles, const ReadTally &tally,
                        SessionCells::Fields &fields);
+    // The most of a backup that is read beside a session file of `bytes`
+    // bytes: twice the file's bytes and a mebibyte. A backup is outside
+    // input; one this file was cut from shows more rows well before that.
+    static qint64 backupBound(qint64 bytes);
     // The rows of the backup at `path`, beside a session file of `bytes`
     // bytes, counted as readFile counts them: a backup may hold more rows in
-    // fewer bytes (fewer polls), so every backup is counted. It is outside
-    // input, so no more than twice the file's bytes and a mebibyte of it is
-    // read: a backup this file was cut from shows more rows well before that.
+    // fewer bytes (fewer polls), so every backup is counted, up to
+    // backupBound. Only whole rows count: a last line without its line end
+    // is a row cut short, which no reading takes.
     struct BackupRows
     {
         qsizetype rows = -1; // -1: no regular file, or it cannot be read
@@ -323,9 +332,18 @@ private:
         QString told() const;
     };
     static BackupRows backupRows(const QString &path, qint64 bytes);
-    // Tells the instructor, keeps the damaged file aside and starts from
-    // the ".raw" backup when that is whole, else under a new session ID.
-    void recoverFromDamage(const QString &path, const QString &why);
+    // Reads the ".raw" backup into the session, no further than backupBound
+    // of a session file of `bytes` bytes; its bytes when it reads whole,
+    // else nothing, with the session emptied and `why` telling why.
+    std::optional<QByteArray> readBackup(qint64 bytes, QString &why);
+    // The data file at `path` could not be read (`why`): its backup, when
+    // that reads whole, stands in for it.
+    void recoverFromDamage(const QString &path, const QString &why, qint64 bytes);
+    // Tells the instructor and keeps the file at `path` aside; the session
+    // is `restored`, the backup read, written as the data file again, or,
+    // without it (`rawWhy` tells why), a new session under a new ID.
+    void setAside(const QString &path, const QString &why, const std::optional<QByteArray> &restored,
+                  const QString &rawWhy);
 
     QStringList m_participants;
     // The same remotes, letter case ignored, for O(1) membership.

@@ -19,6 +19,7 @@
 #include "support/folderitemextensions.h"
 #include "support/logfileutils.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -43,9 +44,8 @@ qsizetype groupCount(const Fields &fields)
     return groupCount(fields.size());
 }
 
-// A remote ID's form: an optional "#" and one to eight hexadecimal digits.
-// Only such IDs are normalised; a browser student's ID is kept as written so
-// that two students never merge into one made-up remote.
+// An optional "#" and one to eight hexadecimal digits: what a remote's ID
+// typed by hand can look like.
 bool hasRemoteForm(const QString &id)
 {
     const qsizetype start = id.startsWith(u'#') ? 1 : 0;
@@ -198,6 +198,12 @@ void Lecture::readAnswers(const Fields &fields, AnswerBlock::Row answers, bool &
     }
 }
 
+qint64 Lecture::backupBound(qint64 bytes)
+{
+    constexpr qint64 kSlack = 1024 * 1024;
+    return 2 * std::max<qint64>(bytes, 0) + kSlack;
+}
+
 Lecture::BackupRows Lecture::backupRows(const QString &path, qint64 bytes)
 {
     BackupRows found;
@@ -206,11 +212,10 @@ Lecture::BackupRows Lecture::backupRows(const QString &path, qint64 bytes)
     if (!FolderItemExtensions::openFile(file, path, FolderItemExtensions::Access::Read,
                                         FolderItemExtensions::Links::Refuse))
         return found;
-    constexpr qint64 kSlack = 1024 * 1024;
-    SessionCells::Lines lines(file, 2 * std::max<qint64>(bytes, 0) + kSlack);
+    SessionCells::Lines lines(file, backupBound(bytes));
     qsizetype rows = 0;
     for (qsizetype n = 0; !lines.atEnd(); ++n) {
-        if (!lines.next().isEmpty() && n >= 10)
+        if (!lines.next().isEmpty() && lines.lineEnded() && n >= 10)
             ++rows;
     }
     if (lines.failed())
@@ -235,25 +240,43 @@ void Lecture::load()
     // save then reports that it cannot write there.
     if (!SessionFolder::hasEntry(QFileInfo(path).fileName()) || QFileInfo(path).isDir())
         return;
+    const qint64 bytes = QFileInfo(path).size();
     QString why;
     qsizetype rows = 0;
-    if (readFile(path, why, &rows)) {
-        // A file cut right after one of its rows reads as whole, and its
-        // counts tell nothing when its polls are anonymous; the backup, a
-        // copy of the last file written, tells.
-        const QString raw = SessionFolder::filePath(m_lectureID + QStringLiteral(".raw"));
-        const BackupRows backup = backupRows(raw, QFileInfo(path).size());
-        if (!backup.more(rows)) {
-            if (!backup.whole)
-                LogFileUtils::LogAction(QStringLiteral("Backup %1 not compared past its first %2 rows: it is far "
-                                                       "larger than the session file")
-                                            .arg(raw)
-                                            .arg(backup.rows));
-            return;
-        }
-        why = QStringLiteral("it holds %1 rows where its backup holds %2, so it was cut short").arg(rows).arg(backup.told());
+    if (!readFile(path, why, &rows)) {
+        recoverFromDamage(path, why, bytes);
+        return;
     }
-    recoverFromDamage(path, why);
+    // A file cut right after one of its rows reads as whole, and its counts
+    // tell nothing when its polls are anonymous; the backup, a copy of the
+    // last file written, tells.
+    const QString raw = SessionFolder::filePath(m_lectureID + QStringLiteral(".raw"));
+    const BackupRows backup = backupRows(raw, bytes);
+    if (!backup.more(rows)) {
+        if (!backup.whole)
+            LogFileUtils::LogAction(QStringLiteral("Backup %1 not compared past its first %2 rows: it is far "
+                                                   "larger than the session file")
+                                        .arg(raw)
+                                        .arg(backup.rows));
+        return;
+    }
+    why = QStringLiteral("it holds %1 rows where its backup holds %2, so it was cut short").arg(rows).arg(backup.told());
+    // The backup stands in only when it reads whole: one that gives nothing
+    // better leaves the file that reads as the session.
+    QString rawWhy;
+    const std::optional<QByteArray> restored = readBackup(bytes, rawWhy);
+    if (!restored) {
+        LogFileUtils::LogAction(QStringLiteral("Session file %1 read as it is: %2, but the backup cannot stand in "
+                                               "for it (%3)")
+                                    .arg(QFileInfo(path).fileName(), why, rawWhy));
+        QString again;
+        if (readFile(path, again))
+            return;
+        // Changed on the disk since.
+        recoverFromDamage(path, again, QFileInfo(path).size());
+        return;
+    }
+    setAside(path, why, restored, rawWhy);
 }
 
 bool Lecture::readFile(const QString &path, QString &why, qsizetype *rows)
@@ -266,13 +289,19 @@ bool Lecture::readFile(const QString &path, QString &why, qsizetype *rows)
         why = QStringLiteral("it could not be opened (%1)").arg(reason);
         return false;
     }
+    return readDevice(file, file.size(), why, rows);
+}
+
+bool Lecture::readDevice(QIODevice &device, qint64 size, QString &why, qsizetype *rows)
+{
+    clearContents();
     // Read as its lines are taken, so that reading a session holds no more
     // than a piece of its file beside the session it yields.
-    SessionCells::Lines lines(file);
-    if (!lines.atEnd() && readLines(lines, file.size(), why, rows))
+    SessionCells::Lines lines(device);
+    if (!lines.atEnd() && readLines(lines, size, why, rows))
         return true;
     if (lines.failed())
-        why = QStringLiteral("it could not be read (%1)").arg(file.errorString());
+        why = QStringLiteral("it could not be read (%1)").arg(device.errorString());
     else if (why.isEmpty())
         why = QStringLiteral("it is empty");
     clearContents();
@@ -497,7 +526,51 @@ void Lecture::finishReading(const Header &header, const QStringList &titles, con
     QuestionIDX = pollCount();
 }
 
-void Lecture::recoverFromDamage(const QString &path, const QString &why)
+std::optional<QByteArray> Lecture::readBackup(qint64 bytes, QString &why)
+{
+    clearContents();
+    const QString raw = m_lectureID + QStringLiteral(".raw");
+    if (!SessionFolder::hasEntry(raw)) {
+        why = QStringLiteral("there is none");
+        return std::nullopt;
+    }
+    QFile file;
+    QString reason;
+    if (!FolderItemExtensions::openFile(file, SessionFolder::filePath(raw), FolderItemExtensions::Access::Read,
+                                        FolderItemExtensions::Links::InsideFolder, &reason)) {
+        why = QStringLiteral("it could not be opened (%1)").arg(reason);
+        return std::nullopt;
+    }
+    // Read once, and no further than its rows are counted: the bytes read
+    // are the bytes that make the data file whole again.
+    const qint64 bound = backupBound(bytes);
+    QByteArray held = file.read(std::min(bound, file.size()) + 1);
+    if (held.size() > bound) {
+        why = QStringLiteral("it is larger than the %1 bytes read of a backup beside a session file of %2 bytes")
+                  .arg(bound)
+                  .arg(bytes);
+        return std::nullopt;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        why = QStringLiteral("it could not be read (%1)").arg(file.errorString());
+        return std::nullopt;
+    }
+    QBuffer buffer(&held);
+    buffer.open(QIODevice::ReadOnly);
+    if (!readDevice(buffer, held.size(), why, nullptr))
+        return std::nullopt;
+    return held;
+}
+
+void Lecture::recoverFromDamage(const QString &path, const QString &why, qint64 bytes)
+{
+    QString rawWhy;
+    const std::optional<QByteArray> restored = readBackup(bytes, rawWhy);
+    setAside(path, why, restored, rawWhy);
+}
+
+void Lecture::setAside(const QString &path, const QString &why, const std::optional<QByteArray> &restored,
+                       const QString &rawWhy)
 {
     const QString name = QFileInfo(path).fileName();
     // The file and its backup are another copy's to mend: nothing here is
@@ -521,18 +594,15 @@ void Lecture::recoverFromDamage(const QString &path, const QString &why)
     LogFileUtils::LogAction(QStringLiteral("Session file %1 damaged: %2").arg(name, why));
 
     const QString raw = m_lectureID + QStringLiteral(".raw");
-    QString rawWhy;
-    if (SessionFolder::hasEntry(raw) && readFile(SessionFolder::filePath(raw), rawWhy)) {
+    if (restored) {
         // The data file is made whole again at once, so the session is
         // listed and resumed as before even if it is never saved.
-        AtomicWrite::writeFile(path, FolderItemExtensions::stringData(SessionFolder::filePath(raw)));
+        AtomicWrite::writeFile(path, *restored);
         DialogUtils::FMsgBox(QStringLiteral("Damaged session file\n\nThe session file %1 could not be read: %2. %3 "
                                             "The session was restored from its backup %4.")
                                  .arg(name, why, kept, raw));
         return;
     }
-    if (rawWhy.isEmpty())
-        rawWhy = QStringLiteral("there is none");
     // Nothing whole to start from: a new ID, so that no save of this session
     // can write over the damaged file or its backup.
     clearContents();
@@ -595,14 +665,23 @@ void Lecture::loadCounts(const Fields &fields, qint32 answer)
 bool Lecture::beginRow(const Fields &fields, ReadRow &row, const std::function<void()> &enterWaiting)
 {
     // Texts are taken as the writer writes them (see SessionCells::cellText).
-    const QString id = SessionCells::idCellText(fields.text(0));
-    const bool normalForm = id.size() == 9 && id.startsWith(u'#');
-    row.remote = !normalForm && hasRemoteForm(id) ? ZizozevChecksum::normalisedRemoteID(id) : id;
+    // The writer writes every remote "#" and eight hexadecimal digits and a
+    // browser student's ID as it came, so an ID as written is kept as it is:
+    // a student number of hexadecimal digits ("1234567", "Abe") stays that
+    // student's, apart from any remote. Only a cell the writer never writes
+    // (blanks or control characters around it) is taken for a remote typed
+    // by hand when it looks like one, as such cells always were.
+    const QString cell = fields.text(0);
+    const QString id = SessionCells::idCellText(cell);
+    row.remote = id != cell && hasRemoteForm(id) ? ZizozevChecksum::normalisedRemoteID(id) : id;
     const QString loan = SessionCells::cellText(fields.text(1));
     if (!loan.isEmpty())
         m_loanRemotes.setValue(row.remote, loan);
 
-    const QString student = studentForRemote(row.remote);
+    // A student reached through two remotes is told; a browser student's row
+    // is no remote, and the translation table would take an ID of
+    // hexadecimal digits for one.
+    const QString student = ZizozevChecksum::isWrittenRemoteID(row.remote) ? studentForRemote(row.remote) : QString();
     if (!student.isEmpty()) {
         // Counted over every row before this one.
         enterWaiting();

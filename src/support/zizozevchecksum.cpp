@@ -76,6 +76,17 @@ QString normalisedRemoteID(qint32 number)
     return text;
 }
 
+bool isWrittenRemoteID(QStringView id)
+{
+    if (id.size() != 9 || id.front() != u'#')
+        return false;
+    for (const QChar c : id.sliced(1)) {
+        if (hexDigit(c) < 0)
+            return false;
+    }
+    return true;
+}
+
 qint32 numericRemoteID(const QString &id)
 {
     const QString n = normalisedRemoteID(id);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace ZizozevChecksum {
 
@@ -17,6 +18,11 @@ QString checkDigits(const QString &id);
 QString normalisedRemoteID(const QString &id);
 // The normalised ID of a remote number, check digits computed.
 QString normalisedRemoteID(qint32 number);
+
+// Whether the text is written as remotes are stored and written: "#" and
+// exactly eight hexadecimal digits, either case. Session files tell a
+// remote's row from a browser student's by this form alone.
+bool isWrittenRemoteID(QStringView id);
 
 // The remote number held in an ID text (always read as ID and check digits);
 // 0 for the empty text.

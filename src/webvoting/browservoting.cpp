@@ -140,6 +140,10 @@ QString refusalText(Refusal why, int count)
             .arg(who, has);
     case Refusal::TooMany:
         return QStringLiteral("%1 came after the first %2 students of this session.").arg(who).arg(kMaxStudents);
+    case Refusal::LikeRemote:
+        return QStringLiteral("%1 %2 an ID written like a remote's (# and eight hexadecimal digits), which the "
+                              "session would count as that remote.")
+            .arg(who, has);
     }
     return QString();
 }

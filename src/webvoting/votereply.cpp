@@ -2,6 +2,7 @@
 
 #include "session/sessioncells.h"
 #include "support/variantconv.h"
+#include "support/zizozevchecksum.h"
 
 #include <QXmlStreamReader>
 
@@ -33,6 +34,10 @@ std::optional<Refusal> refusalOf(const QString &id)
     // changes is not the ID that would be read back.
     if (SessionCells::idCellText(id) != id || QString::fromUtf8(id.toUtf8()) != id)
         return Refusal::NotKept;
+    // A remote's ID as it is written: the session would count it as that
+    // remote, in one row with it. Student numbers never begin with "#".
+    if (ZizozevChecksum::isWrittenRemoteID(id))
+        return Refusal::LikeRemote;
     return std::nullopt;
 }
 

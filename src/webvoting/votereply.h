@@ -21,13 +21,14 @@ namespace WebVoting {
 
 // Why a student's votes are not taken.
 enum class Refusal {
-    NoID,     // the vote names no student
-    TooLong,  // longer than kMaxStudentID characters
-    Formula,  // begins with =, +, - or @: a spreadsheet opening the session file would run it
-    NotKept,  // holds what the session file cannot keep as it is (a comma, a double quote, a control character)
-    TooMany,  // more students than kMaxStudents
+    NoID,       // the vote names no student
+    TooLong,    // longer than kMaxStudentID characters
+    Formula,    // begins with =, +, - or @: a spreadsheet opening the session file would run it
+    NotKept,    // holds what the session file cannot keep as it is (a comma, a double quote, a control character)
+    TooMany,    // more students than kMaxStudents
+    LikeRemote, // "#" and eight hexadecimal digits: the session would take it for that remote
 };
-inline constexpr int kRefusals = 5;
+inline constexpr int kRefusals = 6;
 
 // Far beyond any real ID (an e-mail address has at most 254 characters);
 // the session file keeps IDs of any length, so this only bounds what one

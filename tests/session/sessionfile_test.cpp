@@ -213,11 +213,13 @@ TEST_F(SessionFileTest, BrowserStudentIDsKeepTheirOwnForm)
     // Normalised as remote IDs both would become "#tudent01".
     s.recordVote(1, QStringLiteral("a.student01"), 1, -1);
     s.recordVote(2, QStringLiteral("b.student01"), 1, -1);
+    // Hexadecimal digits alone are a student's number, not the remote
+    // #00a1b2c3.
     s.recordVote(3, QStringLiteral("a1b2c3"), 1, -1);
     ASSERT_TRUE(s.save());
     Lecture back(kID);
     EXPECT_EQ(back.participants(),
-              (QStringList{QStringLiteral("a.student01"), QStringLiteral("#00a1b2c3"), QStringLiteral("b.student01")}));
+              (QStringList{QStringLiteral("a.student01"), QStringLiteral("a1b2c3"), QStringLiteral("b.student01")}));
     EXPECT_EQ(back.poll(0)->uniqueVoteCount(), 3);
 }
 

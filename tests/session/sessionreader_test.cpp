@@ -563,3 +563,58 @@ TEST_F(SessionReaderTest, AFinalAnswerOtherThanTheFirstSurvivesASaveWithOneAttem
     EXPECT_EQ(r->Vote, 2);
     EXPECT_TRUE(s->fileBytes().contains("#00A1B2C3,\"\",2,B,2,2.000,2,A,1.000,"));
 }
+
+// Browser students whose numbers are hexadecimal digits ("1234567",
+// "17109295", "Abe", "Ed"), written as they came beside the remote
+// #17109295, come back as themselves after a Resume: one row each, never the
+// remote's, and a student's next vote goes to that student's own row.
+TEST_F(SessionReaderTest, BrowserStudentsWithHexadecimalNumbersComeBackAsThemselves)
+{
+    const QByteArray written = fixture(QStringLiteral("browser-students-like-remotes.csv"));
+    ASSERT_FALSE(written.isEmpty());
+    auto s = readAsIs(written);
+    ASSERT_EQ(s->lectureID(), kID);
+    const QString remote = QStringLiteral("#17109295");
+    const QString twin = QStringLiteral("17109295");
+    const QString student = QStringLiteral("1234567");
+    EXPECT_EQ(s->participants(), (QStringList{remote, student, twin, QStringLiteral("Abe"), QStringLiteral("Ed")}));
+
+    // The remote and the student of the same digits keep their own answers.
+    const std::shared_ptr<PollData> q1 = s->poll(0);
+    ASSERT_NE(q1, nullptr);
+    EXPECT_EQ(q1->uniqueVoteCount(), 4);
+    EXPECT_EQ(q1->Counts[2], 2);
+    EXPECT_EQ(q1->Counts[3], 2);
+    ASSERT_NE(q1->participant(remote), nullptr);
+    EXPECT_EQ(q1->participant(remote)->Vote, 2);
+    EXPECT_EQ(q1->participant(remote)->NTries, 1);
+    ASSERT_NE(q1->participant(twin), nullptr);
+    EXPECT_EQ(q1->participant(twin)->FirstVote, 1);
+    EXPECT_EQ(q1->participant(twin)->Vote, 3);
+    EXPECT_EQ(q1->participant(twin)->NTries, 2);
+    // Saved again, every row is as it was.
+    EXPECT_TRUE(sameLines(written, s->fileBytes()));
+
+    // The student votes again after the Resume: the same row, counted once.
+    s->recordVoteInPoll(1, 3, student, 9.0, -1);
+    EXPECT_EQ(s->participantCount(), 5);
+    const std::shared_ptr<PollData> q2 = s->poll(1);
+    EXPECT_EQ(q2->uniqueVoteCount(), 3);
+    ASSERT_NE(q2->participant(student), nullptr);
+    EXPECT_EQ(q2->participant(student)->Vote, 3);
+    EXPECT_EQ(q2->participant(student)->NTries, 2);
+    EXPECT_EQ(q2->participant(QStringLiteral("#01234567")), nullptr);
+}
+
+// A remote bound to a student in the translation table does not stand for a
+// browser student whose number has the same digits: reading that student's
+// row tells of no student with two remotes.
+TEST_F(SessionReaderTest, TheTranslationTableTakesNoBrowserStudentForARemote)
+{
+    RemoteTranslation::updateRemote(QStringLiteral("#01234567"), QStringLiteral("s100"));
+    auto s = read(header(1) + "#01234567,\"\",1,A,1,1.000,1,A,1.000,\r\n"
+                  + "1234567,\"\",1,B,1,2.000,1,B,2.000,\r\n");
+    EXPECT_TRUE(m_presenter->messages().isEmpty());
+    EXPECT_EQ(s->participants(), (QStringList{QStringLiteral("#01234567"), QStringLiteral("1234567")}));
+    EXPECT_EQ(s->poll(0)->uniqueVoteCount(), 2);
+}

@@ -265,6 +265,64 @@ TEST_F(SessionSafetyTest, ABackupWithMoreRowsInFewerBytesIsCountedAndKept)
     EXPECT_EQ(readSessionFile(kRaw), nine);
 }
 
+// A session file that reads whole stays the session when its backup gives
+// nothing better: a backup that ends in a row cut short holds no more whole
+// rows than the file, and one with more whole rows that does not read whole
+// within the bound of its counting cannot stand in for it.
+TEST_F(SessionSafetyTest, AReadableSessionStaysWhenItsBackupGivesNothingBetter)
+{
+    const QByteArray cut = fixture(QStringLiteral("four-rows-and-a-cut-row.csv"));
+    ASSERT_FALSE(cut.isEmpty());
+    ASSERT_FALSE(cut.endsWith("\r\n"));
+    const QByteArray four = cut.left(cut.lastIndexOf("\r\n") + 2);
+    const auto file = [](int remotes, int polls) {
+        Lecture s{QStringLiteral("L2601010000")};
+        answerPolls(s, remotes, polls);
+        return s.fileBytes();
+    };
+    constexpr qint64 kFarPastTheBound = 64LL * 1024 * 1024;
+    const struct
+    {
+        const char *what;
+        QByteArray backup;
+        qint64 size; // the backup made this long with NUL bytes, when not 0
+        bool refreshed;
+    } cases[] = {
+        {"the same rows and a row cut short", cut, 0, true},
+        {"more whole rows, then a row cut short", file(5, 2) + "#00A1B205,\"\",2,E,1", 0, false},
+        {"more whole rows, then a line far past the bound", file(9, 2), kFarPastTheBound, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(sessionPath(QString())).removeRecursively();
+        m_presenter->clear();
+        writeSessionFile(kFile, four);
+        {
+            QFile raw(writeSessionFile(kRaw, c.backup));
+            if (c.size > 0)
+                ASSERT_TRUE(raw.resize(c.size));
+        }
+
+        Lecture s(kID);
+
+        EXPECT_TRUE(m_presenter->messages().isEmpty());
+        EXPECT_EQ(s.lectureID(), kID);
+        EXPECT_EQ(s.pollCount(), 2);
+        EXPECT_EQ(s.participantCount(), 4);
+        EXPECT_EQ(onlyEntryStartingWith(kID + QStringLiteral("-damaged"), QString()), QString());
+        EXPECT_EQ(Lecture::availableIDs(), QStringList{kID});
+        EXPECT_EQ(readSessionFile(kFile), four);
+        // A save refreshes a backup of no more whole rows; one of more is
+        // kept, as every backup holding more rows is.
+        ASSERT_TRUE(s.save());
+        EXPECT_EQ(readSessionFile(kFile), four);
+        if (c.refreshed)
+            EXPECT_EQ(readSessionFile(kRaw), four);
+        else
+            EXPECT_EQ(QFileInfo(sessionPath(kRaw)).size(), c.size > 0 ? c.size : c.backup.size());
+    }
+}
+
 TEST_F(SessionSafetyTest, AHugeBackupIsReadOnlyUpToABoundAndKept)
 {
     // A backup of 256 MiB without a line end beside a small session file:
@@ -289,29 +347,50 @@ TEST_F(SessionSafetyTest, WithoutAWholeBackupADamagedSessionStartsUnderANewID)
 {
     SessionClock::FakeClock clock(QDateTime(QDate(2026, 3, 14), QTime(10, 5, 0)));
     const QByteArray damaged = "Scoring, Performance = -1\r\nQuestion, , ,\"Q\"\r\n";
-    for (const QByteArray &raw : {QByteArray(), QByteArray("also damaged\r\n")}) {
-        SCOPED_TRACE(raw.toStdString());
+    // A whole session followed by a line far past what is read of a backup
+    // beside a file this small: it is read no further than its rows are
+    // counted.
+    constexpr qint64 kFarPastTheBound = 64LL * 1024 * 1024;
+    const struct
+    {
+        QByteArray raw;
+        qint64 size; // the backup made this long with NUL bytes, when not 0
+        const char *reason;
+    } cases[] = {
+        {QByteArray(), 0, "there is none"},
+        {QByteArray("also damaged\r\n"), 0, "ten header lines"},
+        {wholeFile(), kFarPastTheBound, "larger than the 1048666 bytes read"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason);
         QDir(sessionPath(QString())).removeRecursively();
         m_presenter->clear();
         writeSessionFile(kFile, damaged);
-        if (!raw.isEmpty())
-            writeSessionFile(kRaw, raw);
+        if (!c.raw.isEmpty()) {
+            QFile raw(writeSessionFile(kRaw, c.raw));
+            if (c.size > 0)
+                ASSERT_TRUE(raw.resize(c.size));
+        }
         m_presenter->queueAnswer(1);
 
         Lecture s(kID);
 
         ASSERT_EQ(m_presenter->messages().size(), 1);
-        EXPECT_TRUE(m_presenter->messages().first().contains(kFile));
+        const QString message = m_presenter->messages().first();
+        EXPECT_TRUE(message.contains(kFile)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String(c.reason))) << message.toStdString();
         EXPECT_EQ(s.pollCount(), 0);
         EXPECT_NE(s.lectureID(), kID);
-        EXPECT_TRUE(m_presenter->messages().first().contains(s.lectureID()));
+        EXPECT_TRUE(message.contains(s.lectureID()));
         s.newPoll(QStringLiteral("Q"), QString());
         ASSERT_TRUE(s.save());
         // Nothing of the old session was written over.
         EXPECT_FALSE(QFile::exists(sessionPath(kFile)));
-        EXPECT_EQ(QFile::exists(sessionPath(kRaw)), !raw.isEmpty());
-        if (!raw.isEmpty())
-            EXPECT_EQ(readSessionFile(kRaw), raw);
+        EXPECT_EQ(QFile::exists(sessionPath(kRaw)), !c.raw.isEmpty());
+        if (c.size > 0)
+            EXPECT_EQ(QFileInfo(sessionPath(kRaw)).size(), c.size);
+        else if (!c.raw.isEmpty())
+            EXPECT_EQ(readSessionFile(kRaw), c.raw);
         EXPECT_EQ(readSessionFile(onlyEntryStartingWith(kID + QStringLiteral("-damaged"), QString())), damaged);
     }
 }

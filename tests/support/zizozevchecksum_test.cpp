@@ -97,6 +97,29 @@ TEST(RemoteId, CheckDigitsAndNumbers)
     EXPECT_EQ(numericRemoteID(s("#12XBCD74")), 0x12);
 }
 
+// Every remote is written "#" and eight hexadecimal digits; a student number
+// of hexadecimal digits alone, or one digit short or long, is not.
+TEST(RemoteId, WrittenFormIsTheHashAndEightHexadecimalDigits)
+{
+    const struct
+    {
+        const char *text;
+        bool written;
+    } cases[] = {
+        {"#12ABCD74", true}, {"#12abcd74", true},  {"#00000000", true}, {"#FFFFFFFF", true},
+        {"12ABCD74", false}, {"17109295", false},  {"1234567", false},  {"#1234567", false},
+        {"#123456789", false}, {"#12XBCD74", false}, {" #12ABCD74", false}, {"#12ABCD7 ", false},
+        {"##2ABCD74", false}, {"#", false},        {"", false},         {"Abe", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(isWrittenRemoteID(s(c.text)), c.written);
+    }
+    // Every ID the base's numbers give is in that form.
+    for (qint32 n = 0; n <= 0xFFFFFF; n += 0x10101)
+        EXPECT_TRUE(isWrittenRemoteID(normalisedRemoteID(n))) << n;
+}
+
 TEST(RemoteId, ValHex)
 {
     const struct

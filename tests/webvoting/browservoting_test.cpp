@@ -13,6 +13,7 @@
 #include "support/dialogutils.h"
 #include "support/logfileutils.h"
 #include "support/preferences.h"
+#include "support/zizozevchecksum.h"
 #include "testenv.h"
 #include "waitfor.h"
 
@@ -90,8 +91,9 @@ TEST_F(BrowserVotesTest, MergeKeepsOneRecordPerStudentOfTheCurrentQuestion)
 }
 
 // A student's ID is taken when the session file keeps it: written as a
-// row's ID and read back it is the same ID. IDs a spreadsheet would run as a
-// formula are refused all the same, and every refusal is counted and told.
+// row's ID and read back it is the same ID, student numbers of hexadecimal
+// digits too. IDs a spreadsheet would run as a formula, and IDs written as a
+// remote's, are refused all the same, and every refusal is counted and told.
 TEST_F(BrowserVotesTest, StudentIDsAreTakenWhenTheSessionFileKeepsThem)
 {
     using WebVoting::Refusal;
@@ -109,7 +111,14 @@ TEST_F(BrowserVotesTest, StudentIDsAreTakenWhenTheSessionFileKeepsThem)
         {QStringLiteral("a\tb"), std::nullopt},
         {longMail, std::nullopt},
         {QString(WebVoting::kMaxStudentID, u'y'), std::nullopt},
+        {QStringLiteral("1234567"), std::nullopt},
+        {QStringLiteral("17109295"), std::nullopt},
+        {QStringLiteral("Ed"), std::nullopt},
+        {QStringLiteral("#1234567"), std::nullopt},
+        {QStringLiteral("#ABCDEF012"), std::nullopt},
         {QString(WebVoting::kMaxStudentID + 1, u'z'), Refusal::TooLong},
+        {QStringLiteral("#17109295"), Refusal::LikeRemote},
+        {QStringLiteral("#00a1b2c3"), Refusal::LikeRemote},
         {QStringLiteral("=1+2"), Refusal::Formula},
         {QStringLiteral("+4915"), Refusal::Formula},
         {QStringLiteral("-2"), Refusal::Formula},
@@ -138,7 +147,7 @@ TEST_F(BrowserVotesTest, StudentIDsAreTakenWhenTheSessionFileKeepsThem)
         EXPECT_EQ(WebVoting::refusalOf(c.id), c.refused);
         EXPECT_EQ(readBack.participants().contains(c.id), !c.refused.has_value());
     }
-    EXPECT_EQ(readBack.participants().size(), 7);
+    EXPECT_EQ(readBack.participants().size(), 12);
 
     // What the file cannot keep would indeed have come back changed.
     Lecture unchecked{QString()};
@@ -155,17 +164,27 @@ TEST_F(BrowserVotesTest, StudentIDsAreTakenWhenTheSessionFileKeepsThem)
         }
     }
 
+    // An ID written as a remote's would be that remote: one row, one record.
+    Lecture merged{QString()};
+    merged.newPoll(QStringLiteral("Q1"), QStringLiteral("A"));
+    merged.recordVote(2, ZizozevChecksum::normalisedRemoteID(0x171092), -1, -1);
+    merged.recordVote(3, QStringLiteral("#17109295"), -1, -1);
+    EXPECT_EQ(merged.participants().size(), 1);
+    EXPECT_EQ(merged.poll(0)->uniqueVoteCount(), 1);
+
     // Told: counted by why, logged once, and the marker's words say so.
     EXPECT_EQ(voting.refusedStudents(Refusal::Formula), 4);
     EXPECT_EQ(voting.refusedStudents(Refusal::NotKept), 5);
     EXPECT_EQ(voting.refusedStudents(Refusal::TooLong), 1);
     EXPECT_EQ(voting.refusedStudents(Refusal::NoID), 1);
+    EXPECT_EQ(voting.refusedStudents(Refusal::LikeRemote), 2);
     EXPECT_TRUE(voting.inTrouble());
     const QString told = voting.troubleText();
-    EXPECT_TRUE(told.contains(QStringLiteral("the votes of 11 students are not taken"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("the votes of 13 students are not taken"))) << told.toStdString();
     EXPECT_TRUE(told.contains(QStringLiteral("4 students have an ID beginning with =, +, - or @"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("2 students have an ID written like a remote's"))) << told.toStdString();
     const QString log = LogFileUtils::RecentActions(QStringLiteral("\n"));
-    EXPECT_TRUE(log.contains(QStringLiteral("Browser votes refused for 11 more students"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Browser votes refused for 13 more students"))) << log.toStdString();
     voting.mergeVotes(root, 1);
     EXPECT_EQ(LogFileUtils::RecentActions(QStringLiteral("\n")), log);
     EXPECT_EQ(voting.refusedStudents(Refusal::Formula), 4);
