@@ -332,10 +332,13 @@ private:
         QString told() const;
     };
     static BackupRows backupRows(const QString &path, qint64 bytes);
-    // Reads the ".raw" backup into the session, no further than backupBound
-    // of a session file of `bytes` bytes; its bytes when it reads whole,
-    // else nothing, with the session emptied and `why` telling why.
-    std::optional<QByteArray> readBackup(qint64 bytes, QString &why);
+    // The most of a backup read to stand in for a data file that cannot be
+    // read at all.
+    static constexpr qint64 DamagedFileBackupBound = 256LL * 1024 * 1024;
+    // Reads the ".raw" backup into the session when it holds no more than
+    // `bound` bytes; its bytes when it reads whole, else nothing, with the
+    // session emptied and `why` telling why.
+    std::optional<QByteArray> readBackup(qint64 bound, QString &why);
     // The data file at `path` could not be read (`why`): its backup, when
     // that reads whole, stands in for it.
     void recoverFromDamage(const QString &path, const QString &why, qint64 bytes);

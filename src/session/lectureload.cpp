@@ -264,7 +264,7 @@ void Lecture::load()
     // The backup stands in only when it reads whole: one that gives nothing
     // better leaves the file that reads as the session.
     QString rawWhy;
-    const std::optional<QByteArray> restored = readBackup(bytes, rawWhy);
+    const std::optional<QByteArray> restored = readBackup(backupBound(bytes), rawWhy);
     if (!restored) {
         LogFileUtils::LogAction(QStringLiteral("Session file %1 read as it is: %2, but the backup cannot stand in "
                                                "for it (%3)")
@@ -526,7 +526,7 @@ void Lecture::finishReading(const Header &header, const QStringList &titles, con
     QuestionIDX = pollCount();
 }
 
-std::optional<QByteArray> Lecture::readBackup(qint64 bytes, QString &why)
+std::optional<QByteArray> Lecture::readBackup(qint64 bound, QString &why)
 {
     clearContents();
     const QString raw = m_lectureID + QStringLiteral(".raw");
@@ -541,14 +541,13 @@ std::optional<QByteArray> Lecture::readBackup(qint64 bytes, QString &why)
         why = QStringLiteral("it could not be opened (%1)").arg(reason);
         return std::nullopt;
     }
-    // Read once, and no further than its rows are counted: the bytes read
-    // are the bytes that make the data file whole again.
-    const qint64 bound = backupBound(bytes);
-    QByteArray held = file.read(std::min(bound, file.size()) + 1);
-    if (held.size() > bound) {
-        why = QStringLiteral("it is larger than the %1 bytes read of a backup beside a session file of %2 bytes")
-                  .arg(bound)
-                  .arg(bytes);
+    // Read once, and no further than the bound: the bytes read are the
+    // bytes that make the data file whole again.
+    QByteArray held;
+    if (file.size() <= bound)
+        held = file.read(file.size() + 1);
+    if (file.size() > bound || held.size() > bound) {
+        why = QStringLiteral("it is larger than the %1 bytes read of a backup").arg(bound);
         return std::nullopt;
     }
     if (file.error() != QFileDevice::NoError) {
@@ -564,8 +563,12 @@ std::optional<QByteArray> Lecture::readBackup(qint64 bytes, QString &why)
 
 void Lecture::recoverFromDamage(const QString &path, const QString &why, qint64 bytes)
 {
+    // A damaged file's size says little of its session (it may be cut to
+    // nothing), so its backup is read up to a bound of its own, far above
+    // any class's session.
     QString rawWhy;
-    const std::optional<QByteArray> restored = readBackup(bytes, rawWhy);
+    const std::optional<QByteArray> restored =
+        readBackup(std::max(backupBound(bytes), DamagedFileBackupBound), rawWhy);
     setAside(path, why, restored, rawWhy);
 }
 

@@ -31,10 +31,10 @@ class SessionSafetyTest : public PointsSessionTest
 {
 protected:
     // A whole one-poll session file in which #00A1B2C3 answered B.
-    QByteArray wholeFile()
+    QByteArray wholeFile(const QString &title = QStringLiteral("Q"))
     {
         Lecture s{QStringLiteral("L2601010000")};
-        s.newPoll(QStringLiteral("Q"), QStringLiteral("B"));
+        s.newPoll(title, QStringLiteral("B"));
         s.recordVote(2, kR1, 1.5, -1);
         return s.fileBytes();
     }
@@ -69,9 +69,10 @@ protected:
     {
         auto s = std::make_unique<Lecture>(kID);
         EXPECT_EQ(m_presenter->messages().size(), 1);
-        if (!m_presenter->messages().isEmpty())
+        if (!m_presenter->messages().isEmpty()) {
             EXPECT_TRUE(m_presenter->messages().first().contains(QStringLiteral("its backup holds %1").arg(rows)))
                 << m_presenter->messages().first().toStdString();
+        }
         EXPECT_EQ(s->participantCount(), rows);
         EXPECT_EQ(readSessionFile(onlyEntryStartingWith(kID + QStringLiteral("-damaged"), QString())), keptAside);
         return s;
@@ -128,12 +129,17 @@ TEST_F(SessionSafetyTest, ADamagedFileIsSetAsideAndTheSessionComesFromItsBackup)
         {"header lines that disagree", morePolls, "number of polls"},
         {"a row longer than the polls", longRow, "line 11"},
     };
-    for (const Case &c : cases) {
+    // A backup of several mebibytes stands in as well: a damaged file's
+    // size says nothing of how large its session is.
+    const QByteArray large = wholeFile(QString(3 * 1024 * 1024, u'q'));
+    for (const Case &c : cases)
+    for (const QByteArray &backup : {whole, large}) {
         SCOPED_TRACE(c.what);
+        SCOPED_TRACE(backup.size());
         QDir(sessionPath(QString())).removeRecursively();
         m_presenter->clear();
         writeSessionFile(kFile, c.bytes);
-        writeSessionFile(kRaw, whole);
+        writeSessionFile(kRaw, backup);
         m_presenter->queueAnswer(1);
 
         Lecture s(kID);
@@ -154,9 +160,9 @@ TEST_F(SessionSafetyTest, ADamagedFileIsSetAsideAndTheSessionComesFromItsBackup)
         ASSERT_EQ(s.pollCount(), 1);
         ASSERT_NE(s.poll(0)->participant(kR1), nullptr);
         EXPECT_EQ(s.poll(0)->participant(kR1)->Vote, 2);
-        EXPECT_EQ(readSessionFile(kFile), whole);
+        EXPECT_EQ(readSessionFile(kFile), backup);
         ASSERT_TRUE(s.save());
-        EXPECT_EQ(readSessionFile(kRaw), whole);
+        EXPECT_EQ(readSessionFile(kRaw), backup);
     }
 }
 
@@ -299,8 +305,9 @@ TEST_F(SessionSafetyTest, AReadableSessionStaysWhenItsBackupGivesNothingBetter)
         writeSessionFile(kFile, four);
         {
             QFile raw(writeSessionFile(kRaw, c.backup));
-            if (c.size > 0)
+            if (c.size > 0) {
                 ASSERT_TRUE(raw.resize(c.size));
+            }
         }
 
         Lecture s(kID);
@@ -347,10 +354,10 @@ TEST_F(SessionSafetyTest, WithoutAWholeBackupADamagedSessionStartsUnderANewID)
 {
     SessionClock::FakeClock clock(QDateTime(QDate(2026, 3, 14), QTime(10, 5, 0)));
     const QByteArray damaged = "Scoring, Performance = -1\r\nQuestion, , ,\"Q\"\r\n";
-    // A whole session followed by a line far past what is read of a backup
-    // beside a file this small: it is read no further than its rows are
-    // counted.
-    constexpr qint64 kFarPastTheBound = 64LL * 1024 * 1024;
+    // A whole session followed by a line past the most read of a backup
+    // beside a file that cannot be read (256 MiB): refused by its size,
+    // without reading it.
+    constexpr qint64 kFarPastTheBound = 257LL * 1024 * 1024;
     const struct
     {
         QByteArray raw;
@@ -359,7 +366,7 @@ TEST_F(SessionSafetyTest, WithoutAWholeBackupADamagedSessionStartsUnderANewID)
     } cases[] = {
         {QByteArray(), 0, "there is none"},
         {QByteArray("also damaged\r\n"), 0, "ten header lines"},
-        {wholeFile(), kFarPastTheBound, "larger than the 1048666 bytes read"},
+        {wholeFile(), kFarPastTheBound, "larger than the 268435456 bytes read"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.reason);
@@ -368,8 +375,9 @@ TEST_F(SessionSafetyTest, WithoutAWholeBackupADamagedSessionStartsUnderANewID)
         writeSessionFile(kFile, damaged);
         if (!c.raw.isEmpty()) {
             QFile raw(writeSessionFile(kRaw, c.raw));
-            if (c.size > 0)
+            if (c.size > 0) {
                 ASSERT_TRUE(raw.resize(c.size));
+            }
         }
         m_presenter->queueAnswer(1);
 
@@ -387,10 +395,11 @@ TEST_F(SessionSafetyTest, WithoutAWholeBackupADamagedSessionStartsUnderANewID)
         // Nothing of the old session was written over.
         EXPECT_FALSE(QFile::exists(sessionPath(kFile)));
         EXPECT_EQ(QFile::exists(sessionPath(kRaw)), !c.raw.isEmpty());
-        if (c.size > 0)
+        if (c.size > 0) {
             EXPECT_EQ(QFileInfo(sessionPath(kRaw)).size(), c.size);
-        else if (!c.raw.isEmpty())
+        } else if (!c.raw.isEmpty()) {
             EXPECT_EQ(readSessionFile(kRaw), c.raw);
+        }
         EXPECT_EQ(readSessionFile(onlyEntryStartingWith(kID + QStringLiteral("-damaged"), QString())), damaged);
     }
 }
