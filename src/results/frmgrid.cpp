@@ -158,6 +158,12 @@ void frmGrid::Event_Open()
     move(available.left() + available.width() - width(), available.top() + available.height() - height());
     placeLegend();
     WindowExtensions::setTopmost(this, true);
+    // Whatever opens the grid (a question's clearing, a vote) finds it shown
+    // or hidden as "ShowGrid" says, never shown for a moment against it.
+    // Hidden, it is made ready to float when the setting later shows it.
+    visibleAtOpen = PrefsHelpers::ShowingGrid();
+    if (!visibleAtOpen)
+        createNativeWindow();
 }
 
 void frmGrid::Event_Close()

@@ -21,7 +21,8 @@ class frmGrid : public FadeWindow
     Q_OBJECT
 
 public:
-    // The shared grid, made (visible) on first use and again after it closed.
+    // The shared grid, made on first use and again after it closed; shown
+    // from its making exactly while "ShowGrid" asks for it.
     static frmGrid *instance();
     static frmGrid *existing();
     // Builds the grid ahead of its first use, hidden and not yet opened (its
