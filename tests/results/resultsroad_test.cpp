@@ -468,4 +468,71 @@ TEST_F(ResultsRoadTest, TheBarsAnonymousQuestionKeepsWhoVotedWhatOutOfTheGrid)
     delete bar;
 }
 
+// The grid's legend names the answers' colours; it shows exactly while the
+// cells are coloured by answer, and never over receipt colours (A's and B's)
+// after an anonymous question, until the next question's clearing.
+TEST_F(ResultsRoadTest, TheGridsLegendShowsExactlyWhileItsCellsShowAnswers)
+{
+    const auto evenReceipt = Resources::ThemeColour(QString(), QStringLiteral("Grid.2"));
+    const auto answerD = Resources::ThemeColour(QString(), QStringLiteral("Grid.4"));
+    const auto answerE = Resources::ThemeColour(QString(), QStringLiteral("Grid.5"));
+    const struct
+    {
+        bool showGridVotes;
+        bool anonymous;
+    } rows[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message() << "ShowGridVotes " << row.showGridVotes << (row.anonymous ? ", anonymous" : ""));
+        setSetting(QStringLiteral("ShowGridVotes"), row.showGridVotes);
+        frmCommand *bar = Wiring::commandBar();
+        const auto play = [bar] { bar->pressPlay(bar->visiblePage()); };
+        const auto settled = [] { return !ZizozevExtensions::changingAcceptance(); };
+        const auto question = [&](bool anonymous, int secondAnswer) {
+            if (anonymous)
+                bar->cmmFuncAction(QStringLiteral("Anonymous"));
+            play();
+            ASSERT_TRUE(waitFor(settled));
+            ASSERT_TRUE(AppState::InQuestion());
+            m_sim.press(0x000101, 3);
+            m_sim.press(0x000101, secondAnswer);
+            for (int k = 0; k < 6; ++k)
+                bar->pumpOnce();
+            play();
+            ASSERT_TRUE(waitFor(settled));
+            ASSERT_FALSE(AppState::InQuestion());
+        };
+        // What the grid shows after its question stopped: whether the legend
+        // stands, and the colour of the one cell.
+        const auto shown = [](bool &legend, QColor &cell) {
+            frmGrid *grid = frmGrid::existing();
+            ASSERT_TRUE(grid && grid->isVisible());
+            grid->grab(); // a paint places the legend
+            grid->grab();
+            legend = part<ClickCanvas>(grid, "clkColors")->isVisibleTo(grid);
+            QImage page(part<EventCanvas>(grid, "cvsVotes")->size(), QImage::Format_ARGB32_Premultiplied);
+            QPainter g(&page);
+            grid->cvsVotes_Paint(g);
+            cell = pixel(page, 3, 3);
+        };
+
+        question(row.anonymous, 4);
+        bool legend = false;
+        QColor cell;
+        shown(legend, cell);
+        const bool receipts = row.anonymous || !row.showGridVotes;
+        EXPECT_EQ(cell, receipts ? evenReceipt : answerD) << "two votes, the last D";
+        EXPECT_EQ(legend, !receipts);
+
+        // The next question, not anonymous, clears the receipts away.
+        question(false, 5);
+        shown(legend, cell);
+        EXPECT_EQ(cell, row.showGridVotes ? answerE : evenReceipt);
+        EXPECT_EQ(legend, row.showGridVotes);
+
+        delete bar;
+        dropWindows();
+        Voting::SetCurrentSession(std::make_shared<Lecture>(QString()));
+    }
+}
+
 } // namespace
