@@ -282,6 +282,9 @@ void frmCommand::clkOK_Action()
 
     QWidget *warning = nullptr;
     if (Voting::WarnBaseCode() && Preferences::PrefsInt(QStringLiteral("FREQUENCYALERT"), 0) != -1) {
+        // Not asked until the warning lets it start: no save meanwhile (late
+        // browser votes, a lost base) writes it into the session's file.
+        poll->startHeldBack = true;
         m_waitingPoll = poll;
         m_waitingRow = Questions::state().questionIndex;
         warning = m_makeWarning ? m_makeWarning(poll) : nullptr;
@@ -352,6 +355,7 @@ void frmCommand::finishStartingQuestion(const std::shared_ptr<PollData> &poll)
 {
     if (!poll)
         return;
+    poll->startHeldBack = false;
     m_autoStopFailures = 0;
     m_nextAutoStopTick = 0;
     poll->start();

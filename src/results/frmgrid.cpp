@@ -158,6 +158,12 @@ void frmGrid::Event_Open()
     move(available.left() + available.width() - width(), available.top() + available.height() - height());
     placeLegend();
     WindowExtensions::setTopmost(this, true);
+    // Whatever opens the grid (a question's clearing, a vote) finds it shown
+    // or hidden as "ShowGrid" says, never shown for a moment against it.
+    // Hidden, it is made ready to float when the setting later shows it.
+    visibleAtOpen = PrefsHelpers::ShowingGrid();
+    if (!visibleAtOpen)
+        createNativeWindow();
 }
 
 void frmGrid::Event_Close()
@@ -199,12 +205,19 @@ bool frmGrid::event(QEvent *e)
     return FadeWindow::event(e);
 }
 
+bool frmGrid::showsReceipts() const
+{
+    return m_anonymousVotes || !showGridVotes();
+}
+
 bool frmGrid::placeLegend()
 {
     // The canvas starts under the legend, or in its place while it is
-    // hidden, and reaches down to the page marks at every window size.
+    // hidden, and reaches down to the page marks at every window size. The
+    // legend names the answers' colours: it shows exactly while the cells
+    // do, never over receipt colours, which are A's and B's.
     const QRect before = cvsVotes->geometry();
-    const bool legend = showGridVotes();
+    const bool legend = !showsReceipts();
     const int top = legend ? kCanvasTop : kLegendTop;
     cvsVotes->setGeometry(before.left(), top, before.width(), qMax(0, height() - kBottomMargin - top));
     clkColors->setVisible(legend);
@@ -401,7 +414,7 @@ void frmGrid::cvsVotes_Paint(QPainter &g)
     const double ch = double(h) / m_rows;
     const QFontMetricsF fm(g.font(), g.device());
     const double textOffset = ch / 2 - fm.height() / 2 + fm.ascent();
-    const bool receipts = m_anonymousVotes || !showGridVotes();
+    const bool receipts = showsReceipts();
     QColor cellColours[6];
     for (int k = 0; k < 5; ++k)
         cellColours[k] = colorForVote(QString(QLatin1Char(char('A' + k))));

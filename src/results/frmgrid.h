@@ -21,7 +21,8 @@ class frmGrid : public FadeWindow
     Q_OBJECT
 
 public:
-    // The shared grid, made (visible) on first use and again after it closed.
+    // The shared grid, made on first use and again after it closed; shown
+    // from its making exactly while "ShowGrid" asks for it.
     static frmGrid *instance();
     static frmGrid *existing();
     // Builds the grid ahead of its first use, hidden and not yet opened (its
@@ -50,6 +51,11 @@ public:
     // receipt, and shows receipts whatever "ShowGridVotes" says, until it
     // is cleared for the next question.
     bool holdsAnonymousVotes() const { return m_anonymousVotes; }
+    // The cells show receipts (odd or even numbers of votes) in place of
+    // answers: while "ShowGridVotes" is off or an anonymous question is
+    // open, and for an anonymous question's votes until the next clearing.
+    // The legend of the answers' colours shows exactly while they do not.
+    bool showsReceipts() const;
 
     // --- Methods -------------------------------------------------------------
     // The answer's letter ("A" to "E", "L", "?" otherwise) for the ID.

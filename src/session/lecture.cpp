@@ -172,12 +172,18 @@ std::shared_ptr<PollData> Lecture::newPoll(const QString &name, const QString &c
 
 bool Lecture::dropUnstartedPoll(const std::shared_ptr<PollData> &poll)
 {
-    if (!poll || m_polls.isEmpty() || m_polls.last() != poll || poll->running() || poll->StartDate.isValid()
-        || poll->rawVoteCount() > 0)
+    if (!poll || m_polls.isEmpty() || m_polls.last() != poll || poll->asked())
         return false;
     m_polls.removeLast();
     m_pollIndex = qMax<qint32>(0, qint32(m_polls.size()) - 1);
     return true;
+}
+
+qint32 Lecture::askedPollCount() const
+{
+    const qint32 n = pollCount();
+    const PollData *last = n > 0 ? m_polls.last().get() : nullptr;
+    return last && last->startHeldBack && !last->asked() ? n - 1 : n;
 }
 
 bool Lecture::runningPoll() const

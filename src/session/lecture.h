@@ -72,6 +72,10 @@ public:
     // question was dropped before the start): it leaves nothing in the
     // session. False, and nothing changed, otherwise.
     bool dropUnstartedPoll(const std::shared_ptr<PollData> &poll);
+    // The polls put to the class: all but a last one whose start is held
+    // back (PollData::startHeldBack) and that holds no votes yet. The data
+    // file holds these, and the participation asked for counts them.
+    qint32 askedPollCount() const;
     bool runningPoll() const;
     // Enters a vote into the current poll. Tries -1 counts one more attempt
     // (a remote's press); any other number is the attempts so far (a browser
@@ -162,6 +166,8 @@ public:
     // totals button. With a non-empty old remote ID, that remote's row is
     // written under the new ID. False, after telling the instructor, when the
     // file could not be written; then no backup is made and no totals sent.
+    // A last poll whose start is held back and that holds no votes yet is
+    // not written: no question reaches the file before it is asked.
     bool save(const QString &oldRemote = QString(), const QString &newRemote = QString());
     // Copies the data file to the session ID + ".raw" beside it.
     bool backup() const;

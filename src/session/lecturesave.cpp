@@ -314,7 +314,7 @@ Lecture::FileWriter::FileWriter(const Lecture &lecture, const QString &oldRemote
     : m_lecture(lecture)
     , m_oldID(ZizozevChecksum::normalisedRemoteID(oldRemote))
     , m_newID(ZizozevChecksum::normalisedRemoteID(newRemote))
-    , m_n(lecture.pollCount())
+    , m_n(lecture.askedPollCount())
     , m_rows(lecture.m_participants.size())
     , m_anonymous(m_n)
     , m_out(1024 + size_t(m_rows) * (32 + size_t(m_n) * 24), sink)

@@ -72,7 +72,7 @@ qint32 Lecture::minimumParticipation() const
 {
     if (m_minParticipation >= 0)
         return m_minParticipation;
-    const qint32 n = pollCount();
+    const qint32 n = askedPollCount();
     switch (participationRequirement) {
     case 0:
         return std::max(0, n - 1);

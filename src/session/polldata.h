@@ -156,6 +156,8 @@ public:
     void start();
     void stop();
     bool running() const;
+    // Put to the class: started, or holding votes.
+    bool asked() const { return !StartDate.isNull() || m_voteCount > 0; }
 
     double scoreForVote(qint32 answer) const;
     double scoreForVote(const QString &label) const;
@@ -205,6 +207,10 @@ public:
     // from the file's "X" answers; every reader asks the poll).
     bool AnonymousPolling = false;
     bool Deleted = false;
+    // Made for a question whose start is held back (the bar waits for the
+    // frequency-code warning): until it starts, or a vote comes, it has not
+    // been put to the class, and the session leaves it out of its file.
+    bool startHeldBack = false;
 
 private:
     qsizetype indexOf(QStringView remote) const;

@@ -10,6 +10,7 @@
 #include "support/ticks.h"
 #include "uikit/clickcanvas.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QLabel>
@@ -201,6 +202,50 @@ void frmWarnBasecode::Event_Close()
     // back does not start; the bar must not wait for it any longer.
     if (!m_closedByButton && m_poll)
         emit questionDismissed(m_poll);
+}
+
+void frmWarnBasecode::showEvent(QShowEvent *event)
+{
+    FadeWindow::showEvent(event);
+    // The question (or roll call) waits for the Close button: no window that
+    // opens while the warning is up may cover it, whatever opens it (the
+    // results grid, say, which the question's start opens a heartbeat later).
+    qApp->installEventFilter(this);
+}
+
+void frmWarnBasecode::hideEvent(QHideEvent *event)
+{
+    qApp->removeEventFilter(this);
+    FadeWindow::hideEvent(event);
+}
+
+bool frmWarnBasecode::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        const auto *window = static_cast<QWidget *>(watched);
+        // A window is mapped after its Show event: the warning rises once
+        // the other stands.
+        if (window->isWindow() && staysBelow(window))
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (isVisible())
+                        raise();
+                },
+                Qt::QueuedConnection);
+    }
+    return FadeWindow::eventFilter(watched, event);
+}
+
+bool frmWarnBasecode::staysBelow(const QWidget *window) const
+{
+    // A modal box is answered first: below the warning it would hide while
+    // it blocks the Close button. Menus and tooltips open over everything
+    // and go again by themselves. Two warnings would raise each other in turn.
+    if (window == this || window->isModal() || qobject_cast<const frmWarnBasecode *>(window))
+        return false;
+    const Qt::WindowType type = window->windowType();
+    return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen;
 }
 
 void frmWarnBasecode::runModal()

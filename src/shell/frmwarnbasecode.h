@@ -62,9 +62,15 @@ protected:
     void Event_Open() override;
     void Event_Close() override;
     void Event_Paint(QPainter &g) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    // Sees every other window open while this one is up.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();
+    // Whether a window that opens while the warning is up must stay below it.
+    bool staysBelow(const QWidget *window) const;
 
     qint64 m_closeTime = 0;
     std::shared_ptr<PollData> m_poll;

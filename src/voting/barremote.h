@@ -22,4 +22,7 @@ public:
     virtual void pushGraph(int page) { Q_UNUSED(page); }
     // The clock's add-time button.
     virtual void pushInc() {}
+    // A question is confirmed, its poll made, but the frequency-code warning
+    // still holds its start back: it has not been asked yet.
+    virtual bool questionHeldBack() { return false; }
 };

@@ -79,9 +79,16 @@ void stepCorrectAnswer()
     const auto poll = session->poll(-1);
     if (!poll)
         return;
-    // An anonymous question has no correct answer to step through.
-    if (poll->AnonymousPolling) {
-        poll->setCorrectAnswer(0);
+    // An anonymous question has no correct answer to step through. The most
+    // recently started question decides (after a Resume the current poll is
+    // the session's first, not the last one asked), and E then changes no
+    // other question's answer either: it sets none and saves nothing. With
+    // no question started since the session was read or made, only the
+    // current poll's own flag counts.
+    const qint32 lastStarted = session->QuestionIDX - 1;
+    if (poll->AnonymousPolling || (lastStarted >= 0 && session->arrAnonymousPolling(lastStarted))) {
+        if (poll->AnonymousPolling)
+            poll->setCorrectAnswer(0);
         return;
     }
     if (poll->showAnswer) {
@@ -160,7 +167,9 @@ void ProcessInstructorVote(qint32 answer)
     case 5:
         if (AppState::InQuestion())
             ui.pushInc();
-        if (!AppState::InQuestion())
+        // A question the frequency-code warning holds back has not been
+        // asked: E neither shows its answer to the class nor sets or saves it.
+        if (!AppState::InQuestion() && !ui.questionHeldBack())
             stepCorrectAnswer();
         break;
     default:

@@ -52,6 +52,7 @@ public:
     void pushOK() override { calls << QStringLiteral("pushOK"); }
     void pushGraph(int p) override { calls << QStringLiteral("pushGraph %1").arg(p); }
     void pushInc() override { calls << QStringLiteral("pushInc"); }
+    bool questionHeldBack() override { return heldBack; }
     bool assignTimerEnabled() override { return timerEnabled; }
     void restartAssignTimer() override
     {
@@ -76,6 +77,7 @@ public:
 
     int mode = -1;
     int page = 0;
+    bool heldBack = false;
     bool timerEnabled = false;
     bool onBase = false;
     QStringList calls;

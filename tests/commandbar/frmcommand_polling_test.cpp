@@ -511,6 +511,65 @@ TEST_F(FrmCommandPollingTest, PlayOrTheCloseBoxWhileTheWarningWaitsDropsItsQuest
     EXPECT_TRUE(stored->poll(0)->StartDate.isValid());
 }
 
+// While the warning holds a question back it has not been asked: the
+// instructor's E neither shows nor changes its answer, and no save writes it
+// into the file (a save meanwhile, as late browser votes or a lost base make
+// one, nor the quit). Released, it starts with the answer it was given.
+TEST_F(FrmCommandPollingTest, AQuestionTheWarningHoldsBackIsNeitherAnsweredNorSaved)
+{
+    Preferences::PrefsSetValue(QStringLiteral("Frequency1"), QStringLiteral("B"));
+    Preferences::PrefsSetValue(QStringLiteral("InstructorRemote"), ZizozevChecksum::normalisedRemoteID(0x00BEEF));
+    writeFile(QStringLiteral("QuestionList.csv"),
+              "Which planet is closest to the Sun?,A\r\nAnd the largest?,C\r\nAnd the coldest?,C\r\n");
+    frmCommand *bar = openBar();
+    const auto instructorE = [] {
+        Voting::ProcessVote(0x00BEEF, 5, false);
+        TestEnv::finishStep();
+    };
+    // The first question, asked and stopped, is in the file.
+    play();
+    part<ClickCanvas>(openWarning(), "clkClose")->push();
+    play();
+    qint32 asked = 1;
+    ASSERT_EQ(reread()->pollCount(), asked);
+
+    for (const bool released : {true, false}) {
+        SCOPED_TRACE(released ? "released" : "quit");
+        Voting::state().ShouldWarn = true;
+        play();
+        QPointer<frmWarnBasecode> warning = openWarning();
+        ASSERT_TRUE(warning);
+        const auto held = bar->waitingPoll();
+        ASSERT_TRUE(held);
+        ASSERT_EQ(held->correctAnswer(), 3);
+        for (int press = 0; press < 3; ++press)
+            instructorE();
+        EXPECT_FALSE(held->showAnswer);
+        EXPECT_EQ(held->correctAnswer(), 3);
+        ASSERT_TRUE(Voting::CurrentSession(true)->save());
+        EXPECT_EQ(reread()->pollCount(), asked) << "the file holds the questions asked";
+
+        if (released) {
+            part<ClickCanvas>(warning, "clkClose")->push();
+            ASSERT_TRUE(held->running());
+            EXPECT_FALSE(held->showAnswer);
+            play();
+            const auto stored = reread();
+            ASSERT_EQ(stored->pollCount(), 2);
+            EXPECT_EQ(stored->poll(1)->Name, QStringLiteral("And the largest?"));
+            EXPECT_EQ(stored->poll(1)->correctAnswer(), 3);
+            EXPECT_TRUE(stored->poll(1)->StartDate.isValid());
+            ++asked;
+        } else {
+            m_presenter->queueAnswer(1); // "Do you want to quit Tallix?"
+            bar->close();
+            EXPECT_EQ(m_quits, 1);
+            EXPECT_EQ(reread()->pollCount(), asked) << "the questions asked, not the held one";
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(FrmCommandPollingTest, NoWarningWhenItIsSwitchedOffOrTheCodeIsAA)
 {
     frmCommand *bar = openBar();

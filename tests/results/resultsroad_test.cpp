@@ -4,6 +4,7 @@
 #include "resultstest.h"
 #include "waitfor.h"
 #include "widgetpart.h"
+#include "windowstack.h"
 
 #include "basestation/baseclock.h"
 #include "basestation/baselink.h"
@@ -18,7 +19,9 @@
 #include "results/chartingpicture.h"
 #include "results/frmhistogram.h"
 #include "session/appstate.h"
+#include "session/modgeneralfunctions.h"
 #include "settings/frmprefs.h"
+#include "shell/frmwarnbasecode.h"
 #include "shell/main/wiring.h"
 #include "support/gui/resources.h"
 #include "support/preferences.h"
@@ -26,6 +29,7 @@
 #include "uikit/clickcanvas.h"
 #include "uikit/fadetimer.h"
 #include "uikit/fadewindow.h"
+#include "voting/votedispatcher.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -91,6 +95,15 @@ protected:
         }
         EXPECT_TRUE(ZizozevExtensions::stoppedAcceptingVotes(m_base));
         return poll;
+    }
+
+    // Runs the event loop until a timer of one heartbeat period started now
+    // has fired: the grid's deferred opening, started before, has run.
+    static void passAHeartbeat()
+    {
+        bool passed = false;
+        QTimer::singleShot(FadeWindow::uiTimer()->period(), [&passed] { passed = true; });
+        ASSERT_TRUE(waitFor([&] { return passed; }));
     }
 
     BaseStation::VirtualClock m_clock;
@@ -213,6 +226,99 @@ TEST_F(ResultsRoadTest, AVoteOrTheBarsCloseWithinThatPeriodHoldsAfterIt)
         emit bar->resultsCloseRequested();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// However the grid is first opened (by the first question's clearing, a
+// heartbeat after the chart, or by a vote that comes first), it shows exactly
+// while "ShowGrid" asks for it, and is never shown for a moment against it.
+TEST_F(ResultsRoadTest, TheFirstQuestionsGridFollowsShowGridFromItsFirstOpening)
+{
+    struct GridShows : QObject
+    {
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && qobject_cast<frmGrid *>(watched))
+                ++count;
+            return false;
+        }
+        int count = 0;
+    } shows;
+    QApplication::instance()->installEventFilter(&shows);
+
+    const struct
+    {
+        const char *showGrid; // nullptr: no such setting (read as False)
+        bool byVote;
+        bool shown;
+    } rows[] = {
+        {nullptr, false, false}, {"False", false, false}, {"True", false, true},
+        {nullptr, true, false},  {"false", true, false},  {"True", true, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message() << (row.showGrid ? row.showGrid : "no setting") << (row.byVote ? ", a vote first" : ""));
+        TestEnv::resetSettings();
+        if (row.showGrid)
+            setSetting(QStringLiteral("ShowGrid"), QString::fromLatin1(row.showGrid));
+        frmCommand *bar = Wiring::commandBar();
+        bar->pumpOnce(); // builds the results windows ahead, hidden
+        ASSERT_TRUE(waitFor([] { return hiddenGrid() != nullptr; }));
+        shows.count = 0;
+
+        session()->newPoll(QStringLiteral("Q1"), QString());
+        emit bar->chartPollChosen(session()->pollIndex());
+        emit bar->gridClearRequested();
+        if (row.byVote)
+            Seam<GridVotes>::get().recordVote(QStringLiteral("B"), QStringLiteral("S1"));
+        passAHeartbeat();
+        frmGrid *grid = frmGrid::existing();
+        ASSERT_TRUE(grid);
+        EXPECT_EQ(grid->isVisible(), row.shown);
+        EXPECT_EQ(shows.count, row.shown ? 1 : 0);
+        EXPECT_EQ(grid->voteCount(), row.byVote ? 1 : 0);
+
+        // Switched on later, the next clearing shows it.
+        setSetting(QStringLiteral("ShowGrid"), QStringLiteral("True"));
+        grid->clearVotes();
+        EXPECT_TRUE(grid->isVisible());
+
+        delete bar;
+        dropWindows();
+        Voting::SetCurrentSession(std::make_shared<Lecture>(QString()));
+    }
+    QApplication::instance()->removeEventFilter(&shows);
+}
+
+// The first question's frequency-code warning stays above the results
+// windows that its question opens after it (the grid a heartbeat later), so
+// its Close button can be pressed and the question starts.
+TEST_F(ResultsRoadTest, TheFirstQuestionsWarningStaysAboveTheResultsWindows)
+{
+    setSetting(QStringLiteral("Frequency1"), QStringLiteral("B"));
+    setSetting(QStringLiteral("Frequency2"), QStringLiteral("C"));
+    AppState::state().ShowingGraph = true;
+    WindowStack stack;
+    frmCommand *bar = Wiring::commandBar();
+    bar->pumpOnce();
+    ASSERT_TRUE(waitFor([] { return hiddenGrid() != nullptr; }));
+
+    bar->pressPlay(bar->visiblePage());
+    QPointer<frmWarnBasecode> warning;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *w = qobject_cast<frmWarnBasecode *>(top); w && w->isVisible())
+            warning = w;
+    ASSERT_TRUE(warning);
+    ASSERT_TRUE(waitFor([] { return frmGrid::existing() && frmGrid::existing()->isVisible(); }));
+    QApplication::sendPostedEvents();
+    ASSERT_TRUE(frmHistogram::existing() && frmHistogram::existing()->isVisible());
+    EXPECT_TRUE(stack.above(warning, frmGrid::existing()));
+    EXPECT_TRUE(stack.above(warning, frmHistogram::existing()));
+
+    part<ClickCanvas>(warning, "clkClose")->push();
+    EXPECT_TRUE(AppState::InQuestion());
+    ASSERT_TRUE(waitFor([] { return !ZizozevExtensions::changingAcceptance(); }));
+    bar->pressPlay(bar->visiblePage());
+    ASSERT_TRUE(waitFor([] { return !AppState::InQuestion(); }));
+    delete bar;
 }
 
 TEST_F(ResultsRoadTest, EveryStoppedPollKeepsItsOwnChartOnDisk)
@@ -360,6 +466,73 @@ TEST_F(ResultsRoadTest, TheBarsAnonymousQuestionKeepsWhoVotedWhatOutOfTheGrid)
     EXPECT_EQ(pixel(page, 3, 3), Resources::ThemeColour(QString(), QStringLiteral("Grid.1")));
     EXPECT_EQ(pixel(page, 3 + page.width() / grid->cols(), 3), Resources::ThemeColour(QString(), QStringLiteral("Grid.2")));
     delete bar;
+}
+
+// The grid's legend names the answers' colours; it shows exactly while the
+// cells are coloured by answer, and never over receipt colours (A's and B's)
+// after an anonymous question, until the next question's clearing.
+TEST_F(ResultsRoadTest, TheGridsLegendShowsExactlyWhileItsCellsShowAnswers)
+{
+    const auto evenReceipt = Resources::ThemeColour(QString(), QStringLiteral("Grid.2"));
+    const auto answerD = Resources::ThemeColour(QString(), QStringLiteral("Grid.4"));
+    const auto answerE = Resources::ThemeColour(QString(), QStringLiteral("Grid.5"));
+    const struct
+    {
+        bool showGridVotes;
+        bool anonymous;
+    } rows[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message() << "ShowGridVotes " << row.showGridVotes << (row.anonymous ? ", anonymous" : ""));
+        setSetting(QStringLiteral("ShowGridVotes"), row.showGridVotes);
+        frmCommand *bar = Wiring::commandBar();
+        const auto play = [bar] { bar->pressPlay(bar->visiblePage()); };
+        const auto settled = [] { return !ZizozevExtensions::changingAcceptance(); };
+        const auto question = [&](bool anonymous, int secondAnswer) {
+            if (anonymous)
+                bar->cmmFuncAction(QStringLiteral("Anonymous"));
+            play();
+            ASSERT_TRUE(waitFor(settled));
+            ASSERT_TRUE(AppState::InQuestion());
+            m_sim.press(0x000101, 3);
+            m_sim.press(0x000101, secondAnswer);
+            for (int k = 0; k < 6; ++k)
+                bar->pumpOnce();
+            play();
+            ASSERT_TRUE(waitFor(settled));
+            ASSERT_FALSE(AppState::InQuestion());
+        };
+        // What the grid shows after its question stopped: whether the legend
+        // stands, and the colour of the one cell.
+        const auto shown = [](bool &legend, QColor &cell) {
+            frmGrid *grid = frmGrid::existing();
+            ASSERT_TRUE(grid && grid->isVisible());
+            grid->grab(); // a paint places the legend
+            grid->grab();
+            legend = part<ClickCanvas>(grid, "clkColors")->isVisibleTo(grid);
+            QImage page(part<EventCanvas>(grid, "cvsVotes")->size(), QImage::Format_ARGB32_Premultiplied);
+            QPainter g(&page);
+            grid->cvsVotes_Paint(g);
+            cell = pixel(page, 3, 3);
+        };
+
+        question(row.anonymous, 4);
+        bool legend = false;
+        QColor cell;
+        shown(legend, cell);
+        const bool receipts = row.anonymous || !row.showGridVotes;
+        EXPECT_EQ(cell, receipts ? evenReceipt : answerD) << "two votes, the last D";
+        EXPECT_EQ(legend, !receipts);
+
+        // The next question, not anonymous, clears the receipts away.
+        question(false, 5);
+        shown(legend, cell);
+        EXPECT_EQ(cell, row.showGridVotes ? answerE : evenReceipt);
+        EXPECT_EQ(legend, row.showGridVotes);
+
+        delete bar;
+        dropWindows();
+        Voting::SetCurrentSession(std::make_shared<Lecture>(QString()));
+    }
 }
 
 } // namespace

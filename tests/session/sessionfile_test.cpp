@@ -223,6 +223,47 @@ TEST_F(SessionFileTest, BrowserStudentIDsKeepTheirOwnForm)
     EXPECT_EQ(back.poll(0)->uniqueVoteCount(), 3);
 }
 
+// A question whose start is held back has not been put to the class: the
+// file (and the participation it asks for) leaves its poll out until it
+// starts, or until a vote comes for it, which the file must keep.
+TEST_F(SessionFileTest, AQuestionHeldBackReachesTheFileOnlyOnceAsked)
+{
+    const struct
+    {
+        const char *what;
+        bool started;
+        bool voted;
+        qint32 written;
+    } rows[] = {
+        {"held back", false, false, 1},
+        {"held back, a browser vote came", false, true, 2},
+        {"started", true, false, 2},
+    };
+    int n = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString id = QStringLiteral("L26031411%1").arg(n++, 2, 10, QLatin1Char('0'));
+        Lecture s(id);
+        s.participationRequirement = 3; // every poll
+        s.newPoll(QStringLiteral("Asked"), QStringLiteral("A"))->start();
+        s.recordVote(1, kR1, 1.5, -1);
+        s.poll(0)->stop();
+        const auto held = s.newPoll(QStringLiteral("Held"), QStringLiteral("B"));
+        held->startHeldBack = true;
+        if (row.voted)
+            s.recordVote(2, QStringLiteral("b.student01"), 2.5, 1);
+        if (row.started)
+            held->start();
+        EXPECT_EQ(s.minimumParticipation(), row.written);
+        ASSERT_TRUE(s.save());
+        const Lecture back(id);
+        EXPECT_EQ(back.pollCount(), row.written);
+        const QByteArray file = readSessionFile(id + QStringLiteral(".csv"));
+        EXPECT_TRUE(file.contains(QStringLiteral("Min Reply = %1,").arg(row.written).toLatin1()));
+        EXPECT_EQ(file.contains("Held"), row.written == 2);
+    }
+}
+
 TEST_F(SessionFileTest, DeletedPollKeepsItsCorrectAnswer)
 {
     Lecture s(kID);

@@ -7,6 +7,7 @@
 #include "session/currentsession.h"
 #include "shell/frmwarnbasecode.h"
 #include "widgetpart.h"
+#include "windowstack.h"
 #include "support/gui/resources.h"
 #include "support/preferences.h"
 #include "support/ticks.h"
@@ -14,7 +15,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 
@@ -161,4 +164,56 @@ TEST_F(FrmWarnBasecodeTest, RunModalReturnsOnceTheWindowClosed)
     QTimer::singleShot(0, w, [w] { part<ClickCanvas>(w, "clkClose")->push(); });
     w->runModal();
     EXPECT_EQ(m_rollCallStarts, 1);
+}
+
+// While it is up, the warning stands above every window that opens after it,
+// so its Close button can always be pressed; boxes that must be answered
+// first, and menus, stay above it.
+TEST_F(FrmWarnBasecodeTest, StaysAboveEveryWindowThatOpensAfterIt)
+{
+    WindowStack stack;
+    QPointer<frmWarnBasecode> w = openFor(Voting::CurrentSession(true)->newPoll(QStringLiteral("Q"), QString()));
+    ASSERT_TRUE(w->isVisible());
+
+    const auto floating = [] {
+        auto *window = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+        window->setAttribute(Qt::WA_QuitOnClose, false);
+        return window;
+    };
+    const auto plain = [] {
+        auto *window = new QWidget();
+        window->setAttribute(Qt::WA_QuitOnClose, false);
+        return window;
+    };
+    const auto modalBox = [] {
+        auto *box = new QDialog();
+        box->setModal(true);
+        return static_cast<QWidget *>(box);
+    };
+    const auto menu = [] { return static_cast<QWidget *>(new QMenu()); };
+    const auto anotherWarning = [] { return static_cast<QWidget *>(new frmWarnBasecode()); };
+    const struct
+    {
+        const char *what;
+        std::function<QWidget *()> make;
+        bool warningOnTop;
+    } rows[] = {
+        {"a floating window", floating, true},
+        {"a plain window", plain, true},
+        {"a modal box", modalBox, false},
+        {"a menu", menu, false},
+        {"another warning", anotherWarning, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        QWidget *other = row.make();
+        other->show();
+        // What the show set going has run.
+        QApplication::sendPostedEvents();
+        EXPECT_EQ(stack.above(w, other), row.warningOnTop);
+        EXPECT_EQ(stack.above(other, w), !row.warningOnTop);
+        delete other;
+    }
+
+    delete w;
 }

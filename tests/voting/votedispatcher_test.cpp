@@ -8,6 +8,7 @@
 #include "fakeseams.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"
+#include "session/lecture.h"
 #include "session/modgeneralfunctions.h"
 #include "support/preferences.h"
 #include "support/zizozevchecksum.h"
@@ -189,6 +190,77 @@ TEST_F(DispatcherTest, InstructorEWithNoQuestionStartedYetIsNotAnonymous)
     ProcessVote(kInstructor, 5, false);
     TestEnv::finishStep();
     EXPECT_EQ(m_session.chartUpdates, 1);
+}
+
+// After a Resume the current poll is the session's first, and the question
+// counter stands after the last: whether the last question asked was
+// anonymous decides, as before the quit. E then sets no correct answer on
+// any question and saves nothing; an anonymous first poll never gets one
+// either, and with no anonymous question E steps as always.
+TEST_F(DispatcherTest, InstructorEAfterAResumeHeedsTheLastQuestionsAnonymity)
+{
+    const struct
+    {
+        const char *what;
+        bool firstAnonymous;
+        bool lastAnonymous;
+        qint32 firstAfter; // the first poll's correct answer after E E E
+        int saves;
+    } rows[] = {
+        {"the last question anonymous", false, true, 3, 0},
+        {"the first question anonymous", true, false, 0, 0},
+        {"no question anonymous", false, false, 5, 2},
+    };
+    int n = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString id = QStringLiteral("L26121209%1").arg(n++, 2, 10, QLatin1Char('0'));
+        {
+            Lecture before(id);
+            for (const bool anonymous : {row.firstAnonymous, row.lastAnonymous}) {
+                const auto poll = before.newPoll(QStringLiteral("Q"), anonymous ? QString() : QStringLiteral("C"));
+                poll->AnonymousPolling = anonymous;
+                poll->start();
+                before.recordVote(2, ZizozevChecksum::normalisedRemoteID(kStudent), 1.5, -1);
+                poll->stop();
+            }
+            ASSERT_TRUE(before.save());
+        }
+        const auto resumed = std::make_shared<Lecture>(id);
+        Voting::SetCurrentSession(resumed);
+        ASSERT_EQ(resumed->pollIndex(), 0);
+        ASSERT_EQ(resumed->QuestionIDX, 2);
+        ASSERT_EQ(resumed->arrAnonymousPolling(1), row.lastAnonymous);
+        const QByteArray file = resumed->fileBytes();
+        m_session.totals = 0;
+        for (int press = 0; press < 3; ++press) {
+            ProcessVote(kInstructor, 5, false);
+            TestEnv::finishStep();
+        }
+        EXPECT_EQ(resumed->poll(0)->correctAnswer(), row.firstAfter);
+        EXPECT_EQ(resumed->poll(1)->correctAnswer(), row.lastAnonymous ? 0 : 3);
+        EXPECT_EQ(m_session.totals, row.saves);
+        if (row.saves == 0)
+            EXPECT_EQ(Lecture(id).fileBytes(), file) << "the file as it was";
+    }
+}
+
+// A question the frequency-code warning holds back has not been asked: E
+// neither reveals its answer nor steps or saves it.
+TEST_F(DispatcherTest, InstructorELeavesAQuestionTheWarningHoldsBack)
+{
+    const auto held = Voting::CurrentSession(true)->newPoll(QStringLiteral("Q1"), QStringLiteral("C"));
+    m_ui.mode = 1;
+    m_ui.heldBack = true;
+    for (int press = 0; press < 3; ++press) {
+        ProcessVote(kInstructor, 5, false);
+        TestEnv::finishStep();
+    }
+    EXPECT_FALSE(held->showAnswer);
+    EXPECT_EQ(held->correctAnswer(), 3);
+    EXPECT_EQ(m_session.totals, 0);
+    EXPECT_EQ(m_session.chartUpdates, 0);
+    EXPECT_TRUE(m_ui.calls.isEmpty());
 }
 
 TEST_F(DispatcherTest, StudentVotesDuringAQuestionAreRecordedAndGridded)

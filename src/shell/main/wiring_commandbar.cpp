@@ -21,6 +21,11 @@ public:
     void pushOK() override { commandBar()->pressOK(); }
     void pushGraph(int page) override { commandBar()->pressGraph(page); }
     void pushInc() override { commandBar()->pressInc(); }
+    bool questionHeldBack() override
+    {
+        frmCommand *bar = frmCommand::existing();
+        return bar && bar->waitingPoll();
+    }
 };
 
 class BarTotals final : public TotalsPoster

@@ -73,11 +73,12 @@ void connectBarToResults(frmCommand *bar)
         // expose it, and its first drawing fills the whole window: the chart
         // and the grid opened in one step make that step as long as both.
         // The grid opens one heartbeat period after the chart, when the
-        // chart has been drawn; a vote coming first opens it at once.
+        // chart has been drawn, with this question's clearing (which shows
+        // it only as "ShowGrid" says); a vote coming first opens it at once.
         if (chart && !frmGrid::existing()) {
             QTimer::singleShot(FadeWindow::uiTimer()->period(), bar, [chart] {
                 if (chart && !chart->isClosed() && !frmGrid::existing())
-                    frmGrid::instance();
+                    frmGrid::instance()->clearVotes();
             });
             return;
         }
