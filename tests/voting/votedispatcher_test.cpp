@@ -240,8 +240,9 @@ TEST_F(DispatcherTest, InstructorEAfterAResumeHeedsTheLastQuestionsAnonymity)
         EXPECT_EQ(resumed->poll(0)->correctAnswer(), row.firstAfter);
         EXPECT_EQ(resumed->poll(1)->correctAnswer(), row.lastAnonymous ? 0 : 3);
         EXPECT_EQ(m_session.totals, row.saves);
-        if (row.saves == 0)
+        if (row.saves == 0) {
             EXPECT_EQ(Lecture(id).fileBytes(), file) << "the file as it was";
+        }
     }
 }
 
