@@ -4,6 +4,7 @@
 #include "basestation/zizozevextensions.h"
 #include "commandbar/frmcommand.h"
 #include "results/frmhistogram.h"
+#include "roster/gui/frmregister.h"
 #include "session/currentsession.h"
 #include "settings/frmprefs.h"
 #include "shell/frmwelcome.h"
@@ -27,6 +28,18 @@ bool questionRunning()
     return session && session->runningPoll();
 }
 
+// The base set up anew with the settings as they now stand. That ends its
+// acceptance of votes, so what was taking votes without a question takes
+// them again: roll call, else the idle bar for the Retrieve Remote ID window.
+void resetBase()
+{
+    ZizozevExtensions::ResetBase();
+    if (frmRegister *rollCall = frmRegister::existing(); rollCall && rollCall->isRunning())
+        rollCall->baseWasReset();
+    else if (frmCommand *bar = frmCommand::existing())
+        bar->baseWasReset();
+}
+
 // Resetting the base forgets it, and the base stops taking votes until it is
 // set up again: while a question runs the reset waits for its end, so the
 // settings window never silently ends a question's voting.
@@ -37,7 +50,7 @@ public:
     {
         if (!questionRunning()) {
             stop();
-            ZizozevExtensions::ResetBase();
+            resetBase();
             return;
         }
         if (m_timer && m_timer->isActive())
@@ -50,7 +63,7 @@ public:
                 if (questionRunning())
                     return;
                 stop();
-                ZizozevExtensions::ResetBase();
+                resetBase();
             });
         }
         m_timer->start();
