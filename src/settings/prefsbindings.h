@@ -4,7 +4,9 @@
 // takes as meant is kept, and the window shows it as near as it can (a remote
 // ID without its "#", no button for a course system it has none for); only a
 // value no reader takes as meant is shown as the key's default (and the
-// action log says so), and committing writes that default in its place.
+// action log says so), and committing writes that default in its place. A
+// key the table lacks shows its default too, and a commit stores it, so
+// what the window showed is what the program uses.
 #pragma once
 
 #include "support/dictionary.h"

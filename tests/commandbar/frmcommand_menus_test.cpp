@@ -206,6 +206,36 @@ TEST_F(FrmCommandMenusTest, SettingsClosedDuringAQuestionLetTheBaseTakeVotesUnti
     QTRY_VERIFY_WITH_TIMEOUT((pump(), m_sim->frequencyCode() == QStringLiteral("CA")), 20000);
 }
 
+// A new course's settings file has no "Timer": the settings window shows
+// "00:30" for it, and a question after "Count down from" is committed runs
+// that long, votes and all, instead of ending at its first step.
+TEST_F(FrmCommandMenusTest, ACountDownChosenForAFreshCourseRunsTheTimeTheSettingsShowed)
+{
+    frmCommand *bar = openBar();
+    bar->show();
+    bar->cmmFuncAction(QStringLiteral("Settings"));
+    frmPrefs *prefs = openSettingsWindow();
+    ASSERT_NE(prefs, nullptr);
+    ASSERT_EQ(prefs->findChild<DictionaryEditField *>(QStringLiteral("txtPref_1"))->text(), QStringLiteral("00:30"));
+    prefs->findChild<DictionaryRadioButton *>(QStringLiteral("optPref_13"))->click(); // "Count down from"
+    prefs->HandleButtonAction(frmPrefs::SetForCourse);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    play();
+    const auto poll = currentPoll();
+    ASSERT_TRUE(poll && poll->running());
+    m_sim->press(0x12ABCD, 2);
+    pump();
+    m_ticks.advance(29 * 60);
+    bar->pumpOnce();
+    EXPECT_TRUE(poll->running());
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
+    m_ticks.advance(61);
+    bar->pumpOnce();
+    EXPECT_FALSE(poll->running());
+    EXPECT_EQ(poll->uniqueVoteCount(), 1);
+}
+
 TEST_F(FrmCommandMenusTest, TheResultsButtonShowsAndHidesTheChart)
 {
     frmCommand *bar = openBar();
