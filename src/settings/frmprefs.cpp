@@ -672,7 +672,9 @@ void frmPrefs::HandleButtonAction(int action)
     if (action == SetForCourse || action == SetForSession) {
         if (const auto session = Voting::CurrentSession(false)) {
             session->participationRequirement = Preferences::PrefsInt(QStringLiteral("ParticipationRequirement"), 1);
-            session->participationPoints = Preferences::PrefsDouble(QStringLiteral("ParticipationPoints"), 1);
+            // The running session scores whole participation points; a
+            // session made later reads the setting, fraction and all.
+            session->participationPoints = Preferences::PrefsInt(QStringLiteral("ParticipationPoints"), 1);
         }
         modGeneralFunctions::webState().strCurrentCourseName = Preferences::PrefsText(QStringLiteral("CourseName"), QString());
     }
