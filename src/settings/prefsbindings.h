@@ -46,7 +46,9 @@ enum class FieldRule {
     Timer,     // minutes and seconds: typed from the menu, 00:15 to 04:00;
                // stored, any time the clock runs (or whole seconds)
     Points,    // typed: up to three digits, a point and up to two decimals;
-               // stored, any number, or nothing (read as 0)
+               // stored, any number (also with an exponent, or a truth
+               // value, which the readers take as 1 or 0), or nothing
+               // (read as 0)
 };
 
 struct Field

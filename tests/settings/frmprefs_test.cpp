@@ -412,6 +412,31 @@ TEST_F(FrmPrefsTest, StoredFormsSomeReaderTakesAreShownAsNearAsTheWindowCanAndKe
     EXPECT_FALSE(LogFileUtils::RecentActions(s("\n")).contains(s("Settings window:")));
 }
 
+// Points in forms the window cannot show as typed, which the points'
+// readers take as numbers all the same: shown as those numbers, kept as
+// stored by a commit, and never logged as values nothing reads.
+TEST_F(FrmPrefsTest, PointsTheReadersTakeAreShownAsTheirNumbersAndKept)
+{
+    set("PerformanceCorrectChoice", s("1e5"));
+    set("PerformanceAnyChoice", false);
+    set("ParticipationPoints", s("True"));
+    open();
+    EXPECT_EQ(edit(4)->text(), s("100000"));
+    EXPECT_EQ(edit(3)->text(), s("0"));
+    EXPECT_EQ(edit(2)->text(), s("1"));
+    m_window->HandleButtonAction(frmPrefs::SetForCourse);
+    EXPECT_TRUE(gone());
+    restart();
+    EXPECT_EQ(value("PerformanceCorrectChoice"), QVariant(s("1e5")));
+    EXPECT_EQ(value("PerformanceAnyChoice"), QVariant(false));
+    EXPECT_EQ(value("ParticipationPoints"), QVariant(s("True")));
+    PollData poll(s("Q1"), s("B"));
+    EXPECT_EQ(poll.scoreForVote(2), 100000.0);
+    EXPECT_EQ(poll.scoreForVote(1), 0.0);
+    EXPECT_DOUBLE_EQ(Lecture(QString()).participationPoints, 1.0);
+    EXPECT_FALSE(LogFileUtils::RecentActions(s("\n")).contains(s("Settings window:")));
+}
+
 TEST_F(FrmPrefsTest, CancelPutsBackOnlyTheWindowsKeys)
 {
     set("CourseName", s("Biology"));
