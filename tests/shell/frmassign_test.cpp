@@ -221,10 +221,7 @@ TEST_F(FrmAssignTest, PressesStillShowAfterAVisitToTheBarsSettings)
     for (const auto &visit : visits) {
         SCOPED_TRACE(visit.name);
         bar->cmdPrefs_Action();
-        frmPrefs *prefs = nullptr;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *p = qobject_cast<frmPrefs *>(top); p && p->isVisible())
-                prefs = p;
+        frmPrefs *prefs = shownWindow<frmPrefs>();
         ASSERT_NE(prefs, nullptr);
         prefs->HandleButtonAction(visit.action);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -120,10 +120,7 @@ protected:
     static void visitSettings(frmCommand *bar, frmPrefs::ButtonAction action)
     {
         bar->cmdPrefs_Action();
-        frmPrefs *prefs = nullptr;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *p = qobject_cast<frmPrefs *>(top); p && p->isVisible())
-                prefs = p;
+        frmPrefs *prefs = shownWindow<frmPrefs>();
         ASSERT_NE(prefs, nullptr);
         prefs->HandleButtonAction(action);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
