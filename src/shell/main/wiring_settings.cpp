@@ -28,6 +28,14 @@ bool questionRunning()
     return session && session->runningPoll();
 }
 
+// A question runs, or the base has not yet answered a start or stop of its
+// acceptance (the remote look-up's begins again as a question ends): the
+// reset waits, so that what the answer starts is not ended unseen.
+bool resetMustWait()
+{
+    return questionRunning() || ZizozevExtensions::changingAcceptance();
+}
+
 // The base set up anew with the settings as they now stand. That ends its
 // acceptance of votes, so what was taking votes without a question takes
 // them again: roll call, else the idle bar for the Retrieve Remote ID window.
@@ -48,19 +56,21 @@ class BaseResetAfterQuestion final
 public:
     void request()
     {
-        if (!questionRunning()) {
+        if (!resetMustWait()) {
             stop();
             resetBase();
             return;
         }
         if (m_timer && m_timer->isActive())
             return;
-        LogFileUtils::LogAction(QStringLiteral("Settings: the base takes the new settings when the running question stops"));
+        if (questionRunning())
+            LogFileUtils::LogAction(
+                QStringLiteral("Settings: the base takes the new settings when the running question stops"));
         if (!m_timer) {
             m_timer = new QTimer(QCoreApplication::instance());
             m_timer->setInterval(250);
             QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] {
-                if (questionRunning())
+                if (resetMustWait())
                     return;
                 stop();
                 resetBase();
