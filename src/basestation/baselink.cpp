@@ -412,6 +412,13 @@ void Link::resetBase()
 {
     submit(Kind::Command, [] { Internal::resetBaseNow(); });
     m_lookedUp = false;
+    // The initialisation the next look-up runs ends the base's acceptance
+    // (its poll stop): a base still marked would answer a start with
+    // "accepting" at once and take no vote. A stop is refused as for any
+    // base not accepting.
+    ++m_resets;
+    if (m_pollingBases)
+        m_pollingBases.emplace();
 }
 
 std::shared_ptr<bool> Link::submitRequest(const TdxPtr &base)
@@ -531,13 +538,16 @@ void Link::startAcceptingThen(const TdxPtr &base, QObject *context, Done done)
     auto ok = std::make_shared<bool>(false);
     const TicketPtr ticket = submitEnable(base, ok);
     ++m_changingAcceptance;
-    whenDone(ticket, [this, base, ok, context = QPointer<QObject>(context), done = std::move(done)] {
+    whenDone(ticket, [this, base, ok, resets = m_resets, context = QPointer<QObject>(context), done = std::move(done)] {
         --m_changingAcceptance;
         absorb();
-        if (*ok)
+        // Reset since it was asked: the base is set up anew, and that stops
+        // what this start began.
+        const bool accepting = *ok && resets == m_resets;
+        if (accepting)
             noteAccepting(base);
         if (context)
-            done(*ok);
+            done(accepting);
     });
 }
 
@@ -672,6 +682,7 @@ void Link::reset()
     m_stopping = false;
     m_changingAcceptance = 0;
     m_delivering = 0;
+    m_resets = 0;
     m_pollingBases.reset();
     m_continuations.clear();
     delete m_continuationTimer;

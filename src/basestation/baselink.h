@@ -81,6 +81,9 @@ public:
     // Why the last look-up found no base (the device manager's words);
     // empty when it found one or has no reason to give.
     QString whyNoBase() const { return m_whyNone; }
+    // The next look-up initialises the base again, which stops its
+    // acceptance of votes: no base counts as accepting from here on, and a
+    // start asked before the reset and answered after it marks none.
     void resetBase();
     bool quitting() const { return m_quitting; }
 
@@ -213,6 +216,9 @@ private:
     bool m_stopping = false;
     int m_changingAcceptance = 0;
     int m_delivering = 0;
+    // Resets so far: a start answered after a reset it was asked before
+    // leaves no mark.
+    int m_resets = 0;
     std::optional<ZizozevExtensions::Internal::HandleSet> m_pollingBases;
     std::vector<Continuation> m_continuations;
     QTimer *m_continuationTimer = nullptr;

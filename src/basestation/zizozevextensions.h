@@ -34,7 +34,9 @@ using BaseStation::OptionalBlock;
 // lost-base alert ("Retry"/"Quit") runs inside, with the running poll
 // stopped and the session saved first.
 TdxPtr ZizozevBase(bool retry);
-// Forgets the base so that the next look-up initialises it again.
+// Forgets the base so that the next look-up initialises it again. That
+// initialisation stops the base taking votes, so from the reset on no base
+// counts as accepting them: whoever needs votes starts acceptance anew.
 void ResetBase();
 bool quiting();
 

@@ -183,6 +183,15 @@ void frmCommand::startRemoteLookup()
     requestUIUpdates();
 }
 
+void frmCommand::baseWasReset()
+{
+    // A question being asked starts acceptance itself, and roll call has its
+    // own.
+    if (AppState::state().AssigningRemote && !AppState::state().Registering && mode == Mode::Idle
+        && !modGeneralFunctions::state().blnPollStart)
+        startRemoteLookup();
+}
+
 void frmCommand::stopVoteIntake()
 {
     m_intakeStopped = true;

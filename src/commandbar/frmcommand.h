@@ -151,6 +151,9 @@ public:
     // votes without a poll and the bar registers with the heartbeat, so the
     // pump reads presses for that window.
     void startRemoteLookup();
+    // The base was set up anew (the settings window's reset), which ended its
+    // acceptance of votes: an idle bar starts the remote look-up's again.
+    void baseWasReset();
     // The program ends without asking (its close steps, a signal): the base
     // stops accepting votes, which stops and saves a running question; a
     // poll still running without a base is stopped and saved too.

@@ -13,6 +13,9 @@ struct State
     bool Registering = false;
     // The results chart is to be shown.
     bool ShowingGraph = false;
+    // A class session was started from the welcome window: a later Start or
+    // Resume goes on with the session open, telling no one of a new start.
+    bool SessionStarted = false;
 };
 State &state();
 

@@ -600,21 +600,25 @@ void frmPrefs::openBrowserVotingSetup()
 
 // --- Commit and cancel ----------------------------------------------------------
 
-bool frmPrefs::repairBadValues()
+void frmPrefs::storeShownValues()
 {
+    // What the window shows is what a commit leaves in use: a key the table
+    // lacks takes the value the window showed for it (a count-down of
+    // "00:30", one point for the correct answer), where the program's own
+    // readers would take something else in its absence; a bad value is
+    // replaced by what was shown in its place. Values some reader takes
+    // stay as they are.
     Dictionary &table = *settingsTable();
-    bool repaired = false;
     for (const QString &key : PrefsBindings::boundKeys()) {
         bool bad = false;
         const QString shown = PrefsBindings::shownValue(table, key, &bad);
-        if (!bad)
+        if (table.hasKey(key) && !bad)
             continue;
-        LogFileUtils::LogAction(QStringLiteral("Settings window: \"%1\" stored as \"%2\"").arg(
-            key, key.compare(QStringLiteral("WebCode"), Qt::CaseInsensitive) == 0 ? QStringLiteral("...") : shown));
+        if (bad)
+            LogFileUtils::LogAction(QStringLiteral("Settings window: \"%1\" stored as \"%2\"").arg(
+                key, key.compare(QStringLiteral("WebCode"), Qt::CaseInsensitive) == 0 ? QStringLiteral("...") : shown));
         table.setValue(key, shown);
-        repaired = true;
     }
-    return repaired;
 }
 
 void frmPrefs::restoreBoundKeys()
@@ -639,7 +643,7 @@ void frmPrefs::HandleButtonAction(int action)
     const QString zentrel = QString::number(m_zentrelRow);
     switch (action) {
     case SetForCourse: {
-        repairBadValues();
+        storeShownValues();
         Preferences::PrefsSetValue(QStringLiteral("Zentrel"), zentrel);
         QString why;
         if (!Preferences::PrefsSave(&why)) {
@@ -657,7 +661,7 @@ void frmPrefs::HandleButtonAction(int action)
         break;
     }
     case SetForSession:
-        repairBadValues();
+        storeShownValues();
         Preferences::PrefsSaveSingleValue(QStringLiteral("Zentrel"), zentrel);
         break;
     default:
@@ -668,7 +672,9 @@ void frmPrefs::HandleButtonAction(int action)
     if (action == SetForCourse || action == SetForSession) {
         if (const auto session = Voting::CurrentSession(false)) {
             session->participationRequirement = Preferences::PrefsInt(QStringLiteral("ParticipationRequirement"), 1);
-            session->participationPoints = Preferences::PrefsDouble(QStringLiteral("ParticipationPoints"), 1);
+            // The running session scores whole participation points; a
+            // session made later reads the setting, fraction and all.
+            session->participationPoints = Preferences::PrefsInt(QStringLiteral("ParticipationPoints"), 1);
         }
         modGeneralFunctions::webState().strCurrentCourseName = Preferences::PrefsText(QStringLiteral("CourseName"), QString());
     }

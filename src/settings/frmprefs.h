@@ -115,7 +115,7 @@ private:
     void showSample(int which);
     void closeHelpWindow();
     void restoreBoundKeys();
-    bool repairBadValues();
+    void storeShownValues();
 
     QPointer<QWidget> m_winFrom;
     QPointer<winHelp> m_helpWindow;

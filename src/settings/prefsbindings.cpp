@@ -48,6 +48,27 @@ std::optional<double> numberIn(const QVariant &v)
     }
 }
 
+// A points value in a form no one types but the points' readers take as a
+// number all the same: an exponent ("1e5" is 100000), or a truth value (True
+// is 1, False 0), stored as such or as its text.
+std::optional<double> pointsIn(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? 1.0 : 0.0;
+    if (v.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString t = v.toString().trimmed();
+    if (same(t, QStringLiteral("True")))
+        return 1.0;
+    if (same(t, QStringLiteral("False")))
+        return 0.0;
+    if (!matches(QStringLiteral("[+-]?(\\d+(\\.\\d*)?|\\.\\d+)[eE][+-]?\\d+"), t))
+        return std::nullopt;
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+}
+
 // A count-down time the clock runs: minutes and seconds, or whole seconds,
 // of at least one second.
 bool clockRuns(const QString &text)
@@ -91,7 +112,13 @@ QString fieldShows(const Field &f, const QVariant &stored)
         // Emptied, a points field is read as 0 points.
         if (text.trimmed().isEmpty() && !boolean)
             return QStringLiteral("");
-        return numberIn(stored) ? text.trimmed() : QString();
+        if (numberIn(stored))
+            return text.trimmed();
+        // Shown as the number the points' readers take it for; stored as
+        // it is until the instructor types another.
+        if (const std::optional<double> n = pointsIn(stored))
+            return QString::number(*n, 'g', 15);
+        return QString();
     }
     return QString();
 }

@@ -4,7 +4,9 @@
 // takes as meant is kept, and the window shows it as near as it can (a remote
 // ID without its "#", no button for a course system it has none for); only a
 // value no reader takes as meant is shown as the key's default (and the
-// action log says so), and committing writes that default in its place.
+// action log says so), and committing writes that default in its place. A
+// key the table lacks shows its default too, and a commit stores it, so
+// what the window showed is what the program uses.
 #pragma once
 
 #include "support/dictionary.h"
@@ -44,7 +46,9 @@ enum class FieldRule {
     Timer,     // minutes and seconds: typed from the menu, 00:15 to 04:00;
                // stored, any time the clock runs (or whole seconds)
     Points,    // typed: up to three digits, a point and up to two decimals;
-               // stored, any number, or nothing (read as 0)
+               // stored, any number (also with an exponent, or a truth
+               // value, which the readers take as 1 or 0), or nothing
+               // (read as 0)
 };
 
 struct Field

@@ -6,6 +6,7 @@
 #include "support/eventscripts.h"
 #include "webvoting/modgeneralfunctions.h"
 #include "webvoting/xmlescape.h"
+#include "session/appstate.h"
 #include "session/currentsession.h"
 #include "session/lecture.h"
 #include "session/sessionfolder.h"
@@ -27,6 +28,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -263,10 +266,17 @@ void frmWelcome::HandleSessionStart()
                              + QStringLiteral(" until the course folder can be written again."));
     }
     Voting::CurrentSession(true)->lectureID();
-    EventScripts::TriggeredEvent(QStringLiteral("SessionStart"), {}, 0);
-    if (!modGeneralFunctions::webState().blnPlayAsOutvane && modGeneralFunctions::webVotingEnabled()) {
-        if (!modGeneralFunctions::WsStartSession(sessionStartPayload(modGeneralFunctions::webState().strCurrentCourseName)))
-            LogFileUtils::LogAction(QStringLiteral("Browser-voting session not opened"));
+    // Started before in this run (the Retrieve Remote ID window's "Start
+    // Session…" reaches this window in mid-class): the class goes on with
+    // the session open, and the scripts and the web service, which count
+    // starts, hear of none.
+    if (!std::exchange(AppState::state().SessionStarted, true)) {
+        EventScripts::TriggeredEvent(QStringLiteral("SessionStart"), {}, 0);
+        if (!modGeneralFunctions::webState().blnPlayAsOutvane && modGeneralFunctions::webVotingEnabled()) {
+            if (!modGeneralFunctions::WsStartSession(
+                    sessionStartPayload(modGeneralFunctions::webState().strCurrentCourseName)))
+                LogFileUtils::LogAction(QStringLiteral("Browser-voting session not opened"));
+        }
     }
     clickedStart = true;
     close();
@@ -282,6 +292,14 @@ void frmWelcome::clkResume_Action()
     // is read here.
     if (!CourseAccess::mayWrite())
         return;
+    // A session with a question in it (running, waiting to start, or asked)
+    // is this class's: taking up a stored one under it would lose a running
+    // question. It goes on, as Start does.
+    if (const auto open = Voting::CurrentSession(false); open && open->pollCount() > 0) {
+        LogFileUtils::LogAction(QStringLiteral("Resume: the open session %1 goes on").arg(open->lectureID()));
+        clkStart->Push();
+        return;
+    }
     std::shared_ptr<Lecture> recent = Lecture::mostRecentLecture();
     if (!recent) {
         DialogUtils::FMsgBox(QStringLiteral("Can't find previous log session data\n\nEnsure it is in the SessionData "
@@ -321,7 +339,9 @@ void frmWelcome::clkRegister_Action()
 void frmWelcome::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    if (!clickedStart) {
+    // Closed before any session started, the program ends; opened again in
+    // mid-class, the window goes and the class goes on.
+    if (!clickedStart && !AppState::state().SessionStarted) {
         if (App *app = App::instance())
             app->quit();
     }

@@ -3,6 +3,9 @@
 // a circular Start button. Start needs a connected base, raises
 // "SessionStart", opens the browser-voting session when that is on, closes
 // the window and shows the command bar. Closing it before a start quits.
+// Reached again in mid-class, Start and Resume go on with the session open
+// (Resume takes up a stored session only while the open one holds no
+// question) and repeat no start; closing it then only closes it.
 #pragma once
 
 #include <QWidget>

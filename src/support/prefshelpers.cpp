@@ -33,7 +33,9 @@ qint32 countDownTime()
     } else {
         result = VariantConv::realToInt32(VariantConv::leadingNumber(parts.at(0).trimmed()));
     }
-    return qint32(result);
+    // A clock started at zero or below would end the question at its first
+    // step, before anyone could answer.
+    return result > 0 ? qint32(result) : kDefaultCountDown;
 }
 
 } // namespace PrefsHelpers

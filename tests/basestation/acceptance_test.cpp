@@ -127,6 +127,33 @@ TEST_F(AcceptanceTest, StopBeforeAnyStartRunsTheWholeSequenceWithoutASession)
     EXPECT_TRUE(actions().filter(QStringLiteral("Question Statistics")).isEmpty());
 }
 
+// The reset makes the next look-up set the base up anew, which ends its
+// acceptance: from the reset on the base counts as not accepting, so the
+// next start sends the enable sequence instead of answering at once, and a
+// stop is refused as for any base not accepting.
+TEST_F(AcceptanceTest, AResetEndsTheBasesAcceptanceAndTheNextStartBeginsItAgain)
+{
+    ASSERT_TRUE(startedAcceptingVotes(m_base));
+    ASSERT_TRUE(m_sim->acceptingVotes());
+    ResetBase();
+    EXPECT_FALSE(acceptingVotes(m_base));
+    ASSERT_EQ(ZizozevBase(true), m_base) << "the same base, set up anew";
+    EXPECT_FALSE(m_sim->acceptingVotes());
+
+    forget();
+    EXPECT_FALSE(stoppedAcceptingVotes(m_base));
+    EXPECT_EQ(actions(), QStringList{QStringLiteral("Fail on 00")});
+    ASSERT_TRUE(startedAcceptingVotes(m_base));
+    EXPECT_EQ(sent(), kStart);
+    EXPECT_TRUE(acceptingVotes(m_base));
+    EXPECT_TRUE(m_sim->acceptingVotes());
+    m_sim->press(0x100001, 2);
+    const auto poll = Voting::CurrentSession(true)->newPoll(QStringLiteral("Q1"), QStringLiteral("A"));
+    poll->start();
+    ASSERT_TRUE(stoppedAcceptingVotes(m_base));
+    EXPECT_EQ(poll->uniqueVoteCount(), 1) << "the press after the new start is taken";
+}
+
 TEST_F(AcceptanceTest, RefusedStepsOfTheStop)
 {
     const struct

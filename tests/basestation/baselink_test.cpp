@@ -453,6 +453,33 @@ TEST_F(LinkThreadTest, ALookUpQueuedBeforeAResetIsNotReusedAfterIt)
         << "the reset base was initialised again, frequency first";
 }
 
+// A start asked before a reset but answered after it: the reset's new set-up
+// of the base ends what the start began, so the base is not marked as
+// accepting, and the start's caller hears it failed.
+TEST_F(LinkThreadTest, AStartAnsweredAfterAResetLeavesNoMark)
+{
+    const TdxPtr base = ZizozevBase(true);
+    ASSERT_NE(base, nullptr);
+    settle();
+    QObject context;
+    std::optional<bool> started;
+    m_gate.shut();
+    startAcceptingVotes(base, &context, [&](bool ok) { started = ok; });
+    ASSERT_TRUE(m_gate.holding()) << "the start is under way on the link's thread";
+    ResetBase();
+    m_gate.open();
+    ASSERT_TRUE(waitFor([&] { return started.has_value(); }));
+    EXPECT_FALSE(*started);
+    EXPECT_FALSE(acceptingVotes(base));
+    ASSERT_EQ(ZizozevBase(true), base);
+    settle();
+    EXPECT_FALSE(m_sim->acceptingVotes()) << "the base set up anew takes no votes";
+
+    // A start now begins acceptance for real.
+    ASSERT_TRUE(startedAcceptingVotes(base));
+    EXPECT_TRUE(m_sim->acceptingVotes());
+}
+
 // The command bar's start and stop: the call returns while the link is still
 // busy with the base, and the bar's continuation runs on the window thread
 // once the base has answered, with the same wire sequence and outcome as a

@@ -1,8 +1,14 @@
 // The bar's function and question menus and the windows its internal
 // commands open.
 #include "barfixture.h"
+#include "gatedbase.h"
+#include "waitfor.h"
 #include "widgetpart.h"
 
+#include "basestation/baselink.h"
+#include "basestation/protocol.h"
+#include "basestation/zizozevextensions.h"
+#include "support/logfileutils.h"
 #include "voting/votedispatcher.h"
 #include "commandbar/frmcommand.h"
 #include "commandbar/webvotinglink.h"
@@ -204,6 +210,79 @@ TEST_F(FrmCommandMenusTest, SettingsClosedDuringAQuestionLetTheBaseTakeVotesUnti
     play();
     EXPECT_FALSE(poll->running());
     QTRY_VERIFY_WITH_TIMEOUT((pump(), m_sim->frequencyCode() == QStringLiteral("CA")), 20000);
+}
+
+// A new course's settings file has no "Timer": the settings window shows
+// "00:30" for it, and a question after "Count down from" is committed runs
+// that long, votes and all, instead of ending at its first step.
+TEST_F(FrmCommandMenusTest, ACountDownChosenForAFreshCourseRunsTheTimeTheSettingsShowed)
+{
+    frmCommand *bar = openBar();
+    bar->show();
+    bar->cmmFuncAction(QStringLiteral("Settings"));
+    frmPrefs *prefs = openSettingsWindow();
+    ASSERT_NE(prefs, nullptr);
+    ASSERT_EQ(prefs->findChild<DictionaryEditField *>(QStringLiteral("txtPref_1"))->text(), QStringLiteral("00:30"));
+    prefs->findChild<DictionaryRadioButton *>(QStringLiteral("optPref_13"))->click(); // "Count down from"
+    prefs->HandleButtonAction(frmPrefs::SetForCourse);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    play();
+    const auto poll = currentPoll();
+    ASSERT_TRUE(poll && poll->running());
+    m_sim->press(0x12ABCD, 2);
+    pump();
+    m_ticks.advance(29 * 60);
+    bar->pumpOnce();
+    EXPECT_TRUE(poll->running());
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
+    m_ticks.advance(61);
+    bar->pumpOnce();
+    EXPECT_FALSE(poll->running());
+    EXPECT_EQ(poll->uniqueVoteCount(), 1);
+}
+
+// With the link on its own thread, as the program runs it: the settings
+// window closes while the base is still answering the start of the remote
+// look-up's acceptance. The reset waits for that answer, then sets the base
+// up anew and the look-up's acceptance begins again; no start is reported
+// as failed.
+TEST_F(FrmCommandMenusTest, SettingsClosedWhileTheBaseAnswersAStartResetItOnceTheAnswerIsIn)
+{
+    Gate gate;
+    GatedManager gated(m_sim->deviceManager(), gate);
+    Seam<BaseStation::DeviceManager>::Scoped installed(&gated);
+    BaseStation::Link &link = BaseStation::Link::inUse();
+    link.reset();
+    link.startThread();
+    frmCommand *bar = openBar();
+    ASSERT_NE(ZizozevExtensions::ZizozevBase(true), nullptr);
+    ASSERT_TRUE(link.waitIdle(30000));
+    AppState::state().AssigningRemote = true;
+
+    bar->cmmFuncAction(QStringLiteral("Settings"));
+    frmPrefs *prefs = openSettingsWindow();
+    ASSERT_NE(prefs, nullptr);
+    gate.shut();
+    bar->startRemoteLookup();
+    ASSERT_TRUE(gate.holding()) << "the start is under way on the link's thread";
+    m_sim->clearReceived();
+    prefs->HandleButtonAction(frmPrefs::Cancel);
+    gate.open();
+    const auto setUpAnew = [this] {
+        for (const BaseSim::Block &block : m_sim->commands())
+            if (block[0] == BaseProtocol::CommandLead && block[1] == BaseProtocol::Status)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        return setUpAnew() && !ZizozevExtensions::changingAcceptance() && link.jobsWaiting() == 0
+               && m_sim->acceptingVotes();
+    }));
+    EXPECT_FALSE(LogFileUtils::RecentActions(QStringLiteral("\n")).contains(QStringLiteral("Couldn't start")));
+    AppState::state().AssigningRemote = false;
+    ASSERT_TRUE(link.waitIdle(30000));
+    link.reset();
 }
 
 TEST_F(FrmCommandMenusTest, TheResultsButtonShowsAndHidesTheChart)

@@ -10,6 +10,8 @@
 #include "support/gui/systemopener.h"
 #include "support/logfileutils.h"
 #include "support/preferences.h"
+#include "support/prefshelpers.h"
+#include "support/variantconv.h"
 #include "testenv.h"
 #include "uikit/clickcanvas.h"
 #include "uikit/dictionarycontrols.h"
@@ -282,6 +284,57 @@ TEST_F(FrmPrefsTest, ACommitStoresTheDefaultInPlaceOfABadValue)
         EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line;
 }
 
+// A new course's settings file holds none of the window's keys. What the
+// window shows for them is what a commit leaves in use: counting down from
+// the "00:30" shown, one point for the correct answer as shown. A Cancel
+// leaves the table and the file as they were.
+TEST_F(FrmPrefsTest, AKeyTheTableLacksIsCommittedAsTheWindowShowsIt)
+{
+    const struct
+    {
+        const char *name;
+        frmPrefs::ButtonAction action;
+    } visits[] = {{"Set For This Session", frmPrefs::SetForSession}, {"Set For Course", frmPrefs::SetForCourse}};
+    for (const auto &visit : visits) {
+        SCOPED_TRACE(visit.name);
+        TestEnv::resetSettings();
+        open();
+        EXPECT_EQ(edit(1)->text(), s("00:30"));
+        EXPECT_EQ(edit(4)->text(), s("1"));
+        radio(13)->click(); // "Count down from"
+        m_window->HandleButtonAction(visit.action);
+        EXPECT_TRUE(gone());
+        if (visit.action == frmPrefs::SetForCourse)
+            restart();
+        EXPECT_EQ(value("TimerMode").toString(), s("Down"));
+        EXPECT_EQ(value("Timer").toString(), s("00:30"));
+        EXPECT_EQ(PrefsHelpers::countDownTime(), 30);
+        EXPECT_EQ(value("PerformanceCorrectChoice").toString(), s("1"));
+        PollData poll(s("Q1"), s("B"));
+        EXPECT_EQ(poll.scoreForVote(2), 1.0);
+        EXPECT_EQ(poll.scoreForVote(3), 0.0);
+        // Every other key the window binds now holds what it showed.
+        for (const QString &key : PrefsBindings::boundKeys()) {
+            if (key == s("TimerMode"))
+                continue;
+            EXPECT_TRUE(Preferences::PrefsDictionary().hasKey(key)) << qPrintable(key);
+            EXPECT_EQ(VariantConv::toText(Preferences::PrefsValue(key, QVariant())),
+                      PrefsBindings::shownValue(Dictionary(), key))
+                << qPrintable(key);
+        }
+        EXPECT_FALSE(LogFileUtils::RecentActions(s("\n")).contains(s("Settings window: \"")));
+    }
+
+    TestEnv::resetSettings();
+    open();
+    radio(13)->click();
+    m_window->HandleButtonAction(frmPrefs::Cancel);
+    EXPECT_TRUE(gone());
+    EXPECT_EQ(Preferences::PrefsDictionary().count(), 0);
+    EXPECT_FALSE(QFile::exists(Preferences::storeFile()));
+    EXPECT_EQ(PrefsHelpers::countDownTime(), -1);
+}
+
 TEST_F(FrmPrefsTest, StoredFormsSomeReaderTakesAreShownAsNearAsTheWindowCanAndKeptByEveryCommit)
 {
     struct Row
@@ -359,6 +412,31 @@ TEST_F(FrmPrefsTest, StoredFormsSomeReaderTakesAreShownAsNearAsTheWindowCanAndKe
     EXPECT_FALSE(LogFileUtils::RecentActions(s("\n")).contains(s("Settings window:")));
 }
 
+// Points in forms the window cannot show as typed, which the points'
+// readers take as numbers all the same: shown as those numbers, kept as
+// stored by a commit, and never logged as values nothing reads.
+TEST_F(FrmPrefsTest, PointsTheReadersTakeAreShownAsTheirNumbersAndKept)
+{
+    set("PerformanceCorrectChoice", s("1e5"));
+    set("PerformanceAnyChoice", false);
+    set("ParticipationPoints", s("True"));
+    open();
+    EXPECT_EQ(edit(4)->text(), s("100000"));
+    EXPECT_EQ(edit(3)->text(), s("0"));
+    EXPECT_EQ(edit(2)->text(), s("1"));
+    m_window->HandleButtonAction(frmPrefs::SetForCourse);
+    EXPECT_TRUE(gone());
+    restart();
+    EXPECT_EQ(value("PerformanceCorrectChoice"), QVariant(s("1e5")));
+    EXPECT_EQ(value("PerformanceAnyChoice"), QVariant(false));
+    EXPECT_EQ(value("ParticipationPoints"), QVariant(s("True")));
+    PollData poll(s("Q1"), s("B"));
+    EXPECT_EQ(poll.scoreForVote(2), 100000.0);
+    EXPECT_EQ(poll.scoreForVote(1), 0.0);
+    EXPECT_DOUBLE_EQ(Lecture(QString()).participationPoints, 1.0);
+    EXPECT_FALSE(LogFileUtils::RecentActions(s("\n")).contains(s("Settings window:")));
+}
+
 TEST_F(FrmPrefsTest, CancelPutsBackOnlyTheWindowsKeys)
 {
     set("CourseName", s("Biology"));
@@ -391,7 +469,10 @@ TEST_F(FrmPrefsTest, SetForThisSessionKeepsTheChangesUnsavedAndGivesTheSessionIt
     radio(23)->click();
     m_window->HandleButtonAction(frmPrefs::SetForSession);
     EXPECT_TRUE(gone());
-    EXPECT_DOUBLE_EQ(session->participationPoints, 2.5);
+    // The running session takes a whole number; a session made later reads
+    // the setting with its fraction.
+    EXPECT_DOUBLE_EQ(session->participationPoints, 2.0);
+    EXPECT_DOUBLE_EQ(Lecture(QString()).participationPoints, 2.5);
     EXPECT_EQ(session->participationRequirement, 2);
     EXPECT_EQ(modGeneralFunctions::webState().strCurrentCourseName, s("Statistics"));
     EXPECT_EQ(value("CourseName").toString(), s("Statistics"));

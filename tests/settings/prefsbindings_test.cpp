@@ -107,7 +107,18 @@ TEST(PrefsBindings, ShownValuesAndWhatCountsAsBad)
         {"ParticipationPoints", -1, "-1", false},
         {"ParticipationPoints", s("abc"), "1", true},
         {"ParticipationPoints", s("12abc"), "1", true},
-        {"ParticipationPoints", true, "1", true},
+        // Forms no one types, which the points' readers take as numbers:
+        // shown as those numbers.
+        {"PerformanceCorrectChoice", s("1e5"), "100000", false},
+        {"PerformanceCorrectChoice", s(" 2.5E1 "), "25", false},
+        {"PerformanceMaxPoints", s("-1e-1"), "-0.1", false},
+        {"ParticipationPoints", true, "1", false},
+        {"ParticipationPoints", s("True"), "1", false},
+        {"PerformanceAnyChoice", s(" false "), "0", false},
+        {"PerformanceAnyChoice", false, "0", false},
+        {"ParticipationPoints", s("1e"), "1", true},     // read as 1 only by ignoring the "e"
+        {"ParticipationPoints", s("1e999"), "1", true},  // no number a reader can hold
+        {"ParticipationPoints", s("yes"), "1", true},
         {"PerformanceCorrectChoice", s(""), "", false},
         {"PerformanceMaxPoints", s(""), "", false},
         {"PerformanceMaxPoints", s("1.234"), "1.234", false},

@@ -7,6 +7,7 @@
 #include "basestation/baselink.h"
 #include "basestation/zizozevextensions.h"
 #include "session/appstate.h"
+#include "settings/frmprefs.h"
 #include "support/dialogutils.h"
 #include "support/gui/resources.h"
 #include "support/preferences.h"
@@ -197,6 +198,44 @@ TEST_F(FrmAssignTest, APressShowsItsIdAndLetterUntilTheClearTimer)
     pump();
     EXPECT_EQ(part<QLineEdit>(w, "txtRemote")->text(), ZizozevChecksum::normalisedRemoteID(kOtherRemote));
     EXPECT_EQ(part<QLineEdit>(w, "txtButton")->text(), QStringLiteral("E"));
+}
+
+// The bar's settings window resets the base as it closes, whichever button
+// closes it; the base is set up anew, which ends its acceptance of votes.
+// The window still shows every press afterwards: the idle bar makes the base
+// take them again.
+TEST_F(FrmAssignTest, PressesStillShowAfterAVisitToTheBarsSettings)
+{
+    frmAssign *w = Wiring::assignWindow();
+    frmCommand *bar = frmCommand::existing();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(m_sim->acceptingVotes());
+    const struct
+    {
+        const char *name;
+        frmPrefs::ButtonAction action;
+    } visits[] = {{"Cancel", frmPrefs::Cancel},
+                  {"Set For This Session", frmPrefs::SetForSession},
+                  {"Set For Course", frmPrefs::SetForCourse}};
+    qint32 remote = kRemote;
+    for (const auto &visit : visits) {
+        SCOPED_TRACE(visit.name);
+        bar->cmdPrefs_Action();
+        frmPrefs *prefs = shownWindow<frmPrefs>();
+        ASSERT_NE(prefs, nullptr);
+        prefs->HandleButtonAction(visit.action);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        pump();
+        EXPECT_TRUE(m_sim->acceptingVotes());
+
+        w->tmr10_Action(); // the last press's time is over
+        ++remote;
+        m_sim->press(remote, 3);
+        pump();
+        pump();
+        EXPECT_EQ(part<QLineEdit>(w, "txtRemote")->text(), ZizozevChecksum::normalisedRemoteID(remote));
+        EXPECT_EQ(part<QLineEdit>(w, "txtButton")->text(), QStringLiteral("C"));
+    }
 }
 
 TEST_F(FrmAssignTest, DisplayOnBaseUntickedAndOtherAnswers)

@@ -7,9 +7,11 @@
 #include "shell/main/wiring.h"
 #include "widgetpart.h"
 #include "webvoting/modgeneralfunctions.h"
+#include "session/appstate.h"
 #include "session/currentsession.h"
 #include "session/lecture.h"
 #include "session/sessionfolder.h"
+#include "voting/chartpictures.h"
 #include "session/modgeneralfunctions.h"
 #include "support/appinfo.h"
 #include "support/preferences.h"
@@ -205,6 +207,96 @@ TEST_F(FrmWelcomeTest, ResumeWithoutABaseKeepsTheStoredSessionCurrent)
     EXPECT_EQ(frmCommand::existing(), nullptr);
 }
 
+// The Retrieve Remote ID window's "Start Session…" opens this window at any
+// time. Resume pressed while a question runs keeps the session open, so
+// the question goes on and, once stopped, reaches the file with its votes
+// and its chart picture; nothing hears of a second start.
+TEST_F(FrmWelcomeTest, ResumeDuringAQuestionKeepsTheQuestionAndItsSession)
+{
+    part<COvalButton>(Wiring::welcomeWindow(), "clkStart")->Push();
+    frmCommand *bar = frmCommand::existing();
+    ASSERT_NE(bar, nullptr);
+    const auto session = Voting::CurrentSession(false);
+    const auto play = [bar] {
+        bar->pressPlay(bar->visiblePage());
+        TestEnv::finishStep();
+    };
+    play();
+    m_sim->press(0x12ABCD, 2);
+    pump();
+    play();
+    ASSERT_EQ(Lecture(session->lectureID()).pollCount(), 1);
+    play();
+    m_sim->press(0x3F0011, 4);
+    pump();
+    const auto second = session->poll(-1);
+    ASSERT_TRUE(second && second->running());
+
+    part<ClickCanvas>(Wiring::welcomeWindow(), "clkResume")->push();
+    EXPECT_TRUE(welcomeGone());
+    EXPECT_EQ(Voting::CurrentSession(false), session);
+    EXPECT_TRUE(second->running());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(m_events.count(QStringLiteral("SessionStart")), 1);
+
+    play();
+    EXPECT_FALSE(second->running());
+    Voting::finishChartPictures();
+    const Lecture stored(session->lectureID());
+    ASSERT_EQ(stored.pollCount(), 2);
+    EXPECT_EQ(stored.poll(1)->uniqueVoteCount(), 1);
+    EXPECT_TRUE(QFileInfo::exists(SessionFolder::filePath(session->lectureID() + QStringLiteral("_C1.jpg"))));
+}
+
+// Start or Resume of the session already open in mid-class: the class goes
+// on with it, and neither the scripts nor the browser-voting service hear
+// of a second start.
+TEST_F(FrmWelcomeTest, StartingOrResumingTheOpenSessionAgainStartsNothingTwice)
+{
+    RecordingWebSessions service;
+    Seam<WebSessionStarter>::Scoped registered(&service);
+    writeFile(QStringLiteral("Web_Voting_Config.Xml"), "<config/>");
+    Preferences::PrefsSetValue(QStringLiteral("EnableWebVoting"), QStringLiteral("TRUE"));
+    part<COvalButton>(Wiring::welcomeWindow(), "clkStart")->Push();
+    const auto session = Voting::CurrentSession(false);
+    ASSERT_NE(session, nullptr);
+    session->newPoll(QStringLiteral("Q1"), QStringLiteral("A"));
+    ASSERT_TRUE(session->save());
+
+    part<COvalButton>(Wiring::welcomeWindow(), "clkStart")->Push();
+    EXPECT_TRUE(welcomeGone());
+    part<ClickCanvas>(Wiring::welcomeWindow(), "clkResume")->push();
+    EXPECT_TRUE(welcomeGone());
+    EXPECT_EQ(Voting::CurrentSession(false), session);
+    EXPECT_EQ(m_events.count(QStringLiteral("SessionStart")), 1);
+    EXPECT_EQ(service.sent.size(), 1);
+    EXPECT_TRUE(frmCommand::existing()->isVisible());
+    // Closed in mid-class without a choice, the window goes; the class
+    // goes on.
+    Wiring::welcomeWindow()->close();
+    EXPECT_TRUE(welcomeGone());
+    EXPECT_EQ(m_quits, 0);
+}
+
+// Before its first question the session open holds nothing: Resume still
+// takes up the most recent stored session (a Start pressed by mistake),
+// and the class's start is told once.
+TEST_F(FrmWelcomeTest, ResumeBeforeTheFirstQuestionStillTakesUpTheStoredSession)
+{
+    const auto stored = std::make_shared<Lecture>(QString());
+    stored->newPoll(QStringLiteral("Warm-up"), QStringLiteral("C"));
+    ASSERT_TRUE(stored->save());
+    Voting::SetCurrentSession(nullptr);
+    part<COvalButton>(Wiring::welcomeWindow(), "clkStart")->Push();
+    ASSERT_NE(Voting::CurrentSession(false)->lectureID(), stored->lectureID());
+
+    part<ClickCanvas>(Wiring::welcomeWindow(), "clkResume")->push();
+    EXPECT_TRUE(welcomeGone());
+    EXPECT_EQ(Voting::CurrentSession(false)->lectureID(), stored->lectureID());
+    EXPECT_EQ(Voting::CurrentSession(false)->pollCount(), 1);
+    EXPECT_EQ(m_events.count(QStringLiteral("SessionStart")), 1);
+}
+
 TEST_F(FrmWelcomeTest, TilesTakeNoHoverLookUnderTheStartButton)
 {
     frmWelcome *w = Wiring::welcomeWindow();
@@ -270,6 +362,8 @@ TEST_F(FrmWelcomeTest, BrowserVotingSessionOpensOnlyWhenSwitchedOnAndConfigured)
         if (row.configFile)
             writeFile(QStringLiteral("Web_Voting_Config.Xml"), "<config/>");
         Preferences::PrefsSetValue(QStringLiteral("EnableWebVoting"), row.setting);
+        // Each row is the first start of a run.
+        AppState::state().SessionStarted = false;
         part<COvalButton>(Wiring::welcomeWindow(), "clkStart")->Push();
         EXPECT_EQ(sent.size(), row.sends ? 1 : 0);
         if (row.sends) {

@@ -188,15 +188,23 @@ TEST_F(PreferencesTest, CountDownTimeReadsMinutesAndSeconds)
         {"Down", " 2 : 05 ", 125},
         {"Sideways", "01:00", 60}, // anything but Up counts down
         {"Down", "1:2:3", 62},     // parts after the second are ignored
-        {"Down", "ab:cd", 0},
         {"Down", "1.5:10", 100},   // 1.5 minutes is 90 seconds
         {"Down", "45", 45},        // no colon: seconds alone
-        {"Down", "", 0},
+        // No time above zero: the settings window's default, never a clock
+        // that ends the question at once.
+        {"Down", "ab:cd", 30},
+        {"Down", "", 30},
+        {"Down", "00:00", 30},
+        {"Down", "-1:00", 30},
+        {"Down", nullptr, 30},     // absent
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.mode) + " / " + c.timer);
+        SCOPED_TRACE(std::string(c.mode) + " / " + (c.timer ? c.timer : "absent"));
         PrefsSetValue(s("TimerMode"), s(c.mode));
-        PrefsSetValue(s("Timer"), s(c.timer));
+        if (c.timer)
+            PrefsSetValue(s("Timer"), s(c.timer));
+        else
+            PrefsDictionary().remove(s("Timer"));
         EXPECT_EQ(PrefsHelpers::countDownTime(), c.expected);
     }
 }

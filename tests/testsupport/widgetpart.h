@@ -3,8 +3,10 @@
 // is gone ends the test program with the name, rather than a null pointer.
 #pragma once
 
+#include <QApplication>
 #include <QObject>
 #include <QString>
+#include <QWidget>
 
 template <class T>
 T *part(const QObject *window, const char *name)
@@ -13,4 +15,15 @@ T *part(const QObject *window, const char *name)
     if (!found)
         qFatal("no control named %s in %s", name, qPrintable(window->objectName()));
     return found;
+}
+
+// The shown top-level window of class T (one the program opened itself, a
+// settings window, a warning), or nullptr when none is shown.
+template <class T>
+T *shownWindow()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<T *>(top); window && window->isVisible())
+            return window;
+    return nullptr;
 }

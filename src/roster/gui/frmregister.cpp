@@ -272,6 +272,15 @@ void frmRegister::finishStartingRegistration()
     emit started();
 }
 
+void frmRegister::baseWasReset()
+{
+    if (!running)
+        return;
+    const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
+    if (!base || !ZizozevExtensions::startedAcceptingVotes(base))
+        DialogUtils::FMsgBox(QStringLiteral("Couldn't start registration\n\n") + kCouldNotCommunicate);
+}
+
 void frmRegister::Event_Close()
 {
     if (const TdxPtr base = ZizozevExtensions::ZizozevBase(true); base && ZizozevExtensions::acceptingVotes(base)) {

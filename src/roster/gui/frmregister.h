@@ -58,6 +58,9 @@ public:
     // closes): marks the colliding names, makes the base accept votes,
     // scrolls, and shows the bar's register buttons pressed.
     void finishStartingRegistration();
+    // The base was set up anew (the settings window's reset), which ended its
+    // acceptance of votes: a running roll call makes it accept them again.
+    void baseWasReset();
     // One press of a student's remote (button 1..5).
     void processVote(qint32 button, const QString &remoteID);
     // Draws the lanes on `g` (the lane canvas's size), advancing them first

@@ -4,6 +4,7 @@
 #include "basestation/zizozevextensions.h"
 #include "commandbar/frmcommand.h"
 #include "results/frmhistogram.h"
+#include "roster/gui/frmregister.h"
 #include "session/currentsession.h"
 #include "settings/frmprefs.h"
 #include "shell/frmwelcome.h"
@@ -27,6 +28,26 @@ bool questionRunning()
     return session && session->runningPoll();
 }
 
+// A question runs, or the base has not yet answered a start or stop of its
+// acceptance (the remote look-up's begins again as a question ends): the
+// reset waits, so that what the answer starts is not ended unseen.
+bool resetMustWait()
+{
+    return questionRunning() || ZizozevExtensions::changingAcceptance();
+}
+
+// The base set up anew with the settings as they now stand. That ends its
+// acceptance of votes, so what was taking votes without a question takes
+// them again: roll call, else the idle bar for the Retrieve Remote ID window.
+void resetBase()
+{
+    ZizozevExtensions::ResetBase();
+    if (frmRegister *rollCall = frmRegister::existing(); rollCall && rollCall->isRunning())
+        rollCall->baseWasReset();
+    else if (frmCommand *bar = frmCommand::existing())
+        bar->baseWasReset();
+}
+
 // Resetting the base forgets it, and the base stops taking votes until it is
 // set up again: while a question runs the reset waits for its end, so the
 // settings window never silently ends a question's voting.
@@ -35,22 +56,24 @@ class BaseResetAfterQuestion final
 public:
     void request()
     {
-        if (!questionRunning()) {
+        if (!resetMustWait()) {
             stop();
-            ZizozevExtensions::ResetBase();
+            resetBase();
             return;
         }
         if (m_timer && m_timer->isActive())
             return;
-        LogFileUtils::LogAction(QStringLiteral("Settings: the base takes the new settings when the running question stops"));
+        if (questionRunning())
+            LogFileUtils::LogAction(
+                QStringLiteral("Settings: the base takes the new settings when the running question stops"));
         if (!m_timer) {
             m_timer = new QTimer(QCoreApplication::instance());
             m_timer->setInterval(250);
             QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] {
-                if (questionRunning())
+                if (resetMustWait())
                     return;
                 stop();
-                ZizozevExtensions::ResetBase();
+                resetBase();
             });
         }
         m_timer->start();

@@ -13,6 +13,7 @@
 #include "session/currentsession.h"
 #include "session/remotetranslation.h"
 #include "session/sessionfolder.h"
+#include "settings/frmprefs.h"
 #include "shell/frmwarnbasecode.h"
 #include "shell/main/wiring.h"
 #include "support/preferences.h"
@@ -98,6 +99,40 @@ protected:
             }
         }
     }
+    // Roll call's ticks: the lanes scroll, the students press what they
+    // see, the bar reads the presses. Returns how many first letters the
+    // lanes showed meanwhile.
+    int callTheRoll(frmRegister *w, QList<Student> &room, int ticks)
+    {
+        int lettersSeen = 0;
+        for (int tick = 0; tick < ticks; ++tick) {
+            scroll(w);
+            for (qsizetype i = 1; i < w->rollCall().listTwo.size(); ++i)
+                lettersSeen += RollCall::rowField(w->rollCall().listTwo.at(i), 3).isEmpty() ? 0 : 1;
+            pressWhatTheySee(w, room);
+            heartbeat();
+            m_clock.advance(35'000);
+        }
+        return lettersSeen;
+    }
+    // The bar's "Settings and Preferences", closed by `action`: the base is
+    // set up anew as the window closes.
+    static void visitSettings(frmCommand *bar, frmPrefs::ButtonAction action)
+    {
+        bar->cmdPrefs_Action();
+        frmPrefs *prefs = shownWindow<frmPrefs>();
+        ASSERT_NE(prefs, nullptr);
+        prefs->HandleButtonAction(action);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    static void expectBound(const QList<Student> &room)
+    {
+        for (const Student &st : room) {
+            SCOPED_TRACE(st.id.toStdString());
+            const QString remote = ZizozevChecksum::normalisedRemoteID(st.remote);
+            EXPECT_EQ(RemoteTranslation::studentForRemote(remote), st.watching ? st.id : QString());
+        }
+    }
 };
 
 TEST_F(RollCallRoadTest, StudentsBindTheirRemotesAndTheTableIsKept)
@@ -118,22 +153,8 @@ TEST_F(RollCallRoadTest, StudentsBindTheirRemotesAndTheTableIsKept)
 
     // Someone else's remote pressing at random binds nobody.
     m_sim->press(0x200000, 2);
-    int lettersSeen = 0;
-    for (int tick = 0; tick < 2000; ++tick) {
-        scroll(w);
-        for (qsizetype i = 1; i < w->rollCall().listTwo.size(); ++i)
-            lettersSeen += RollCall::rowField(w->rollCall().listTwo.at(i), 3).isEmpty() ? 0 : 1;
-        pressWhatTheySee(w, room);
-        heartbeat();
-        m_clock.advance(35'000);
-    }
-    EXPECT_GT(lettersSeen, 0);
-
-    for (const Student &st : room) {
-        SCOPED_TRACE(st.id.toStdString());
-        const QString remote = ZizozevChecksum::normalisedRemoteID(st.remote);
-        EXPECT_EQ(RemoteTranslation::studentForRemote(remote), st.watching ? st.id : QString());
-    }
+    EXPECT_GT(callTheRoll(w, room, 2000), 0);
+    expectBound(room);
     EXPECT_EQ(RemoteTranslation::studentForRemote(ZizozevChecksum::normalisedRemoteID(0x200000)), QString());
     // Once the rows of the bound students have left, only S6 scrolls past.
     for (int tick = 0; tick < 600; ++tick)
@@ -165,6 +186,44 @@ TEST_F(RollCallRoadTest, StudentsBindTheirRemotesAndTheTableIsKept)
             EXPECT_EQ(RemoteTranslation::studentForRemote(ZizozevChecksum::normalisedRemoteID(st.remote)), st.id);
         }
     }
+}
+
+// The bar's settings window sets the base up anew as it closes, which ends
+// the acceptance the Retrieve Remote ID window had: roll call, opened after
+// the visit or running through it, still makes the base take the students'
+// presses.
+TEST_F(RollCallRoadTest, RollCallTakesPressesAfterAndThroughAVisitToTheBarsSettings)
+{
+    frmCommand *bar = Wiring::commandBar();
+    // The Retrieve Remote ID window waits for presses: the base takes votes.
+    AppState::state().AssigningRemote = true;
+    bar->startRemoteLookup();
+    ASSERT_TRUE(m_sim->acceptingVotes());
+    const frmPrefs::ButtonAction visits[] = {frmPrefs::Cancel, frmPrefs::SetForSession};
+    for (const frmPrefs::ButtonAction action : visits) {
+        SCOPED_TRACE(action);
+        visitSettings(bar, action);
+        heartbeat();
+        EXPECT_TRUE(m_sim->acceptingVotes()) << "the look-up's acceptance begins again";
+    }
+
+    QList<Student> room{{s("S1"), 0x100001}, {s("S2"), 0x100002}, {s("S3"), 0x100003}, {s("S4"), 0x100004}};
+    part<ClickCanvas>(bar, "clkRegister0")->push();
+    frmRegister *w = frmRegister::existing();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isRunning());
+    EXPECT_TRUE(m_sim->acceptingVotes());
+    EXPECT_TRUE(shownMessages().isEmpty());
+    EXPECT_GT(callTheRoll(w, room, 600), 0);
+    expectBound(room);
+
+    // A visit while roll call runs: it goes on taking presses.
+    room << Student{s("S5"), 0x100005} << Student{s("S6"), 0x100006} << Student{s("S7"), 0x100007};
+    visitSettings(bar, frmPrefs::SetForCourse);
+    EXPECT_TRUE(m_sim->acceptingVotes());
+    EXPECT_TRUE(shownMessages().isEmpty());
+    callTheRoll(w, room, 2000);
+    expectBound(room);
 }
 
 TEST_F(RollCallRoadTest, TheWarningsCloseButtonGoesOnWithRollCall)
