@@ -183,7 +183,7 @@ void frmCommand::startRemoteLookup()
     requestUIUpdates();
 }
 
-void frmCommand::baseWasReset()
+void frmCommand::resumeRemoteLookup()
 {
     // A question being asked starts acceptance itself, and roll call has its
     // own.
@@ -215,6 +215,8 @@ bool frmCommand::Event_CancelClose()
         && !DialogUtils::AnsweredOK(QStringLiteral("Do you want to quit Tallix?")))
         return true;
     emit resultsCloseRequested();
+    // Roll call's end would start the remote look-up again.
+    m_intakeStopped = true;
     if (AppState::state().Registering)
         emit rollCallEndRequested();
     // The running question and its votes are kept: stopping the base's

@@ -151,9 +151,10 @@ public:
     // votes without a poll and the bar registers with the heartbeat, so the
     // pump reads presses for that window.
     void startRemoteLookup();
-    // The base was set up anew (the settings window's reset), which ended its
-    // acceptance of votes: an idle bar starts the remote look-up's again.
-    void baseWasReset();
+    // Something else ended the base's acceptance of votes (the settings
+    // window's reset of the base, roll call's end): an idle bar starts the
+    // remote look-up's again.
+    void resumeRemoteLookup();
     // The program ends without asking (its close steps, a signal): the base
     // stops accepting votes, which stops and saves a running question; a
     // poll still running without a base is stopped and saved too.

@@ -287,8 +287,8 @@ void frmRegister::Event_Close()
         if (!ZizozevExtensions::stoppedAcceptingVotes(ZizozevExtensions::ZizozevBase(true)))
             DialogUtils::FMsgBox(QStringLiteral("Couldn't stop registration\n\n") + kCouldNotCommunicate);
     }
-    emit ended();
     AppState::state().Registering = false;
+    emit ended();
     // The bindings of this roll call go to disk now rather than only when
     // the program ends, so a crash later in the session keeps them.
     if (!RemoteTranslation::saveRemotes())

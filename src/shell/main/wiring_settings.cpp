@@ -45,7 +45,7 @@ void resetBase()
     if (frmRegister *rollCall = frmRegister::existing(); rollCall && rollCall->isRunning())
         rollCall->baseWasReset();
     else if (frmCommand *bar = frmCommand::existing())
-        bar->baseWasReset();
+        bar->resumeRemoteLookup();
 }
 
 // Resetting the base forgets it, and the base stops taking votes until it is

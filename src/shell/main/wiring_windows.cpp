@@ -144,6 +144,9 @@ frmRegister *rollCallWindow()
         QObject::connect(window, &frmRegister::ended, bar, [bar] {
             bar->setRegButtonValue(false);
             bar->update();
+            // Roll call's end stopped the base's acceptance, which the
+            // Retrieve Remote ID window needs as much as roll call did.
+            bar->resumeRemoteLookup();
         });
         QObject::connect(window, &frmRegister::scrollingStarted, window, bringWarningsToFront);
     });

@@ -226,6 +226,27 @@ TEST_F(RollCallRoadTest, RollCallTakesPressesAfterAndThroughAVisitToTheBarsSetti
     expectBound(room);
 }
 
+// Roll call's end stops the base's acceptance; while the Retrieve Remote ID
+// window waits for presses, the idle bar makes the base take them again.
+TEST_F(RollCallRoadTest, RollCallsEndGivesTheRemoteLookUpItsPressesBack)
+{
+    frmCommand *bar = Wiring::commandBar();
+    AppState::state().AssigningRemote = true;
+    bar->startRemoteLookup();
+    heartbeat();
+    ASSERT_TRUE(m_sim->acceptingVotes());
+    part<ClickCanvas>(bar, "clkRegister0")->push();
+    ASSERT_NE(frmRegister::existing(), nullptr);
+    ASSERT_TRUE(frmRegister::existing()->isRunning());
+
+    QTest::mouseClick(part<ClickCanvas>(bar, "clkRegister0"), Qt::LeftButton);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(frmRegister::existing(), nullptr);
+    heartbeat();
+    EXPECT_TRUE(m_sim->acceptingVotes());
+    EXPECT_TRUE(shownMessages().isEmpty());
+}
+
 TEST_F(RollCallRoadTest, TheWarningsCloseButtonGoesOnWithRollCall)
 {
     Preferences::PrefsSetValue(QStringLiteral("Frequency1"), QStringLiteral("B"));
