@@ -605,7 +605,7 @@ bool Lecture::save(const QString &oldRemote, const QString &newRemote)
     // one goes there. No question starts in such a copy, so only a session
     // without votes comes here; the instructor hears of one that has polls.
     QString refused;
-    if (CourseAccess::refusesWrite(SessionFolder::path(), &refused)) {
+    if (CourseAccess::heldElsewhere(SessionFolder::path(), &refused)) {
         LogFileUtils::LogAction(QStringLiteral("Session not saved: ") + refused);
         if (pollCount() > 0)
             DialogUtils::FMsgBox(QStringLiteral("Error saving lecture data\n\nThe session was not saved: ") + refused
