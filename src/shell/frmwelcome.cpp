@@ -7,6 +7,7 @@
 #include "webvoting/modgeneralfunctions.h"
 #include "webvoting/xmlescape.h"
 #include "session/currentsession.h"
+#include "session/keptcopies.h"
 #include "session/lecture.h"
 #include "session/sessionfolder.h"
 #include "support/logfileutils.h"
@@ -262,6 +263,10 @@ void frmWelcome::HandleSessionStart()
                              + QDir::toNativeSeparators(SessionFolder::fallbackPath())
                              + QStringLiteral(" until the course folder can be written again."));
     }
+    // Sessions kept outside the course folder come back before a new one
+    // begins (a Resume has seen to them already).
+    if (!keptSettled)
+        tellKept(KeptCopies::settle());
     Voting::CurrentSession(true)->lectureID();
     EventScripts::TriggeredEvent(QStringLiteral("SessionStart"), {}, 0);
     if (!modGeneralFunctions::webState().blnPlayAsOutvane && modGeneralFunctions::webVotingEnabled()) {
@@ -282,14 +287,26 @@ void frmWelcome::clkResume_Action()
     // is read here.
     if (!CourseAccess::mayWrite())
         return;
-    std::shared_ptr<Lecture> recent = Lecture::mostRecentLecture();
+    // A session kept outside the course folder may hold more than its file
+    // there: it comes back first, or Resume goes on from it.
+    const KeptCopies::Settled kept = KeptCopies::settle();
+    tellKept(kept);
+    std::shared_ptr<Lecture> recent = KeptCopies::mostRecentLecture(kept);
     if (!recent) {
         DialogUtils::FMsgBox(QStringLiteral("Can't find previous log session data\n\nEnsure it is in the SessionData "
                                             "folder and named correctly (e.g. L1234567890.csv)"));
         return;
     }
     Voting::SetCurrentSession(recent);
+    keptSettled = true;
     clkStart->Push();
+    keptSettled = false;
+}
+
+void frmWelcome::tellKept(const KeptCopies::Settled &kept)
+{
+    if (!kept.message.isEmpty())
+        DialogUtils::FMsgBox(kept.message);
 }
 
 void frmWelcome::clkSettings_Action()
