@@ -262,6 +262,13 @@ void frmWelcome::HandleSessionStart()
                              + QStringLiteral(".\n\nYou can still ask questions: their votes will be kept in ")
                              + QDir::toNativeSeparators(SessionFolder::fallbackPath())
                              + QStringLiteral(" until the course folder can be written again."));
+    } else if (const QString low = SessionFolder::lowSpace(); !low.isEmpty()) {
+        LogFileUtils::LogAction(QStringLiteral("Session folder's disk nearly full: ") + low);
+        DialogUtils::FMsgBox(QStringLiteral("Little room left for this session\n\nTallix saves this session in ")
+                             + QDir::toNativeSeparators(SessionFolder::path()) + QStringLiteral(", but ") + low
+                             + QStringLiteral(". Free some room on that disk: a save that no longer fits is kept in ")
+                             + QDir::toNativeSeparators(SessionFolder::fallbackPath())
+                             + QStringLiteral(" instead, and Tallix tells you so."));
     }
     // Sessions kept outside the course folder come back before a new one
     // begins (a Resume has seen to them already).

@@ -1,8 +1,8 @@
 // Sessions a course folder refused, kept in the user's data folder: brought
 // back at Start and Resume when they hold all the course's file holds and
 // more, told of and left as they are otherwise, never replaced by a copy that
-// holds less; and a course folder that is gone mid-class is never made
-// again.
+// holds less; a course folder that is gone mid-class is never made again;
+// and a disk with little room left is told as it is.
 #include "session/keptcopies.h"
 #include "session/lecture.h"
 #include "session/remotetranslation.h"
@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace {
 
@@ -327,6 +328,33 @@ TEST_F(KeptCopiesTest, ACourseFolderMovedAwayMidClassIsNeverMadeAgain)
     EXPECT_TRUE(s.save());
     EXPECT_FALSE(QFileInfo::exists(kept()));
     EXPECT_EQ(Lecture(kID).pollCount(), 2);
+}
+
+TEST_F(KeptCopiesTest, LittleRoomLeftIsToldAsItIsAndOnlyNoRoomIsFull)
+{
+    {
+        // 2 MB left: the session is saved in the course folder, and the
+        // room left is told as it is.
+        SessionFolder::FreeSpaceForTests room(2'000'000);
+        EXPECT_EQ(SessionFolder::writeProblem(), QString());
+        EXPECT_EQ(SessionFolder::lowSpace(),
+                  QStringLiteral("the disk holding it has only %1 left")
+                      .arg(QLocale().formattedDataSize(2'000'000, 1, QLocale::DataSizeSIFormat)));
+        Lecture s(kID);
+        ask(s, 1, 2);
+        EXPECT_TRUE(s.save());
+        EXPECT_EQ(Lecture(kID).pollCount(), 1);
+    }
+    {
+        SessionFolder::FreeSpaceForTests none(0);
+        EXPECT_TRUE(SessionFolder::writeProblem().contains(QStringLiteral("full")));
+        EXPECT_EQ(SessionFolder::lowSpace(), QString());
+    }
+    {
+        SessionFolder::FreeSpaceForTests plenty(64 * 1024 * 1024);
+        EXPECT_EQ(SessionFolder::writeProblem(), QString());
+        EXPECT_EQ(SessionFolder::lowSpace(), QString());
+    }
 }
 
 } // namespace

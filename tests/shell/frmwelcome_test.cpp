@@ -26,6 +26,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
 #include <QScreen>
 
@@ -177,6 +178,28 @@ TEST_F(FrmWelcomeTest, StartClaimsTheSessionOnDiskAndSaysWhenTheFolderCannotBeWr
     ASSERT_NE(frmCommand::existing(), nullptr);
     EXPECT_TRUE(frmCommand::existing()->isVisible());
     QFile::remove(SessionFolder::path());
+}
+
+TEST_F(FrmWelcomeTest, StartWithLittleRoomLeftSaysHowLittleAndSavesInTheCourseFolder)
+{
+    SessionFolder::FreeSpaceForTests room(2'000'000);
+    m_presenter->expectMessage();
+    part<COvalButton>(Wiring::welcomeWindow(), "clkStart")->Push();
+    ASSERT_EQ(m_presenter->messages().size(), 1);
+    const QString message = m_presenter->messages().first();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Little room left for this session\n\nTallix saves this session in ")
+                                   + QDir::toNativeSeparators(SessionFolder::path())
+                                   + QStringLiteral(", but the disk holding it has only ")
+                                   + QLocale().formattedDataSize(2'000'000, 1, QLocale::DataSizeSIFormat)
+                                   + QStringLiteral(" left.")))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("can't"))) << message.toStdString();
+    // The session goes to the course folder, as the message says.
+    const auto session = Voting::CurrentSession(false);
+    ASSERT_NE(session, nullptr);
+    session->newPoll(QStringLiteral("Question 1"), QStringLiteral("A"));
+    EXPECT_TRUE(session->save());
+    EXPECT_EQ(Lecture(session->lectureID()).pollCount(), 1);
 }
 
 TEST_F(FrmWelcomeTest, ResumeGoesOnWithAllAKeptCopyHoldsAndSaysSo)
