@@ -293,13 +293,14 @@ Settled settle()
                 QStringLiteral("Kept copy %1 holds nothing the course's file lacks; left as it is").arg(path));
             continue;
         }
-        const QString both = QStringLiteral("%1, where the course's file holds %2").arg(holdings(*kept), holdings(course));
+        const QString both =
+            QStringLiteral("%1 in the copy, %2 in the course's file").arg(holdings(*kept), holdings(course));
         if (!c.holdsAll) {
             LogFileUtils::LogAction(QStringLiteral("Kept copy %1 and the course's file differ; both kept").arg(path));
             told << QStringLiteral("Session %1 has two files that each hold what the other lacks: the copy kept in %2 "
-                                   "(%3) and its file in %4. They differ in %5. Tallix leaves both as they are, and "
+                                   "and its file in %3 (%4). They differ in %5. Tallix leaves both as they are, and "
                                    "Resume goes on with the course's file, without what only the kept copy holds.")
-                        .arg(id, native(path), both, courseSessions, listed(c.changed + c.missing + c.added));
+                        .arg(id, native(path), courseSessions, both, listed(c.changed + c.missing + c.added));
             continue;
         }
         // The session's own file, also when reading the course's file found
@@ -311,8 +312,8 @@ Settled settle()
             drop(path);
             LogFileUtils::LogAction(QStringLiteral("Kept copy %1 brought back into %2").arg(path, target));
             told << QStringLiteral("Session %1 was kept in %2 when the course folder could not take it. That copy "
-                                   "holds all the course's file held and more (%3; %4), so Tallix has put it back "
-                                   "into %5.")
+                                   "holds everything the course's file held and more (%3): %4. Tallix has put it "
+                                   "back into %5.")
                         .arg(id, native(path), both, additions(c), courseSessions);
             continue;
         }
@@ -322,9 +323,9 @@ Settled settle()
         LogFileUtils::LogAction(QStringLiteral("Kept copy %1 not brought back: %2").arg(path, problem));
         if (!out.waiting.contains(id))
             out.waiting.insert(id, path);
-        told << QStringLiteral("Session %1 is kept in %2. That copy holds all the course's file holds and more (%3; "
-                               "%4), but Tallix can't put it back into %5 yet: %6. It does so at a Start or Resume "
-                               "once the folder can be written; until then Resume goes on from the kept copy.")
+        told << QStringLiteral("Session %1 is kept in %2. That copy holds everything the course's file holds and "
+                               "more (%3): %4. Tallix can't put it back into %5 yet (%6). It does so at a Start or "
+                               "Resume once the folder can be written; until then Resume goes on from the kept copy.")
                     .arg(id, native(path), both, additions(c), courseSessions, problem);
     }
     if (!told.isEmpty())

@@ -102,8 +102,9 @@ TEST_F(KeptCopiesTest, ACopyHoldingAllTheCourseFileHoldsAndMoreIsBroughtBack)
                                                   "kept in ")
                                    + native(kept())))
         << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("(3 polls and 10 answers, where the course's file holds 2 polls and 6 "
-                                                "answers; it adds poll 3 (\"Question 3\"))")))
+    EXPECT_TRUE(message.contains(QStringLiteral("everything the course's file held and more (3 polls and 10 answers in "
+                                                "the copy, 2 polls and 6 answers in the course's file): it adds poll 3 "
+                                                "(\"Question 3\").")))
         << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("Tallix has put it back into ") + native(sessions()))) << message.toStdString();
     EXPECT_TRUE(settled.waiting.isEmpty());
