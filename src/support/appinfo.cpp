@@ -38,9 +38,14 @@ void setRootFolder(const QString &folder)
     l.realRootFolder = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
 }
 
-QString realRootFolder()
+bool rootFolderAsSet(QString *named, QString *real)
 {
-    return locations().realRootFolder;
+    const Locations *l = ProgramState::exists() ? ProgramState::current().existingPart<Locations>() : nullptr;
+    if (!l || l->rootFolder.isEmpty())
+        return false;
+    *named = l->rootFolder;
+    *real = l->realRootFolder;
+    return true;
 }
 
 QString executableFile()

@@ -120,15 +120,13 @@ bool heldElsewhere(const QString &path, QString *why)
 
 bool insideGoneFolder(const QString &path, QString *why)
 {
-    // Only the run's own course folder counts, and only while a program
+    // Only the run's own course folder counts, and only once the program
     // state names it; a write with no state at all checks nothing.
-    if (path.isEmpty() || !ProgramState::exists())
-        return false;
-    const QString root = AppInfo::rootFolder();
-    if (root.isEmpty())
+    QString root;
+    QString real;
+    if (path.isEmpty() || !AppInfo::rootFolderAsSet(&root, &real))
         return false;
     const QString named = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
-    const QString real = AppInfo::realRootFolder();
     const QString target = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     if (!inside(target, named) && (real.isEmpty() || !inside(target, real)))
         return false;
