@@ -71,7 +71,7 @@ protected:
                          -1);
     }
 
-    // The road up to the signal: questions 1 and 2 saved in the
+    // A class's road up to a shutdown signal: questions 1 and 2 saved in the
     // course folder, then question 3, which the course folder refused, kept
     // in the user's data folder. The course folder still refuses.
     void keepTheThirdQuestion()
