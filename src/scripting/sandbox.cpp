@@ -1,6 +1,7 @@
 #include "scripting/sandbox.h"
 
 #include "support/appinfo.h"
+#include "support/courseaccess.h"
 #include "support/folderitemextensions.h"
 #include "support/logfileutils.h"
 #include "support/morestringstuff.h"
@@ -59,6 +60,13 @@ QString realFolder(QString &why)
     const QByteArray name = QFile::encodeName(path);
     struct stat st;
     if (::lstat(name.constData(), &st) != 0) {
+        // Never inside a course folder that is gone (or that another copy
+        // holds): making the Sandbox would make the course folder again.
+        QString refused;
+        if (CourseAccess::refusesWrite(path, &refused)) {
+            why = QStringLiteral("the Sandbox folder could not be made: ") + refused;
+            return {};
+        }
         QDir().mkpath(path);
         if (::lstat(name.constData(), &st) != 0) {
             why = QStringLiteral("the Sandbox folder could not be made");

@@ -81,6 +81,23 @@ std::shared_ptr<Lecture> Lecture::fromFile(const QString &filePath)
     return std::make_shared<Lecture>(id);
 }
 
+std::shared_ptr<Lecture> Lecture::fromKeptCopy(const QString &id, const QString &path, QString *why)
+{
+    // Made without an ID, so nothing is read from the course folder and no
+    // ID is claimed there; the kept copy is the session's file.
+    auto session = std::make_shared<Lecture>(QString());
+    session->m_lectureID = id;
+    claimedIDs().insert(id);
+    QString reason;
+    if (!session->readFile(path, reason)) {
+        if (why)
+            *why = reason;
+        return nullptr;
+    }
+    session->m_keptCopy = path;
+    return session;
+}
+
 QString Lecture::ensureID() const
 {
     if (m_lectureID.isEmpty()) {

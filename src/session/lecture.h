@@ -37,6 +37,11 @@ public:
     // The session stored in `filePath`: its ID is the file name up to the
     // first "." and, of that, up to the first "_".
     static std::shared_ptr<Lecture> fromFile(const QString &filePath);
+    // The session `id` as its copy kept outside the course folder (KeptCopies)
+    // holds it; its saves go to the course folder as ever, and while that
+    // refuses them they replace that copy. nullptr, with `why` telling what
+    // was wrong, when the copy is not a whole session file.
+    static std::shared_ptr<Lecture> fromKeptCopy(const QString &id, const QString &path, QString *why = nullptr);
 
     Lecture(const Lecture &) = delete;
     Lecture &operator=(const Lecture &) = delete;
@@ -48,6 +53,9 @@ public:
     // it claims the ID by making its data file (empty until the first save,
     // removed again when the session ends without one).
     QString lectureID() const;
+    // The ID as it stands: empty while a new session has taken none yet
+    // (lectureID would take one).
+    QString storedID() const { return m_lectureID; }
     // The moment held in the ID (the seconds are those of now).
     QDateTime lectureDate() const;
     // The display name, or the very short date of lectureDate without one.
@@ -372,6 +380,10 @@ private:
     mutable QString m_lectureID;
     // The data file this session made empty to claim its ID (its path).
     mutable QString m_claimedFile;
+    // The copy of this session kept outside the course folder (KeptCopies)
+    // that this session wrote or was read from, so holds all of; empty for
+    // none. Its next save into the course folder removes it.
+    QString m_keptCopy;
     QDateTime m_created;
     QString m_lectureName;
     qint32 m_minParticipation = -1;

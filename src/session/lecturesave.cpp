@@ -5,6 +5,7 @@
 #include "session/lecture.h"
 
 #include "session/atomicwrite.h"
+#include "session/keptcopies.h"
 #include "session/modgeneralfunctions.h"
 #include "session/sessioncells.h"
 #include "session/sessionfolder.h"
@@ -605,7 +606,7 @@ bool Lecture::save(const QString &oldRemote, const QString &newRemote)
     // one goes there. No question starts in such a copy, so only a session
     // without votes comes here; the instructor hears of one that has polls.
     QString refused;
-    if (CourseAccess::refusesWrite(SessionFolder::path(), &refused)) {
+    if (CourseAccess::heldElsewhere(SessionFolder::path(), &refused)) {
         LogFileUtils::LogAction(QStringLiteral("Session not saved: ") + refused);
         if (pollCount() > 0)
             DialogUtils::FMsgBox(QStringLiteral("Error saving lecture data\n\nThe session was not saved: ") + refused
@@ -629,25 +630,38 @@ bool Lecture::save(const QString &oldRemote, const QString &newRemote)
     if (!saved) {
         LogFileUtils::LogError(QStringLiteral("Saving %1 failed: %2").arg(path, error));
         // The votes are never lost to a course folder that cannot be
-        // written: they go to the user's own data folder, named in the
-        // message, until a save reaches the course folder again.
+        // written (read-only, full, or gone): they go to the user's own data
+        // folder, named in the message, and Tallix brings them back itself.
         const QString problem = SessionFolder::writeProblem();
-        const QString kept = QDir(SessionFolder::fallbackPath()).filePath(QFileInfo(path).fileName());
-        QString keptError;
         QString message = QStringLiteral("Error saving lecture data\n\nCouldn't open ") + QDir::toNativeSeparators(path)
                           + QStringLiteral(" for writing");
-        if (!problem.isEmpty())
-            message += QStringLiteral(" (") + problem + QStringLiteral(")");
-        if (AtomicWrite::writeFile(kept, fileBytes(oldRemote, newRemote), &keptError)) {
+        if (const QString reason = problem.isEmpty() ? error : problem; !reason.isEmpty())
+            message += QStringLiteral(" (") + reason + QStringLiteral(")");
+        QString keptError;
+        const QString kept =
+            KeptCopies::keep(QFileInfo(path).fileName(), fileBytes(oldRemote, newRemote), m_keptCopy, &keptError);
+        if (!kept.isEmpty()) {
+            m_keptCopy = kept;
             LogFileUtils::LogAction(QStringLiteral("Session kept in ") + kept);
             message += QStringLiteral(".\n\nThe session's votes are kept in ") + QDir::toNativeSeparators(kept)
-                       + QStringLiteral(". Copy that file into the course's SessionData folder once it can be "
-                                        "written.");
+                       + QStringLiteral(". Tallix puts them back into the course's SessionData folder by itself once "
+                                        "that can be written: with this session's next save, or at the next Start or "
+                                        "Resume. There is no need to copy the file yourself.");
         } else {
-            LogFileUtils::LogError(QStringLiteral("Keeping the session in %1 failed: %2").arg(kept, keptError));
+            LogFileUtils::LogError(QStringLiteral("Keeping the session in %1 failed: %2")
+                                       .arg(SessionFolder::fallbackPath(), keptError));
+            message += QStringLiteral(".\n\nKeeping the votes in %1 failed too (%2): until a save succeeds, they "
+                                      "are only in Tallix's memory.")
+                           .arg(QDir::toNativeSeparators(SessionFolder::fallbackPath()), keptError);
         }
         DialogUtils::FMsgBox(message);
         return false;
+    }
+    // This session's copy kept outside the course folder holds nothing the
+    // file just written does not.
+    if (!m_keptCopy.isEmpty()) {
+        KeptCopies::drop(m_keptCopy);
+        m_keptCopy.clear();
     }
     // The backup is a copy of the file just written; a failure leaves the
     // data file standing and is only logged. A backup that holds rows this

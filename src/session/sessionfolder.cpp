@@ -5,17 +5,21 @@
 #include "support/appinfo.h"
 #include "support/courseaccess.h"
 #include "support/logfileutils.h"
+#include "support/programstate.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,9 +40,20 @@ bool isOwnFileName(const QString &name)
 
 constexpr qint64 kStaleAfterSeconds = 10 * 60;
 
-// Less room than this on the folder's disk is a full disk: a large session's
-// file and its backup would not fit.
-constexpr quint64 kFullBelowBytes = 4 * 1024 * 1024;
+// Less room than this on the folder's disk is little: a large session's file
+// and its backup might not fit. Sessions still go there while they fit.
+constexpr qint64 kLowBelowBytes = 4 * 1024 * 1024;
+
+// A test's stand-in for the disk's free room (-1: none; the disk is asked).
+struct FreeSpaceOverride
+{
+    qint64 bytes = -1;
+};
+
+FreeSpaceOverride *freeSpaceOverride()
+{
+    return ProgramState::exists() ? ProgramState::current().existingPart<FreeSpaceOverride>() : nullptr;
+}
 
 } // namespace
 
@@ -103,11 +118,47 @@ QString writeProblem()
         ::close(fd);
         ::unlink(probe.constData());
     }
-    struct statvfs disk;
-    if (::statvfs(QFile::encodeName(folder).constData(), &disk) == 0
-        && quint64(disk.f_bavail) * quint64(disk.f_frsize) < kFullBelowBytes)
+    // Only a disk with no room at all is full; one with little room left
+    // still takes a session while it fits (lowSpace says how little).
+    if (freeSpace() == 0)
         return problemText(ENOSPC);
     return {};
+}
+
+qint64 freeSpace()
+{
+    if (const FreeSpaceOverride *o = freeSpaceOverride(); o && o->bytes >= 0)
+        return o->bytes;
+    // The folder, or the nearest folder above it that exists.
+    QString folder = path();
+    while (!QFileInfo(folder).isDir() && QFileInfo(folder).absolutePath() != folder)
+        folder = QFileInfo(folder).absolutePath();
+    struct statvfs disk;
+    if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0)
+        return -1;
+    // The administrator may also fill the blocks kept back for them.
+    const quint64 blocks = ::geteuid() == 0 ? quint64(disk.f_bfree) : quint64(disk.f_bavail);
+    return qint64(std::min<quint64>(blocks * quint64(disk.f_frsize), quint64(std::numeric_limits<qint64>::max())));
+}
+
+QString lowSpace()
+{
+    const qint64 bytes = freeSpace();
+    if (bytes <= 0 || bytes >= kLowBelowBytes)
+        return {};
+    return QStringLiteral("the disk holding it has only %1 left")
+        .arg(QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat));
+}
+
+FreeSpaceForTests::FreeSpaceForTests(qint64 bytes)
+{
+    ProgramState::current().part<FreeSpaceOverride>().bytes = bytes;
+}
+
+FreeSpaceForTests::~FreeSpaceForTests()
+{
+    if (FreeSpaceOverride *o = freeSpaceOverride())
+        o->bytes = -1;
 }
 
 QString fallbackPath()

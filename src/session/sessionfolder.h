@@ -18,8 +18,26 @@ bool hasEntry(const QString &name);
 // Why a session file cannot be written into the folder, in plain words for
 // the instructor ("the folder is read-only", "the disk holding it is full",
 // "it is missing and cannot be made"); empty when it can. Makes the folder
-// when it is missing, and tries a file of its own there.
+// when it is missing (never the course folder itself), and tries a file of
+// its own there. A disk is full when it has no room left at all.
 QString writeProblem();
+// The room left on the disk that holds the folder, in bytes, as this program
+// may use it; -1 when it cannot be told.
+qint64 freeSpace();
+// When that disk has room left, but less than a large session's file and its
+// backup take, the plain words for it ("the disk holding it has only 2.1 MB
+// left"); empty otherwise. Sessions are still saved there while they fit.
+QString lowSpace();
+// For tests: while alive, the disk holding the folder reads as having
+// `bytes` free.
+class FreeSpaceForTests
+{
+public:
+    explicit FreeSpaceForTests(qint64 bytes);
+    ~FreeSpaceForTests();
+    FreeSpaceForTests(const FreeSpaceForTests &) = delete;
+    FreeSpaceForTests &operator=(const FreeSpaceForTests &) = delete;
+};
 // The plain words for a file that could not be made, by its errno.
 QString problemText(int error);
 

@@ -8,6 +8,7 @@
 #include "webvoting/xmlescape.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"
+#include "session/keptcopies.h"
 #include "session/lecture.h"
 #include "session/sessionfolder.h"
 #include "support/logfileutils.h"
@@ -264,7 +265,19 @@ void frmWelcome::HandleSessionStart()
                              + QStringLiteral(".\n\nYou can still ask questions: their votes will be kept in ")
                              + QDir::toNativeSeparators(SessionFolder::fallbackPath())
                              + QStringLiteral(" until the course folder can be written again."));
+    } else if (const QString low = SessionFolder::lowSpace(); !low.isEmpty()) {
+        LogFileUtils::LogAction(QStringLiteral("Session folder's disk nearly full: ") + low);
+        DialogUtils::FMsgBox(QStringLiteral("Little room left for this session\n\nTallix saves this session in ")
+                             + QDir::toNativeSeparators(SessionFolder::path()) + QStringLiteral(", but ") + low
+                             + QStringLiteral(". Free some room on that disk: a save that no longer fits is kept in ")
+                             + QDir::toNativeSeparators(SessionFolder::fallbackPath())
+                             + QStringLiteral(" instead, and Tallix tells you so."));
     }
+    // Sessions kept outside the course folder come back before a new one
+    // begins (a Resume has seen to them already; in mid-class the open
+    // session's own saves do).
+    if (!keptSettled && !AppState::state().SessionStarted)
+        tellKept(KeptCopies::settle());
     Voting::CurrentSession(true)->lectureID();
     // Started before in this run (the Retrieve Remote ID window's "Start
     // Session…" reaches this window in mid-class): the class goes on with
@@ -300,14 +313,26 @@ void frmWelcome::clkResume_Action()
         clkStart->Push();
         return;
     }
-    std::shared_ptr<Lecture> recent = Lecture::mostRecentLecture();
+    // A session kept outside the course folder may hold more than its file
+    // there: it comes back first, or Resume goes on from it.
+    const KeptCopies::Settled kept = KeptCopies::settle();
+    tellKept(kept);
+    std::shared_ptr<Lecture> recent = KeptCopies::mostRecentLecture(kept);
     if (!recent) {
         DialogUtils::FMsgBox(QStringLiteral("Can't find previous log session data\n\nEnsure it is in the SessionData "
                                             "folder and named correctly (e.g. L1234567890.csv)"));
         return;
     }
     Voting::SetCurrentSession(recent);
+    keptSettled = true;
     clkStart->Push();
+    keptSettled = false;
+}
+
+void frmWelcome::tellKept(const KeptCopies::Settled &kept)
+{
+    if (!kept.message.isEmpty())
+        DialogUtils::FMsgBox(kept.message);
 }
 
 void frmWelcome::clkSettings_Action()

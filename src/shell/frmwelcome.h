@@ -16,6 +16,9 @@ class ClickCanvas;
 class COvalButton;
 class QLabel;
 class QTimer;
+namespace KeptCopies {
+struct Settled;
+}
 
 class frmWelcome : public QWidget
 {
@@ -63,11 +66,16 @@ protected:
 
 private:
     void buildControls();
+    // Shows what the look at the sessions kept outside the course folder
+    // found, when there is something to tell.
+    void tellKept(const KeptCopies::Settled &kept);
     void lblCourse_Open();
     void Event_Open();
     void Event_Activate();
 
     bool clickedStart = false;
+    // A Resume has brought back the kept sessions; its start looks no more.
+    bool keptSettled = false;
     ClickCanvas *clkRegister = nullptr;
     ClickCanvas *clkLogo = nullptr;
     ClickCanvas *clkSettings = nullptr;

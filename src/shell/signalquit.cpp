@@ -2,6 +2,7 @@
 
 #include "shell/app.h"
 #include "shell/guard.h"
+#include "support/dialogutils.h"
 #include "support/logfileutils.h"
 
 #include <QSocketNotifier>
@@ -85,6 +86,10 @@ void SignalQuit::readSignal()
         }
         m_quitting = true;
         LogFileUtils::LogAction(QStringLiteral("Quit on signal %1").arg(number));
+        // A logout or shutdown waits for no one: what the road has to tell
+        // (a save that failed) goes to the standard error and the action
+        // log, and the program ends instead of waiting for a press.
+        DialogUtils::setUnattended();
         Guard::run([this] {
             emit quitting();
             if (m_app)

@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTime>
 
@@ -14,6 +15,7 @@ namespace {
 struct Locations
 {
     QString rootFolder;
+    QString realRootFolder;
     QString executable;
 };
 
@@ -31,7 +33,19 @@ QString rootFolder()
 
 void setRootFolder(const QString &folder)
 {
-    locations().rootFolder = folder;
+    Locations &l = locations();
+    l.rootFolder = folder;
+    l.realRootFolder = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
+}
+
+bool rootFolderAsSet(QString *named, QString *real)
+{
+    const Locations *l = ProgramState::exists() ? ProgramState::current().existingPart<Locations>() : nullptr;
+    if (!l || l->rootFolder.isEmpty())
+        return false;
+    *named = l->rootFolder;
+    *real = l->realRootFolder;
+    return true;
 }
 
 QString executableFile()

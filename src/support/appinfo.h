@@ -11,6 +11,12 @@ namespace AppInfo {
 // roster exports, scripts). Set once at start-up.
 QString rootFolder();
 void setRootFolder(const QString &folder);
+// The course folder as set (`named`), and where it really lay then, every
+// link resolved (`real`, empty when it did not exist then): a write through
+// its real path is a write into it too, also once a link to it leads
+// nowhere. Makes nothing in the program state, so any thread may ask; false
+// while none was set.
+bool rootFolderAsSet(QString *named, QString *real);
 
 // The program's executable file (absolute path); empty until set.
 QString executableFile();

@@ -1,5 +1,6 @@
 #include "support/courseaccess.h"
 
+#include "support/appinfo.h"
 #include "support/appquit.h"
 #include "support/dialogutils.h"
 #include "support/logfileutils.h"
@@ -99,7 +100,7 @@ bool refused()
     return s && s->refused;
 }
 
-bool refusesWrite(const QString &path, QString *why)
+bool heldElsewhere(const QString &path, QString *why)
 {
     State *found = existingState();
     if (!found || !found->refused || path.isEmpty())
@@ -115,6 +116,34 @@ bool refusesWrite(const QString &path, QString *why)
     if (why)
         *why = QStringLiteral("another copy of Tallix holds the course folder %1").arg(QDir::toNativeSeparators(folder));
     return true;
+}
+
+bool insideGoneFolder(const QString &path, QString *why)
+{
+    // Only the run's own course folder counts, and only once the program
+    // state names it; a write with no state at all checks nothing.
+    QString root;
+    QString real;
+    if (path.isEmpty() || !AppInfo::rootFolderAsSet(&root, &real))
+        return false;
+    const QString named = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
+    const QString target = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (!inside(target, named) && (real.isEmpty() || !inside(target, real)))
+        return false;
+    // Looked at for every write into the folder: one stat, which follows a
+    // link in the folder's place to what it leads to.
+    if (QFileInfo(named).isDir())
+        return false;
+    if (why)
+        *why = QStringLiteral("the course folder %1 is gone (moved, renamed or deleted, or its disk removed), and "
+                              "Tallix makes no new, empty one in its place")
+                   .arg(QDir::toNativeSeparators(named));
+    return true;
+}
+
+bool refusesWrite(const QString &path, QString *why)
+{
+    return heldElsewhere(path, why) || insideGoneFolder(path, why);
 }
 
 QString refusal()

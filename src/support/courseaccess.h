@@ -6,6 +6,12 @@
 // the resume, a question's start and the settings ask before they begin,
 // and every write into the folder (whole-file writes, files opened for
 // writing, folders made) is refused while another copy holds it.
+//
+// A course folder that is gone (moved away, renamed or deleted while the
+// program runs, or its disk removed) is never made again: a write inside it
+// would make an empty folder of that name, which hides the moved folder's
+// return and holds none of its files. Every write into it is refused too,
+// saying the folder is gone; the session keeps its votes elsewhere.
 #pragma once
 
 #include <QString>
@@ -26,9 +32,17 @@ void clear();
 // any thread.
 bool refused();
 // Whether a write at `path` (a file, or a folder to make) must be refused:
-// another copy holds the course folder and `path` lies inside it. `why`,
-// when given, says so in a few words. Safe from any thread.
+// `path` lies inside the course folder and another copy holds that folder
+// (heldElsewhere), or the folder is gone. `why`, when given, says which in a
+// few words. Safe from any thread.
 bool refusesWrite(const QString &path, QString *why = nullptr);
+// Only the first of these: another copy holds the course folder and `path`
+// lies inside it.
+bool heldElsewhere(const QString &path, QString *why = nullptr);
+// Only the second: `path` lies inside the course folder (AppInfo's root
+// folder, as named or where it lay when it was set) and no folder stands
+// there any more.
+bool insideGoneFolder(const QString &path, QString *why = nullptr);
 
 // On the window thread: empty when this copy may write into the course
 // folder, once it has tried to take the folder again; else what the

@@ -3,13 +3,34 @@
 #include "support/logfileutils.h"
 #include "support/programstate.h"
 
+#include <cstdio>
+
 namespace DialogUtils {
 namespace {
+
+// Whether anyone is there to answer a window (setUnattended).
+struct Attendance
+{
+    bool unattended = false;
+};
+
+// A message no one would answer: written where it is read after the run.
+void tellUnattended(const QString &message)
+{
+    LogFileUtils::LogAction(QStringLiteral("Told without a window (no one to answer): ") + message);
+    const QByteArray text = (QStringLiteral("Tallix: ") + message + u'\n').toLocal8Bit();
+    std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+    std::fflush(stderr);
+}
 
 int run(AlertRequest request)
 {
     if (request.button1.isEmpty())
         request.button1 = QStringLiteral("OK");
+    if (unattended()) {
+        tellUnattended(request.message);
+        return 0;
+    }
     return Seam<Presenter>::get().runAlert(request);
 }
 
@@ -97,17 +118,42 @@ bool AnsweredOK(const QString &message, QObject *parent)
 
 void ShowMessage(const QString &message, const QString &title, QObject *parent, const QString &explanation)
 {
+    if (unattended()) {
+        tellUnattended(message.trimmed() + QStringLiteral("\n\n") + explanation.trimmed());
+        return;
+    }
     Seam<Presenter>::get().showMessage(message.trimmed(), title.trimmed(), parent, explanation.trimmed());
 }
 
 void FErrBox(const QString &message, QObject *parent)
 {
+    if (unattended()) {
+        tellUnattended(message);
+        return;
+    }
     Seam<Presenter>::get().errorBox(message, parent);
 }
 
 void PlainMessage(const QString &message)
 {
+    if (unattended()) {
+        tellUnattended(message);
+        return;
+    }
     Seam<Presenter>::get().plainMessage(message);
+}
+
+void setUnattended()
+{
+    ProgramState::current().part<Attendance>().unattended = true;
+}
+
+bool unattended()
+{
+    if (!ProgramState::exists())
+        return false;
+    const Attendance *a = ProgramState::current().existingPart<Attendance>();
+    return a && a->unattended;
 }
 
 ScriptedPresenter::ScriptedPresenter() = default;

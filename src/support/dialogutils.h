@@ -59,6 +59,14 @@ void FErrBox(const QString &message, QObject *parent = nullptr);
 // The framework's plain message box, for the few messages that use it.
 void PlainMessage(const QString &message);
 
+// From now on no one is there to answer (the program ends on a signal: a
+// logout, a shutdown, `kill`): every message goes to the standard error and
+// the action log instead of a window that would wait for a press, and an
+// alert answers 0, as a window closed without a press. For the rest of the
+// run.
+void setUnattended();
+bool unattended();
+
 // A presenter for tests: answers alerts from a queue and records every
 // message shown, in order. Every box takes one queued answer (a box without a
 // choice takes any); a box for which none was queued is unexpected: it

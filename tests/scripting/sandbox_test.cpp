@@ -131,6 +131,22 @@ TEST_F(SandboxTest, WithoutACourseFolderNothingIsWritten)
     EXPECT_FALSE(QFileInfo::exists(QDir(cwd).filePath(QStringLiteral("Sandbox"))));
 }
 
+// The course folder moved away while a script runs: its Sandbox, and with
+// it the course folder, is never made again.
+TEST_F(SandboxTest, TheSandboxOfACourseFolderThatIsGoneIsNotMadeAgain)
+{
+    const QString course = path(QStringLiteral("course"));
+    ASSERT_TRUE(QDir().mkpath(course));
+    AppInfo::setRootFolder(course);
+    ASSERT_TRUE(QDir().rename(course, path(QStringLiteral("course_away"))));
+    EXPECT_TRUE(Sandbox::file(QStringLiteral("x.txt"), QStringLiteral("test")).isEmpty());
+    EXPECT_TRUE(actions().last().contains(QStringLiteral("is gone"))) << actions().last().toStdString();
+    // The scripts' file calls and their debug log.
+    Sandbox::append(QStringLiteral("notes.txt"), "x", QStringLiteral("FileWrite"));
+    Sandbox::debugLog(1, QStringLiteral("z"));
+    EXPECT_FALSE(QFileInfo::exists(course));
+}
+
 // A "Sandbox" that is a link (to a folder elsewhere) would take every file
 // call there: it is refused as a whole, one log line per call, and nothing
 // elsewhere is made, changed or deleted.

@@ -131,7 +131,11 @@ TEST_F(SessionFileTest, AnInterruptedSaveLeavesThePreviousFilesIntact)
         EXPECT_EQ(sessionFolderEntries(), filesBefore); // no temporary left
         ASSERT_EQ(m_presenter->messages().size(), 1);
         EXPECT_TRUE(m_presenter->messages().first().startsWith(QStringLiteral("Error saving lecture data\n\nCouldn't open ")));
-        EXPECT_TRUE(m_presenter->messages().first().endsWith(QStringLiteral(" for writing")));
+        // Why, and that keeping the votes elsewhere failed as well (every
+        // write fails here).
+        const QString message = m_presenter->messages().first();
+        EXPECT_TRUE(message.contains(QStringLiteral(" for writing (simulated write failure).\n\n"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("failed too"))) << message.toStdString();
     }
     EXPECT_TRUE(s.save());
     EXPECT_NE(readSessionFile(kFile), before);

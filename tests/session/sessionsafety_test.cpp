@@ -546,6 +546,11 @@ TEST_F(SessionSafetyTest, ACourseFolderThatCannotBeWrittenIsToldAndTheVotesAreKe
     EXPECT_TRUE(message.contains(QStringLiteral("Couldn't open"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("missing"))) << message.toStdString();
     EXPECT_TRUE(message.contains(kept)) << message.toStdString();
+    // What Tallix does with the kept file, rather than advice to copy it by
+    // hand over a course file that may hold later polls.
+    EXPECT_TRUE(message.contains(QStringLiteral("Tallix puts them back into the course's SessionData folder by itself")))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("Copy that file"))) << message.toStdString();
     QFile keptFile(kept);
     ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(keptFile.readAll(), s.fileBytes());

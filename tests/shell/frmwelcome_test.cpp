@@ -28,6 +28,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
 #include <QScreen>
 
@@ -64,6 +65,31 @@ protected:
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return frmWelcome::existing() == nullptr;
+    }
+    // A class's road before this start: question 1 was saved in the course
+    // folder; then its SessionData folder refused the save of question 2
+    // (for root too: a file stood in its place), whose votes went to the
+    // user's data folder; now the folder can be written again. Gives the
+    // session's ID.
+    QString keepTheSecondQuestion()
+    {
+        const QString sessions = SessionFolder::path();
+        Lecture s{QString()};
+        s.newPoll(QStringLiteral("Question 1"), QStringLiteral("A"));
+        s.recordVote(1, QStringLiteral("#00A1B2C3"), 1.5, -1);
+        EXPECT_TRUE(s.save());
+        EXPECT_TRUE(QDir().rename(sessions, sessions + QStringLiteral(".aside")));
+        QFile blocker(sessions);
+        EXPECT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        s.newPoll(QStringLiteral("Question 2"), QStringLiteral("B"));
+        s.recordVote(2, QStringLiteral("#00A1B2C3"), 2.5, -1);
+        m_presenter->expectMessage();
+        EXPECT_FALSE(s.save());
+        EXPECT_TRUE(QFile::remove(sessions));
+        EXPECT_TRUE(QDir().rename(sessions + QStringLiteral(".aside"), sessions));
+        m_presenter->clear();
+        return s.lectureID();
     }
 };
 
@@ -154,6 +180,67 @@ TEST_F(FrmWelcomeTest, StartClaimsTheSessionOnDiskAndSaysWhenTheFolderCannotBeWr
     ASSERT_NE(frmCommand::existing(), nullptr);
     EXPECT_TRUE(frmCommand::existing()->isVisible());
     QFile::remove(SessionFolder::path());
+}
+
+TEST_F(FrmWelcomeTest, StartWithLittleRoomLeftSaysHowLittleAndSavesInTheCourseFolder)
+{
+    SessionFolder::FreeSpaceForTests room(2'000'000);
+    m_presenter->expectMessage();
+    part<COvalButton>(Wiring::welcomeWindow(), "clkStart")->Push();
+    ASSERT_EQ(m_presenter->messages().size(), 1);
+    const QString message = m_presenter->messages().first();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Little room left for this session\n\nTallix saves this session in ")
+                                   + QDir::toNativeSeparators(SessionFolder::path())
+                                   + QStringLiteral(", but the disk holding it has only ")
+                                   + QLocale().formattedDataSize(2'000'000, 1, QLocale::DataSizeSIFormat)
+                                   + QStringLiteral(" left.")))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("can't"))) << message.toStdString();
+    // The session goes to the course folder, as the message says.
+    const auto session = Voting::CurrentSession(false);
+    ASSERT_NE(session, nullptr);
+    session->newPoll(QStringLiteral("Question 1"), QStringLiteral("A"));
+    EXPECT_TRUE(session->save());
+    EXPECT_EQ(Lecture(session->lectureID()).pollCount(), 1);
+}
+
+TEST_F(FrmWelcomeTest, ResumeGoesOnWithAllAKeptCopyHoldsAndSaysSo)
+{
+    const QString id = keepTheSecondQuestion();
+    // Tallix starts again and the instructor resumes.
+    m_presenter->expectMessage();
+    part<ClickCanvas>(Wiring::welcomeWindow(), "clkResume")->push();
+    ASSERT_EQ(m_presenter->messages().size(), 1);
+    const QString message = m_presenter->messages().first();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Sessions kept outside the course folder\n\nSession ") + id))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Tallix has put it back into ")
+                                 + QDir::toNativeSeparators(SessionFolder::path())))
+        << message.toStdString();
+    const auto current = Voting::CurrentSession(false);
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->lectureID(), id);
+    EXPECT_EQ(current->pollCount(), 2);
+    EXPECT_TRUE(frmCommand::existing()->isVisible());
+    // Question 3 joins both earlier ones in the course's file.
+    current->newPoll(QStringLiteral("Question 3"), QStringLiteral("C"));
+    current->recordVote(3, QStringLiteral("#00A1B2C3"), 3.5, -1);
+    ASSERT_TRUE(current->save());
+    EXPECT_EQ(Lecture(id).pollCount(), 3);
+}
+
+TEST_F(FrmWelcomeTest, StartBringsBackAKeptCopyThatHoldsMoreAndSaysSo)
+{
+    const QString id = keepTheSecondQuestion();
+    m_presenter->expectMessage();
+    part<COvalButton>(Wiring::welcomeWindow(), "clkStart")->Push();
+    ASSERT_EQ(m_presenter->messages().size(), 1);
+    EXPECT_TRUE(m_presenter->messages().first().contains(QStringLiteral("Tallix has put it back")))
+        << m_presenter->messages().first().toStdString();
+    EXPECT_EQ(Lecture(id).pollCount(), 2);
+    // The new session is another one.
+    ASSERT_NE(Voting::CurrentSession(false), nullptr);
+    EXPECT_NE(Voting::CurrentSession(false)->lectureID(), id);
 }
 
 TEST_F(FrmWelcomeTest, ResumeWithoutStoredSessions)

@@ -9,6 +9,7 @@
 #include "session/appstate.h"
 #include "session/currentsession.h"
 #include "session/lecture.h"
+#include "session/sessionfolder.h"
 #include "shell/frmassign.h"
 #include "shell/signalquit.h"
 #include "support/logfileutils.h"
@@ -16,8 +17,12 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
 
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 class SignalQuitTest : public ShellTest
@@ -111,6 +116,67 @@ TEST_F(SignalQuitTest, FurtherSignalsDuringTheQuitRoadAreLoggedAndTheVotesSaved)
     EXPECT_EQ(log.count(QStringLiteral("Quit on signal")), 1) << log.toStdString();
     EXPECT_GE(log.count(QStringLiteral("while quitting: ignored")), 1) << log.toStdString();
 
+    delete frmAssign::existing();
+    delete frmCommand::existing();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(SignalQuitTest, ASaveThatFailsOnTheSignalsRoadIsToldWithoutAWindowAndTheProgramEnds)
+{
+    m_app = std::make_unique<App>();
+    int quits = 0;
+    m_app->setQuitter([&quits] { ++quits; });
+    Wiring::assignWindow();
+    part<ClickCanvas>(frmCommand::existing(), "clkPlay0")->push();
+    ASSERT_TRUE(AppState::InQuestion());
+    m_sim->press(0x12ABCD, 2);
+    const QString id = Voting::CurrentSession(false)->lectureID();
+    // The course's SessionData folder refuses the stop's save, for root too:
+    // a file stands in its place.
+    ASSERT_TRUE(QDir(SessionFolder::path()).removeRecursively());
+    QFile blocker(SessionFolder::path());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    // What the road writes to the standard error, caught in a file.
+    QTemporaryFile told;
+    ASSERT_TRUE(told.open());
+    std::fflush(stderr);
+    const int standardError = ::dup(2);
+    ASSERT_GE(standardError, 0);
+    ASSERT_GE(::dup2(told.handle(), 2), 0);
+    int caught = 0;
+    {
+        SignalQuit catcher(m_app.get());
+        Wiring::connectSignalQuit(&catcher);
+        QObject::connect(&catcher, &SignalQuit::caught, [&caught](int n) { caught = n; });
+        ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+        for (int i = 0; i < 50 && !caught; ++i)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    std::fflush(stderr);
+    ::dup2(standardError, 2);
+    ::close(standardError);
+
+    // No window waited for a press: the road went on to its end.
+    EXPECT_EQ(caught, SIGTERM);
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(m_presenter->shown().isEmpty());
+    const QString kept = QDir(SessionFolder::fallbackPath()).filePath(id + QStringLiteral(".csv"));
+    told.seek(0);
+    const QString written = QString::fromLocal8Bit(told.readAll());
+    EXPECT_TRUE(written.contains(QStringLiteral("Tallix: Error saving lecture data\n\nCouldn't open "))) << written.toStdString();
+    EXPECT_TRUE(written.contains(QDir::toNativeSeparators(kept))) << written.toStdString();
+    const QString log = LogFileUtils::RecentActions(QStringLiteral("\n"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Told without a window (no one to answer): Error saving lecture data")))
+        << log.toStdString();
+    // The question's votes are kept.
+    const std::shared_ptr<Lecture> copy = Lecture::fromKeptCopy(id, kept);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_GE(copy->pollCount(), 1);
+    EXPECT_EQ(copy->poll(copy->pollCount() - 1)->uniqueVoteCount(), 1);
+
+    QFile::remove(SessionFolder::path());
     delete frmAssign::existing();
     delete frmCommand::existing();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,4 +1,5 @@
 #include "support/folderitemextensions.h"
+#include "support/appinfo.h"
 #include "support/atomicwrite.h"
 #include "support/courseaccess.h"
 #include "support/csv.h"
@@ -16,6 +17,7 @@
 
 #include <cstring>
 #include <functional>
+#include <vector>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -390,6 +392,51 @@ TEST(DateUtilsTest, VeryShortDate)
               DateUtils::shortenYear(QLocale(QLocale::German, QLocale::Germany).toString(date.date(), QLocale::ShortFormat), 2009));
 }
 
+namespace {
+
+// Every kind of write into the course folder `course`, and one through
+// `link`, a link from outside that leads into it.
+struct CourseWrite
+{
+    const char *what;
+    std::function<bool()> write;
+};
+
+std::vector<CourseWrite> writesInto(const QString &course, const QString &link)
+{
+    return {
+        {"a whole file", [course] { return AtomicWrite::writeFile(course + QStringLiteral("/SessionData/L2603141005.csv"), "x"); }},
+        {"a private file", [course] { return AtomicWrite::writePrivateFile(course + QStringLiteral("/settings.json"), "{}"); }},
+        {"a file's text", [course] { return setStringData(course + QStringLiteral("/Sandbox/tables/T.txt"), QByteArray("x")); }},
+        {"an append", [course] { return appendText(course + QStringLiteral("/Sandbox/debug.log"), QByteArray("x")); }},
+        {"a new text file", [course] { return createTextFile(course + QStringLiteral("/made.txt"), true) != nullptr; }},
+        {"a rewrite in place",
+         [course] {
+             QFile f;
+             return openFile(f, course + QStringLiteral("/notes.txt"), Access::Rewrite, Links::Refuse);
+         }},
+        {"a folder", [course] { return createParent(course + QStringLiteral("/Sandbox/files/a.txt")); }},
+        {"through a link", [link] { return AtomicWrite::writeFile(link + QStringLiteral("/notes.txt"), "x"); }},
+    };
+}
+
+// Every entry in `folder` with its content, in order.
+QStringList entriesOf(const QString &folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        entries << file + QStringLiteral(": ")
+                       + (QFileInfo(file).isDir() ? QStringLiteral("<folder>") : QString::fromLatin1(stringData(file)));
+    }
+    entries.sort();
+    return entries;
+}
+
+} // namespace
+
 TEST_F(FileHelpersTest, NoWriteReachesACourseFolderAnotherCopyHolds)
 {
     const QString course = path(QStringLiteral("course"));
@@ -397,44 +444,16 @@ TEST_F(FileHelpersTest, NoWriteReachesACourseFolderAnotherCopyHolds)
     QDir().mkpath(path(QStringLiteral("outside")));
     // A link from outside into the folder leads a write there all the same.
     ASSERT_TRUE(QFile::link(QStringLiteral("../course"), path(QStringLiteral("outside/into"))));
-    const auto contents = [&course] {
-        QStringList entries;
-        QDirIterator it(course, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            entries << file + QStringLiteral(": ")
-                           + (QFileInfo(file).isDir() ? QStringLiteral("<folder>") : QString::fromLatin1(stringData(file)));
-        }
-        entries.sort();
-        return entries;
-    };
-    const QStringList before = contents();
+    const QStringList before = entriesOf(course);
     CourseAccess::setHeldElsewhere(course, QStringLiteral("held"), [] { return QStringLiteral("held"); });
 
-    const struct
-    {
-        const char *what;
-        std::function<bool()> write;
-    } writes[] = {
-        {"a whole file", [&] { return AtomicWrite::writeFile(course + QStringLiteral("/SessionData/L2603141005.csv"), "x"); }},
-        {"a file's text", [&] { return setStringData(course + QStringLiteral("/Sandbox/tables/T.txt"), QByteArray("x")); }},
-        {"an append", [&] { return appendText(course + QStringLiteral("/Sandbox/debug.log"), QByteArray("x")); }},
-        {"a new text file", [&] { return createTextFile(course + QStringLiteral("/made.txt"), true) != nullptr; }},
-        {"a rewrite in place",
-         [&] {
-             QFile f;
-             return openFile(f, course + QStringLiteral("/notes.txt"), Access::Rewrite, Links::Refuse);
-         }},
-        {"a folder", [&] { return createParent(course + QStringLiteral("/Sandbox/files/a.txt")); }},
-        {"through a link", [&] { return AtomicWrite::writeFile(path(QStringLiteral("outside/into/notes.txt")), "x"); }},
-    };
+    const std::vector<CourseWrite> writes = writesInto(course, path(QStringLiteral("outside/into")));
     for (const auto &w : writes)
         EXPECT_FALSE(w.write()) << w.what;
     QString why;
     EXPECT_FALSE(AtomicWrite::writeFile(course + QStringLiteral("/notes.txt"), "x", &why));
     EXPECT_TRUE(why.contains(QStringLiteral("another copy"))) << why.toStdString();
-    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(entriesOf(course), before);
     // Reading the folder, and writing elsewhere, go on as before.
     EXPECT_EQ(stringData(course + QStringLiteral("/notes.txt")), QByteArray("kept\n"));
     EXPECT_TRUE(AtomicWrite::writeFile(path(QStringLiteral("outside/file.txt")), "x"));
@@ -444,4 +463,43 @@ TEST_F(FileHelpersTest, NoWriteReachesACourseFolderAnotherCopyHolds)
     CourseAccess::clear();
     for (const auto &w : writes)
         EXPECT_TRUE(w.write()) << w.what;
+}
+
+TEST_F(FileHelpersTest, NoWriteMakesACourseFolderThatIsGoneAgain)
+{
+    // The course folder is reached through a link as well as by its own
+    // name; the run's folder is named through the link.
+    const QString course = path(QStringLiteral("course"));
+    const QString named = path(QStringLiteral("courselink"));
+    writeFile(QStringLiteral("course/notes.txt"), "kept\n");
+    QDir().mkpath(path(QStringLiteral("outside")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("course"), named));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../course"), path(QStringLiteral("outside/into"))));
+    AppInfo::setRootFolder(named);
+
+    // Moved away mid-class: no write, by either name, makes an empty folder
+    // in its place.
+    ASSERT_TRUE(QDir().rename(course, path(QStringLiteral("course_away"))));
+    for (const QString &folder : {course, named}) {
+        SCOPED_TRACE(folder.toStdString());
+        for (const auto &w : writesInto(folder, path(QStringLiteral("outside/into"))))
+            EXPECT_FALSE(w.write()) << w.what;
+        EXPECT_FALSE(QFileInfo::exists(course));
+        QString why;
+        EXPECT_FALSE(AtomicWrite::writeFile(folder + QStringLiteral("/SessionData/RemoteTranslation.csv"), "x", &why));
+        EXPECT_TRUE(why.contains(QStringLiteral("is gone"))) << why.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo(named).exists());
+    EXPECT_EQ(entriesOf(path(QStringLiteral("course_away"))),
+              QStringList{path(QStringLiteral("course_away/notes.txt: kept\n"))});
+    // Writing elsewhere goes on.
+    EXPECT_TRUE(AtomicWrite::writeFile(path(QStringLiteral("outside/file.txt")), "x"));
+
+    // Back in its place, every write goes through again.
+    ASSERT_TRUE(QDir().rename(path(QStringLiteral("course_away")), course));
+    for (const QString &folder : {course, named}) {
+        SCOPED_TRACE(folder.toStdString());
+        for (const auto &w : writesInto(folder, path(QStringLiteral("outside/into"))))
+            EXPECT_TRUE(w.write()) << w.what;
+    }
 }

@@ -29,6 +29,20 @@ void resetSettings()
 
 namespace {
 
+// The user's data folder (XDG_DATA_HOME), where sessions a course folder
+// refused are kept: a fresh one for each test, so no test reads or leaves
+// such a copy in the real one, or in another test's.
+void resetDataHome()
+{
+    struct DataHome
+    {
+        std::unique_ptr<QTemporaryDir> dir;
+    };
+    auto fresh = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(fresh->path()));
+    ProgramState::current().part<DataHome>().dir = std::move(fresh);
+}
+
 class PerTestReset;
 
 // How a test finds the listener that made its state.
@@ -72,6 +86,7 @@ public:
         DialogUtils::ScriptedPresenter::setUnexpectedAlertHandler(
             [](const QString &what) { ADD_FAILURE() << what.toStdString(); });
         resetSettings();
+        resetDataHome();
         // A test that expects message boxes installs its own scripted
         // presenter over this one; any other box is a failure.
         m_presenter = std::make_unique<DialogUtils::ScriptedPresenter>();
