@@ -615,7 +615,10 @@ void BrowserVoting::handleStopPolling()
     const qint32 number = session->pollIndex() + 1;
     // What the ticks fetched goes into this save.
     recordChanges(*session, number);
-    if (m_ended.contains(number))
+    // A question the frequency-code warning holds back has not started yet:
+    // a save meanwhile (a correct answer chosen on the chart) leaves it open
+    // at the service for the votes it is about to take.
+    if (m_ended.contains(number) || session->poll(-1)->startHeldBack)
         return;
     m_ended.insert(number);
     Step step;
@@ -631,7 +634,7 @@ void BrowserVoting::postTotals()
     if (!active() || m_savingLateVotes)
         return;
     const std::shared_ptr<Lecture> session = Voting::CurrentSession(false);
-    if (!session || !session->poll(-1))
+    if (!session || !session->poll(-1) || session->poll(-1)->startHeldBack)
         return;
     askTotals(session, session->pollIndex());
 }

@@ -475,6 +475,30 @@ TEST_F(BrowserVotingTest, EverySaveEndsTheQuestionOnceAndKeepsItsLastVotes)
     EXPECT_EQ(last.value(QStringLiteral("qName")).toString(), QStringLiteral("Q1"));
 }
 
+// A question the frequency-code warning holds back is announced but not
+// started: a save meanwhile neither ends it at the service nor posts its
+// totals, and its votes go on being taken; once it has run, its save does both.
+TEST_F(BrowserVotingTest, ASaveWhileTheWarningHoldsTheQuestionBackLeavesItOpen)
+{
+    openWebSession();
+    const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+    session->poll(-1)->startHeldBack = true;
+    ASSERT_TRUE(session->save());
+    ASSERT_TRUE(waitFor([&] { return client.callsInFlight() == 0; }));
+    EXPECT_EQ(calls(QStringLiteral("EndPollingMAC")), 0);
+    EXPECT_EQ(calls(QStringLiteral("PostTotalMAC")), 0);
+    EXPECT_EQ(voting.WsPollingID(), QStringLiteral("WS0001-1"));
+
+    session->poll(-1)->startHeldBack = false;
+    browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+    ASSERT_TRUE(session->save());
+    ASSERT_TRUE(waitFor([&] {
+        return calls(QStringLiteral("PostTotalMAC")) == 1 && client.callsInFlight() == 0;
+    }));
+    EXPECT_EQ(calls(QStringLiteral("EndPollingMAC")), 1);
+    ASSERT_NE(session->poll(-1)->participant(QStringLiteral("ann")), nullptr);
+}
+
 TEST_F(BrowserVotingTest, EveryFaultLeavesTheSessionFileWritten)
 {
     openWebSession();
