@@ -281,15 +281,16 @@ void frmWelcome::HandleSessionStart()
     Voting::CurrentSession(true)->lectureID();
     // Started before in this run (the Retrieve Remote ID window's "Start
     // Session…" reaches this window in mid-class): the class goes on with
-    // the session open, and the scripts and the web service, which count
-    // starts, hear of none.
-    if (!std::exchange(AppState::state().SessionStarted, true)) {
+    // the session open, and the scripts, which count starts, hear of none.
+    if (!std::exchange(AppState::state().SessionStarted, true))
         EventScripts::TriggeredEvent(QStringLiteral("SessionStart"), {}, 0);
-        if (!modGeneralFunctions::webState().blnPlayAsOutvane && modGeneralFunctions::webVotingEnabled()) {
-            if (!modGeneralFunctions::WsStartSession(
-                    sessionStartPayload(modGeneralFunctions::webState().strCurrentCourseName)))
-                LogFileUtils::LogAction(QStringLiteral("Browser-voting session not opened"));
-        }
+    // A web session still open serves the class; one the bar has stopped
+    // (or that could not be opened) is opened anew.
+    if (!modGeneralFunctions::webState().blnPlayAsOutvane && modGeneralFunctions::webVotingEnabled()
+        && !modGeneralFunctions::WsSessionOpen()) {
+        if (!modGeneralFunctions::WsStartSession(
+                sessionStartPayload(modGeneralFunctions::webState().strCurrentCourseName)))
+            LogFileUtils::LogAction(QStringLiteral("Browser-voting session not opened"));
     }
     clickedStart = true;
     close();

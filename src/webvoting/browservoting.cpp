@@ -511,7 +511,9 @@ bool BrowserVoting::startSession(const QString &payload)
     QList<Param> params = login();
     params.append({QStringLiteral("pVarCourseDtl"), payload});
     const QString method = QStringLiteral("StartSessionMAC");
+    m_sessionOpening = true;
     m_client.call(method, params, this, [this, method](const CallResult &r) {
+        m_sessionOpening = false;
         if (!r.ok()) {
             // The web session is not open, and nothing will open it: the
             // instructor is told once, and the marker stays.

@@ -90,6 +90,8 @@ public:
     // Opens a web session with the session-start payload. False when no call
     // was made (browser voting off).
     bool startSession(const QString &payload);
+    // A web session is open, or its start has not been answered yet.
+    bool sessionOpenOrOpening() const { return m_sessionOpen || m_sessionOpening; }
     // Ends the web session (the bar closing the program, the program's end,
     // the bar's "Stop Nimbra Session"); the payload names the session and
     // the course. Once asked, nothing more goes to that session.
@@ -203,6 +205,7 @@ private:
     // A session start succeeded and no end was asked for since: the ID the
     // end's reply leaves in m_sessionID names no open session.
     bool m_sessionOpen = false;
+    bool m_sessionOpening = false;
     QString m_pollingID;
     QList<webpolling> m_votes;
     // Normalised student ID -> place in m_votes.

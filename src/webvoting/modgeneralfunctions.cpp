@@ -15,6 +15,11 @@ bool WebSessionStarter::startSession(const QString &payload)
     return false;
 }
 
+bool WebSessionStarter::sessionOpen() const
+{
+    return false;
+}
+
 namespace modGeneralFunctions {
 
 WebState &webState()
@@ -42,6 +47,11 @@ bool webVotingEnabled()
 bool WsStartSession(const QString &payload)
 {
     return Seam<WebSessionStarter>::get().startSession(payload);
+}
+
+bool WsSessionOpen()
+{
+    return Seam<WebSessionStarter>::get().sessionOpen();
 }
 
 } // namespace modGeneralFunctions

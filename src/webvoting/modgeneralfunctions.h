@@ -15,6 +15,9 @@ public:
     // Starts opening a web session with the payload; false when no call was
     // made.
     virtual bool startSession(const QString &payload);
+    // Whether a web session is open or being opened: another start would
+    // open a second one.
+    virtual bool sessionOpen() const;
 };
 
 namespace modGeneralFunctions {
@@ -42,5 +45,6 @@ bool webVotingEnabled();
 // false when no call was made. Without a registered starter it logs that
 // browser voting is not available and returns false.
 bool WsStartSession(const QString &payload);
+bool WsSessionOpen();
 
 } // namespace modGeneralFunctions

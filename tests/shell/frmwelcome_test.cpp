@@ -32,16 +32,21 @@
 #include <QPointer>
 #include <QScreen>
 
-// Records the payloads of the web sessions asked for; the service refuses.
+// Records the payloads of the web sessions asked for; with `opens`, each
+// start leaves a web session open until `open` is cleared.
 class RecordingWebSessions final : public WebSessionStarter
 {
 public:
     bool startSession(const QString &payload) override
     {
         sent << payload;
-        return false;
+        open = opens;
+        return opens;
     }
+    bool sessionOpen() const override { return open; }
     QStringList sent;
+    bool opens = false;
+    bool open = false;
 };
 
 class FrmWelcomeTest : public ShellTest
@@ -341,6 +346,7 @@ TEST_F(FrmWelcomeTest, ResumeDuringAQuestionKeepsTheQuestionAndItsSession)
 TEST_F(FrmWelcomeTest, StartingOrResumingTheOpenSessionAgainStartsNothingTwice)
 {
     RecordingWebSessions service;
+    service.opens = true;
     Seam<WebSessionStarter>::Scoped registered(&service);
     writeFile(QStringLiteral("Web_Voting_Config.Xml"), "<config/>");
     Preferences::PrefsSetValue(QStringLiteral("EnableWebVoting"), QStringLiteral("TRUE"));
@@ -363,6 +369,13 @@ TEST_F(FrmWelcomeTest, StartingOrResumingTheOpenSessionAgainStartsNothingTwice)
     Wiring::welcomeWindow()->close();
     EXPECT_TRUE(welcomeGone());
     EXPECT_EQ(m_quits, 0);
+
+    // A web session the bar has stopped is opened anew by the next Start;
+    // the scripts still hear of one start.
+    service.open = false;
+    part<COvalButton>(Wiring::welcomeWindow(), "clkStart")->Push();
+    EXPECT_EQ(service.sent.size(), 2);
+    EXPECT_EQ(m_events.count(QStringLiteral("SessionStart")), 1);
 }
 
 // Before its first question the session open holds nothing: Resume still

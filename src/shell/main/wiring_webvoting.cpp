@@ -21,6 +21,7 @@ public:
     {
     }
     bool startSession(const QString &payload) override { return m_voting.startSession(payload); }
+    bool sessionOpen() const override { return m_voting.sessionOpenOrOpening(); }
 
 private:
     WebVoting::BrowserVoting &m_voting;
