@@ -3,7 +3,9 @@
 // the link is busy with the base (the base-station and command-bar tests).
 #pragma once
 
+#include "basestation/baselink.h"
 #include "basestation/transport.h"
+#include "support/seam.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -98,4 +100,24 @@ private:
     std::shared_ptr<BaseStation::DeviceManager> m_inner;
     Gate &m_gate;
     std::shared_ptr<GatedTransport> m_current;
+};
+
+// The link on its own thread, as the program runs it, with the simulated
+// base's devices behind `gate`, for as long as this lives.
+class GatedLinkThread
+{
+public:
+    explicit GatedLinkThread(std::shared_ptr<BaseStation::DeviceManager> inner)
+        : m_gated(std::move(inner), gate)
+        , m_installed(&m_gated)
+    {
+        link.reset();
+        link.startThread();
+    }
+    Gate gate;
+    BaseStation::Link &link = BaseStation::Link::inUse();
+
+private:
+    GatedManager m_gated;
+    Seam<BaseStation::DeviceManager>::Scoped m_installed;
 };

@@ -249,12 +249,9 @@ TEST_F(FrmCommandMenusTest, ACountDownChosenForAFreshCourseRunsTheTimeTheSetting
 // as failed.
 TEST_F(FrmCommandMenusTest, SettingsClosedWhileTheBaseAnswersAStartResetItOnceTheAnswerIsIn)
 {
-    Gate gate;
-    GatedManager gated(m_sim->deviceManager(), gate);
-    Seam<BaseStation::DeviceManager>::Scoped installed(&gated);
-    BaseStation::Link &link = BaseStation::Link::inUse();
-    link.reset();
-    link.startThread();
+    GatedLinkThread threaded(m_sim->deviceManager());
+    Gate &gate = threaded.gate;
+    BaseStation::Link &link = threaded.link;
     frmCommand *bar = openBar();
     ASSERT_NE(ZizozevExtensions::ZizozevBase(true), nullptr);
     ASSERT_TRUE(link.waitIdle(30000));
