@@ -4,11 +4,15 @@
 // entry before, that each refer to the entry after (a chain the resolving
 // meets backwards), that each refer twice to the entry before or after
 // (doubling: about every 14 levels a value would pass the longest value
-// resolved), and a head of 14 doubling levels that every other entry refers
-// to. Each shape comes with keys named K1, K2 ... K10 ..., where a reference
-// to K10 begins with one to K1 (which ends it early, since a reference has
-// no end marker), and with keys all of one width (K0001 ...), where none is
-// the front of another and every chain runs its whole length.
+// resolved), a head of 14 doubling levels that every other entry refers
+// to, four levels of 500 entries each referring to three of the level
+// below, written from the top level down, and a chain met backwards whose
+// every "$K" meets the value put in after it (which the rule's own passes
+// resolve, within their bound of work). Each shape comes with keys named
+// K1, K2 ... K10 ..., where a reference to K10 begins with one to K1 (which
+// ends it early, since a reference has no end marker), and with keys all of
+// one width (K0001 ...), where none is the front of another and every chain
+// runs its whole length.
 //
 // Counters: vs_plain is the time against the plain table of the same keys
 // and names, loaded beside each measured load; plain_ms that table's time;
@@ -28,7 +32,16 @@
 
 namespace {
 
-enum Shape { Plain = 0, ReferToBefore, ReferToAfter, DoublingBefore, DoublingAfter, DeepHeadForAll };
+enum Shape {
+    Plain = 0,
+    ReferToBefore,
+    ReferToAfter,
+    DoublingBefore,
+    DoublingAfter,
+    DeepHeadForAll,
+    LevelsTopDown,
+    MeetingTextAfter
+};
 enum Names { Prefixed = 0, OneWidth = 1 };
 
 QByteArray key(int i, Names names)
@@ -68,6 +81,21 @@ QByteArray environmentFile(int keys, Shape shape, Names names)
                 value = after + after;
             else if (i > HeadLevels)
                 value = "$" + key(0, names);
+            break;
+        case LevelsTopDown: {
+            // Level 3 first; level 0 (the last quarter) plain.
+            const int perLevel = keys / 4;
+            const int below = (i / perLevel + 1) * perLevel;
+            if (below < keys) {
+                for (int r = 1; r <= 3; ++r)
+                    value += "$" + key(below + (i * 7 + r * 131) % perLevel, names) + "/" + QByteArray::number(r) + ":";
+            }
+            break;
+        }
+        case MeetingTextAfter:
+            // "$K" is the front of every name, and the value put in after
+            // it begins with a digit.
+            value = after.isEmpty() ? QByteArray() : "0$K" + after + "/x";
             break;
         }
         if (value.isEmpty())
@@ -144,7 +172,8 @@ void BM_LoadEnvironment(benchmark::State &state)
 BENCHMARK(BM_LoadEnvironment)
     ->ArgNames({"keys", "shape", "one_width"})
     ->ArgsProduct({{200, 2000},
-                   {Plain, ReferToBefore, ReferToAfter, DoublingBefore, DoublingAfter, DeepHeadForAll},
+                   {Plain, ReferToBefore, ReferToAfter, DoublingBefore, DoublingAfter, DeepHeadForAll, LevelsTopDown,
+                    MeetingTextAfter},
                    {Prefixed, OneWidth}})
     ->Unit(benchmark::kMillisecond);
 

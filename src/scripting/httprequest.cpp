@@ -53,11 +53,31 @@ bool webScheme(const QUrl &url)
 // Qt's own expanding takes a stream that just stops as if it were whole.
 const QByteArray AcceptedEncodings = QByteArrayLiteral("gzip, deflate");
 
+// Whether the body begins as a zlib or a gzip stream does: a zlib header
+// (deflate's method, a window zlib allows, its check bits right) or gzip's
+// two magic bytes. A raw deflate stream from any encoder begins otherwise:
+// its first block is a compressed one, or a stored one whose header byte
+// has no bits set beyond the block's type.
+bool hasHeader(const QByteArray &body)
+{
+    if (body.size() < 2)
+        return false;
+    const auto first = quint8(body.at(0));
+    const auto second = quint8(body.at(1));
+    if (first == 0x1f && second == 0x8b)
+        return true;
+    return (first & 0x0f) == Z_DEFLATED && (first >> 4) + 8 <= MAX_WBITS && ((first << 8) | second) % 31 == 0;
+}
+
 // The body as it was before the server compressed it, into `out`. False
 // when the stream does not end whole (cut short, damaged, followed by
 // bytes that are no stream), would expand past MaxBodyBytes, or is in an
 // encoding this client did not ask for. gzip may come as several members
-// one after the other; "deflate" is a zlib stream.
+// one after the other. "deflate" is meant as a zlib stream, but many servers
+// send the raw deflate stream without zlib's header and check, and browsers
+// take both: so does this client, by the header. A raw stream has no check
+// of its own, so only damage to its structure shows; and it is one stream,
+// with nothing after its end.
 bool expanded(const QByteArray &body, const QByteArray &contentEncoding, QByteArray &out)
 {
     const QByteArray encoding = contentEncoding.trimmed().toLower();
@@ -71,9 +91,11 @@ bool expanded(const QByteArray &body, const QByteArray &contentEncoding, QByteAr
     // Nothing was compressed, so nothing was cut.
     if (body.isEmpty())
         return true;
+    const bool raw = encoding == "deflate" && !hasHeader(body);
     z_stream stream{};
-    // 32 added: a gzip or a zlib header, whichever comes.
-    if (inflateInit2(&stream, MAX_WBITS + 32) != Z_OK)
+    // Negative: a raw stream. 32 added: a gzip or a zlib header, whichever
+    // comes.
+    if (inflateInit2(&stream, raw ? -MAX_WBITS : MAX_WBITS + 32) != Z_OK)
         return false;
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(body.constData()));
     stream.avail_in = uInt(body.size());
@@ -93,6 +115,8 @@ bool expanded(const QByteArray &body, const QByteArray &contentEncoding, QByteAr
                 whole = true;
                 break;
             }
+            if (raw)
+                break;
             // Another member follows, or bytes that are none (found on the
             // next step).
             if (inflateReset(&stream) != Z_OK)

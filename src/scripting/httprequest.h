@@ -18,10 +18,11 @@ constexpr int RetryPause = 500;         // ms between attempts
 constexpr int MaxRedirects = 10;
 // A reply body larger than this is not taken: the call stops receiving and
 // gives "Error: Reply larger than 16 MB" (no retry). A request accepts gzip
-// and deflate; a compressed body counts as it expands, and one that does not
-// end whole (cut short or damaged), expands past the limit or comes in an
-// encoding not asked for gives "Error: Compressed reply damaged or larger
-// than 16 MB when expanded" (no retry).
+// and deflate (a zlib stream, or the raw deflate stream many servers send
+// under that name); a compressed body counts as it expands, and one that
+// does not end whole (cut short or damaged), expands past the limit or
+// comes in an encoding not asked for gives "Error: Compressed reply damaged
+// or larger than 16 MB when expanded" (no retry).
 constexpr qint64 MaxBodyBytes = 16 * 1024 * 1024;
 // More retries than this are not made, and none once the running script
 // has used up its total budget: a request never holds the program for long.

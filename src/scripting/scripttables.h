@@ -25,17 +25,26 @@ void saveTable(const QString &name);
 void revertTableData(const QString &name);
 
 // Resolves "$" + key references between the values (the table's values
-// become texts). A value that refers to itself, directly or through others,
-// keeps that reference as it is. A reference that would make a value longer
-// than MaxValueLength, or the table's values longer than MaxTableLength in
-// all, is left as it is: even in three bytes a character, that much fits in
-// the 2 MB a command's arguments and environment get. And the resolving
-// takes at most ResolveWorkFloor steps (enough to write and read a table of
+// become texts), to the values the rule gives that goes through the keys in
+// the file's order, pass after pass, putting each key's value into every
+// value that holds "$" + key (without regard to case; a reference has no end
+// marker, so of the names that fit, the first in the file takes it). Each
+// value is worked out once, after the values it refers to, so the work
+// follows the resolved table, not the file's order. Only a table in which a
+// "$" could meet new text put in after it (see scripttables.cpp) goes
+// through the rule's passes themselves.
+//
+// A reference to a value that refers to itself, directly or through others,
+// is left as it is. So is a reference that would make a value longer than
+// MaxValueLength, or the table's values longer than MaxTableLength in all:
+// even in three bytes a character, that much fits in the 2 MB a command's
+// arguments and environment get. The rule's passes take at most
+// ResolveWorkFloor steps (enough to write and read a table of
 // MaxTableLength twice over) and ResolveWorkPerCharacter more for each
-// character of the table's keys and values, a step being a character looked
-// at or written; the references still left then stay as they are. So it
-// always ends, soon, whatever the file holds. The action log names the keys
-// whose values kept references for each of these reasons.
+// character of the table's keys and values, a step being a character
+// looked at or written; the references still left then stay as they are.
+// So resolving always ends, soon, whatever the file holds. The action log
+// names the keys whose values kept references for each of these reasons.
 constexpr qsizetype MaxValueLength = 65536;
 constexpr qsizetype MaxTableLength = 524288;
 constexpr qint64 ResolveWorkFloor = 4 * MaxTableLength;

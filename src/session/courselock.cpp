@@ -4,6 +4,69 @@
 #include "support/logfileutils.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace {
+
+// A lock file holds a few short lines (the holder's process number, name,
+// host and machine); anything much larger is not one, and reading it as one
+// would take its whole size into memory.
+constexpr qint64 MaxLockFileBytes = 4096;
+
+QString sizeText(qint64 bytes)
+{
+    if (bytes >= 1024 * 1024 * 1024)
+        return QStringLiteral("%1 GB").arg(double(bytes) / (1024.0 * 1024 * 1024), 0, 'f', 1);
+    if (bytes >= 1024 * 1024)
+        return QStringLiteral("%1 MB").arg(double(bytes) / (1024.0 * 1024), 0, 'f', 1);
+    return QStringLiteral("%1 KB").arg((bytes + 1023) / 1024);
+}
+
+QString kindOf(const struct stat &st)
+{
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("a named pipe (FIFO)");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("a socket");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return QStringLiteral("a device");
+    if (S_ISREG(st.st_mode))
+        return QStringLiteral("a file of %1").arg(sizeText(st.st_size));
+    return QStringLiteral("neither a file nor a folder");
+}
+
+// What stands at `path` when it is not what a lock file can be (nothing, or
+// a regular file of a lock file's size): "a folder", "a link to /dev/zero
+// (a device)" ...; empty otherwise. Only looked at, never opened: opening a
+// named pipe waits for a writer for ever, and reading a device or a huge
+// file as a lock file takes memory without end.
+QString notALockFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st{};
+    if (::lstat(name.constData(), &st) != 0)
+        return {};
+    if (S_ISLNK(st.st_mode)) {
+        // The lock never makes a link, and one is never followed: what it
+        // leads to says what was meant.
+        const QString target = QFile::symLinkTarget(path);
+        struct stat to{};
+        const QString leadsTo = ::stat(name.constData(), &to) == 0 ? kindOf(to) : QStringLiteral("which does not exist");
+        return QStringLiteral("a link to %1 (%2)").arg(QDir::toNativeSeparators(target), leadsTo);
+    }
+    if (S_ISREG(st.st_mode) && st.st_size <= MaxLockFileBytes)
+        return {};
+    if (S_ISREG(st.st_mode))
+        return kindOf(st) + QStringLiteral(", too large for a lock file");
+    return kindOf(st);
+}
+
+} // namespace
 
 CourseLock::CourseLock(const QString &folder)
     : m_folder(folder)
@@ -33,6 +96,20 @@ QString CourseLock::retake()
 void CourseLock::take()
 {
     m_message.clear();
+    // The lock reads the file it finds (to see whether its holder still
+    // runs), and takes a stale one over through a second lock file beside
+    // it: both are looked at first. (Something put in their place between
+    // this look and the lock's read is not guarded against: that takes
+    // someone racing the program on the folder.)
+    const QString lockPath = QDir(m_folder).filePath(lockFileName());
+    if (QFileInfo(lockPath).exists() || QFileInfo(lockPath).isSymLink()) {
+        for (const QString &path : {lockPath, lockPath + QStringLiteral(".rmlock")}) {
+            if (const QString what = notALockFile(path); !what.isEmpty()) {
+                refuseFor(path, what);
+                return;
+            }
+        }
+    }
     if (m_lock.tryLock(0))
         return;
     if (m_lock.error() != QLockFile::LockFailedError) {
@@ -46,9 +123,25 @@ void CourseLock::take()
     LogFileUtils::LogAction(QStringLiteral("Course folder in use by process %1 on %2").arg(pid).arg(host));
     const QString copy = pid > 0 ? QStringLiteral("Another copy of Tallix (process %1 on %2)").arg(pid).arg(host)
                                  : QStringLiteral("Another copy of Tallix");
-    m_message = QStringLiteral("This course folder is already in use\n\n%1 is working with the course folder %2.\n\n"
-                               "Two copies on one course folder would overwrite each other's sessions, so this copy "
-                               "writes nothing into it: it starts or resumes no session and runs no question there. "
+    m_message = QStringLiteral("This course folder is already in use\n\n%1 is working with the course folder %2.\n\n%3 "
                                "Quit the other copy, or quit this one and start Tallix with another course folder.")
-                    .arg(copy, QDir::toNativeSeparators(m_folder));
+                    .arg(copy, QDir::toNativeSeparators(m_folder), writesNothing());
+}
+
+void CourseLock::refuseFor(const QString &path, const QString &what)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    LogFileUtils::LogAction(QStringLiteral("Course folder not locked: %1 is %2, not a lock file").arg(shown, what));
+    m_message = QStringLiteral("This course folder cannot be locked\n\n%1 is %2, where Tallix keeps the lock file that "
+                               "keeps a second copy of Tallix off the course folder %3. While it stands there, "
+                               "Tallix cannot lock the folder or tell whether another copy is working with it.\n\n%4 "
+                               "Remove %1 (Tallix makes its lock file anew), or quit and start Tallix with another "
+                               "course folder.")
+                    .arg(shown, what, QDir::toNativeSeparators(m_folder), writesNothing());
+}
+
+QString CourseLock::writesNothing()
+{
+    return QStringLiteral("Two copies on one course folder would overwrite each other's sessions, so this copy "
+                          "writes nothing into it: it starts or resumes no session and runs no question there.");
 }

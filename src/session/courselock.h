@@ -19,12 +19,13 @@ public:
     CourseLock(const CourseLock &) = delete;
     CourseLock &operator=(const CourseLock &) = delete;
 
-    // Whether another running program holds the folder.
+    // Whether another running program holds the folder, or its lock
+    // cannot be taken for what stands in the lock file's place.
     bool inUse() const { return !m_message.isEmpty(); }
-    // What the instructor is told when another program holds the folder:
-    // which one (as its lock names it) and what to do; empty otherwise
-    // (also when the folder cannot hold a lock file: the session start
-    // tells why it cannot be written).
+    // What the instructor is told then: which program holds the folder (as
+    // its lock names it), or what stands in the lock file's place, and what
+    // to do; empty otherwise (also when the folder cannot hold a lock file:
+    // the session start tells why it cannot be written).
     QString inUseMessage() const { return m_message; }
     // Tries the lock again when another program held it (that program may
     // have quit since); the message anew, empty once this one holds it.
@@ -35,6 +36,9 @@ public:
 private:
     // Takes the lock, or tells who holds it.
     void take();
+    // The lock cannot be taken: `what` (a folder ...) stands at `path`.
+    void refuseFor(const QString &path, const QString &what);
+    static QString writesNothing();
 
     QString m_folder;
     QLockFile m_lock;

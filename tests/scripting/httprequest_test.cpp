@@ -89,6 +89,14 @@ QByteArray deflated(const QByteArray &bytes)
     return qCompress(bytes, 9).mid(4);
 }
 
+// The raw deflate stream that many servers send as "deflate": the zlib
+// stream without its 2-byte header and its 4-byte check.
+QByteArray rawDeflated(const QByteArray &bytes)
+{
+    const QByteArray zlib = deflated(bytes);
+    return zlib.mid(2, zlib.size() - 6);
+}
+
 // Text that compresses about as well as a page does, the same each time.
 QByteArray prose(qsizetype size)
 {
@@ -230,6 +238,9 @@ protected:
             // A few kilobytes that expand one byte past the limit.
             if (path == QLatin1String("/gzip-bomb"))
                 return page(200, gzipped(QByteArray(HttpRequest::MaxBodyBytes + 1, 'z')), gzip);
+            if (path == QLatin1String("/raw-deflate-bomb"))
+                return page(200, rawDeflated(QByteArray(HttpRequest::MaxBodyBytes + 1, 'z')),
+                            "Content-Encoding: deflate\r\n");
             if (m_pages.contains(path))
                 return m_pages.value(path);
             return page(404, "no such page");
@@ -361,23 +372,31 @@ TEST_F(HttpRequestTest, ACompressedReplyIsTakenOnlyWhenItExpandsWithinTheLimit)
     EXPECT_EQ(HttpRequest::get(m_plain->url(QStringLiteral("/gzip-damaged")), 3),
               QStringLiteral("Error: Compressed reply damaged or larger than 16 MB when expanded"));
     // Which of the two bounds meets it first is Qt's to decide.
-    const QString bomb = HttpRequest::get(m_plain->url(QStringLiteral("/gzip-bomb")), 3);
-    EXPECT_TRUE(bomb == QStringLiteral("Error: Compressed reply damaged or larger than 16 MB when expanded")
-                || bomb == QStringLiteral("Error: Reply larger than 16 MB"))
-        << bomb.left(80).toStdString();
-    for (const char *path : {"/gzip-damaged", "/gzip-bomb"})
+    for (const char *path : {"/gzip-bomb", "/raw-deflate-bomb"}) {
+        const QString bomb = HttpRequest::get(m_plain->url(QString::fromLatin1(path)), 3);
+        EXPECT_TRUE(bomb == QStringLiteral("Error: Compressed reply damaged or larger than 16 MB when expanded")
+                    || bomb == QStringLiteral("Error: Reply larger than 16 MB"))
+            << path << ": " << bomb.left(80).toStdString();
+    }
+    for (const char *path : {"/gzip-damaged", "/gzip-bomb", "/raw-deflate-bomb"})
         EXPECT_EQ(m_plain->hits(QString::fromLatin1(path)), 1) << path;
 }
 
 // A compressed reply is taken only when its stream ends whole: one cut
-// short is an error text, whether its length was announced as the bytes
-// sent or it came in chunks that ended properly. The request asks for the
+// short, damaged or followed by bytes that are no stream is an error text,
+// whether its length was announced as the bytes sent or it came in chunks
+// that ended properly. "deflate" is taken as a zlib stream or as the raw
+// stream without zlib's header and check. The request asks for the
 // encodings whose end is checked, and no others.
 TEST_F(HttpRequestTest, ACompressedReplyCutShortIsAnError)
 {
     const QByteArray text = prose(200000);
     const QByteArray gzip = gzipped(text);
     const QByteArray zlib = deflated(text);
+    const QByteArray raw = rawDeflated(text);
+    // The first block's type made 3, which no stream has.
+    QByteArray rawDamaged = raw;
+    rawDamaged[0] = char(rawDamaged.at(0) | 0x06);
     const QString damaged = QStringLiteral("Error: Compressed reply damaged or larger than 16 MB when expanded");
     const struct
     {
@@ -402,6 +421,16 @@ TEST_F(HttpRequestTest, ACompressedReplyCutShortIsAnError)
         {"deflate, in chunks", "deflate", zlib, text, true},
         {"deflate without its check", "deflate", zlib.chopped(4), {}},
         {"deflate cut in half", "deflate", zlib.left(zlib.size() / 2), {}},
+        {"deflate and bytes that are no stream", "deflate", zlib + "tail", {}},
+        {"raw deflate", "deflate", raw, text},
+        {"raw deflate, in chunks", "deflate", raw, text, true},
+        {"raw deflate, small", "deflate", rawDeflated("hello"), "hello"},
+        {"raw deflate cut in half", "deflate", raw.left(raw.size() / 2), {}},
+        {"raw deflate cut in half, in chunks", "deflate", raw.left(raw.size() / 2), {}, true},
+        {"raw deflate without its last byte", "deflate", raw.chopped(1), {}},
+        {"raw deflate damaged", "deflate", rawDamaged, {}},
+        {"raw deflate and bytes that are no stream", "deflate", raw + "tail", {}},
+        {"raw deflate twice", "deflate", raw + raw, {}},
         {"an encoding not asked for", "br", "\x1b\x03\x00\xf8\x25\x00\x8c\x08", {}},
     };
     int n = 0;

@@ -31,18 +31,18 @@ bool returns(const QString &fifo, const std::function<void()> &call)
     if (!inTime) {
         // A reader of our own lets a waiting writer go (what it writes is
         // drained here); a writer of our own, gone again at once, lets a
-        // waiting reader go and then read the end of the data.
+        // waiting reader go and then read the end of the data. Both again
+        // and again: the call may open the pipe more than once.
         const QByteArray name = QFile::encodeName(fifo);
         const int reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK);
-        const int writer = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0)
-            ::close(writer);
         char sink[4096];
-        while (finished.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        do {
+            if (const int writer = ::open(name.constData(), O_WRONLY | O_NONBLOCK); writer >= 0)
+                ::close(writer);
             if (reader >= 0)
                 while (::read(reader, sink, sizeof sink) > 0) {
                 }
-        }
+        } while (finished.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready);
         if (reader >= 0)
             ::close(reader);
     }
