@@ -81,7 +81,7 @@ QString unreadable(XmlProblem problem, const QString &error)
     switch (problem) {
     case XmlProblem::DocumentType:
         return QStringLiteral("it has a document type declaration (<!DOCTYPE ...>), which Tallix does not accept "
-                              "in this file: remove it");
+                              "in this file");
     case XmlProblem::TooDeep:
         return QStringLiteral("its elements are nested deeper than %1 levels").arg(kMaxXmlDepth);
     case XmlProblem::NoRoot:

@@ -60,7 +60,7 @@ TEST_F(WebConfigTest, MissingDamagedOrShortFilesGiveTheDefaults)
     EXPECT_FALSE(ReadXML().has_value());
     EXPECT_TRUE(FetchHostAddress().isEmpty());
     const QString doctype = QStringLiteral("it has a document type declaration (<!DOCTYPE ...>), which Tallix does not "
-                                           "accept in this file: remove it");
+                                           "accept in this file");
     const struct
     {
         QByteArray text;
@@ -82,14 +82,16 @@ TEST_F(WebConfigTest, MissingDamagedOrShortFilesGiveTheDefaults)
         EXPECT_TRUE(FetchPassword().isEmpty());
         EXPECT_NE(FetchHostAddress(), QStringLiteral("x"));
         const QString problem = WebVoting::readWebConfig(GetXmlFile()).problem;
-        if (f.problem.isEmpty())
+        if (f.problem.isEmpty()) {
             EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
-        else
+        } else {
             EXPECT_TRUE(problem.startsWith(f.problem)) << problem.toStdString();
+        }
         QString why;
         EXPECT_EQ(SaveInstructorDetails(QStringLiteral("a@b.c"), QStringLiteral("pw"), true, &why), f.problem.isEmpty());
-        if (!f.problem.isEmpty())
+        if (!f.problem.isEmpty()) {
             EXPECT_TRUE(why.startsWith(f.problem)) << why.toStdString();
+        }
     }
 }
 
@@ -195,8 +197,9 @@ TEST_F(WebConfigTest, LinksAreFollowedOnlyInsideTheCourseFolder)
         QFile::remove(path(QStringLiteral("Web_Voting_Config.Xml")));
         QFile::remove(path(QStringLiteral("Resources")));
         QDir(path(QStringLiteral("Resources"))).removeRecursively();
-        if (c.link.startsWith(QStringLiteral("Resources/")))
+        if (c.link.startsWith(QStringLiteral("Resources/"))) {
             ASSERT_TRUE(QDir(dirPath()).mkdir(QStringLiteral("Resources")));
+        }
         ASSERT_TRUE(QFile::link(c.target, path(c.link)));
         const WebVoting::WebConfig config = WebVoting::readWebConfig(GetXmlFile());
         if (!c.refusal) {
