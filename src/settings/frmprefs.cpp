@@ -607,13 +607,21 @@ void frmPrefs::storeShownValues()
     // "00:30", one point for the correct answer), where the program's own
     // readers would take something else in its absence; a bad value is
     // replaced by what was shown in its place. Values some reader takes
-    // stay as they are.
+    // stay as they are, and so does an entry of the settings file that
+    // the table lacks only because its value does not fit its declared
+    // type: the window cannot show it, and it stays as stored until the
+    // instructor sets the control.
     Dictionary &table = *settingsTable();
     for (const QString &key : PrefsBindings::boundKeys()) {
         bool bad = false;
         const QString shown = PrefsBindings::shownValue(table, key, &bad);
         if (table.hasKey(key) && !bad)
             continue;
+        if (!table.hasKey(key) && Preferences::PrefsKeptAsStored(key)) {
+            LogFileUtils::LogAction(
+                QStringLiteral("Settings window: \"%1\" kept as the settings file holds it, which is not of its type").arg(key));
+            continue;
+        }
         if (bad)
             LogFileUtils::LogAction(QStringLiteral("Settings window: \"%1\" stored as \"%2\"").arg(
                 key, key.compare(QStringLiteral("WebCode"), Qt::CaseInsensitive) == 0 ? QStringLiteral("...") : shown));

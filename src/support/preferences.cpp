@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -778,6 +779,15 @@ void PrefsRevert()
 Dictionary &PrefsDictionary()
 {
     return table();
+}
+
+bool PrefsKeptAsStored(const QString &key)
+{
+    const Dictionary &t = table();
+    if (key.isEmpty() || t.hasKey(key))
+        return false;
+    const QList<KeptEntry> &kept = store().kept;
+    return std::any_of(kept.begin(), kept.end(), [&key](const KeptEntry &k) { return sameKey(k.key, key); });
 }
 
 QString PrefsText(const QString &key, const QString &fallback)

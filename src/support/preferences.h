@@ -24,6 +24,10 @@ void PrefsSaveSingleValue(const QString &key, const QVariant &value);
 bool PrefsSave(QString *failure = nullptr);
 void PrefsRevert();
 Dictionary &PrefsDictionary();
+// True when the table lacks the key because the settings file's entry for
+// it holds a value that does not fit its declared type ("05:00" declared an
+// integer): the file keeps that entry as it stands until the key is set.
+bool PrefsKeptAsStored(const QString &key);
 
 // Typed reads with the variant conversions applied to the stored value or to
 // the caller's default.

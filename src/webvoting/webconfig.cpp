@@ -24,7 +24,9 @@ constexpr qint64 kMaxConfigBytes = 1 << 20;
 // True when `path` is `folder` or lies below it (both canonical).
 bool within(const QString &path, const QString &folder)
 {
-    return !folder.isEmpty() && (path == folder || path.startsWith(folder + QLatin1Char('/')));
+    if (folder.isEmpty())
+        return false;
+    return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
 }
 
 // The file's bytes, read as a course file; nothing when it is missing (no
@@ -34,29 +36,61 @@ std::optional<QByteArray> readConfigBytes(const QString &path, QString &why)
     why.clear();
     if (path.isEmpty() || !FolderItemExtensions::entryExists(path))
         return std::nullopt;
-    // openFile keeps a link inside the folder the path names the file in;
-    // a folder on the way inside the course folder ("Resources") that is
-    // itself a link out would carry that check along with it.
+    // The course's own file, in the course folder or in its "Resources",
+    // may be a link, or lie in a folder that is one, as long as what it
+    // leads to lies in the course folder ("Resources/Web_Voting_Config.Xml
+    // -> ../shared.xml"): where the links lead is worked out, checked, and
+    // that file is opened through no further link. A file anywhere else is
+    // followed only to a file in its own folder.
+    QString target = path;
+    FolderItemExtensions::Links links = FolderItemExtensions::Links::InsideFolder;
     const QString root = AppInfo::rootFolder();
     if (!root.isEmpty()) {
         const QString namedRoot = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
-        const QString namedFolder = QDir::cleanPath(QFileInfo(path).absolutePath());
-        if (namedFolder.startsWith(namedRoot + QLatin1Char('/'))
-            && !within(QFileInfo(namedFolder).canonicalFilePath(), QFileInfo(namedRoot).canonicalFilePath())) {
-            why = QStringLiteral("its folder is a link that leads out of the course folder");
-            return std::nullopt;
+        const QString named = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        if (named.startsWith(namedRoot + QLatin1Char('/'))) {
+            const QString course = QFileInfo(namedRoot).canonicalFilePath();
+            target = QFileInfo(named).canonicalFilePath();
+            if (target.isEmpty()) {
+                why = QStringLiteral("it is a link that leads nowhere");
+                return std::nullopt;
+            }
+            if (!within(target, course)) {
+                why = within(QFileInfo(QFileInfo(named).absolutePath()).canonicalFilePath(), course)
+                    ? QStringLiteral("it is a link that leads out of the course folder")
+                    : QStringLiteral("its folder is a link that leads out of the course folder");
+                return std::nullopt;
+            }
+            links = FolderItemExtensions::Links::Refuse;
         }
     }
     QFile file;
     // Never a pipe or a device: opening cannot block.
-    if (!FolderItemExtensions::openFile(file, path, FolderItemExtensions::Access::Read,
-                                        FolderItemExtensions::Links::InsideFolder, &why))
+    if (!FolderItemExtensions::openFile(file, target, FolderItemExtensions::Access::Read, links, &why))
         return std::nullopt;
     if (file.size() > kMaxConfigBytes) {
         why = QStringLiteral("it is larger than %1 KB").arg(kMaxConfigBytes / 1024);
         return std::nullopt;
     }
     return file.read(kMaxConfigBytes);
+}
+
+// Why the document could not be read, in the words the instructor is told.
+QString unreadable(XmlProblem problem, const QString &error)
+{
+    switch (problem) {
+    case XmlProblem::DocumentType:
+        return QStringLiteral("it has a document type declaration (<!DOCTYPE ...>), which Tallix does not accept "
+                              "in this file");
+    case XmlProblem::TooDeep:
+        return QStringLiteral("its elements are nested deeper than %1 levels").arg(kMaxXmlDepth);
+    case XmlProblem::NoRoot:
+        return QStringLiteral("it holds no element");
+    case XmlProblem::None:
+    case XmlProblem::NotWellFormed:
+        break;
+    }
+    return QStringLiteral("it is not well-formed XML: ") + error;
 }
 
 std::optional<XmlElement> loadConfig(const QString &path, QString *problem = nullptr)
@@ -66,9 +100,10 @@ std::optional<XmlElement> loadConfig(const QString &path, QString *problem = nul
     std::optional<XmlElement> root;
     if (bytes) {
         QString error;
-        root = parseXml(*bytes, &error);
+        XmlProblem kind = XmlProblem::None;
+        root = parseXml(*bytes, &error, &kind);
         if (!root)
-            why = QStringLiteral("it is not well-formed XML: ") + error;
+            why = unreadable(kind, error);
     }
     if (!why.isEmpty())
         LogFileUtils::LogAction(QStringLiteral("Browser-voting configuration %1 unreadable: %2").arg(path, why));
@@ -317,9 +352,10 @@ std::optional<QByteArray> documentWithLogin(const QByteArray &document, const QS
         return std::optional<QByteArray>();
     };
     QString error;
-    const std::optional<XmlElement> root = parseXml(document, &error);
+    XmlProblem kind = XmlProblem::None;
+    const std::optional<XmlElement> root = parseXml(document, &error, &kind);
     if (!root)
-        return fail(QStringLiteral("it is not well-formed XML: ") + error);
+        return fail(unreadable(kind, error));
     const QList<QPair<QString, QString>> login = loginAttributes(email, password, savePassword);
 
     // What the file must read back as: the login element the readers read

@@ -7,9 +7,8 @@
 // file; it only stores the login in it.
 //
 // The file decides where the instructor's password goes, so it is read as a
-// course file: through a link only when the link leads to a file inside the
-// course folder (the file's own folder, or for "Resources/..." the folder
-// that holds "Resources").
+// course file: through links (the file's own, or a "Resources" folder that
+// is one) only when they lead to a file inside the course folder.
 #pragma once
 
 #include "webvoting/xmltree.h"
@@ -33,7 +32,8 @@ struct WebConfig
     QString userName; // the saved login, decoded
     QString password; // decoded
     // Why the file could not be used, in plain words ("it is not
-    // well-formed XML: ...", "it is a link that leads out of its folder"),
+    // well-formed XML: ...", "it has a document type declaration ...",
+    // "it is a link that leads out of the course folder"),
     // the values then being the defaults; empty when it was read or there
     // is no file. Browser voting cannot work while it is set.
     QString problem;

@@ -6,22 +6,26 @@
 namespace WebVoting {
 namespace {
 
-std::optional<XmlElement> parse(QXmlStreamReader &reader, QString *error)
+std::optional<XmlElement> parse(QXmlStreamReader &reader, QString *error, XmlProblem *problem)
 {
     QList<XmlElement> stack;
     std::optional<XmlElement> root;
-    auto fail = [&](const QString &why) {
+    auto fail = [&](XmlProblem kind, const QString &why) {
         if (error)
             *error = why;
+        if (problem)
+            *problem = kind;
         return std::optional<XmlElement>();
     };
+    if (problem)
+        *problem = XmlProblem::None;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
-            return fail(QStringLiteral("a document type declaration is not accepted"));
+            return fail(XmlProblem::DocumentType, QStringLiteral("a document type declaration is not accepted"));
         case QXmlStreamReader::StartElement: {
             if (stack.size() >= kMaxXmlDepth)
-                return fail(QStringLiteral("elements nested deeper than %1 levels").arg(kMaxXmlDepth));
+                return fail(XmlProblem::TooDeep, QStringLiteral("elements nested deeper than %1 levels").arg(kMaxXmlDepth));
             XmlElement e;
             e.name = reader.name().toString();
             for (const QXmlStreamAttribute &a : reader.attributes())
@@ -46,9 +50,10 @@ std::optional<XmlElement> parse(QXmlStreamReader &reader, QString *error)
         }
     }
     if (reader.hasError())
-        return fail(QStringLiteral("line %1: %2").arg(reader.lineNumber()).arg(reader.errorString()));
+        return fail(XmlProblem::NotWellFormed,
+                    QStringLiteral("line %1: %2").arg(reader.lineNumber()).arg(reader.errorString()));
     if (!root)
-        return fail(QStringLiteral("no root element"));
+        return fail(XmlProblem::NoRoot, QStringLiteral("no root element"));
     return root;
 }
 
@@ -93,16 +98,16 @@ void XmlElement::setAttribute(const QString &key, const QString &value)
     attributes.append({key, value});
 }
 
-std::optional<XmlElement> parseXml(const QByteArray &document, QString *error)
+std::optional<XmlElement> parseXml(const QByteArray &document, QString *error, XmlProblem *problem)
 {
     QXmlStreamReader reader(document);
-    return parse(reader, error);
+    return parse(reader, error, problem);
 }
 
-std::optional<XmlElement> parseXml(const QString &document, QString *error)
+std::optional<XmlElement> parseXml(const QString &document, QString *error, XmlProblem *problem)
 {
     QXmlStreamReader reader(document);
-    return parse(reader, error);
+    return parse(reader, error, problem);
 }
 
 QByteArray writeXml(const XmlElement &root)

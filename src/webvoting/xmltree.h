@@ -37,10 +37,21 @@ struct XmlElement
     bool operator==(const XmlElement &) const = default;
 };
 
+// Why a document was not read.
+enum class XmlProblem {
+    None,
+    NotWellFormed,
+    DocumentType, // well-formed or not, it declares a document type
+    TooDeep,      // elements nested deeper than kMaxXmlDepth
+    NoRoot,
+};
+
 // The root element of the document, or nothing with the reason in `error`
-// (not well-formed, a document type declaration, deeper than 64 levels).
-std::optional<XmlElement> parseXml(const QByteArray &document, QString *error = nullptr);
-std::optional<XmlElement> parseXml(const QString &document, QString *error = nullptr);
+// (not well-formed, a document type declaration, deeper than 64 levels) and
+// its kind in `problem`.
+std::optional<XmlElement> parseXml(const QByteArray &document, QString *error = nullptr,
+                                   XmlProblem *problem = nullptr);
+std::optional<XmlElement> parseXml(const QString &document, QString *error = nullptr, XmlProblem *problem = nullptr);
 
 // The document as UTF-8 with an XML declaration, indented.
 QByteArray writeXml(const XmlElement &root);

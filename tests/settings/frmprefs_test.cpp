@@ -23,6 +23,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -333,6 +336,70 @@ TEST_F(FrmPrefsTest, AKeyTheTableLacksIsCommittedAsTheWindowShowsIt)
     EXPECT_EQ(Preferences::PrefsDictionary().count(), 0);
     EXPECT_FALSE(QFile::exists(Preferences::storeFile()));
     EXPECT_EQ(PrefsHelpers::countDownTime(), -1);
+}
+
+// An entry of the settings file whose value does not fit its declared type
+// reads as absent, and the window shows the key's default. A commit keeps
+// such an entry as the file holds it while its control is left alone, as it
+// keeps other values the window cannot show; a control the instructor sets
+// stores what was set.
+TEST_F(FrmPrefsTest, AnEntryNotOfItsTypeIsKeptAsStoredUntilItsControlIsSet)
+{
+    const QByteArray bytes = R"([
+        {"key": "Timer", "type": "int", "value": "05:00"},
+        {"key": "TimerMode", "type": "bool", "value": "Down"},
+        {"key": "CourseName", "type": "text", "value": "Chem"}
+    ])";
+    const auto stored = [this](const char *key) {
+        for (const QJsonValue &v : QJsonDocument::fromJson(storeBytes()).array()) {
+            if (v.toObject().value(s("key")).toString() == s(key))
+                return v.toObject();
+        }
+        return QJsonObject();
+    };
+    const QJsonDocument original = QJsonDocument::fromJson(bytes);
+    const struct
+    {
+        const char *name;
+        frmPrefs::ButtonAction action;
+        bool setTimerMode;
+    } visits[] = {
+        {"Set For This Session", frmPrefs::SetForSession, false},
+        {"Set For Course", frmPrefs::SetForCourse, false},
+        {"Set For Course, the timer's mode set", frmPrefs::SetForCourse, true},
+    };
+    for (const auto &visit : visits) {
+        SCOPED_TRACE(visit.name);
+        TestEnv::resetSettings();
+        QFile file(Preferences::storeFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        restart();
+        LogFileUtils::resetForTesting();
+        open();
+        EXPECT_EQ(edit(1)->text(), s("00:30"));
+        EXPECT_TRUE(radio(12)->isChecked());
+        if (visit.setTimerMode)
+            radio(13)->click();
+        m_window->HandleButtonAction(visit.action);
+        EXPECT_TRUE(gone());
+        ASSERT_TRUE(Preferences::flush());
+        if (visit.action == frmPrefs::SetForCourse)
+            restart();
+        EXPECT_FALSE(Preferences::PrefsDictionary().hasKey(s("Timer")));
+        EXPECT_TRUE(Preferences::PrefsKeptAsStored(s("Timer")));
+        EXPECT_EQ(stored("Timer"), original.array().at(0).toObject());
+        if (visit.setTimerMode) {
+            EXPECT_EQ(value("TimerMode"), QVariant(s("Down")));
+            EXPECT_EQ(stored("TimerMode").value(s("type")).toString(), s("text"));
+        } else {
+            EXPECT_TRUE(Preferences::PrefsKeptAsStored(s("TimerMode")));
+            EXPECT_EQ(stored("TimerMode"), original.array().at(1).toObject());
+        }
+        EXPECT_EQ(value("CourseName"), QVariant(s("Chem")));
+        EXPECT_TRUE(LogFileUtils::RecentActions(s("\n")).contains(s("\"Timer\" kept as the settings file holds it")));
+    }
 }
 
 TEST_F(FrmPrefsTest, StoredFormsSomeReaderTakesAreShownAsNearAsTheWindowCanAndKeptByEveryCommit)

@@ -370,6 +370,10 @@ TEST_F(PreferencesTest, MistypedEntriesConvertWhenLosslessElseStayInTheFile)
     EXPECT_TRUE(log.contains(s("\"Timer\" holds \"01:30\"")));
     EXPECT_TRUE(log.contains(s("\"GraphLeft\" holds 1.5")));
     EXPECT_TRUE(log.contains(s("\"ShowGrid\" holds \"maybe\"")));
+    // The window's commit asks which keys the file keeps so.
+    EXPECT_TRUE(PrefsKeptAsStored(s("timer")));
+    EXPECT_FALSE(PrefsKeptAsStored(s("ChartType")));
+    EXPECT_FALSE(PrefsKeptAsStored(s("NoSuchKey")));
 
     // Saves keep those entries as they stand until something sets them.
     PrefsSaveSingleValue(s("CommandBarLeft"), 5);
@@ -388,6 +392,7 @@ TEST_F(PreferencesTest, MistypedEntriesConvertWhenLosslessElseStayInTheFile)
     EXPECT_EQ(storedEntry(file, s("ParticipationPoints")).value(s("value")), QJsonValue(1.5));
 
     PrefsSetValue(s("Timer"), s("02:00"));
+    EXPECT_FALSE(PrefsKeptAsStored(s("Timer")));
     PrefsSaveSingleValue(s("GraphLeft"), 60);
     PrefsSave();
     setStoreFile(file);

@@ -52,23 +52,46 @@ TEST_F(WebConfigTest, ReadsTheServiceElementByPosition)
     EXPECT_EQ(c.authPassword, QStringLiteral("pass"));
 }
 
+// Each file that cannot be used says why in the words the instructor reads:
+// a document type declaration is refused for what it is, whether or not
+// the rest is well-formed.
 TEST_F(WebConfigTest, MissingDamagedOrShortFilesGiveTheDefaults)
 {
     EXPECT_FALSE(ReadXML().has_value());
     EXPECT_TRUE(FetchHostAddress().isEmpty());
-    const QByteArray files[] = {
-        "<Root/>",
-        "<Root><Svc wsHost=\"h\" AuthFlag=\"yes\"/></Root>", // one child: no login
-        "<Root><Svc wsHost=\"h\"", // not well-formed
-        "<!DOCTYPE r [<!ENTITY e \"x\">]><Root><Svc wsHost=\"&e;\"/></Root>", // no DTDs
+    const QString doctype = QStringLiteral("it has a document type declaration (<!DOCTYPE ...>), which Tallix does not "
+                                           "accept in this file");
+    const struct
+    {
+        QByteArray text;
+        QString problem;
+    } files[] = {
+        {"<Root/>", {}},
+        {"<Root><Svc wsHost=\"h\" AuthFlag=\"yes\"/></Root>", {}}, // one child: no login
+        {"<Root><Svc wsHost=\"h\"", QStringLiteral("it is not well-formed XML: line 1: ")},
+        {"<!DOCTYPE r [<!ENTITY e \"x\">]><Root><Svc wsHost=\"&e;\"/></Root>", doctype},
+        {"<?xml version=\"1.0\"?>\n<!DOCTYPE Root SYSTEM \"config.dtd\">\n<Root><Svc wsHost=\"x\"/></Root>\n", doctype},
+        {QByteArray("<R>").repeated(70) + QByteArray("</R>").repeated(70),
+         QStringLiteral("its elements are nested deeper than 64 levels")},
     };
-    for (const QByteArray &text : files) {
-        SCOPED_TRACE(text.constData());
-        config(text);
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.text.constData());
+        config(f.text);
         EXPECT_FALSE(FetchAuthFlag());
         EXPECT_TRUE(FetchUserName().isEmpty());
         EXPECT_TRUE(FetchPassword().isEmpty());
         EXPECT_NE(FetchHostAddress(), QStringLiteral("x"));
+        const QString problem = WebVoting::readWebConfig(GetXmlFile()).problem;
+        if (f.problem.isEmpty()) {
+            EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+        } else {
+            EXPECT_TRUE(problem.startsWith(f.problem)) << problem.toStdString();
+        }
+        QString why;
+        EXPECT_EQ(SaveInstructorDetails(QStringLiteral("a@b.c"), QStringLiteral("pw"), true, &why), f.problem.isEmpty());
+        if (!f.problem.isEmpty()) {
+            EXPECT_TRUE(why.startsWith(f.problem)) << why.toStdString();
+        }
     }
 }
 
@@ -129,8 +152,9 @@ TEST_F(WebConfigTest, ALongLoginIsStoredInBase64Lines)
 }
 
 // The file decides where the instructor's password goes, so it is read as
-// a course file: a link is followed only to a file inside the course folder,
-// whether the link is the file itself or the "Resources" folder before it.
+// a course file: links are followed only to a file inside the course folder,
+// whether the link is the file itself, the "Resources" folder before it, or
+// a file in "Resources" that leads to the course folder around it.
 TEST_F(WebConfigTest, LinksAreFollowedOnlyInsideTheCourseFolder)
 {
     const QByteArray outsideText = "<Root><Svc wsHost=\"https://elsewhere.example/s\"/><InstDetails/></Root>";
@@ -143,37 +167,54 @@ TEST_F(WebConfigTest, LinksAreFollowedOnlyInsideTheCourseFolder)
         f.write(outsideText);
     }
     writeFile(QStringLiteral("Shared/Web_Voting_Config.Xml"), "<Root><Svc wsHost=\"inside\"/></Root>");
+    writeFile(QStringLiteral("course.xml"), "<Root><Svc wsHost=\"inside\"/></Root>");
+    ASSERT_TRUE(QFile::link(outsideFile, path(QStringLiteral("Shared/out.xml"))));
     const struct
     {
         const char *what;
         QString link;   // made in the course folder
         QString target; // where it points
-        bool read;
+        const char *refusal; // null: read
     } cases[] = {
-        {"the file is a link out", QStringLiteral("Web_Voting_Config.Xml"), outsideFile, false},
-        {"Resources is a link out", QStringLiteral("Resources"), outside.path(), false},
-        {"the file is a link inside", QStringLiteral("Web_Voting_Config.Xml"), path(QStringLiteral("Shared/Web_Voting_Config.Xml")), true},
-        {"Resources is a link inside", QStringLiteral("Resources"), path(QStringLiteral("Shared")), true},
+        {"the file is a link out", QStringLiteral("Web_Voting_Config.Xml"), outsideFile, "leads out of"},
+        {"Resources is a link out", QStringLiteral("Resources"), outside.path(), "leads out of"},
+        {"the file is a link inside", QStringLiteral("Web_Voting_Config.Xml"), path(QStringLiteral("Shared/Web_Voting_Config.Xml")), nullptr},
+        {"Resources is a link inside", QStringLiteral("Resources"), path(QStringLiteral("Shared")), nullptr},
+        {"a file in Resources leads up into the course", QStringLiteral("Resources/Web_Voting_Config.Xml"),
+         QStringLiteral("../course.xml"), nullptr},
+        {"a file in Resources leads to another folder of the course", QStringLiteral("Resources/Web_Voting_Config.Xml"),
+         QStringLiteral("../Shared/Web_Voting_Config.Xml"), nullptr},
+        {"a file in Resources leads up and out", QStringLiteral("Resources/Web_Voting_Config.Xml"), outsideFile,
+         "leads out of"},
+        {"a file in Resources leads to a link out", QStringLiteral("Resources/Web_Voting_Config.Xml"),
+         QStringLiteral("../Shared/out.xml"), "leads out of"},
+        {"the file leads nowhere", QStringLiteral("Web_Voting_Config.Xml"), QStringLiteral("missing.xml"),
+         "leads nowhere"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         LogFileUtils::resetForTesting();
         QFile::remove(path(QStringLiteral("Web_Voting_Config.Xml")));
         QFile::remove(path(QStringLiteral("Resources")));
+        QDir(path(QStringLiteral("Resources"))).removeRecursively();
+        if (c.link.startsWith(QStringLiteral("Resources/"))) {
+            ASSERT_TRUE(QDir(dirPath()).mkdir(QStringLiteral("Resources")));
+        }
         ASSERT_TRUE(QFile::link(c.target, path(c.link)));
         const WebVoting::WebConfig config = WebVoting::readWebConfig(GetXmlFile());
-        if (c.read) {
+        if (!c.refusal) {
             EXPECT_EQ(FetchHostAddress(), QStringLiteral("inside"));
             EXPECT_TRUE(config.problem.isEmpty()) << config.problem.toStdString();
             continue;
         }
+        const QString refusal = QString::fromLatin1(c.refusal);
         EXPECT_TRUE(FetchHostAddress().isEmpty());
         EXPECT_FALSE(ReadXML().has_value());
-        EXPECT_TRUE(config.problem.contains(QStringLiteral("leads out of"))) << config.problem.toStdString();
-        EXPECT_TRUE(LogFileUtils::RecentActions(QStringLiteral("\n")).contains(QStringLiteral("leads out of")));
+        EXPECT_TRUE(config.problem.contains(refusal)) << config.problem.toStdString();
+        EXPECT_TRUE(LogFileUtils::RecentActions(QStringLiteral("\n")).contains(refusal));
         QString why;
         EXPECT_FALSE(SaveInstructorDetails(QStringLiteral("ada@example.edu"), QStringLiteral("pw"), true, &why));
-        EXPECT_TRUE(why.contains(QStringLiteral("leads out of"))) << why.toStdString();
+        EXPECT_TRUE(why.contains(refusal)) << why.toStdString();
         QFile f(outsideFile);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), outsideText);

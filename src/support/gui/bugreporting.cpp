@@ -197,10 +197,30 @@ private:
     qsizetype m_found = -1;
 };
 
+// A query that is one word and nothing else ("Service.asmx?WSDL"): a
+// request for a kind of page, which is no secret. Sentence punctuation may
+// follow it.
+bool isPlainWordQuery(QStringView items)
+{
+    qsizetype letters = 0;
+    while (letters < items.size() && letters <= 16 && items.at(letters).isLetter() && items.at(letters).unicode() < 128)
+        ++letters;
+    if (letters == 0 || letters > 16)
+        return false;
+    for (qsizetype i = letters; i < items.size(); ++i) {
+        if (!QStringView(u".,;:!?)]").contains(items.at(i)))
+            return false;
+    }
+    return true;
+}
+
 // The items of a query or fragment with their values masked. A query item
-// without "=" is masked whole; a fragment's lone anchor ("#top") is kept.
+// without "=" is masked whole, unless it is the query's one plain word; a
+// fragment's lone anchor ("#top") is kept.
 QString maskedItems(QStringView items, QChar part, const QString &mask)
 {
+    if (part == u'?' && isPlainWordQuery(items))
+        return items.toString();
     QStringList out;
     for (QStringView item : items.split(u'&')) {
         const qsizetype eq = item.indexOf(u'=');
@@ -238,20 +258,25 @@ qsizetype parameterValueEnd(const QString &text, qsizetype at)
 // address in the text, with or without a scheme, as the scripts' own log
 // hides them: a key is kept, its value is not. A word names an address once
 // it has shown a scheme, a host's dot, a path's slash, a port
-// ("localhost:8080") or is "localhost" itself.
+// ("localhost:8080") or is "localhost" itself. Path parameters count only in
+// a web address (one with a scheme, or localhost's): a file's path
+// ("notes;v=2") or a version ("1.2.3;build=45") keeps them; a secret's
+// parameter there goes by its name ("...;jsessionid=") with the other named
+// secrets.
 QString maskAddressParts(const QString &text, const QString &mask)
 {
     QString out;
     PartEnds ends(text);
     qsizetype done = 0;
     bool address = false;
+    bool web = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if ((c == u'?' || c == u'#' || c == u';') && !address && localhostBefore(text, i))
-            address = true;
+        if ((c == u'?' || c == u'#' || c == u';' || c == u':' || c == u'/') && !web && localhostBefore(text, i))
+            address = web = true;
         if (endsAddress(c)) {
-            address = false;
-        } else if (c == u';' && address) {
+            address = web = false;
+        } else if (c == u';' && web) {
             qsizetype eq = i + 1;
             while (eq < text.size() && (text.at(eq).isLetterOrNumber() || text.at(eq) == u'_' || text.at(eq) == u'-'
                                         || text.at(eq) == u'.'))
@@ -271,39 +296,227 @@ QString maskAddressParts(const QString &text, const QString &mask)
             done = end;
             // What follows is a fragment of the same address or its end.
             i = end - 1;
+        } else if (c == u':' && QStringView(text).mid(i + 1, 2) == u"//") {
+            address = web = true;
         } else if (c == u'.' || c == u'/' || (c.isDigit() && i > 0 && text.at(i - 1) == u':')) {
             address = true;
         }
     }
+    if (done == 0)
+        return text;
     out += QStringView(text).mid(done);
     return out;
+}
+
+// The mask of every match of a pattern; what it makes of a match.
+using Replacement = std::function<QString(const QRegularExpressionMatch &)>;
+
+// What a line that could not be checked for secrets becomes: the mask and
+// a word on why, the line's end kept.
+QString withheld(QStringView line)
+{
+    const bool cr = line.endsWith(u'\r');
+    return SecretMask
+        + QStringLiteral(" (a line of %1 characters is left out here: it could not be checked for secrets)")
+              .arg(line.size() - (cr ? 1 : 0))
+        + (cr ? QStringLiteral("\r") : QString());
+}
+
+// What a pass of a pattern over a text came to.
+enum class Pass {
+    NoMatch,  // nothing written: the text stays as it is
+    Replaced, // `out` holds the text with every match replaced
+    GaveUp,   // the pattern gave up; `out` holds the text up to `rest`
+};
+
+// Every match in `subject` replaced, appended to `out`, which is written
+// only once there is a match. `rest` is the first character of the subject
+// not yet written.
+Pass replaceAll(QStringView subject, const QRegularExpression &pattern, const Replacement &with, QString &out,
+                qsizetype &rest)
+{
+    rest = 0;
+    qsizetype at = 0;
+    bool matched = false;
+    // The subject is checked for well-formed UTF-16 once, by the first
+    // match, not again at every later one, which would cost a pass each.
+    QRegularExpression::MatchOptions options = QRegularExpression::NoMatchOption;
+    while (at <= subject.size()) {
+        const QRegularExpressionMatch m = pattern.match(subject, at, QRegularExpression::NormalMatch, options);
+        // An invalid match is the engine giving up: a limit on backtracking
+        // or on its stack, met by a long or tangled text, or a text that is
+        // no well-formed UTF-16 (a lone surrogate).
+        if (!m.isValid())
+            return Pass::GaveUp;
+        options = QRegularExpression::DontCheckSubjectStringMatchOption;
+        if (!m.hasMatch())
+            break;
+        if (!matched) {
+            out.reserve(out.size() + subject.size());
+            matched = true;
+        }
+        out += subject.mid(rest, m.capturedStart() - rest);
+        out += with(m);
+        rest = m.capturedEnd();
+        at = m.capturedLength() > 0 ? rest : rest + 1;
+    }
+    if (!matched)
+        return Pass::NoMatch;
+    out += subject.mid(rest);
+    rest = subject.size();
+    return Pass::Replaced;
+}
+
+// Every match of the pattern replaced, failing closed: where the pattern
+// gives up, the rest of the text is gone through line by line, and a line
+// it gives up on is withheld.
+QString replaceFailingClosed(const QString &text, const QRegularExpression &pattern, const Replacement &with)
+{
+    QString out;
+    qsizetype rest = 0;
+    switch (replaceAll(text, pattern, with, out, rest)) {
+    case Pass::NoMatch:
+        return text;
+    case Pass::Replaced:
+        return out;
+    case Pass::GaveUp:
+        break;
+    }
+    const QList<QStringView> lines = QStringView(text).mid(rest).split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            out += u'\n';
+        QString line;
+        qsizetype lineRest = 0;
+        switch (replaceAll(lines.at(i), pattern, with, line, lineRest)) {
+        case Pass::NoMatch:
+            out += lines.at(i);
+            break;
+        case Pass::Replaced:
+            out += line;
+            break;
+        case Pass::GaveUp:
+            out += withheld(lines.at(i));
+            break;
+        }
+    }
+    return out;
+}
+
+// The replacement text with "\\1" ... "\\9" standing for the captured parts.
+Replacement expanding(const QString &replacement)
+{
+    return [replacement](const QRegularExpressionMatch &m) {
+        QString out;
+        for (qsizetype i = 0; i < replacement.size(); ++i) {
+            const QChar c = replacement.at(i);
+            if (c == u'\\' && i + 1 < replacement.size() && replacement.at(i + 1).isDigit())
+                out += m.capturedView(replacement.at(++i).digitValue());
+            else
+                out += c;
+        }
+        return out;
+    };
+}
+
+// The most times a secret is looked for percent-encoded over again (a
+// value encoded into an address that is encoded into another ...).
+constexpr int MaxEncodings = 8;
+
+// A pattern for a secret as written and percent-encoded, once or more, in
+// whole or in part, as an address, a form or a path carries it: each
+// character as itself or as its UTF-8 bytes encoded ("@" as "%40",
+// "%2540" ...), a blank also as "+". Letter case is the pattern option's.
+QString writtenOrEncoded(const QString &secret)
+{
+    const QString again = QStringLiteral("%(?:25){0,%1}").arg(MaxEncodings - 1);
+    QString pattern;
+    for (qsizetype i = 0; i < secret.size(); ++i) {
+        const qsizetype n = secret.at(i).isHighSurrogate() && i + 1 < secret.size() ? 2 : 1;
+        const QString character = secret.mid(i, n);
+        i += n - 1;
+        pattern += QStringLiteral("(?:") + QRegularExpression::escape(character);
+        pattern += u'|';
+        for (const char byte : character.toUtf8())
+            pattern += again + QStringLiteral("%1").arg(uint(uchar(byte)), 2, 16, QLatin1Char('0'));
+        if (character == QLatin1StringView(" "))
+            pattern += QStringLiteral("|\\+|") + again + QStringLiteral("2B");
+        pattern += u')';
+    }
+    return pattern;
+}
+
+// Each secret as it was set, in any letter case and percent-encoded;
+// longest first, so a secret that holds another is masked whole.
+QString maskSettingValues(QString text, QStringList secrets, const QString &mask)
+{
+    secrets.removeAll(QString());
+    std::sort(secrets.begin(), secrets.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &secret : std::as_const(secrets)) {
+        const QRegularExpression pattern(writtenOrEncoded(secret), QRegularExpression::CaseInsensitiveOption);
+        if (pattern.isValid()) {
+            text = replaceFailingClosed(text, pattern, [&mask](const QRegularExpressionMatch &) { return mask; });
+            continue;
+        }
+        // A secret too long for a pattern: its plain and encoded forms as
+        // they stand.
+        QString form = secret;
+        for (int level = 0; level < MaxEncodings; ++level) {
+            text.replace(form, mask, Qt::CaseInsensitive);
+            text.replace(QString(form).replace(QLatin1StringView("%20"), QLatin1StringView("+")), mask,
+                         Qt::CaseInsensitive);
+            form = percentEncoded(form);
+        }
+    }
+    return text;
 }
 
 // A short value is masked only as a word of its own and only on the
 // lines that name its key, where it stands for the secret.
 QString maskKeyedSecrets(const QString &text, const QList<QPair<QString, QString>> &keyed, const QString &mask)
 {
-    if (keyed.isEmpty())
-        return text;
-    QStringList lines = text.split(u'\n');
+    QString out = text;
     for (const auto &[key, value] : keyed) {
         if (value.isEmpty())
             continue;
-        // In any letter case, and percent-encoded.
-        const QRegularExpression word(QStringLiteral("(?<![\\p{L}\\p{N}])(?:") + QRegularExpression::escape(value)
-                                          + u'|' + QRegularExpression::escape(percentEncoded(value))
+        const QRegularExpression word(QStringLiteral("(?<![\\p{L}\\p{N}])(?:") + writtenOrEncoded(value)
                                           + QStringLiteral(")(?![\\p{L}\\p{N}])"),
                                       QRegularExpression::CaseInsensitiveOption);
-        for (QString &line : lines) {
-            if (line.contains(key, Qt::CaseInsensitive))
-                line.replace(word, mask);
+        QString next;
+        qsizetype done = 0;
+        for (qsizetype start = 0; start <= out.size();) {
+            qsizetype end = out.indexOf(u'\n', start);
+            if (end < 0)
+                end = out.size();
+            const QStringView line = QStringView(out).mid(start, end - start);
+            if (line.contains(key, Qt::CaseInsensitive)) {
+                const QString lineText = line.toString();
+                const QString masked
+                    = replaceFailingClosed(lineText, word, [&mask](const QRegularExpressionMatch &) { return mask; });
+                if (masked != lineText) {
+                    next += QStringView(out).mid(done, start - done);
+                    next += masked;
+                    done = end;
+                }
+            }
+            start = end + 1;
+        }
+        if (done > 0) {
+            next += QStringView(out).mid(done);
+            out = next;
         }
     }
-    return lines.join(u'\n');
+    return out;
 }
 
+// What may stand before a secret's name: no part of a longer word, but a
+// percent-encoded character may ("%26password%3D...").
+const QString NameStart = QStringLiteral(R"((?:(?<![A-Za-z0-9_.\-])|(?<=%[0-9A-Fa-f]{2})))");
+
 // A secret's value after the name that says it is one: "password=...",
-// "Password: ...", "\"password\":\"...\"", "api_key='...'", the value of an
+// "Password: ...", "\"password\":\"...\"", "api_key='...'",
+// "password%3D..." (encoded into a form or an address), the text of an
+// element so named ("<Password>...</Password>"), the value of an
 // "Authorization" header whatever its scheme, and a "Bearer" token. Only
 // names that end in a secret's word count, so "passed: 3" or "tokens: 5"
 // stay; an empty value stays too.
@@ -313,12 +526,26 @@ QString maskCredentials(const QString &text, const QString &mask)
         R"((?:[A-Za-z][A-Za-z0-9_.\-]*?)?(?:password|passwd|pwd|passphrase|secret|token|apikey|api_key|api-key|)"
         R"(sessionid|session_id|sessid|webcode|securitycode)|pass|auth)");
     // Quoted values first: the name may be quoted too, and what follows the
-    // closing quote is kept.
+    // closing quote is kept. A value runs to its closing quote however long
+    // it is; the quote is found by a look-ahead so the mask can repeat it.
     static const QRegularExpression quoted(
-        QStringLiteral(R"((?<![A-Za-z0-9_.\-])(["']?)(%1)\1(\s*[:=]\s*)(["'])(?:\\.|(?!\4)[^\\\n])+\4)").arg(names),
+        QStringLiteral(R"(%1(["']?)(%2)\1(\s*[:=]\s*)(?=(["']))(?:"(?:[^"\\\n]++|\\.)++"|'(?:[^'\\\n]++|\\.)++'))")
+            .arg(NameStart, names),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression bare(
-        QStringLiteral(R"((?<![A-Za-z0-9_.\-])(["']?)(%1)\1(\s*[:=]\s*)(?!\s|["']|\*{8})[^\s"'&;,<>)\]}]+)").arg(names),
+        QStringLiteral(R"(%1(["']?)(%2)\1(\s*[:=]\s*)(?!\s|["']|\*{8})[^\s"'&;,<>)\]}]++)").arg(NameStart, names),
+        QRegularExpression::CaseInsensitiveOption);
+    // With its "=" or ":" percent-encoded, the value ends where an encoded
+    // "&" starts the next item.
+    static const QRegularExpression encoded(
+        QStringLiteral(R"(%1(%2)(%(?:25){0,7}3[AD])(?!\*{8})(?:(?!%(?:25){0,7}26)[^\s"'&;,<>)\]}])++)")
+            .arg(NameStart, names),
+        QRegularExpression::CaseInsensitiveOption);
+    // An element's text, to the end of its line; a value on the next line
+    // of an indented document is found there.
+    static const QRegularExpression element(
+        QStringLiteral(R"((<(?:[A-Za-z_][\w.\-]*:)?(?:%1)(?:\s[^<>]*+)?(?<!/)>)(\s*+)(?!\*{8}(?:[<\r\n]|$))[^<\r\n]++)")
+            .arg(names),
         QRegularExpression::CaseInsensitiveOption);
     // A header's value in quotes ends at the quote; a plain one ends with
     // its line, so every parameter of a "Digest" goes. The scheme's name is
@@ -328,14 +555,21 @@ QString maskCredentials(const QString &text, const QString &mask)
         QStringLiteral(R"(\b((?:Proxy-)?Authorization(["']?)\s*[:=]\s*)(?:(["'])%1[^"'\n]+\3|%1(?!\s|\*{8})[^\n]+))")
             .arg(scheme),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression bearer(QStringLiteral(R"(\bBearer\s+(?=[A-Za-z0-9\-._~+/]{8})[A-Za-z0-9\-._~+/]+=*)"));
+    // "Bearer" as a header writes it is followed by a token of eight or more
+    // characters; in another letter case ("the bearer ...") only by one that
+    // looks like a token (a digit, a mark inside it, a capital after a small
+    // letter), so a word of plain text stays.
+    static const QString token = QStringLiteral(R"([A-Za-z0-9\-._~+/])");
+    static const QRegularExpression bearer(
+        QStringLiteral(R"(\b(Bearer\s+|(?i:bearer)\s+(?=%1*?(?:\d|[A-Za-z0-9][\-._~+/][A-Za-z0-9]|[a-z][A-Z])))(?=%1{8})%1++=*)")
+            .arg(token));
 
-    QString out = text;
-    out.replace(header, QStringLiteral("\\1\\3\\4\\5") + mask + QStringLiteral("\\3"));
-    out.replace(bearer, QStringLiteral("Bearer ") + mask);
-    out.replace(quoted, QStringLiteral("\\1\\2\\1\\3\\4") + mask + QStringLiteral("\\4"));
-    out.replace(bare, QStringLiteral("\\1\\2\\1\\3") + mask);
-    return out;
+    QString out = replaceFailingClosed(text, header, expanding(QStringLiteral("\\1\\3\\4\\5") + mask + QStringLiteral("\\3")));
+    out = replaceFailingClosed(out, bearer, expanding(QStringLiteral("\\1") + mask));
+    out = replaceFailingClosed(out, element, expanding(QStringLiteral("\\1\\2") + mask));
+    out = replaceFailingClosed(out, quoted, expanding(QStringLiteral("\\1\\2\\1\\3\\4") + mask + QStringLiteral("\\4")));
+    out = replaceFailingClosed(out, encoded, expanding(QStringLiteral("\\1\\2") + mask));
+    return replaceFailingClosed(out, bare, expanding(QStringLiteral("\\1\\2\\1\\3") + mask));
 }
 
 // An address written percent-encoded, inside another address or on its
@@ -347,68 +581,71 @@ QString maskEncodedAddresses(const QString &text, const QStringList &secrets,
                              const QList<QPair<QString, QString>> &keyed)
 {
     static const QRegularExpression encoded(
-        QStringLiteral(R"((?<![A-Za-z0-9+.\-])[A-Za-z][A-Za-z0-9+.\-]*%((?:25)*)3A%\g{1}2F%\g{1}2F[A-Za-z0-9\-._~%+!*'()]*)"),
+        QStringLiteral(R"((?<![A-Za-z0-9+.\-])[A-Za-z][A-Za-z0-9+.\-]*+%((?:25){0,7})3A%\g{1}2F%\g{1}2F[A-Za-z0-9\-._~%+!*'()]*+)"),
         QRegularExpression::CaseInsensitiveOption);
-    QString out;
-    qsizetype done = 0;
-    QRegularExpressionMatchIterator it = encoded.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
+    return replaceFailingClosed(text, encoded, [&](const QRegularExpressionMatch &m) {
         const int levels = 1 + int(m.capturedLength(1) / 2);
         QString plain = m.captured(0);
         for (int level = 0; level < levels; ++level)
             plain = QUrl::fromPercentEncoding(plain.toUtf8());
         const QString masked = maskSecrets(plain, secrets, keyed);
         if (masked == plain)
-            continue;
+            return m.captured(0);
         QString again = masked;
         for (int level = 0; level < levels; ++level)
             again = QString::fromLatin1(QUrl::toPercentEncoding(again, "*"));
-        out += QStringView(text).mid(done, m.capturedStart(0) - done);
-        out += again;
-        done = m.capturedEnd(0);
-    }
-    if (done == 0)
-        return text;
-    out += QStringView(text).mid(done);
-    return out;
+        return again;
+    });
 }
 
 } // namespace
 
+QString replaceMatches(const QString &text, const QRegularExpression &pattern, const QString &replacement)
+{
+    return replaceFailingClosed(text, pattern, expanding(replacement));
+}
+
 QString maskSecrets(const QString &text, const QStringList &secrets, const QList<QPair<QString, QString>> &keyed)
 {
+    // A lone surrogate (text from a script, or cut in the middle of a
+    // character) makes every pattern give up on its line: it becomes the
+    // replacement character first.
     QString masked = text;
-    // Each secret as it was set, in any letter case, and percent-encoded as
-    // an address carries it (with "%20" or "+" for a blank); longest first,
-    // so a secret that holds another is masked whole.
-    QStringList forms;
-    for (const QString &secret : secrets) {
-        if (secret.isEmpty())
-            continue;
-        const QString encoded = percentEncoded(secret);
-        forms << secret << encoded << QString(encoded).replace(QLatin1StringView("%20"), QLatin1StringView("+"));
+    for (qsizetype i = 0; i < masked.size(); ++i) {
+        const QChar c = masked.at(i);
+        if (c.isHighSurrogate() && i + 1 < masked.size() && masked.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            masked[i] = QChar::ReplacementCharacter;
     }
-    forms.removeDuplicates();
-    std::sort(forms.begin(), forms.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    for (const QString &form : forms)
-        masked.replace(form, SecretMask, Qt::CaseInsensitive);
+    masked = maskSettingValues(masked, secrets, SecretMask);
     masked = maskKeyedSecrets(masked, keyed, SecretMask);
     masked = maskEncodedAddresses(masked, secrets, keyed);
     // The user and password part of any URL ("https://anne:pw@host/..."),
     // up to the last "@" before the host, as a password may hold one.
     static const QRegularExpression userInfo(
-        QStringLiteral(R"((?<![A-Za-z0-9+.\-])([A-Za-z][A-Za-z0-9+.\-]*://)[^/?#\s"<>]*@)"));
-    masked.replace(userInfo, QStringLiteral("\\1") + SecretMask + u'@');
+        QStringLiteral(R"((?<![A-Za-z0-9+.\-])([A-Za-z][A-Za-z0-9+.\-]*+://)[^/?#\s"<>]*@)"));
+    masked = replaceFailingClosed(masked, userInfo, expanding(QStringLiteral("\\1") + SecretMask + u'@'));
+    // A password may hold a "/" too ("https://anne:p/w@host/"), where a
+    // user and ":" come first and the "@" is followed by a host; a host's
+    // port ("h.example:8080/") is no password.
+    static const QRegularExpression slashedUserInfo(QStringLiteral(
+        R"((?<![A-Za-z0-9+.\-])([A-Za-z][A-Za-z0-9+.\-]*+://))"
+        R"((?!\[|(?:[^/?#\s"<>@:.]*+\.[^/?#\s"<>@:]*+|localhost):\d*+(?:[/?#\s"<>]|$)))"
+        R"([^/?#\s"<>@:]*+:[^\s"<>]{0,512}@)"
+        R"((?=(?:[A-Za-z0-9\-]++\.)*+[A-Za-z0-9\-]++(?:[/:?#\s"<>]|$)|\[[0-9A-Fa-f:.]+\]))"));
+    masked = replaceFailingClosed(masked, slashedUserInfo, expanding(QStringLiteral("\\1") + SecretMask + u'@'));
     // The same without a scheme ("anne:pw@host.example"), where what
     // follows the "@" is plainly a host: a dot's name, localhost, an
     // address in brackets, or a name with a port. An e-mail address has no
-    // ":" before its "@"; "mailto:" is no user.
+    // ":" before its "@"; "mailto:" is no user, nor is a label before an
+    // e-mail address ("email:ann@example.org").
     static const QRegularExpression bareUserInfo(
-        QStringLiteral(R"((?<![\w.+%\-:/@])(?!mailto:)[A-Za-z0-9._%+\-]+:[^\s/?#"'<>@]*(?:@[^\s/?#"'<>@]*)*@)"
-                       R"((?=(?:[A-Za-z0-9\-]+\.)+[A-Za-z0-9\-]+(?![\w\-])|localhost(?![\w\-])|\[[0-9A-Fa-f:.]+\]|[A-Za-z0-9\-]+:\d))"),
+        QStringLiteral(R"((?<![\w.+%\-:/@])(?!mailto:)(?!(?:e-?mail|mail|from|to|cc|bcc|reply-to|sender):[\w.%+\-]+@))"
+                       R"([A-Za-z0-9._%+\-]+:[^\s/?#"'<>]*@)"
+                       R"((?=(?:[A-Za-z0-9\-]++\.)++[A-Za-z0-9\-]++(?![\w\-])|localhost(?![\w\-])|\[[0-9A-Fa-f:.]+\]|[A-Za-z0-9\-]++:\d))"),
         QRegularExpression::CaseInsensitiveOption);
-    masked.replace(bareUserInfo, SecretMask + u'@');
+    masked = replaceFailingClosed(masked, bareUserInfo, expanding(SecretMask + u'@'));
     // An address's parts before the named values, so that a value in an
     // address ends where the address says.
     return maskCredentials(maskAddressParts(masked, SecretMask), SecretMask);

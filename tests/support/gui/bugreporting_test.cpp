@@ -326,6 +326,21 @@ TEST_F(ErrorReportTest, SecretsInEveryShapeAreMaskedAndOrdinaryTextKept)
          "https://h.example/go/https%3A%2F%2F********%40inner.example%2Fp%3Ftoken%3D******** next"},
         {"back to https%3a%2f%2fh.example%2f%3fcode%3dtk-5", "back to https%3A%2F%2Fh.example%2F%3Fcode%3D********"},
         {"https%253A%252F%252Fanne%253Apw%2540h.example%252F", "https%253A%252F%252F********%2540h.example%252F"},
+        // A password that holds a "/", after a user and ":".
+        {"GET https://anne:p/w@host.example/x", "GET https://********@host.example/x"},
+        {"ftp://bob:a/b@c@files.example:21/", "ftp://********@files.example:21/"},
+        // "bearer" in another letter case, before what looks like a token.
+        {"the bearer abc.def-123 was refused", "the bearer ******** was refused"},
+        {"sent bearer 9f8e7d6c5b4a and BEARER AbCdEfGhIj", "sent bearer ******** and BEARER ********"},
+        // The text of an element named as a secret, also on its own line.
+        {"<Password>x</Password>", "<Password>********</Password>"},
+        {"<cfg:AdminPwd id=\"1\">p w</cfg:AdminPwd>", "<cfg:AdminPwd id=\"1\">********</cfg:AdminPwd>"},
+        {"<Login>\n  <Password>\n    hunter2\n  </Password>\n</Login>",
+         "<Login>\n  <Password>\n    ********\n  </Password>\n</Login>"},
+        // A name and its value with the "=" percent-encoded, outside an
+        // address; the value ends at an encoded "&".
+        {"posted user%3Dann%26password%3Dx%26keep%3D1", "posted user%3Dann%26password%3D********%26keep%3D1"},
+        {"password%253Dx twice", "password%253D******** twice"},
 
         // Kept: text that only looks like part of an address or a secret.
         {"Why? a=b", "Why? a=b"},
@@ -349,6 +364,16 @@ TEST_F(ErrorReportTest, SecretsInEveryShapeAreMaskedAndOrdinaryTextKept)
         {"Session L2403121015 saved to /home/ann/SessionData/L2403121015.csv",
          "Session L2403121015 saved to /home/ann/SessionData/L2403121015.csv"},
         {"50%3A50 split, 100%", "50%3A50 split, 100%"},
+        {"email:ann@example.org", "email:ann@example.org"},
+        {"Reply-To:ann@example.org, to:bob@example.org", "Reply-To:ann@example.org, to:bob@example.org"},
+        {"Opened /home/ann/notes;v=2/week1.txt", "Opened /home/ann/notes;v=2/week1.txt"},
+        {"Tallix 1.2.3;build=45 started", "Tallix 1.2.3;build=45 started"},
+        {"Fetched Service.asmx?WSDL.", "Fetched Service.asmx?WSDL."},
+        {"https://svc.example/Service.asmx?WSDL", "https://svc.example/Service.asmx?WSDL"},
+        {"the bearer document, signed by the bearer himself", "the bearer document, signed by the bearer himself"},
+        {"https://mastodon.social/@ann and https://h.example:8080/p/@ann",
+         "https://mastodon.social/@ann and https://h.example:8080/p/@ann"},
+        {"<Passed>3</Passed> <Password/> <Password v=\"1\"/> then", "<Passed>3</Passed> <Password/> <Password v=\"1\"/> then"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(maskSecrets(QString::fromUtf8(c.in), {}).toStdString(), std::string(c.out));
@@ -374,6 +399,61 @@ TEST_F(ErrorReportTest, ASecretSettingIsMaskedInAnyCaseAndEncoded)
     EXPECT_TRUE(text.contains(QStringLiteral("sent ********, ******** and ********")));
     EXPECT_TRUE(text.contains(QStringLiteral("AdminPwd is ********, not ********; cab stays")));
     EXPECT_TRUE(text.contains(QStringLiteral("Failed for ********")));
+}
+
+// The web code as an address, a form or a path carries it: encoded once,
+// twice or more, whole or in part, a blank as "+".
+TEST_F(ErrorReportTest, TheWebCodeIsMaskedHoweverOftenItWasEncoded)
+{
+    Preferences::PrefsSetValue(QStringLiteral("WebCode"), QStringLiteral("Wc@de 42!"));
+    const struct
+    {
+        const char *logged;
+        const char *reported;
+    } cases[] = {
+        {"sent Wc%2540de%252042%2521 again", "sent ******** again"},
+        {"GET https://h.example/api/Wc%2540de%252042%2521/status", "GET https://h.example/api/********/status"},
+        {"GET https://h.example/api/Wc@de%2042!/status", "GET https://h.example/api/********/status"},
+        {"posted code=Wc%40de+42%21 and wC%40DE%2B42%21", "posted code=******** and ********"},
+        {"thrice Wc%252540de%25252042%252521", "thrice ********"},
+    };
+    for (const auto &c : cases)
+        LogFileUtils::LogAction(QString::fromUtf8(c.logged));
+    const QString text = reportText(QStringLiteral("Boom"));
+    for (const auto &c : cases)
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.reported))) << c.logged << "\n" << text.toStdString();
+}
+
+// A pattern can give up on a long or tangled line (the expression engine's
+// limits on backtracking and on its stack). Masking then fails closed: the
+// line is left out and the report says so in its place, while the lines
+// around it are masked as ever.
+TEST_F(ErrorReportTest, ALineAPatternGivesUpOnIsLeftOutAndTheReportSaysSo)
+{
+    const QRegularExpression tangled(QStringLiteral("(?:a|b)*c"));
+    const QString tangle = QStringLiteral("ab").repeated(100000);
+    const QString out = replaceMatches(QStringLiteral("first abc\n") + tangle + QStringLiteral("\r\nlast bc"), tangled,
+                                       QStringLiteral("<\\0>"));
+    EXPECT_EQ(out, QStringLiteral("first <abc>\n******** (a line of 200000 characters is left out here: it could not be "
+                                  "checked for secrets)\r\nlast <bc>"));
+
+    // The report's own patterns take a quoted value of any length, escapes
+    // and all.
+    const QString value = QString(30000, u'x');
+    const QString escaped = QStringLiteral("\\\"").repeated(15000);
+    LogFileUtils::LogAction(QStringLiteral("{\"token\":\"") + value + QStringLiteral("\",\"user\":\"ann\"}"));
+    LogFileUtils::LogAction(QStringLiteral("{'api_key': '") + escaped + QStringLiteral("'}"));
+    const QString text = reportText(QStringLiteral("Boom"));
+    EXPECT_TRUE(text.contains(QStringLiteral("{\"token\":\"********\",\"user\":\"ann\"}")));
+    EXPECT_TRUE(text.contains(QStringLiteral("{'api_key': '********'}")));
+    EXPECT_FALSE(text.contains(QStringLiteral("xxxxxxxx")));
+    EXPECT_FALSE(text.contains(QStringLiteral("left out")));
+
+    // A lone surrogate, which no pattern takes, is replaced; the line is
+    // masked as any other.
+    const QString lone = QStringLiteral("password=hunter2 ") + QChar(0xD800) + QStringLiteral(" https://a:b@h.example/");
+    EXPECT_EQ(maskSecrets(lone, {}), QStringLiteral("password=******** ") + QChar(QChar::ReplacementCharacter)
+                                         + QStringLiteral(" https://********@h.example/"));
 }
 
 // A secret of a few characters would mask every like word of the report;
