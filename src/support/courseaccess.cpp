@@ -114,7 +114,9 @@ bool heldElsewhere(const QString &path, QString *why)
     if (folder.isEmpty() || !inside(resolvedPath(path), folder))
         return false;
     if (why)
-        *why = QStringLiteral("another copy of Tallix holds the course folder %1").arg(QDir::toNativeSeparators(folder));
+        *why = QStringLiteral("this copy of Tallix does not hold the lock of the course folder %1 (another copy holds it, "
+                              "or something that is not a lock file stands in its place)")
+                   .arg(QDir::toNativeSeparators(folder));
     return true;
 }
 
@@ -159,7 +161,7 @@ QString refusal()
     if (retake) {
         const QString message = retake();
         if (message.isEmpty()) {
-            LogFileUtils::LogAction(QStringLiteral("Course folder taken over: the copy that held it has quit"));
+            LogFileUtils::LogAction(QStringLiteral("Course folder locked: its lock could be taken now"));
             clear();
             return {};
         }
@@ -181,7 +183,7 @@ bool mayWrite()
     const QString message = refusal();
     if (message.isEmpty())
         return true;
-    LogFileUtils::LogAction(QStringLiteral("Refused: another copy of Tallix holds the course folder"));
+    LogFileUtils::LogAction(QStringLiteral("Refused: this copy does not hold the course folder's lock"));
     tell(message, QStringLiteral("OK"));
     return false;
 }

@@ -5,7 +5,8 @@
 // (session's CourseLock) says here who holds the folder; the session start,
 // the resume, a question's start and the settings ask before they begin,
 // and every write into the folder (whole-file writes, files opened for
-// writing, folders made) is refused while another copy holds it.
+// writing, folders made) is refused while another copy holds it, or while
+// the lock cannot be taken for what stands in its lock file's place.
 //
 // A course folder that is gone (moved away, renamed or deleted while the
 // program runs, or its disk removed) is never made again: a write inside it
@@ -32,11 +33,12 @@ void clear();
 // any thread.
 bool refused();
 // Whether a write at `path` (a file, or a folder to make) must be refused:
-// `path` lies inside the course folder and another copy holds that folder
+// `path` lies inside the course folder and this copy does not hold its lock
 // (heldElsewhere), or the folder is gone. `why`, when given, says which in a
 // few words. Safe from any thread.
 bool refusesWrite(const QString &path, QString *why = nullptr);
-// Only the first of these: another copy holds the course folder and `path`
+// Only the first of these: this copy does not hold the course folder's lock
+// (another copy holds it, or it cannot be taken) and `path`
 // lies inside it.
 bool heldElsewhere(const QString &path, QString *why = nullptr);
 // Only the second: `path` lies inside the course folder (AppInfo's root
