@@ -661,16 +661,8 @@ TEST_F(FrmCommandPollingTest, AfterALostBaseIsBackTheBarShowsTheQuestionStopped)
     pump();
     m_sim->unplug();
     // "Retry" once the base is plugged in again.
-    struct Replugging : DialogUtils::ScriptedPresenter
-    {
-        BaseSim::SimulatedBase *sim = nullptr;
-        int runAlert(const DialogUtils::AlertRequest &request) override
-        {
-            sim->replug();
-            return ScriptedPresenter::runAlert(request);
-        }
-    } alerts;
-    alerts.sim = m_sim.get();
+    AlertScript alerts;
+    alerts.onAlert = [this](int) { m_sim->replug(); };
     alerts.queueAnswer(1);
     pump();
     ASSERT_EQ(alerts.shown().size(), 1);
