@@ -316,6 +316,9 @@ private:
     // "PollEnd" is told (unless the question never started) and the bar
     // goes idle.
     void closeRunningQuestion();
+    // The base did not answer a question's stop: "Couldn't stop polling",
+    // unless the base has gone (the lost-base alert tells instead).
+    void tellStopRefused();
     // The question box just opened: focused, or passed at once with OK.
     void openQuestionBox();
     // The base refused a question's start.

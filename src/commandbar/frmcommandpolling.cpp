@@ -138,12 +138,26 @@ void frmCommand::stopBaseThenToggle(const TdxPtr &base, bool pollStartBefore)
             modGeneralFunctions::state().blnPollStart = pollStartBefore;
             showWheels(false);
             // What the instructor asked for is what could not be done.
-            DialogUtils::FMsgBox((starting ? QStringLiteral("Couldn't start polling!\n\n")
-                                           : QStringLiteral("Couldn't stop polling\n\n"))
-                                 + baseError());
+            if (starting)
+                DialogUtils::FMsgBox(QStringLiteral("Couldn't start polling!\n\n") + baseError());
+            else
+                tellStopRefused();
             return;
         }
         continueToggle(true, pollStartBefore);
+    });
+}
+
+void frmCommand::tellStopRefused()
+{
+    // A base unplugged under the stop does not answer it either. Then the
+    // lost-base alert (at the pump's next look-up, or already up) stops and
+    // saves the question and says so, and the bar shows it stopped: a
+    // "Couldn't stop" beside it would be untrue. A look-up of its own tells
+    // which it is.
+    BaseConnection::lookUpInBackground(this, [this, poll = m_runningPoll](bool connected) {
+        if (connected && poll && poll == m_runningPoll && poll->running())
+            DialogUtils::FMsgBox(QStringLiteral("Couldn't stop polling\n\n") + baseError());
     });
 }
 

@@ -17,6 +17,7 @@
 #include "session/modgeneralfunctions.h"
 #include "shell/frmwarnbasecode.h"
 #include "shell/winonthefly.h"
+#include "voting/chartpictures.h"
 #include "support/gui/uideclares.h"
 #include "support/preferences.h"
 #include "support/zizozevchecksum.h"
@@ -683,6 +684,34 @@ TEST_F(FrmCommandPollingTest, AfterALostBaseIsBackTheBarShowsTheQuestionStopped)
     EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 2);
     EXPECT_TRUE(currentPoll()->running());
     EXPECT_TRUE(m_sim->acceptingVotes());
+}
+
+// The base unplugged under a question's stop answers nothing; the lost-base
+// alert stops and saves the question, with its chart picture, and says so:
+// no "Couldn't stop polling" beside it, and once the base is back the bar
+// shows the question stopped.
+TEST_F(FrmCommandPollingTest, ABaseUnpluggedUnderTheStopLeavesTheTellingToTheLostBaseAlert)
+{
+    frmCommand *bar = openBar();
+    play();
+    m_sim->press(0x12ABCD, 2);
+    pump();
+    AlertScript alerts;
+    alerts.onAlert = [this](int) { m_sim->replug(); };
+    alerts.queueAnswer(1);
+    m_sim->faults().repliesBeforeUnplug = 0;
+    play();
+    pump();
+
+    EXPECT_EQ(alerts.shown().size(), 1);
+    EXPECT_TRUE(alerts.messages().constFirst().startsWith(QStringLiteral("Lost connection to base!")));
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
+    EXPECT_FALSE(modGeneralFunctions::state().blnPollStart);
+    EXPECT_FALSE(currentPoll()->running());
+    EXPECT_EQ(reread()->poll(0)->uniqueVoteCount(), 1);
+    Voting::finishChartPictures();
+    EXPECT_TRUE(Voting::CurrentSession(false)->hasChart(0));
+    EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("PollStart"), QStringLiteral("PollEnd")}));
 }
 
 // Starting from idle first stops the acceptance kept for the Retrieve Remote
