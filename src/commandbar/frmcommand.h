@@ -313,8 +313,8 @@ private:
     void nextMode();
     void enterMode(Mode next);
     // A running question's end on the bar: the on-the-fly window closes,
-    // "PollEnd" is told (unless the question never started) and the bar
-    // goes idle.
+    // the bar goes idle and "PollEnd" is told (unless the question never
+    // started).
     void closeRunningQuestion();
     // The base did not answer a question's stop: "Couldn't stop polling",
     // unless the base has gone (the lost-base alert tells instead).
@@ -355,4 +355,6 @@ private:
     bool m_autoStopping = false;
     // stopVoteIntake has run: the program is on its way out.
     bool m_intakeStopped = false;
+    // enterMode is sliding the bar to its new page (an event loop runs).
+    int m_modeChanging = 0;
 };

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -88,10 +89,13 @@ bool frmCommand::mayToggleNow()
     // press play with no session started).
     if (mode == Mode::Idle && !modGeneralFunctions::state().blnPollStart && !CourseAccess::mayWrite())
         return false;
-    // The base has not answered the last start or stop yet: the press is
-    // taken once it has (at the next heartbeat step after the answer), as
-    // when the bar waited for the base and the press came after.
-    if (ZizozevExtensions::changingAcceptance()) {
+    // The base has not answered the last start or stop yet, or the bar is
+    // still sliding to the page of the mode it has just entered (a press
+    // from a script or the remote, run in the slide's event loop, would
+    // change the mode under the step that is changing it): the press is
+    // taken at the next heartbeat step after that, as when the bar waited
+    // for the base and the press came after.
+    if (ZizozevExtensions::changingAcceptance() || m_modeChanging > 0) {
         ++m_pressesPending;
         requestUIUpdates();
         return false;
@@ -230,15 +234,24 @@ void frmCommand::closeRunningQuestion()
         flyWin->close();
     flyWin = nullptr;
     // A question dropped before it started has no end to tell.
-    if (!std::exchange(m_questionDropped, false))
-        EventScripts::TriggerAfterStep(QStringLiteral("PollEnd"), {}, 0);
+    const bool started = !std::exchange(m_questionDropped, false);
     enterMode(Mode::Idle);
+    // Right after this step, once the bar shows idle.
+    if (started)
+        EventScripts::TriggerAfterStep(QStringLiteral("PollEnd"), {}, 0);
 }
 
 void frmCommand::enterMode(Mode next)
 {
     mode = next;
+    const QScopedValueRollback changing(m_modeChanging, m_modeChanging + 1);
     ResizeToPage(int(next));
+    // The slide to the page runs an event loop of its own (as the window
+    // moves): a press of OK run in it (a script's, the instructor's remote)
+    // may have moved the bar on, and the slide's end must not leave the
+    // page of the mode it left.
+    if (mode != next)
+        ResizeToPage(int(mode));
 }
 
 void frmCommand::openQuestionBox()
