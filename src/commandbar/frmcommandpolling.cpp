@@ -12,6 +12,7 @@
 #include "session/currentsession.h"
 #include "session/modgeneralfunctions.h"
 #include "session/questions.h"
+#include "support/afterstep.h"
 #include "support/courseaccess.h"
 #include "support/dialogutils.h"
 #include "support/eventscripts.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTextDocument>
@@ -84,11 +86,19 @@ bool frmCommand::mayToggleNow()
                                             "You must finish roll call before you start a new question"));
         return false;
     }
-    // A question's votes go into the course folder: none starts while
-    // another copy of the program holds it (the instructor's remote can
-    // press play with no session started).
-    if (mode == Mode::Idle && !modGeneralFunctions::state().blnPollStart && !CourseAccess::mayWrite())
-        return false;
+    if (mode == Mode::Idle && !modGeneralFunctions::state().blnPollStart) {
+        // A question's votes go into the course folder: none starts while
+        // another copy of the program holds it (the instructor's remote can
+        // press play with no session started).
+        if (!CourseAccess::mayWrite())
+            return false;
+        // On the way out the base takes no more votes: a press (a script's
+        // at the last question's end) starts nothing that could not end.
+        if (m_intakeStopped) {
+            LogFileUtils::LogAction(QStringLiteral("No question started: the program is quitting"));
+            return false;
+        }
+    }
     // The base has not answered the last start or stop yet, or the bar is
     // still sliding to the page of the mode it has just entered (a press
     // from a script or the remote, run in the slide's event loop, would
@@ -236,9 +246,29 @@ void frmCommand::closeRunningQuestion()
     // A question dropped before it started has no end to tell.
     const bool started = !std::exchange(m_questionDropped, false);
     enterMode(Mode::Idle);
-    // Right after this step, once the bar shows idle.
     if (started)
-        EventScripts::TriggerAfterStep(QStringLiteral("PollEnd"), {}, 0);
+        owePollEnd();
+}
+
+void frmCommand::owePollEnd()
+{
+    if (CourseAccess::refused() || !Seam<ScriptEventRunner>::get().mayHaveScript(QStringLiteral("PollEnd")))
+        return;
+    // Right after this step, once the bar shows idle; the program's end
+    // tells it at once, before its own "SessionStop" (stopVoteIntake).
+    ++m_pollEndsOwed;
+    AfterStep::post([bar = QPointer<frmCommand>(this)] {
+        if (bar)
+            bar->tellPollEnd();
+    });
+}
+
+void frmCommand::tellPollEnd()
+{
+    if (m_pollEndsOwed <= 0)
+        return;
+    --m_pollEndsOwed;
+    EventScripts::TriggeredEvent(QStringLiteral("PollEnd"), {}, 0);
 }
 
 void frmCommand::enterMode(Mode next)
@@ -276,6 +306,9 @@ void frmCommand::clkOK_Action()
                                             "You must finish roll call before you start this question"));
         return;
     }
+    // On the way out no question starts (mayToggleNow).
+    if (m_intakeStopped)
+        return;
     isVis = ProgressWheel1->isVisible();
     showWheels(true);
     enterMode(Mode::Running);
