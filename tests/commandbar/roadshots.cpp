@@ -1,6 +1,7 @@
-// A small program that runs the real command bar and results chart on the
-// simulated base, through the program's wiring and its real alerts, and
-// saves pictures of three roads for a look under xvfb-run (not a test):
+// A small program that runs the real command bar, results chart, Retrieve
+// Remote ID window and roll call on the simulated base, through the
+// program's wiring and its real alerts, and saves pictures of these roads
+// for a look under xvfb-run (not a test):
 //   commandbar_roadshots OUTDIR
 //   - the chart shown during a question while votes come, then stopped;
 //   - a base lost mid-question and plugged in again ("Retry"): the alert,
