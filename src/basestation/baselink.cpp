@@ -334,23 +334,29 @@ TdxPtr Link::base(bool retry)
 
 TdxPtr Link::lostBase()
 {
-    const QScopedValueRollback inLoop(m_inLostBaseLoop, true);
-    // Votes read before the base went belong to the poll that is stopped now.
-    deliverVotes();
-    Seam<LinkEvents>::get().baseLost();
-    for (;;) {
-        if (!Seam<LinkEvents>::get().retryLostBase()) {
-            // Given up: no more look-ups, and the program is on its way out.
-            m_quitting = true;
-            return nullptr;
+    {
+        const QScopedValueRollback inLoop(m_inLostBaseLoop, true);
+        // Votes read before the base went belong to the poll that is stopped now.
+        deliverVotes();
+        Seam<LinkEvents>::get().baseLost();
+        for (;;) {
+            if (!Seam<LinkEvents>::get().retryLostBase()) {
+                // Given up: no more look-ups, and the program is on its way out.
+                m_quitting = true;
+                return nullptr;
+            }
+            // A complete look-up, which also initialises a base that came back.
+            wait(submit(Kind::LookUp, [] { Internal::lookUpNow(); }));
+            if (m_quitting)
+                return nullptr;
+            if (m_present)
+                break;
         }
-        // A complete look-up, which also initialises a base that came back.
-        wait(submit(Kind::LookUp, [] { Internal::lookUpNow(); }));
-        if (m_quitting)
-            return nullptr;
-        if (m_present)
-            return m_present;
     }
+    // Out of the loop, so that whoever hears of it finds the base again.
+    const TdxPtr back = m_present;
+    Seam<LinkEvents>::get().baseBack();
+    return back;
 }
 
 void Link::lookUpInBackground(QObject *context, std::function<void(bool)> done)

@@ -1,5 +1,6 @@
 // What the link tells the layer above it: each vote read from the base, in
-// the order read, and that the base is gone or that acceptance has stopped.
+// the order read, that the base is gone or back, or that acceptance has
+// stopped.
 // What follows (recording votes, saving the session, asking the instructor)
 // is that layer's business; the voting library fills this seam.
 #pragma once
@@ -26,6 +27,11 @@ public:
     // The base is still gone: true to look for it once more, false to give
     // up (the link then quits and finds no base until it is reset).
     virtual bool retryLostBase() { return false; }
+    // The base is back after a loss: found by the look-up after a "Retry"
+    // and set up anew, which ended its acceptance of votes. Called once per
+    // loss, inside the look-up that found it, once the loss's alert is over
+    // (the look-up answers with the base again).
+    virtual void baseBack() {}
     // A waited-for or asked stop of acceptance succeeded and its last votes
     // are handed on.
     virtual void acceptanceStopped() {}

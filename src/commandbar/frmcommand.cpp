@@ -14,6 +14,7 @@
 #include "uikit/clickcanvas.h"
 #include "uikit/fadetimer.h"
 #include "uikit/sharedwindow.h"
+#include "voting/linkpolicy.h"
 #include "webvoting/modgeneralfunctions.h"
 
 #include <QGuiApplication>
@@ -200,11 +201,21 @@ void frmCommand::stopVoteIntake()
     if (base && ZizozevExtensions::acceptingVotes(base))
         ZizozevExtensions::stoppedAcceptingVotes(base);
     // A question that the base could not stop (or that lost its base) still
-    // ends in the session file.
-    if (const auto session = Voting::CurrentSession(false); session && session->runningPoll()) {
-        session->poll(-1)->stop();
-        session->save();
+    // ends in the session file, with its chart.
+    if (const auto session = Voting::CurrentSession(false); session && session->runningPoll())
+        Voting::finishQuestion(session);
+    // The bar's question has ended: its end is told now, as what is posted
+    // may never run on the way out, and the program's "SessionStop" follows
+    // this step on every way out. The bar is closing: it goes idle without
+    // folding up.
+    if (m_runningPoll) {
+        m_runningPoll.reset();
+        modGeneralFunctions::state().blnPollStart = false;
+        mode = Mode::Idle;
+        owePollEnd();
     }
+    while (m_pollEndsOwed > 0)
+        tellPollEnd();
 }
 
 bool frmCommand::Event_CancelClose()

@@ -157,7 +157,9 @@ public:
     void resumeRemoteLookup();
     // The program ends without asking (its close steps, a signal): the base
     // stops accepting votes, which stops and saves a running question; a
-    // poll still running without a base is stopped and saved too.
+    // poll still running without a base is stopped and saved too. The
+    // question's "PollEnd" is raised here, before the program's end raises
+    // "SessionStop", whatever the way out; from now on no question starts.
     void stopVoteIntake();
 
     // One heartbeat step as the event loop runs it, public so tests can pump
@@ -313,9 +315,16 @@ private:
     void nextMode();
     void enterMode(Mode next);
     // A running question's end on the bar: the on-the-fly window closes,
-    // "PollEnd" is told (unless the question never started) and the bar
-    // goes idle.
+    // the bar goes idle and "PollEnd" is told (unless the question never
+    // started).
     void closeRunningQuestion();
+    // "PollEnd" right after the current step (owePollEnd), or at once for
+    // each one still owed (tellPollEnd).
+    void owePollEnd();
+    void tellPollEnd();
+    // The base did not answer a question's stop: "Couldn't stop polling",
+    // unless the base has gone (the lost-base alert tells instead).
+    void tellStopRefused();
     // The question box just opened: focused, or passed at once with OK.
     void openQuestionBox();
     // The base refused a question's start.
@@ -352,4 +361,8 @@ private:
     bool m_autoStopping = false;
     // stopVoteIntake has run: the program is on its way out.
     bool m_intakeStopped = false;
+    // enterMode is sliding the bar to its new page (an event loop runs).
+    int m_modeChanging = 0;
+    // "PollEnd"s posted and not yet raised.
+    int m_pollEndsOwed = 0;
 };

@@ -12,6 +12,7 @@
 #include "session/currentsession.h"
 #include "session/modgeneralfunctions.h"
 #include "session/questions.h"
+#include "support/afterstep.h"
 #include "support/courseaccess.h"
 #include "support/dialogutils.h"
 #include "support/eventscripts.h"
@@ -28,7 +29,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -83,15 +86,26 @@ bool frmCommand::mayToggleNow()
                                             "You must finish roll call before you start a new question"));
         return false;
     }
-    // A question's votes go into the course folder: none starts while
-    // another copy of the program holds it (the instructor's remote can
-    // press play with no session started).
-    if (mode == Mode::Idle && !modGeneralFunctions::state().blnPollStart && !CourseAccess::mayWrite())
-        return false;
-    // The base has not answered the last start or stop yet: the press is
-    // taken once it has (at the next heartbeat step after the answer), as
-    // when the bar waited for the base and the press came after.
-    if (ZizozevExtensions::changingAcceptance()) {
+    if (mode == Mode::Idle && !modGeneralFunctions::state().blnPollStart) {
+        // A question's votes go into the course folder: none starts while
+        // another copy of the program holds it (the instructor's remote can
+        // press play with no session started).
+        if (!CourseAccess::mayWrite())
+            return false;
+        // On the way out the base takes no more votes: a press (a script's
+        // at the last question's end) starts nothing that could not end.
+        if (m_intakeStopped) {
+            LogFileUtils::LogAction(QStringLiteral("No question started: the program is quitting"));
+            return false;
+        }
+    }
+    // The base has not answered the last start or stop yet, or the bar is
+    // still sliding to the page of the mode it has just entered (a press
+    // from a script or the remote, run in the slide's event loop, would
+    // change the mode under the step that is changing it): the press is
+    // taken at the next heartbeat step after that, as when the bar waited
+    // for the base and the press came after.
+    if (ZizozevExtensions::changingAcceptance() || m_modeChanging > 0) {
         ++m_pressesPending;
         requestUIUpdates();
         return false;
@@ -138,12 +152,26 @@ void frmCommand::stopBaseThenToggle(const TdxPtr &base, bool pollStartBefore)
             modGeneralFunctions::state().blnPollStart = pollStartBefore;
             showWheels(false);
             // What the instructor asked for is what could not be done.
-            DialogUtils::FMsgBox((starting ? QStringLiteral("Couldn't start polling!\n\n")
-                                           : QStringLiteral("Couldn't stop polling\n\n"))
-                                 + baseError());
+            if (starting)
+                DialogUtils::FMsgBox(QStringLiteral("Couldn't start polling!\n\n") + baseError());
+            else
+                tellStopRefused();
             return;
         }
         continueToggle(true, pollStartBefore);
+    });
+}
+
+void frmCommand::tellStopRefused()
+{
+    // A base unplugged under the stop does not answer it either. Then the
+    // lost-base alert (at the pump's next look-up, or already up) stops and
+    // saves the question and says so, and the bar shows it stopped: a
+    // "Couldn't stop" beside it would be untrue. A look-up of its own tells
+    // which it is.
+    BaseConnection::lookUpInBackground(this, [this, poll = m_runningPoll](bool connected) {
+        if (connected && poll && poll == m_runningPoll && poll->running())
+            DialogUtils::FMsgBox(QStringLiteral("Couldn't stop polling\n\n") + baseError());
     });
 }
 
@@ -216,15 +244,44 @@ void frmCommand::closeRunningQuestion()
         flyWin->close();
     flyWin = nullptr;
     // A question dropped before it started has no end to tell.
-    if (!std::exchange(m_questionDropped, false))
-        EventScripts::TriggerAfterStep(QStringLiteral("PollEnd"), {}, 0);
+    const bool started = !std::exchange(m_questionDropped, false);
     enterMode(Mode::Idle);
+    if (started)
+        owePollEnd();
+}
+
+void frmCommand::owePollEnd()
+{
+    if (CourseAccess::refused() || !Seam<ScriptEventRunner>::get().mayHaveScript(QStringLiteral("PollEnd")))
+        return;
+    // Right after this step, once the bar shows idle; the program's end
+    // tells it at once, before its own "SessionStop" (stopVoteIntake).
+    ++m_pollEndsOwed;
+    AfterStep::post([bar = QPointer<frmCommand>(this)] {
+        if (bar)
+            bar->tellPollEnd();
+    });
+}
+
+void frmCommand::tellPollEnd()
+{
+    if (m_pollEndsOwed <= 0)
+        return;
+    --m_pollEndsOwed;
+    EventScripts::TriggeredEvent(QStringLiteral("PollEnd"), {}, 0);
 }
 
 void frmCommand::enterMode(Mode next)
 {
     mode = next;
+    const QScopedValueRollback changing(m_modeChanging, m_modeChanging + 1);
     ResizeToPage(int(next));
+    // The slide to the page runs an event loop of its own (as the window
+    // moves): a press of OK run in it (a script's, the instructor's remote)
+    // may have moved the bar on, and the slide's end must not leave the
+    // page of the mode it left.
+    if (mode != next)
+        ResizeToPage(int(mode));
 }
 
 void frmCommand::openQuestionBox()
@@ -249,6 +306,9 @@ void frmCommand::clkOK_Action()
                                             "You must finish roll call before you start this question"));
         return;
     }
+    // On the way out no question starts (mayToggleNow).
+    if (m_intakeStopped)
+        return;
     isVis = ProgressWheel1->isVisible();
     showWheels(true);
     enterMode(Mode::Running);

@@ -38,8 +38,10 @@ bool frmCommand::Event_UIUpdate()
         return true;
     const QScopedValueRollback inPump(m_inPump, true);
 
-    // A press of play that came while the base answered a start or stop.
-    if (m_pressesPending > 0 && !ZizozevExtensions::changingAcceptance()) {
+    // A press of play that came while the base answered a start or stop,
+    // or while the bar slid to a new page (this step may run inside that
+    // slide: whatever changes the mode waits for its end).
+    if (m_pressesPending > 0 && !ZizozevExtensions::changingAcceptance() && m_modeChanging == 0) {
         --m_pressesPending;
         TogglePolling();
     }
@@ -98,7 +100,8 @@ bool frmCommand::pumpOnce()
 bool frmCommand::questionStoppedElsewhere() const
 {
     // Only the question the bar started and has not stopped itself.
-    return mode == Mode::Running && m_runningPoll && !m_runningPoll->running() && !ZizozevExtensions::changingAcceptance();
+    return mode == Mode::Running && m_runningPoll && !m_runningPoll->running() && !ZizozevExtensions::changingAcceptance()
+           && m_modeChanging == 0;
 }
 
 bool frmCommand::autoStopDue()
@@ -107,7 +110,7 @@ bool frmCommand::autoStopDue()
     // The base also accepts votes while the Retrieve Remote ID window waits
     // for presses with no question on the bar: only a question stops.
     if (!base || !ZizozevExtensions::acceptingVotes(base) || mode != Mode::Running || AppState::state().Registering
-        || cvsClock->countUp() || ZizozevExtensions::changingAcceptance())
+        || cvsClock->countUp() || ZizozevExtensions::changingAcceptance() || m_modeChanging > 0)
         return false;
     if (cvsClock->remaining() > 0)
         return false;

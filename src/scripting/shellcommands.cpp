@@ -12,10 +12,32 @@
 #include <map>
 #include <memory>
 
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
 namespace ScriptShells {
 namespace {
 
 using Shells = std::map<QString, std::unique_ptr<QProcess>>; // by folded name
+
+// Each shell leads a process group of its own, so that what its commands
+// start (a pipeline, a command in the background) is stopped with it: a
+// stop of the shell alone would leave them running after the program.
+void inGroupOfItsOwn(QProcess &shell)
+{
+    shell.setChildProcessModifier([] { ::setpgid(0, 0); });
+}
+
+// Kills the shell's whole group, then reaps the shell (SIGKILL ends it at
+// once); bounded all the same, as this is the window thread.
+void stopGroup(QProcess &shell)
+{
+    if (const qint64 pid = shell.processId(); pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
+    shell.kill();
+    shell.waitForFinished(1000);
+}
 
 // Ends the queues' shells: each is told there is no more to do and given
 // until the deadline to finish the commands it has, then stopped. This waits
@@ -33,8 +55,7 @@ void finish(Shells &list, int milliseconds)
         if (shell.state() != QProcess::NotRunning && !shell.waitForFinished(int(deadline.remainingTime()))) {
             LogFileUtils::LogAction(QStringLiteral("Queued script commands stopped at the end (queue \"%1\")")
                                         .arg(entry.first));
-            shell.kill();
-            shell.waitForFinished(1000);
+            stopGroup(shell);
         }
     }
     list.clear();
@@ -82,6 +103,7 @@ QProcess *queueShell(const QString &queue)
         // the shell.
         slot->setStandardOutputFile(QProcess::nullDevice());
         slot->setStandardErrorFile(QProcess::nullDevice());
+        inGroupOfItsOwn(*slot);
         slot->start(QStringLiteral("/bin/sh"), {});
     }
     return slot.get();
@@ -139,6 +161,7 @@ qint32 executeCommand(const QString &command, const Dictionary &env, QString &ou
     shell.setProcessEnvironment(environment);
     shell.setProcessChannelMode(QProcess::MergedChannels);
     shell.setStandardInputFile(QProcess::nullDevice());
+    inGroupOfItsOwn(shell);
     shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
     if (!shell.waitForStarted(5000)) {
         LogFileUtils::LogAction(QStringLiteral("Script command could not start: ") + shell.errorString());
@@ -149,11 +172,9 @@ qint32 executeCommand(const QString &command, const Dictionary &env, QString &ou
                        || ScriptWait::until(&shell, &QProcess::finished, limit);
     qint32 status = -1;
     if (!ended) {
+        // At the limit, or as the program quits (which ends every wait).
         LogFileUtils::LogAction(QStringLiteral("Script command stopped after %1 ms: %2").arg(limit).arg(command));
-        shell.kill();
-        // Reaps the killed shell (SIGKILL ends it at once); bounded all the
-        // same, as this is the window thread.
-        shell.waitForFinished(1000);
+        stopGroup(shell);
     } else if (shell.exitStatus() == QProcess::NormalExit) {
         status = shell.exitCode();
     }

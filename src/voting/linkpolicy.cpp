@@ -2,6 +2,7 @@
 
 #include "session/appstate.h"
 #include "session/currentsession.h"
+#include "support/afterstep.h"
 #include "support/appquit.h"
 #include "support/dialogutils.h"
 #include "voting/chartpictures.h"
@@ -21,6 +22,20 @@ QString lostBaseMessage()
 
 } // namespace
 
+void finishQuestion(const std::shared_ptr<Lecture> &session)
+{
+    if (const auto poll = session->poll(-1))
+        poll->stop();
+    session->save(QString(), QString());
+    // The chart window must show the stopped poll before its picture is
+    // taken; the picture itself is drawn and stored on the pictures' worker.
+    const qint32 index = session->pollIndex();
+    if (std::function<QByteArray()> render = Seam<ResultsChart>::get().chartPicture(index))
+        storeChartPicture(session, index, std::move(render));
+    else
+        session->setChart(index, QByteArray());
+}
+
 void LinkPolicy::voteRead(qint32 remote, qint32 answer)
 {
     ProcessVote(remote, answer, false);
@@ -32,8 +47,9 @@ void LinkPolicy::baseLost()
     if (!session)
         return;
     if (const auto poll = session->poll(-1); poll && poll->running())
-        poll->stop();
-    session->save(QString(), QString());
+        finishQuestion(session);
+    else
+        session->save(QString(), QString());
 }
 
 bool LinkPolicy::retryLostBase()
@@ -46,22 +62,20 @@ bool LinkPolicy::retryLostBase()
     return false;
 }
 
+void LinkPolicy::baseBack()
+{
+    // Whoever asked for the base (the pump, a question's start) goes on with
+    // it first: a question it starts takes the votes itself.
+    if (m_resume)
+        AfterStep::post(m_resume);
+}
+
 void LinkPolicy::acceptanceStopped()
 {
     // Asking makes an empty current session when there is none.
     if (!AppState::InQuestion())
         return;
-    const auto session = CurrentSession(true);
-    if (const auto poll = session->poll(-1))
-        poll->stop();
-    session->save(QString(), QString());
-    // The chart window must show the stopped poll before its picture is
-    // taken; the picture itself is drawn and stored on the pictures' worker.
-    const qint32 index = session->pollIndex();
-    if (std::function<QByteArray()> render = Seam<ResultsChart>::get().chartPicture(index))
-        storeChartPicture(session, index, std::move(render));
-    else
-        session->setChart(index, QByteArray());
+    finishQuestion(CurrentSession(true));
 }
 
 } // namespace Voting

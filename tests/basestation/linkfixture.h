@@ -17,6 +17,7 @@
 #include "support/appquit.h"
 #include "support/dialogutils.h"
 #include "support/keyposting.h"
+#include "fakeseams.h"
 #include "testenv.h"
 #include "voting/linkpolicy.h"
 
@@ -125,24 +126,6 @@ public:
 private:
     Seam<TotalsPoster>::Scoped m_totals{this};
     Seam<ResultsChart>::Scoped m_chart{this};
-};
-
-// Answers alerts from its queue like the scripted presenter, after running a
-// test's callback with the alert's number (0 for the first).
-class AlertScript : public DialogUtils::ScriptedPresenter
-{
-public:
-    int runAlert(const DialogUtils::AlertRequest &request) override
-    {
-        if (onAlert)
-            onAlert(m_count);
-        ++m_count;
-        return ScriptedPresenter::runAlert(request);
-    }
-    std::function<void(int)> onAlert;
-
-private:
-    int m_count = 0;
 };
 
 class LinkTest : public TempDirTest

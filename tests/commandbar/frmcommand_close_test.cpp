@@ -9,6 +9,9 @@
 #include "session/lecture.h"
 #include "shell/frmassign.h"
 #include "uikit/fadetimer.h"
+#include "uikit/fadewindow.h"
+#include "voting/votedispatcher.h"
+#include "fakeseams.h"
 
 class FrmCommandCloseTest : public BarTest
 {
@@ -66,4 +69,59 @@ TEST_F(FrmCommandCloseTest, WithoutABaseNothingIsAsked)
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(m_quits, 1);
     EXPECT_TRUE(m_rollCall.calls.isEmpty());
+}
+
+// The last question's "PollEnd" is raised before the program's
+// "SessionStop", whatever the way out; the program's close steps end the
+// bar's vote intake (stopVoteIntake), then raise "SessionStop"
+// (App::Event_Close). A "PollEnd" script that presses A then starts nothing.
+TEST_F(FrmCommandCloseTest, YesTellsTheLastQuestionsEndBeforeTheSessionsStop)
+{
+    frmCommand *bar = openWithStartWindow();
+    bar->show();
+    m_scripts.setHandler([this](const QString &name, const QStringList &, qint32) {
+        m_events << name;
+        if (name == QLatin1String("PollEnd"))
+            Voting::ProcessInstructorVote(1);
+        return name == QLatin1String("PollEnd");
+    });
+    play();
+    ASSERT_EQ(takeEvents(), QStringList{QStringLiteral("PollStart")});
+
+    m_presenter->queueAnswer(1);
+    bar->close();
+    EXPECT_EQ(m_quits, 1);
+    bar->stopVoteIntake();
+    m_app->Event_Close();
+    EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("PollEnd"), QStringLiteral("SessionStop")}));
+    EXPECT_EQ(Voting::CurrentSession(false)->pollCount(), 1);
+    EXPECT_FALSE(AppState::InQuestion());
+    EXPECT_FALSE(m_sim->acceptingVotes());
+}
+
+TEST_F(FrmCommandCloseTest, QuitOnTheLostBaseAlertTellsTheLastQuestionsEndBeforeTheSessionsStop)
+{
+    frmCommand *bar = openWithStartWindow();
+    play();
+    m_sim->press(0x12ABCD, 2);
+    pump();
+    ASSERT_EQ(takeEvents(), QStringList{QStringLiteral("PollStart")});
+    m_sim->unplug();
+    m_presenter->queueAnswer(2); // "Quit"
+    // The step that finds the base gone; the event loop then ends, and
+    // nothing posted from now on runs before the close steps.
+    FadeWindow::uiTimer()->fire();
+    EXPECT_EQ(m_quits, 1);
+    EXPECT_FALSE(currentPoll()->running());
+    bar->stopVoteIntake();
+    m_app->Event_Close();
+    QStringList told = m_events;
+    told.removeAll(QStringLiteral("SessionProgress"));
+    told.removeAll(QStringLiteral("PollProgress"));
+    EXPECT_EQ(told, (QStringList{QStringLiteral("PollEnd"), QStringLiteral("SessionStop")}));
+    // Told once, however many of its posts run later.
+    EXPECT_EQ(takeEvents().count(QStringLiteral("PollEnd")), 1);
+    const Lecture stored(Voting::CurrentSession(false)->lectureID());
+    ASSERT_EQ(stored.pollCount(), 1);
+    EXPECT_EQ(stored.poll(0)->uniqueVoteCount(), 1);
 }

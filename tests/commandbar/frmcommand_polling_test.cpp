@@ -17,6 +17,8 @@
 #include "session/modgeneralfunctions.h"
 #include "shell/frmwarnbasecode.h"
 #include "shell/winonthefly.h"
+#include "voting/chartpictures.h"
+#include "support/afterstep.h"
 #include "support/gui/uideclares.h"
 #include "support/preferences.h"
 #include "support/zizozevchecksum.h"
@@ -35,6 +37,24 @@
 #include <QTimer>
 
 namespace {
+
+// The slide of a real window system: the window moves in an event loop of
+// its own, which runs the work posted meanwhile (a script event, the
+// instructor's press). A slide within a slide does not move.
+struct SlideRunningPostedWork : UIDeclares::WindowBackend
+{
+    void transition(QWidget *, const QRect &) override
+    {
+        if (sliding)
+            return;
+        ++slides;
+        sliding = true;
+        TestEnv::finishStep();
+        sliding = false;
+    }
+    int slides = 0;
+    bool sliding = false;
+};
 
 frmWarnBasecode *openWarning()
 {
@@ -60,7 +80,70 @@ protected:
     {
         return std::make_shared<Lecture>(Voting::CurrentSession(false)->lectureID());
     }
+    // The instructor's A comes as the bar folds up after a stop, from a
+    // "PollEnd" script or from the remote (its press posted before the stop,
+    // run in the fold's event loop): the next question it starts is the one
+    // the bar shows, and the next press of play stops it.
+    void nextQuestionAsTheBarFolds(bool fromScript)
+    {
+        frmCommand *bar = openWithStartWindow();
+        QObject counting;
+        int announced = 0;
+        QObject::connect(part<QPushButton>(bar, "cmdStartPolling"), &QPushButton::clicked, &counting,
+                         [&announced] { ++announced; });
+        SlideRunningPostedWork slide;
+        Seam<UIDeclares::WindowBackend>::Scoped sliding(&slide);
+        int pollEnds = 0;
+        m_scripts.setHandler([&](const QString &name, const QStringList &, qint32) {
+            m_events << name;
+            if (name != QLatin1String("PollEnd") || !fromScript || ++pollEnds > 1)
+                return false;
+            Voting::ProcessInstructorVote(1);
+            return true;
+        });
+        play();
+        ASSERT_EQ(bar->currentMode(), frmCommand::Mode::Running);
+        const int questionHeight = bar->height();
+        const QImage stopIcon = part<ClickCanvas>(bar, "clkPlay0")->icon();
+        if (!fromScript)
+            AfterStep::post([] { Voting::ProcessInstructorVote(1); });
+        play();
+        EXPECT_GT(slide.slides, 0);
+        // A press that came in the fold is taken at a heartbeat step after it.
+        pump();
+
+        const auto session = Voting::CurrentSession(true);
+        ASSERT_EQ(session->pollCount(), 2);
+        EXPECT_FALSE(session->poll(0)->running());
+        EXPECT_TRUE(session->poll(1)->running());
+        EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
+        EXPECT_TRUE(modGeneralFunctions::state().blnPollStart);
+        EXPECT_EQ(part<QStackedWidget>(bar, "PagePanel1")->currentIndex(), 1);
+        EXPECT_EQ(bar->height(), questionHeight);
+        EXPECT_EQ(part<ClickCanvas>(bar, "clkPlay0")->icon(), stopIcon);
+        EXPECT_TRUE(m_sim->acceptingVotes());
+        EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("PollStart"), QStringLiteral("PollEnd"),
+                                             QStringLiteral("PollStart")}));
+        EXPECT_EQ(announced, 2) << "each question announced once";
+
+        play();
+        EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
+        EXPECT_FALSE(session->poll(1)->running());
+        EXPECT_EQ(session->pollCount(), 2);
+        EXPECT_EQ(bar->height(), 36);
+        EXPECT_EQ(takeEvents(), QStringList{QStringLiteral("PollEnd")});
+    }
 };
+
+TEST_F(FrmCommandPollingTest, AQuestionAPollEndScriptStartsIsTheOneTheBarShows)
+{
+    nextQuestionAsTheBarFolds(true);
+}
+
+TEST_F(FrmCommandPollingTest, AQuestionTheRemoteStartsAsTheBarFoldsIsTheOneTheBarShows)
+{
+    nextQuestionAsTheBarFolds(false);
+}
 
 TEST_F(FrmCommandPollingTest, OnePressWithoutTheBoxRunsTheNextQuestionAndTheNextStopsIt)
 {
@@ -661,16 +744,8 @@ TEST_F(FrmCommandPollingTest, AfterALostBaseIsBackTheBarShowsTheQuestionStopped)
     pump();
     m_sim->unplug();
     // "Retry" once the base is plugged in again.
-    struct Replugging : DialogUtils::ScriptedPresenter
-    {
-        BaseSim::SimulatedBase *sim = nullptr;
-        int runAlert(const DialogUtils::AlertRequest &request) override
-        {
-            sim->replug();
-            return ScriptedPresenter::runAlert(request);
-        }
-    } alerts;
-    alerts.sim = m_sim.get();
+    AlertScript alerts;
+    alerts.onAlert = [this](int) { m_sim->replug(); };
     alerts.queueAnswer(1);
     pump();
     ASSERT_EQ(alerts.shown().size(), 1);
@@ -691,6 +766,34 @@ TEST_F(FrmCommandPollingTest, AfterALostBaseIsBackTheBarShowsTheQuestionStopped)
     EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 2);
     EXPECT_TRUE(currentPoll()->running());
     EXPECT_TRUE(m_sim->acceptingVotes());
+}
+
+// The base unplugged under a question's stop answers nothing; the lost-base
+// alert stops and saves the question, with its chart picture, and says so:
+// no "Couldn't stop polling" beside it, and once the base is back the bar
+// shows the question stopped.
+TEST_F(FrmCommandPollingTest, ABaseUnpluggedUnderTheStopLeavesTheTellingToTheLostBaseAlert)
+{
+    frmCommand *bar = openBar();
+    play();
+    m_sim->press(0x12ABCD, 2);
+    pump();
+    AlertScript alerts;
+    alerts.onAlert = [this](int) { m_sim->replug(); };
+    alerts.queueAnswer(1);
+    m_sim->faults().repliesBeforeUnplug = 0;
+    play();
+    pump();
+
+    EXPECT_EQ(alerts.shown().size(), 1);
+    EXPECT_TRUE(alerts.messages().constFirst().startsWith(QStringLiteral("Lost connection to base!")));
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
+    EXPECT_FALSE(modGeneralFunctions::state().blnPollStart);
+    EXPECT_FALSE(currentPoll()->running());
+    EXPECT_EQ(reread()->poll(0)->uniqueVoteCount(), 1);
+    Voting::finishChartPictures();
+    EXPECT_TRUE(Voting::CurrentSession(false)->hasChart(0));
+    EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("PollStart"), QStringLiteral("PollEnd")}));
 }
 
 // Starting from idle first stops the acceptance kept for the Retrieve Remote

@@ -6,12 +6,44 @@
 #include "scripting/shellcommands.h"
 #include "waitfor.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <sys/types.h>
+
+namespace {
+
+// The process runs (a zombie left for its new parent to reap counts as
+// ended).
+bool running(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype state = line.lastIndexOf(')') + 2;
+    return state < line.size() && line.at(state) != 'Z';
+}
+
+// A command line that starts `sleep 600` in the background, writes its
+// process ID to `pidFile` and waits for it.
+QString leavesAChild(const QString &pidFile)
+{
+    return QStringLiteral("sleep 600 & echo $! > '%1.new' && mv '%1.new' '%1'; wait").arg(pidFile);
+}
+
+pid_t pidIn(const QString &pidFile)
+{
+    QFile f(pidFile);
+    bool ok = false;
+    const qint64 pid = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong(&ok) : 0;
+    return ok ? pid_t(pid) : 0;
+}
+
+} // namespace
 
 class ShellCommandsTest : public ScriptingTest
 {
@@ -104,6 +136,21 @@ TEST_F(ShellCommandsTest, ACommandThatDoesNotEndIsStopped)
     EXPECT_TRUE(actions().last().startsWith(QStringLiteral("Script command stopped after 1000 ms")));
 }
 
+// A command stopped at the time limit is stopped with what it started (here
+// a command left in the background): nothing of it runs on.
+TEST_F(ShellCommandsTest, AStoppedCommandTakesWhatItStartedWithIt)
+{
+    ScriptShells::setCommandTimeLimit(3000);
+    const QString pidFile = path(QStringLiteral("child.pid"));
+    QString output;
+    EXPECT_EQ(ScriptShells::executeCommand(leavesAChild(pidFile), {}, output), -1);
+    const pid_t child = pidIn(pidFile);
+    ASSERT_GT(child, 0) << "the command did not get as far as its child";
+    EXPECT_TRUE(waitFor([child] { return !running(child); })) << "the command's child outlived its stop";
+    if (running(child))
+        ::kill(child, SIGKILL);
+}
+
 // A queued line that leaves a quote open ends with its line: the next
 // line's environment value, quoted for the shell, is never run as code.
 TEST_F(ShellCommandsTest, EachQueuedLineIsAWholeCommand)
@@ -140,24 +187,33 @@ TEST_F(ShellCommandsTest, TheNumberOfQueuesIsCapped)
 // outlived the grace) is stopped with it, never left behind.
 using ScriptQueuesTest = TempDirTest;
 
-TEST_F(ScriptQueuesTest, AShellStillRunningWhenTheRunEndsIsStopped)
+TEST_F(ScriptQueuesTest, AShellStillRunningWhenTheRunEndsIsStoppedWithWhatItStarted)
 {
-    const QString pidFile = path(QStringLiteral("shell.pid"));
-    // The queue's shell says who it is, then becomes a command that does
-    // not end.
-    ASSERT_TRUE(ScriptShells::queueCommand(
-        QStringLiteral("echo $$ > '%1.new' && mv '%1.new' '%1' && exec sleep 600").arg(pidFile),
-        QStringLiteral("q"), Dictionary()));
-    // The event loop hands the command to the shell.
-    waitFor([&] { return QFileInfo::exists(pidFile); });
-    bool ok = false;
-    const pid_t shell = pid_t(readFile(QStringLiteral("shell.pid")).trimmed().toLongLong(&ok));
-    ASSERT_TRUE(ok && shell > 0);
-    ASSERT_EQ(::kill(shell, 0), 0);
+    const struct
+    {
+        const char *what;
+        QString command;
+    } cases[] = {
+        // The queue's shell says who it is, then becomes a command that
+        // does not end.
+        {"the shell itself", QStringLiteral("echo $$ > '%1.new' && mv '%1.new' '%1' && exec sleep 600")},
+        {"a command it left in the background", leavesAChild(QStringLiteral("%1"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString pidFile = path(QStringLiteral("%1.pid").arg(QLatin1String(c.what).size()));
+        ASSERT_TRUE(ScriptShells::queueCommand(c.command.arg(pidFile), QStringLiteral("q"), Dictionary()));
+        // The event loop hands the command to the shell.
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(pidFile); }));
+        const pid_t pid = pidIn(pidFile);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(running(pid));
 
-    TestEnv::renewState();
-    // Stopped and reaped: no such process any more.
-    errno = 0;
-    EXPECT_EQ(::kill(shell, 0), -1);
-    EXPECT_EQ(errno, ESRCH);
+        TestEnv::renewState();
+        // Stopped: no such process any more (the shell is reaped at once;
+        // a child, by its new parent).
+        EXPECT_TRUE(waitFor([pid] { return !running(pid); }));
+        if (running(pid))
+            ::kill(pid, SIGKILL);
+    }
 }

@@ -19,6 +19,9 @@
 
 #include "standin.h"
 
+#include <csignal>
+#include <sys/types.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -581,6 +584,69 @@ TEST(EndToEndTest, RollCallBindsTheCrowdsRemotesAndTheTableIsSaved)
         EXPECT_FALSE(bound.contains(student)) << line.toStdString();
         bound.insert(student);
     }
+}
+
+// A command an event script runs, still running when the program is told to
+// end (a logout's terminate signal), is stopped with all it started: nothing
+// of it outlives the program.
+TEST(EndToEndTest, AScriptsCommandDoesNotOutliveTheProgram)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    QProcess xvfb;
+    const QString display = startXvfb(xvfb);
+    if (display.isEmpty())
+        GTEST_SKIP() << "Xvfb did not start";
+
+    QTemporaryDir course;
+    ASSERT_TRUE(course.isValid());
+    // While the Retrieve Remote ID window waits, "PollProgress" comes every
+    // second: its script starts a command that leaves a child in the
+    // background, says which, and waits for it.
+    const QString pidFile = course.filePath(QStringLiteral("child.pid"));
+    {
+        QFile scripts(course.filePath(QStringLiteral("Scripts.plist")));
+        ASSERT_TRUE(scripts.open(QIODevice::WriteOnly));
+        const QString command =
+            QStringLiteral("sleep 600 &amp; echo $! &gt; '%1.new' &amp;&amp; mv '%1.new' '%1'; wait").arg(pidFile);
+        scripts.write(QStringLiteral("<plist><dict><key>PollProgress</key><dict><key>enabled</key><true/>"
+                                     "<key>Source</key><string>var out = {}; ExecuteCommand(\"%1\", out);</string>"
+                                     "</dict></dict></plist>")
+                          .arg(command)
+                          .toUtf8());
+    }
+    QProcess tallix;
+    startProgram(tallix, display, course.path(), course.filePath(QStringLiteral("settings.json")));
+    ASSERT_TRUE(tallix.waitForStarted(10000));
+    const bool started = waitUntil(tallix, 60, [&] { return QFile::exists(pidFile); });
+    QFile f(pidFile);
+    bool ok = false;
+    const pid_t child = f.open(QIODevice::ReadOnly) ? pid_t(f.readAll().trimmed().toLongLong(&ok)) : 0;
+    const bool running = tallix.state() == QProcess::Running;
+    tallix.terminate();
+    const bool ended = tallix.waitForFinished(60000);
+    stopProcess(tallix);
+    stopProcess(xvfb);
+    ASSERT_TRUE(started && running) << "the script's command did not start";
+    ASSERT_TRUE(ok && child > 0);
+    EXPECT_TRUE(ended) << "the program did not end on its signal";
+
+    // Gone, or a zombie left for its new parent to reap.
+    const auto alive = [child] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype state = line.lastIndexOf(')') + 2;
+        return state < line.size() && line.at(state) != 'Z';
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (alive() && waited.elapsed() < 30000)
+        QThread::msleep(50);
+    EXPECT_FALSE(alive()) << "the command's child " << child << " outlived the program";
+    if (alive())
+        ::kill(child, SIGKILL);
 }
 
 // Browser voting end to end: the program with the simulated base and the

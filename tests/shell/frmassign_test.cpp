@@ -238,6 +238,35 @@ TEST_F(FrmAssignTest, PressesStillShowAfterAVisitToTheBarsSettings)
     }
 }
 
+// The base unplugged and plugged back in while the window waits for
+// presses, before any session: "Retry" finds it set up anew, which ended its
+// acceptance, and the idle bar makes it take the presses again, loss after
+// loss.
+TEST_F(FrmAssignTest, PressesStillShowOnceALostBaseIsBack)
+{
+    frmAssign *w = Wiring::assignWindow();
+    ASSERT_TRUE(m_sim->acceptingVotes());
+    AlertScript alerts;
+    alerts.onAlert = [this](int) { m_sim->replug(); };
+    qint32 remote = kRemote;
+    for (int loss = 1; loss <= 3; ++loss) {
+        SCOPED_TRACE(loss);
+        m_sim->unplug();
+        alerts.queueAnswer(1); // "Retry"
+        pump();
+        ASSERT_EQ(alerts.shown().size(), loss);
+        EXPECT_TRUE(alerts.shown().constLast().alert.message.startsWith(QStringLiteral("Lost connection to base!")));
+        EXPECT_TRUE(m_sim->acceptingVotes());
+
+        w->tmr10_Action(); // the last press's time is over
+        ++remote;
+        m_sim->press(remote, 4);
+        pump();
+        EXPECT_EQ(part<QLineEdit>(w, "txtRemote")->text(), ZizozevChecksum::normalisedRemoteID(remote));
+        EXPECT_EQ(part<QLineEdit>(w, "txtButton")->text(), QStringLiteral("D"));
+    }
+}
+
 TEST_F(FrmAssignTest, DisplayOnBaseUntickedAndOtherAnswers)
 {
     frmAssign *w = Wiring::assignWindow();

@@ -42,6 +42,8 @@ TEST_F(SignalQuitTest, EachSignalStopsAndSavesTheQuestionAndQuitsWithoutAsking)
         ASSERT_TRUE(AppState::InQuestion());
         m_sim->press(0x12ABCD, 2);
         m_sim->press(0x3F0011, 5);
+        TestEnv::finishStep();
+        m_events.clear();
 
         int caught = 0;
         {
@@ -63,6 +65,13 @@ TEST_F(SignalQuitTest, EachSignalStopsAndSavesTheQuestionAndQuitsWithoutAsking)
         const Lecture stored(session->lectureID());
         ASSERT_GE(stored.pollCount(), 1);
         EXPECT_EQ(stored.poll(stored.pollCount() - 1)->uniqueVoteCount(), 2);
+        // The question's end is told on the signal's road, before the
+        // program's close steps raise "SessionStop".
+        m_app->Event_Close();
+        QStringList told = m_events;
+        told.removeAll(QStringLiteral("SessionProgress"));
+        told.removeAll(QStringLiteral("PollProgress"));
+        EXPECT_EQ(told, (QStringList{QStringLiteral("PollEnd"), QStringLiteral("SessionStop")}));
 
         // The next round starts from a fresh start window.
         delete frmAssign::existing();

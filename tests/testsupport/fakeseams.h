@@ -2,6 +2,7 @@
 // registered for as long as it lives and puts back what was there before.
 #pragma once
 
+#include "support/dialogutils.h"
 #include "support/eventscripts.h"
 #include "support/systembeep.h"
 
@@ -38,4 +39,23 @@ public:
 
 private:
     Seam<SystemBeep>::Scoped m_installed{this};
+};
+
+// Answers alerts from its queue like the scripted presenter, after running a
+// test's callback with the alert's number (0 for the first): the base
+// plugged back in while "Lost connection to base!" waits for "Retry".
+class AlertScript : public DialogUtils::ScriptedPresenter
+{
+public:
+    int runAlert(const DialogUtils::AlertRequest &request) override
+    {
+        if (onAlert)
+            onAlert(m_count);
+        ++m_count;
+        return ScriptedPresenter::runAlert(request);
+    }
+    std::function<void(int)> onAlert;
+
+private:
+    int m_count = 0;
 };

@@ -61,12 +61,19 @@ TEST_F(LinkPolicyTest, LostBaseSavesOnceAndRetriesUntilTheBaseIsBack)
     m_presenter->queueAnswer(1);
     m_presenter->queueAnswer(1);
     int savesSeenAtAlert = -1;
+    QList<int> chartsAtAlert;
     m_presenter->onAlert = [&](int n) {
-        if (n == 0)
+        if (n == 0) {
             savesSeenAtAlert = m_session.totals;
+            chartsAtAlert = m_session.charts;
+        }
         if (n == 1)
             m_sim->replug(); // plugged back while the second alert is up
     };
+    // What took votes without a question takes them again once the base is
+    // back, after the step that found it: by then the base is in hand.
+    QList<TdxPtr> resumedWith;
+    m_policy.onBaseBack([&] { resumedWith << ZizozevBase(true); });
     const TdxPtr back = ZizozevBase(true);
 
     ASSERT_NE(back, nullptr);
@@ -75,6 +82,13 @@ TEST_F(LinkPolicyTest, LostBaseSavesOnceAndRetriesUntilTheBaseIsBack)
     EXPECT_TRUE(sessionSaved());
     EXPECT_EQ(savesSeenAtAlert, 1) << "saved before the first alert";
     EXPECT_EQ(m_session.totals, 1) << "and not again on Retry";
+    // The stopped question's chart picture, as at any stop.
+    EXPECT_EQ(chartsAtAlert, QList<int>{0});
+    Voting::finishChartPictures();
+    EXPECT_EQ(Voting::CurrentSession(true)->chart(0), QByteArray("chart of poll 0"));
+    EXPECT_TRUE(resumedWith.isEmpty());
+    TestEnv::finishStep();
+    EXPECT_EQ(resumedWith, QList<TdxPtr>{back});
     ASSERT_EQ(m_presenter->shown().size(), 2);
     const auto &alert = m_presenter->shown().first().alert;
     EXPECT_EQ(alert.title, QString());
@@ -99,9 +113,13 @@ TEST_F(LinkPolicyTest, QuitEndsTheLookUpsForGood)
         connectBase();
         m_sim->unplug();
         m_presenter->queueAnswer(answer);
+        int resumed = 0;
+        m_policy.onBaseBack([&resumed] { ++resumed; });
         EXPECT_EQ(ZizozevBase(true), nullptr);
         EXPECT_TRUE(quiting());
         EXPECT_EQ(m_ui.calls, QStringList{QStringLiteral("quit")});
+        TestEnv::finishStep();
+        EXPECT_EQ(resumed, 0) << "no base back";
 
         m_sim->replug();
         m_sim->clearReceived();

@@ -4,7 +4,6 @@
 #include "basestation/zizozevextensions.h"
 #include "commandbar/frmcommand.h"
 #include "results/frmhistogram.h"
-#include "roster/gui/frmregister.h"
 #include "session/currentsession.h"
 #include "settings/frmprefs.h"
 #include "shell/frmwelcome.h"
@@ -38,14 +37,11 @@ bool resetMustWait()
 
 // The base set up anew with the settings as they now stand. That ends its
 // acceptance of votes, so what was taking votes without a question takes
-// them again: roll call, else the idle bar for the Retrieve Remote ID window.
+// them again.
 void resetBase()
 {
     ZizozevExtensions::ResetBase();
-    if (frmRegister *rollCall = frmRegister::existing(); rollCall && rollCall->isRunning())
-        rollCall->baseWasReset();
-    else if (frmCommand *bar = frmCommand::existing())
-        bar->resumeRemoteLookup();
+    resumeVotesWithoutQuestion();
 }
 
 // Resetting the base forgets it, and the base stops taking votes until it is

@@ -10,6 +10,8 @@ void installVoting()
 {
     auto &policy = ProgramState::current().part<Voting::LinkPolicy>();
     bind<BaseStation::LinkEvents>(&policy);
+    policy.onBaseBack([] { resumeVotesWithoutQuestion(); });
+    remember([&policy] { policy.onBaseBack({}); });
 }
 
 } // namespace Wiring

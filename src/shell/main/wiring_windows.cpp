@@ -152,6 +152,14 @@ frmRegister *rollCallWindow()
     });
 }
 
+void resumeVotesWithoutQuestion()
+{
+    if (frmRegister *rollCall = frmRegister::existing(); rollCall && rollCall->isRunning())
+        rollCall->baseWasReset();
+    else if (frmCommand *bar = frmCommand::existing())
+        bar->resumeRemoteLookup();
+}
+
 void connectSignalQuit(SignalQuit *catcher)
 {
     QObject::connect(catcher, &SignalQuit::quitting, catcher, [] {

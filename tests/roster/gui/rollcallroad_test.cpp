@@ -3,6 +3,7 @@
 // reads the presses, the dispatcher hands them to the roll-call window, the
 // remotes are bound, and the table of remotes is saved and read back.
 #include "registerfixture.h"
+#include "fakeseams.h"
 #include "widgetpart.h"
 
 #include "voting/votedispatcher.h"
@@ -245,6 +246,34 @@ TEST_F(RollCallRoadTest, RollCallsEndGivesTheRemoteLookUpItsPressesBack)
     heartbeat();
     EXPECT_TRUE(m_sim->acceptingVotes());
     EXPECT_TRUE(shownMessages().isEmpty());
+}
+
+// The base unplugged and plugged back in while roll call runs: "Retry"
+// finds it set up anew, which ended its acceptance, and roll call makes it
+// take the students' presses again.
+TEST_F(RollCallRoadTest, RollCallTakesPressesAgainOnceALostBaseIsBack)
+{
+    frmCommand *bar = Wiring::commandBar();
+    part<ClickCanvas>(bar, "clkRegister0")->push();
+    frmRegister *w = frmRegister::existing();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isRunning());
+    ASSERT_TRUE(m_sim->acceptingVotes());
+
+    AlertScript alerts;
+    alerts.onAlert = [this](int) { m_sim->replug(); };
+    alerts.queueAnswer(1); // "Retry"
+    m_sim->unplug();
+    heartbeat();
+    ASSERT_EQ(alerts.shown().size(), 1);
+    EXPECT_TRUE(alerts.shown().constFirst().alert.message.startsWith(s("Lost connection to base!")));
+    TestEnv::finishStep();
+    EXPECT_TRUE(m_sim->acceptingVotes());
+
+    QList<Student> room{{s("S1"), 0x100001}, {s("S2"), 0x100002}, {s("S3"), 0x100003}, {s("S4"), 0x100004}};
+    EXPECT_GT(callTheRoll(w, room, 600), 0);
+    expectBound(room);
+    EXPECT_EQ(alerts.shown().size(), 1);
 }
 
 TEST_F(RollCallRoadTest, TheWarningsCloseButtonGoesOnWithRollCall)
