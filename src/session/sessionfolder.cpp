@@ -85,8 +85,9 @@ QString problemText(int error)
     case EDQUOT:
         return QStringLiteral("the disk holding it is full");
     case ENOENT:
-    case ENOTDIR:
         return QStringLiteral("it is missing and cannot be made (is the disk that holds it still there?)");
+    case ENOTDIR:
+        return QStringLiteral("part of its path is a file, not a folder");
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }
@@ -98,6 +99,11 @@ QString writeProblem()
     QString refused;
     if (CourseAccess::refusesWrite(folder, &refused))
         return refused;
+    // Something else under the folder's name is no missing folder.
+    if (struct stat st; ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && !QFileInfo(folder).isDir()) {
+        return S_ISLNK(st.st_mode) && !QFileInfo::exists(folder) ? QStringLiteral("it is a link that leads nowhere")
+                                                                  : QStringLiteral("it is a file, not a folder");
+    }
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
         // Which part is missing or cannot be made tells why.
         QString existing = QFileInfo(folder).absolutePath();

@@ -17,7 +17,7 @@ bool hasEntry(const QString &name);
 
 // Why a session file cannot be written into the folder, in plain words for
 // the instructor ("the folder is read-only", "the disk holding it is full",
-// "it is missing and cannot be made"); empty when it can. Makes the folder
+// "it is a file, not a folder"); empty when it can. Makes the folder
 // when it is missing (never the course folder itself), and tries a file of
 // its own there. A disk is full when it has no room left at all.
 QString writeProblem();

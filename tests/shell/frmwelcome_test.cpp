@@ -179,7 +179,7 @@ TEST_F(FrmWelcomeTest, StartClaimsTheSessionOnDiskAndSaysWhenTheFolderCannotBeWr
     ASSERT_EQ(m_presenter->messages().size(), 1);
     const QString message = m_presenter->messages().first();
     EXPECT_TRUE(message.startsWith(QStringLiteral("The course folder can't be written"))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("missing"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral(": it is a file, not a folder."))) << message.toStdString();
     EXPECT_TRUE(message.contains(QDir::toNativeSeparators(SessionFolder::fallbackPath()))) << message.toStdString();
     // The session goes on.
     ASSERT_NE(frmCommand::existing(), nullptr);
