@@ -55,6 +55,49 @@ FreeSpaceOverride *freeSpaceOverride()
     return ProgramState::exists() ? ProgramState::current().existingPart<FreeSpaceOverride>() : nullptr;
 }
 
+// The name kept files of this course are filed under.
+QString courseName()
+{
+    const QString course = QFileInfo(QDir(AppInfo::rootFolder()).absolutePath()).fileName();
+    return course.isEmpty() ? QStringLiteral("course") : course;
+}
+
+QString dataRoot()
+{
+    QString place = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (place.isEmpty())
+        place = QDir::home().filePath(QStringLiteral(".local/share"));
+    return QDir(place).filePath(QStringLiteral("Tallix/SessionData"));
+}
+
+// "Tallix-<user number>/SessionData" in the system's temporary folder, which
+// every user may write in: its top folder is used only when it is this
+// user's own, not a link, and closed to everyone else, so no other user can
+// put files there for Tallix to take back, nor read the votes. Made (when
+// `make`) readable by this user alone.
+QString temporaryRoot(bool make, QString *why)
+{
+    const QString top = QDir(QDir::tempPath()).filePath(QStringLiteral("Tallix-%1").arg(::geteuid()));
+    const QByteArray name = QFile::encodeName(top);
+    if (make && ::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
+        if (why)
+            *why = problemText(errno);
+        return {};
+    }
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0) {
+        if (why)
+            *why = problemText(errno);
+        return {};
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        if (why)
+            *why = QStringLiteral("%1 is not a folder of this user's alone").arg(QDir::toNativeSeparators(top));
+        return {};
+    }
+    return QDir(top).filePath(QStringLiteral("SessionData"));
+}
+
 } // namespace
 
 QString path()
@@ -169,11 +212,21 @@ FreeSpaceForTests::~FreeSpaceForTests()
 
 QString fallbackPath()
 {
-    const QString course = QFileInfo(QDir(AppInfo::rootFolder()).absolutePath()).fileName();
-    QString place = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (place.isEmpty())
-        place = QDir::home().filePath(QStringLiteral(".local/share"));
-    return QDir(place).filePath(QStringLiteral("Tallix/SessionData/") + (course.isEmpty() ? QStringLiteral("course") : course));
+    return QDir(dataRoot()).filePath(courseName());
+}
+
+QString lastResortPath(QString *why)
+{
+    const QString root = temporaryRoot(true, why);
+    return root.isEmpty() ? QString() : QDir(root).filePath(courseName());
+}
+
+QStringList keptRoots()
+{
+    QStringList roots{dataRoot()};
+    if (const QString temporary = temporaryRoot(false, nullptr); !temporary.isEmpty())
+        roots << temporary;
+    return roots;
 }
 
 int claim(const QString &name)

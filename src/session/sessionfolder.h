@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace SessionFolder {
 
@@ -45,6 +46,16 @@ QString problemText(int error);
 // the user's own data folder (XDG data home), "Tallix/SessionData/" and the
 // course folder's name.
 QString fallbackPath();
+// The last place for it when the user's data folder cannot take it either:
+// "Tallix-<user number>/SessionData/" and the course folder's name in the
+// system's temporary folder, a folder made readable by this user alone.
+// Empty, with `why` telling why, when that folder is not this user's alone
+// (another user may have made it first) or cannot be made.
+QString lastResortPath(QString *why = nullptr);
+// The folders that hold kept files, one subfolder for each course folder's
+// name: the user's data folder's, and the temporary folder's while it is
+// this user's alone.
+QStringList keptRoots();
 
 // Claims the session file `name` for a session of this run: creates it
 // empty, only when no entry of that name exists (never through a link), so
