@@ -380,7 +380,8 @@ Kept keep(const QString &name, const QByteArray &bytes, const QString &own, cons
         }
         QString error;
         if (!AtomicWrite::writeFile(place, bytes, &error)) {
-            out.refusals << QStringLiteral("%1 (%2)").arg(native(folder), error);
+            const QString words = SessionFolder::folderProblem(folder);
+            out.refusals << QStringLiteral("%1 (%2)").arg(native(folder), words.isEmpty() ? error : words);
             continue;
         }
         QString note = courseFolder() + u'\n';
@@ -396,6 +397,33 @@ Kept keep(const QString &name, const QByteArray &bytes, const QString &own, cons
         return out;
     }
     return out;
+}
+
+Kept placeForKeeping()
+{
+    Kept out;
+    for (int i = 0; i < 2; ++i) {
+        QString why;
+        const QString folder = i == 0 ? SessionFolder::fallbackPath() : SessionFolder::lastResortPath(&why);
+        if (!folder.isEmpty())
+            why = SessionFolder::folderProblem(folder);
+        if (why.isEmpty()) {
+            out.path = folder;
+            out.temporary = i == 1;
+            return out;
+        }
+        out.refusals << QStringLiteral("%1 (%2)").arg(native(folder.isEmpty() ? QDir::tempPath() : folder), why);
+    }
+    return out;
+}
+
+QString where(const Kept &place)
+{
+    QString text = QStringLiteral("in ") + native(place.path);
+    if (place.temporary)
+        text += QStringLiteral(", in the system's temporary folder, as %1 cannot take them")
+                    .arg(listed(place.refusals));
+    return text;
 }
 
 QString told(const Kept &kept, const QString &what, const QString &puttingBack)
@@ -609,10 +637,12 @@ Settled settle()
                         .arg(id, native(path), both, additions(c), courseSessions, problem);
         }
     }
+    const QString heading = told.isEmpty() ? QStringLiteral("Roll-call bindings kept outside the course folder")
+                                           : QStringLiteral("Sessions kept outside the course folder");
     if (const QString table = RemoteTranslation::settleKept(); !table.isEmpty())
         told << table;
     if (!told.isEmpty())
-        out.message = QStringLiteral("Sessions kept outside the course folder\n\n") + told.join(QStringLiteral("\n\n"));
+        out.message = heading + QStringLiteral("\n\n") + told.join(QStringLiteral("\n\n"));
     return out;
 }
 

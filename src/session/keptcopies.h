@@ -48,6 +48,13 @@ struct Kept
 // folder is tried first, the temporary folder last.
 Kept keep(const QString &name, const QByteArray &bytes, const QString &own, const QString &noteLine = {});
 
+// Where files the course folder refuses would be kept now: the folder (in
+// `path`) that takes them, or none, with why each place refuses them.
+Kept placeForKeeping();
+// "in <folder>" of a place that takes kept files, with why the user's data
+// folder does not when it is the temporary folder.
+QString where(const Kept &place);
+
 // What the instructor is told of `kept`: where `what` ("the session's
 // votes") went and that Tallix puts it back `puttingBack` ("with this
 // session's next save, or at the next Start or Resume"); or, when nowhere

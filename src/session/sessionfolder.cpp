@@ -136,12 +136,11 @@ QString problemText(int error)
     }
 }
 
-QString writeProblem()
+namespace {
+
+// Why no file can be made in `folder` (made when missing), but for its room.
+QString folderProblemBesidesRoom(const QString &folder)
 {
-    const QString folder = path();
-    QString refused;
-    if (CourseAccess::refusesWrite(folder, &refused))
-        return refused;
     // Something else under the folder's name is no missing folder.
     if (struct stat st; ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && !QFileInfo(folder).isDir()) {
         return S_ISLNK(st.st_mode) && !QFileInfo::exists(folder) ? QStringLiteral("it is a link that leads nowhere")
@@ -167,19 +166,14 @@ QString writeProblem()
         ::close(fd);
         ::unlink(probe.constData());
     }
-    // Only a disk with no room at all is full; one with little room left
-    // still takes a session while it fits (lowSpace says how little).
-    if (freeSpace() == 0)
-        return problemText(ENOSPC);
     return {};
 }
 
-qint64 freeSpace()
+// The room left on the disk that holds `folder` (or the nearest folder
+// above it that exists), in bytes, as this program may use it; -1 when it
+// cannot be told.
+qint64 freeSpaceAt(QString folder)
 {
-    if (const FreeSpaceOverride *o = freeSpaceOverride(); o && o->bytes >= 0)
-        return o->bytes;
-    // The folder, or the nearest folder above it that exists.
-    QString folder = path();
     while (!QFileInfo(folder).isDir() && QFileInfo(folder).absolutePath() != folder)
         folder = QFileInfo(folder).absolutePath();
     struct statvfs disk;
@@ -188,6 +182,39 @@ qint64 freeSpace()
     // The administrator may also fill the blocks kept back for them.
     const quint64 blocks = ::geteuid() == 0 ? quint64(disk.f_bfree) : quint64(disk.f_bavail);
     return qint64(std::min<quint64>(blocks * quint64(disk.f_frsize), quint64(std::numeric_limits<qint64>::max())));
+}
+
+} // namespace
+
+QString writeProblem()
+{
+    const QString folder = path();
+    QString refused;
+    if (CourseAccess::refusesWrite(folder, &refused))
+        return refused;
+    if (const QString problem = folderProblemBesidesRoom(folder); !problem.isEmpty())
+        return problem;
+    // Only a disk with no room at all is full; one with little room left
+    // still takes a session while it fits (lowSpace says how little).
+    if (freeSpace() == 0)
+        return problemText(ENOSPC);
+    return {};
+}
+
+QString folderProblem(const QString &folder)
+{
+    if (const QString problem = folderProblemBesidesRoom(folder); !problem.isEmpty())
+        return problem;
+    if (freeSpaceAt(folder) == 0)
+        return problemText(ENOSPC);
+    return {};
+}
+
+qint64 freeSpace()
+{
+    if (const FreeSpaceOverride *o = freeSpaceOverride(); o && o->bytes >= 0)
+        return o->bytes;
+    return freeSpaceAt(path());
 }
 
 QString lowSpace()

@@ -22,6 +22,9 @@ bool hasEntry(const QString &name);
 // when it is missing (never the course folder itself), and tries a file of
 // its own there. A disk is full when it has no room left at all.
 QString writeProblem();
+// The same for any other folder (the places files are kept when the course
+// folder cannot take them), made when it is missing.
+QString folderProblem(const QString &folder);
 // The room left on the disk that holds the folder, in bytes, as this program
 // may use it; -1 when it cannot be told.
 qint64 freeSpace();

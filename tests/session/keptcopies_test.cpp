@@ -632,6 +632,10 @@ TEST_F(KeptCopiesTest, RollCallBindingsTheCourseFolderRefusesAreKeptUsedAndBroug
     EXPECT_EQ(student("#00000303"), QStringLiteral("s3"));
     EXPECT_EQ(student("#00000202"), QString());
     QString message = KeptCopies::settle().message;
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Roll-call bindings kept outside the course folder\n\nThe remotes "
+                                                  "bound to students in roll call (2 bindings) are kept in ")
+                                   + native(keptTable)))
+        << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("The remotes bound to students in roll call (2 bindings) are kept in ")
                                  + native(keptTable) + QStringLiteral(". Tallix can't put them back into ")))
         << message.toStdString();
