@@ -557,10 +557,11 @@ Settled settle()
     const std::shared_ptr<Lecture> current = Voting::CurrentSession(false);
     const QString currentID = current ? current->storedID() : QString();
     const QString courseSessions = native(SessionFolder::path());
-    const QString ownFolder = SessionFolder::fallbackPath();
+    // This course's own folder in each place kept files go: named after it.
+    const QString ownName = QFileInfo(SessionFolder::fallbackPath()).fileName();
     QStringList told;
     for (const QString &folder : keptFolders()) {
-        const bool inOwnFolder = sameFolder(folder, ownFolder);
+        const bool inOwnFolder = QFileInfo(folder).fileName() == ownName;
         const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
         for (const QString &name : names) {
             const QString id = sessionOf(name);
