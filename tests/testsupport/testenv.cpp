@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace TestEnv {
 
 void resetSettings()
@@ -64,6 +66,9 @@ public:
         // Made beside the last one, in the folder the program started with.
         restore();
         auto fresh = std::make_unique<QTemporaryDir>();
+        // Open to everyone as the system's is (sticky), so that a test that
+        // runs a step as an ordinary user reaches its folders in it.
+        ::chmod(QFile::encodeName(fresh->path()).constData(), 01777);
         qputenv("TMPDIR", QFile::encodeName(fresh->path()));
         m_folders.push_back(std::move(fresh));
     }
