@@ -2,36 +2,56 @@
 
 #include "session/currentsession.h"
 #include "session/lecture.h"
+#include "session/remotetranslation.h"
 #include "session/sessionfolder.h"
+#include "session/sessionstate.h"
 #include "support/appinfo.h"
 #include "support/atomicwrite.h"
 #include "support/courseaccess.h"
 #include "support/folderitemextensions.h"
 #include "support/logfileutils.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
 namespace KeptCopies {
 namespace {
 
-// A kept copy's name: the session's file name ("L2603141005.csv", or
-// "xL2603141005.csv" for a session marked deleted), or a further copy of
-// the same session ("L2603141005-2.csv"). The first group is the session ID.
+// A kept file's name: the course folder's file name ("L2603141005.csv",
+// "xL2603141005.csv" for a session marked deleted, "RemoteTranslation.csv"),
+// or a further copy of it ("L2603141005-2.csv"). The first group is the
+// file's stem: the session ID, or "RemoteTranslation".
 const QRegularExpression &keptName()
 {
-    static const QRegularExpression name(QStringLiteral("^(x?L[0-9]{10})(?:-[0-9]+)?\\.csv$"));
+    static const QRegularExpression name(QStringLiteral("^(x?L[0-9]{10}|RemoteTranslation)(?:-[0-9]+)?\\.csv$"));
     return name;
 }
 
-QString sessionOf(const QString &fileName)
+const QString &tableStem()
+{
+    static const QString stem = QStringLiteral("RemoteTranslation");
+    return stem;
+}
+
+QString stemOf(const QString &fileName)
 {
     const QRegularExpressionMatch m = keptName().match(fileName);
     return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// The session a kept copy holds; empty for any other kept file.
+QString sessionOf(const QString &fileName)
+{
+    const QString stem = stemOf(fileName);
+    return stem == tableStem() ? QString() : stem;
 }
 
 // The note beside a kept copy that names the course folder it belongs to.
@@ -41,6 +61,17 @@ QString notePath(const QString &kept)
     if (note.endsWith(QStringLiteral(".csv")))
         note.chop(4);
     return note + QStringLiteral(".course.txt");
+}
+
+// The note's lines; a note is small, and no more of one is read.
+QStringList noteLines(const QString &kept)
+{
+    QFile file;
+    if (!FolderItemExtensions::openFile(file, notePath(kept), FolderItemExtensions::Access::Read,
+                                        FolderItemExtensions::Links::Refuse))
+        return {};
+    constexpr qint64 kNoteBytes = 64 * 1024;
+    return QString::fromUtf8(file.read(kNoteBytes)).split(u'\n');
 }
 
 QString courseFolder()
@@ -62,20 +93,116 @@ bool isRegularFile(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Whether the kept copy `kept` of session `id` is this course's: its note
-// names this course folder. A copy kept before notes were written has none;
-// it is taken as this course's when the course folder holds a file of the
-// same session, and the comparison of the two then decides.
-bool belongsHere(const QString &kept, const QString &id)
+// Whether a course folder named in a kept copy's note is gone: moved away,
+// renamed or deleted (or its disk not there).
+bool folderGone(const QString &named)
 {
-    const QString note = notePath(kept);
-    if (FolderItemExtensions::entryExists(note)) {
-        const QString named =
-            QString::fromUtf8(FolderItemExtensions::stringData(note, FolderItemExtensions::Links::Refuse))
-                .section(u'\n', 0, 0);
-        return !named.isEmpty() && sameFolder(named, courseFolder());
+    return !FolderItemExtensions::entryExists(named);
+}
+
+// Whether the kept copy `kept` of session `id` is this course's. Its note
+// names this course folder; or it names a course folder that is gone, and
+// this course folder holds a file of the same session (made when the
+// session began or first saved there): this is that folder, moved or
+// renamed, and the comparison of the two then decides. A copy kept before
+// notes were written has none; it is taken as this course's when it lies in
+// this course's own kept folder and the course folder holds a file of the
+// same session.
+bool belongsHere(const QString &kept, const QString &id, bool inOwnFolder)
+{
+    if (FolderItemExtensions::entryExists(notePath(kept))) {
+        const QString named = noteLines(kept).value(0);
+        if (named.isEmpty())
+            return false;
+        if (sameFolder(named, courseFolder()))
+            return true;
+        return folderGone(named) && SessionFolder::hasEntry(id + QStringLiteral(".csv"));
     }
-    return QFileInfo(SessionFolder::filePath(id + QStringLiteral(".csv"))).size() > 0;
+    return inOwnFolder && QFileInfo(SessionFolder::filePath(id + QStringLiteral(".csv"))).size() > 0;
+}
+
+// The folders kept files lie in: one for each course folder's name, in each
+// of the places files are kept.
+QStringList keptFolders()
+{
+    QStringList folders;
+    for (const QString &root : SessionFolder::keptRoots()) {
+        const QDir dir(root);
+        for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden,
+                                                 QDir::Name))
+            folders << dir.filePath(name);
+    }
+    return folders;
+}
+
+// The pictures kept beside the copy `kept`: its name without ".csv", "_"
+// and the picture's kind and poll ("L2603141005-2_C3.jpg"), each with the
+// part from the "_" on, which follows the session ID in the course folder's
+// name of the picture.
+QList<std::pair<QString, QString>> picturesOf(const QString &kept)
+{
+    static const QRegularExpression picture(QStringLiteral("^.*(_[A-Za-z]+-?[0-9]+\\.jpg)$"));
+    const QFileInfo info(kept);
+    const QString base = info.completeBaseName();
+    QList<std::pair<QString, QString>> found;
+    const QDir dir = info.dir();
+    for (const QString &name : dir.entryList({base + QStringLiteral("_*.jpg")}, QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch m = picture.match(name);
+        if (m.hasMatch() && name.size() == base.size() + m.capturedLength(1) && isRegularFile(dir.filePath(name)))
+            found.append({dir.filePath(name), m.captured(1)});
+    }
+    return found;
+}
+
+// Copies the pictures kept beside `kept` into the course's SessionData
+// folder as session `id`'s, each removed once it is there; `replace` says
+// whether one takes the place of a picture the course folder holds, or only
+// fills a picture it lacks (one it holds stays, and the kept one goes).
+// False when a picture could not go back; it stays beside the copy.
+bool bringBackPictures(const QString &kept, const QString &id, bool replace)
+{
+    bool all = true;
+    for (const auto &[picture, suffix] : picturesOf(kept)) {
+        const QString target = SessionFolder::filePath(id + suffix);
+        QString error;
+        if (!replace && QFileInfo(target).size() > 0) {
+            QFile::remove(picture);
+        } else if (AtomicWrite::copyFile(picture, target, &error)) {
+            QFile::remove(picture);
+            LogFileUtils::LogAction(QStringLiteral("Kept picture %1 brought back into %2").arg(picture, target));
+        } else {
+            LogFileUtils::LogAction(QStringLiteral("Kept picture %1 not brought back: %2").arg(picture, error));
+            all = false;
+        }
+    }
+    return all;
+}
+
+// The copy `from` has been written anew as `to`: its pictures follow it,
+// then it goes. Whatever cannot move stays where it is.
+void moveCopy(const QString &from, const QString &to)
+{
+    const QString base = QFileInfo(to).dir().filePath(QFileInfo(to).completeBaseName());
+    bool all = true;
+    for (const auto &[picture, suffix] : picturesOf(from)) {
+        if (AtomicWrite::copyFile(picture, base + suffix))
+            QFile::remove(picture);
+        else
+            all = false;
+    }
+    if (!all) {
+        LogFileUtils::LogAction(QStringLiteral("Kept copy %1 stays for its pictures; %2 holds its votes").arg(from, to));
+        return;
+    }
+    QFile::remove(from);
+    QFile::remove(notePath(from));
+    LogFileUtils::LogAction(QStringLiteral("Kept copy %1 moved to %2").arg(from, to));
+}
+
+// The course folder's files whose last save nothing took.
+QSet<QString> &inMemoryOnly()
+{
+    return Session::state().onlyInMemory;
 }
 
 QString counted(qint64 n, const char *one, const char *many)
@@ -228,108 +355,295 @@ QString additions(const Comparison &c)
 
 } // namespace
 
-QString keep(const QString &name, const QByteArray &bytes, const QString &own, QString *error)
+Kept keep(const QString &name, const QByteArray &bytes, const QString &own, const QString &noteLine)
 {
-    const QDir folder(SessionFolder::fallbackPath());
-    const QString id = sessionOf(name);
-    QString place = folder.filePath(name);
-    if (!own.isEmpty() && !id.isEmpty() && sessionOf(QFileInfo(own).fileName()) == id) {
-        place = own;
-    } else {
-        // Another copy of this session, kept by another run: it may hold what
-        // this session does not (a Resume of an older file), so it stays.
-        for (int n = 2; FolderItemExtensions::entryExists(place) && !id.isEmpty(); ++n)
-            place = folder.filePath(QStringLiteral("%1-%2.csv").arg(id).arg(n));
+    Kept out;
+    const QString stem = stemOf(name);
+    for (int i = 0; i < 2; ++i) {
+        QString why;
+        const QString folder = i == 0 ? SessionFolder::fallbackPath() : SessionFolder::lastResortPath(&why);
+        if (folder.isEmpty()) {
+            out.refusals << QStringLiteral("%1 (%2)").arg(native(QDir::tempPath()), why);
+            continue;
+        }
+        const QString root = QFileInfo(folder).absolutePath();
+        QString place = QDir(folder).filePath(name);
+        if (!own.isEmpty() && !stem.isEmpty() && stemOf(QFileInfo(own).fileName()) == stem
+            && QFileInfo(QFileInfo(own).absolutePath()).absolutePath() == root) {
+            place = own;
+        } else {
+            // Another copy of the same file, kept by another run: it may hold
+            // what this one does not (a Resume of an older file, another
+            // course of the same name), so it stays.
+            for (int n = 2; FolderItemExtensions::entryExists(place) && !stem.isEmpty(); ++n)
+                place = QDir(folder).filePath(QStringLiteral("%1-%2.csv").arg(stem).arg(n));
+        }
+        QString error;
+        if (!AtomicWrite::writeFile(place, bytes, &error)) {
+            const QString words = SessionFolder::folderProblem(folder);
+            out.refusals << QStringLiteral("%1 (%2)").arg(native(folder), words.isEmpty() ? error : words);
+            continue;
+        }
+        QString note = courseFolder() + u'\n';
+        if (!noteLine.isEmpty())
+            note += noteLine + u'\n';
+        QString noteError;
+        if (!AtomicWrite::writeFile(notePath(place), note.toUtf8(), &noteError))
+            LogFileUtils::LogError(QStringLiteral("Note of the kept copy %1 not written: %2").arg(place, noteError));
+        if (!own.isEmpty() && own != place && FolderItemExtensions::entryExists(own))
+            moveCopy(own, place);
+        out.path = place;
+        out.temporary = i == 1;
+        return out;
     }
-    if (!AtomicWrite::writeFile(place, bytes, error))
+    return out;
+}
+
+Kept placeForKeeping()
+{
+    Kept out;
+    for (int i = 0; i < 2; ++i) {
+        QString why;
+        const QString folder = i == 0 ? SessionFolder::fallbackPath() : SessionFolder::lastResortPath(&why);
+        if (!folder.isEmpty())
+            why = SessionFolder::folderProblem(folder);
+        if (why.isEmpty()) {
+            out.path = folder;
+            out.temporary = i == 1;
+            return out;
+        }
+        out.refusals << QStringLiteral("%1 (%2)").arg(native(folder.isEmpty() ? QDir::tempPath() : folder), why);
+    }
+    return out;
+}
+
+QString where(const Kept &place)
+{
+    QString text = QStringLiteral("in ") + native(place.path);
+    if (place.temporary)
+        text += QStringLiteral(", in the system's temporary folder, as %1 cannot take them")
+                    .arg(listed(place.refusals));
+    return text;
+}
+
+QString told(const Kept &kept, const QString &what, const QString &puttingBack)
+{
+    if (kept.path.isEmpty())
+        return QStringLiteral("Keeping %1 elsewhere failed too, in %2: they are only in Tallix's memory, and are lost "
+                              "when Tallix ends unless a save succeeds before then.")
+            .arg(what, listed(kept.refusals));
+    QString text = what.left(1).toUpper() + what.mid(1) + QStringLiteral(" are kept in ") + native(kept.path);
+    if (kept.temporary)
+        text += QStringLiteral(", in the system's temporary folder, as %1 could not take them either")
+                    .arg(listed(kept.refusals));
+    text += QStringLiteral(". Tallix puts them back into the course's SessionData folder by itself once that can be "
+                           "written: ")
+            + puttingBack;
+    if (kept.temporary)
+        return text + QStringLiteral(", unless the computer restarts before then, which may empty that folder: copy "
+                                     "the file somewhere lasting to be safe.");
+    return text + QStringLiteral(". There is no need to copy the file yourself.");
+}
+
+QString keepPicture(const QString &copy, const QString &pictureName, const QByteArray &jpeg, QString *error)
+{
+    const qsizetype cut = pictureName.indexOf(u'_');
+    if (copy.isEmpty() || cut < 0) {
+        if (error)
+            *error = QStringLiteral("the session has no kept copy to keep it with");
         return {};
-    QString noteError;
-    if (!AtomicWrite::writeFile(notePath(place), (courseFolder() + u'\n').toUtf8(), &noteError))
-        LogFileUtils::LogError(QStringLiteral("Note of the kept copy %1 not written: %2").arg(place, noteError));
+    }
+    const QString place =
+        QFileInfo(copy).dir().filePath(QFileInfo(copy).completeBaseName() + pictureName.mid(cut));
+    if (!AtomicWrite::writeFile(place, jpeg, error))
+        return {};
     return place;
 }
 
-void drop(const QString &path)
+void forgetPicture(const QString &copy, const QString &pictureName)
 {
+    const qsizetype cut = pictureName.indexOf(u'_');
+    if (copy.isEmpty() || cut < 0)
+        return;
+    QFile::remove(QFileInfo(copy).dir().filePath(QFileInfo(copy).completeBaseName() + pictureName.mid(cut)));
+}
+
+bool drop(const QString &path)
+{
+    if (!bringBackPictures(path, sessionOf(QFileInfo(path).fileName()), true)) {
+        LogFileUtils::LogAction(QStringLiteral("Kept copy %1 stays until its pictures can go back").arg(path));
+        return false;
+    }
     if (!QFile::remove(path) && FolderItemExtensions::entryExists(path)) {
         LogFileUtils::LogError(QStringLiteral("Kept copy %1 could not be removed").arg(path));
-        return;
+        return false;
     }
     QFile::remove(notePath(path));
     LogFileUtils::LogAction(QStringLiteral("Kept copy %1 removed: the course's file holds all it held").arg(path));
+    return true;
+}
+
+QByteArray fingerprint(const QByteArray *bytes)
+{
+    if (!bytes)
+        return QByteArrayLiteral("none");
+    return QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256).toHex();
+}
+
+QList<KeptTable> keptTables(const QByteArray &courseBase)
+{
+    struct Found
+    {
+        KeptTable table;
+        QDateTime written;
+    };
+    QList<Found> found;
+    for (const QString &folder : keptFolders()) {
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList({tableStem() + QStringLiteral("*.csv")}, QDir::Files | QDir::Hidden)) {
+            const QString path = dir.filePath(name);
+            if (stemOf(name) != tableStem() || !isRegularFile(path))
+                continue;
+            const QStringList note = noteLines(path);
+            const QString named = note.value(0);
+            QByteArray base = note.value(1).toUtf8();
+            if (!base.startsWith("base "))
+                continue;
+            base = base.mid(5).trimmed();
+            // A course folder without a table tells nothing of which course
+            // a table made from none belongs to.
+            const bool here = !named.isEmpty()
+                              && (sameFolder(named, courseFolder())
+                                  || (folderGone(named) && base != fingerprint(nullptr) && base == courseBase));
+            if (here)
+                found.append({{path, base}, QFileInfo(path).lastModified()});
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Found &a, const Found &b) { return a.written < b.written; });
+    QList<KeptTable> tables;
+    for (const Found &f : std::as_const(found))
+        tables.append(f.table);
+    return tables;
+}
+
+void setOnlyInMemory(const QString &name, bool only)
+{
+    if (only)
+        inMemoryOnly().insert(name);
+    else
+        inMemoryOnly().remove(name);
+}
+
+QStringList onlyInMemory()
+{
+    QStringList names = inMemoryOnly().values();
+    names.sort();
+    QStringList what;
+    for (const QString &name : std::as_const(names)) {
+        const QString id = sessionOf(name);
+        what << (id.isEmpty() ? QStringLiteral("the roll-call bindings made since they were last saved")
+                              : QStringLiteral("the votes of session %1").arg(id));
+    }
+    return what;
 }
 
 Settled settle()
 {
     Settled out;
-    const QString folder = SessionFolder::fallbackPath();
     // A folder another copy holds is that copy's to mend.
-    if (CourseAccess::heldElsewhere(SessionFolder::path()) || !QFileInfo(folder).isDir())
+    if (CourseAccess::heldElsewhere(SessionFolder::path()))
         return out;
     // The session in memory puts its own kept copy back with its next save.
     const std::shared_ptr<Lecture> current = Voting::CurrentSession(false);
     const QString currentID = current ? current->storedID() : QString();
     const QString courseSessions = native(SessionFolder::path());
+    // This course's own folder in each place kept files go: named after it.
+    const QString ownName = QFileInfo(SessionFolder::fallbackPath()).fileName();
     QStringList told;
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString &name : names) {
-        const QString id = sessionOf(name);
-        const QString path = QDir(folder).filePath(name);
-        if (id.isEmpty() || id == currentID || !isRegularFile(path) || !belongsHere(path, id))
-            continue;
-        QString why;
-        const std::shared_ptr<Lecture> kept = Lecture::fromKeptCopy(id, path, &why);
-        if (!kept) {
-            LogFileUtils::LogError(QStringLiteral("Kept copy %1 cannot be read: %2").arg(path, why));
-            told << QStringLiteral("Session %1 has a copy kept in %2 that cannot be read (%3). Tallix leaves it as it "
-                                   "is.")
-                        .arg(id, native(path), why);
-            continue;
+    for (const QString &folder : keptFolders()) {
+        const bool inOwnFolder = QFileInfo(folder).fileName() == ownName;
+        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        for (const QString &name : names) {
+            const QString id = sessionOf(name);
+            const QString path = QDir(folder).filePath(name);
+            if (id.isEmpty() || id == currentID || !isRegularFile(path) || !belongsHere(path, id, inOwnFolder))
+                continue;
+            QString why;
+            const std::shared_ptr<Lecture> kept = Lecture::fromKeptCopy(id, path, &why);
+            if (!kept) {
+                LogFileUtils::LogError(QStringLiteral("Kept copy %1 cannot be read: %2").arg(path, why));
+                told << QStringLiteral("Session %1 has a copy kept in %2 that cannot be read (%3). Tallix leaves it "
+                                       "as it is.")
+                            .arg(id, native(path), why);
+                continue;
+            }
+            QString found;
+            const std::shared_ptr<Lecture> course = Lecture::forComparison(id, &found);
+            if (!found.isEmpty())
+                told << found;
+            const Comparison c = compare(*course, *kept);
+            if (!c.holdsMore) {
+                // A copy holding the same as the course's file that has
+                // pictures beside it stayed for them (they could not go back
+                // with it): once they are back, it goes.
+                if (c.holdsAll && !picturesOf(path).isEmpty()) {
+                    if (bringBackPictures(path, id, false))
+                        drop(path);
+                    continue;
+                }
+                LogFileUtils::LogAction(
+                    QStringLiteral("Kept copy %1 holds nothing the course's file lacks; left as it is").arg(path));
+                continue;
+            }
+            const QString both =
+                QStringLiteral("%1 in the copy, %2 in the course's file").arg(holdings(*kept), holdings(*course));
+            if (!c.holdsAll) {
+                LogFileUtils::LogAction(
+                    QStringLiteral("Kept copy %1 and the course's file differ; both kept").arg(path));
+                told << QStringLiteral("Session %1 has two files that each hold what the other lacks: the copy kept in "
+                                       "%2 and its file in %3 (%4). They differ in %5. Tallix leaves both as they are, "
+                                       "and Resume goes on with the course's file, without what only the kept copy "
+                                       "holds.")
+                            .arg(id, native(path), courseSessions, both, listed(c.changed + c.missing + c.added));
+                continue;
+            }
+            // The session's own file, also when reading the course's file
+            // found it damaged and set it aside.
+            const QString target = SessionFolder::filePath(id + QStringLiteral(".csv"));
+            QString problem;
+            if (AtomicWrite::copyFile(path, target, &problem)) {
+                kept->backup();
+                const bool pictures = drop(path);
+                LogFileUtils::LogAction(QStringLiteral("Kept copy %1 brought back into %2").arg(path, target));
+                told << QStringLiteral("Session %1 was kept in %2 when the course folder could not take it. That copy "
+                                       "holds everything the course's file held and more (%3): %4. Tallix has put "
+                                       "it back into %5.")
+                                .arg(id, native(path), both, additions(c), courseSessions)
+                            + (pictures ? QString()
+                                        : QStringLiteral(" Some of its chart pictures could not go back yet; they "
+                                                         "stay beside the copy, which Tallix removes once they "
+                                                         "can."));
+                continue;
+            }
+            const QString words = SessionFolder::writeProblem();
+            if (!words.isEmpty())
+                problem = words;
+            LogFileUtils::LogAction(QStringLiteral("Kept copy %1 not brought back: %2").arg(path, problem));
+            if (!out.waiting.contains(id))
+                out.waiting.insert(id, path);
+            told << QStringLiteral("Session %1 is kept in %2. That copy holds everything the course's file holds and "
+                                   "more (%3): %4. Tallix can't put it back into %5 yet (%6). It does so at a Start "
+                                   "or Resume once the folder can be written; until then Resume goes on from the kept "
+                                   "copy.")
+                        .arg(id, native(path), both, additions(c), courseSessions, problem);
         }
-        const Lecture course(id);
-        const Comparison c = compare(course, *kept);
-        if (!c.holdsMore) {
-            LogFileUtils::LogAction(
-                QStringLiteral("Kept copy %1 holds nothing the course's file lacks; left as it is").arg(path));
-            continue;
-        }
-        const QString both =
-            QStringLiteral("%1 in the copy, %2 in the course's file").arg(holdings(*kept), holdings(course));
-        if (!c.holdsAll) {
-            LogFileUtils::LogAction(QStringLiteral("Kept copy %1 and the course's file differ; both kept").arg(path));
-            told << QStringLiteral("Session %1 has two files that each hold what the other lacks: the copy kept in %2 "
-                                   "and its file in %3 (%4). They differ in %5. Tallix leaves both as they are, and "
-                                   "Resume goes on with the course's file, without what only the kept copy holds.")
-                        .arg(id, native(path), courseSessions, both, listed(c.changed + c.missing + c.added));
-            continue;
-        }
-        // The session's own file, also when reading the course's file found
-        // it damaged and set it aside.
-        const QString target = SessionFolder::filePath(id + QStringLiteral(".csv"));
-        QString problem;
-        if (AtomicWrite::copyFile(path, target, &problem)) {
-            kept->backup();
-            drop(path);
-            LogFileUtils::LogAction(QStringLiteral("Kept copy %1 brought back into %2").arg(path, target));
-            told << QStringLiteral("Session %1 was kept in %2 when the course folder could not take it. That copy "
-                                   "holds everything the course's file held and more (%3): %4. Tallix has put it "
-                                   "back into %5.")
-                        .arg(id, native(path), both, additions(c), courseSessions);
-            continue;
-        }
-        const QString words = SessionFolder::writeProblem();
-        if (!words.isEmpty())
-            problem = words;
-        LogFileUtils::LogAction(QStringLiteral("Kept copy %1 not brought back: %2").arg(path, problem));
-        if (!out.waiting.contains(id))
-            out.waiting.insert(id, path);
-        told << QStringLiteral("Session %1 is kept in %2. That copy holds everything the course's file holds and "
-                               "more (%3): %4. Tallix can't put it back into %5 yet (%6). It does so at a Start or "
-                               "Resume once the folder can be written; until then Resume goes on from the kept copy.")
-                    .arg(id, native(path), both, additions(c), courseSessions, problem);
     }
+    const QString heading = told.isEmpty() ? QStringLiteral("Roll-call bindings kept outside the course folder")
+                                           : QStringLiteral("Sessions kept outside the course folder");
+    if (const QString table = RemoteTranslation::settleKept(); !table.isEmpty())
+        told << table;
     if (!told.isEmpty())
-        out.message = QStringLiteral("Sessions kept outside the course folder\n\n") + told.join(QStringLiteral("\n\n"));
+        out.message = heading + QStringLiteral("\n\n") + told.join(QStringLiteral("\n\n"));
     return out;
 }
 

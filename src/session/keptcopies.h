@@ -1,16 +1,25 @@
-// Session files kept in the user's own data folder: a save the course folder
-// refused (read-only, full, gone) writes the session there instead
-// (SessionFolder::fallbackPath), with a note naming the course folder it
-// belongs to. Tallix brings such a copy back into the course folder by
+// Files kept outside the course folder: a save the course folder refused
+// (read-only, full, gone) writes the session there instead, in the user's
+// own data folder (SessionFolder::fallbackPath) or, when that refuses too,
+// in a folder of this user's alone in the system's temporary folder
+// (SessionFolder::lastResortPath), with a note naming the course folder it
+// belongs to. A kept session takes the chart pictures the course folder
+// refused with it, and roll call's remote translation table is kept the
+// same way. Tallix brings such a copy back into the course folder by
 // itself: the session's next save that reaches the course folder holds it
 // all, and the next Start or Resume copies back a kept copy that holds all
-// the course's file holds and more. A kept copy that lacks some of what the
-// course's file holds is never copied over it, nor is either file ever
-// replaced by a copy holding less: both stay, and the instructor is told.
+// the course's file holds and more, also when the course folder has been
+// moved or renamed since (the copy is then found by its session). A kept
+// copy that lacks some of what the course's file holds is never copied over
+// it, nor is either file ever replaced by a copy holding less: both stay,
+// and the instructor is told.
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -18,17 +27,76 @@ class Lecture;
 
 namespace KeptCopies {
 
-// Keeps `bytes`, the session file `name` ("L2603141005.csv") that the course
-// folder refused, in the user's data folder, and notes the course folder it
-// belongs to. `own` is the copy this session kept before (or was read from):
-// it is replaced; any other kept copy of the same name is never replaced,
-// and the bytes take the next free name ("L2603141005-2.csv"). The result is
-// where the bytes went, empty (with `error` telling why) when nowhere.
-QString keep(const QString &name, const QByteArray &bytes, const QString &own, QString *error = nullptr);
+// Where kept bytes went.
+struct Kept
+{
+    // Empty when nowhere took them: they are only in the program's memory.
+    QString path;
+    // In the system's temporary folder: the user's data folder refused them.
+    bool temporary = false;
+    // Each place that refused them, with why: "<folder> (<why>)".
+    QStringList refusals;
+};
 
-// Removes the kept copy `path` and its note: the course's file now holds all
-// it held.
-void drop(const QString &path);
+// Keeps `bytes`, the course folder's file `name` ("L2603141005.csv",
+// "RemoteTranslation.csv") that the course folder refused, and notes the
+// course folder it belongs to, with `noteLine` below it when given. `own` is
+// the copy this run kept before (or read): it is replaced, or, when the
+// bytes now go to another place, removed after them with its pictures
+// following; any other kept copy of the same name is never replaced, and
+// the bytes take the next free name ("L2603141005-2.csv"). The user's data
+// folder is tried first, the temporary folder last.
+Kept keep(const QString &name, const QByteArray &bytes, const QString &own, const QString &noteLine = {});
+
+// Where files the course folder refuses would be kept now: the folder (in
+// `path`) that takes them, or none, with why each place refuses them.
+Kept placeForKeeping();
+// "in <folder>" of a place that takes kept files, with why the user's data
+// folder does not when it is the temporary folder.
+QString where(const Kept &place);
+
+// What the instructor is told of `kept`: where `what` ("the session's
+// votes") went and that Tallix puts it back `puttingBack` ("with this
+// session's next save, or at the next Start or Resume"); or, when nowhere
+// took it, that it is only in memory.
+QString told(const Kept &kept, const QString &what, const QString &puttingBack);
+
+// Keeps the picture `jpeg`, which the course folder refused as
+// `pictureName` ("L2603141005_C2.jpg"), beside the session's kept copy
+// `copy`. Where it went; empty, with `error` telling why, when nowhere.
+QString keepPicture(const QString &copy, const QString &pictureName, const QByteArray &jpeg, QString *error = nullptr);
+// Removes the picture kept beside `copy` for `pictureName`, if any.
+void forgetPicture(const QString &copy, const QString &pictureName);
+
+// The course's file now holds all that the kept copy `path` held: its
+// pictures go into the course's SessionData folder, then the copy and its
+// note are removed. False, with the copy and the pictures not yet back left
+// where they are, when a picture could not go back.
+bool drop(const QString &path);
+
+// A kept copy of the course's remote translation table, and the
+// fingerprint (KeptCopies::fingerprint) of the course's table the kept one
+// was made from.
+struct KeptTable
+{
+    QString path;
+    QByteArray base;
+};
+// The fingerprint of a table file's bytes that a kept table's note records
+// ("none" for no file).
+QByteArray fingerprint(const QByteArray *bytes);
+// The kept copies of this course's remote translation table: those whose
+// note names this course folder, and those whose course folder is gone and
+// that were made from the table the course folder holds now (`courseBase`):
+// the same course, moved or renamed. Oldest first.
+QList<KeptTable> keptTables(const QByteArray &courseBase);
+
+// Marks the course folder's file `name` as held by the program's memory
+// alone (its last save was refused everywhere), or no longer.
+void setOnlyInMemory(const QString &name, bool only);
+// What the files whose last save nothing took hold, in words ("the votes
+// of session L2603141005"): it is lost when the program ends.
+QStringList onlyInMemory();
 
 // What Start and Resume found among the kept copies of this course's
 // sessions.
@@ -44,9 +112,10 @@ struct Settled
 
 // Brings back every kept copy of this course's sessions that holds all its
 // course's file holds and more (the course's file and its backup then hold
-// the copy's bytes, and the copy goes), and tells of every kept copy that
-// holds something the course's file lacks but could not come back. The
-// current session in memory is left to its own saves. Nothing is done while
+// the copy's bytes, its pictures follow, and the copy goes), and tells of
+// every kept copy that holds something the course's file lacks but could
+// not come back; so too for the remote translation table. The current
+// session in memory is left to its own saves. Nothing is done while
 // another copy of the program holds the course folder.
 Settled settle();
 

@@ -98,6 +98,18 @@ std::shared_ptr<Lecture> Lecture::fromKeptCopy(const QString &id, const QString 
     return session;
 }
 
+std::shared_ptr<Lecture> Lecture::forComparison(const QString &id, QString *found)
+{
+    auto session = std::make_shared<Lecture>(QString());
+    session->m_lectureID = id;
+    session->m_comparing = true;
+    claimedIDs().insert(id);
+    session->load();
+    if (found)
+        *found = session->m_readNote;
+    return session;
+}
+
 QString Lecture::ensureID() const
 {
     if (m_lectureID.isEmpty()) {
@@ -112,8 +124,10 @@ QString Lecture::ensureID() const
         for (int i = 0; i < 100000; ++i) {
             if (!idTaken(id)) {
                 const int error = SessionFolder::claim(id + QStringLiteral(".csv"));
-                if (error == 0)
+                if (error == 0) {
                     m_claimedFile = SessionFolder::filePath(id + QStringLiteral(".csv"));
+                    m_inCourseFolder = true;
+                }
                 if (error != EEXIST)
                     break;
             }

@@ -42,6 +42,13 @@ public:
     // refuses them they replace that copy. nullptr, with `why` telling what
     // was wrong, when the copy is not a whole session file.
     static std::shared_ptr<Lecture> fromKeptCopy(const QString &id, const QString &path, QString *why = nullptr);
+    // The session `id` as the course folder holds it, read to be compared
+    // with a copy kept elsewhere: a file that cannot be read is set aside
+    // (or made whole from its backup) as any reading does, but no new
+    // session begins in its place, an empty file with no backup (an ID
+    // claimed, nothing saved) is no damage, and nothing is told: `found`
+    // gets what the instructor is to hear of the file (empty: nothing).
+    static std::shared_ptr<Lecture> forComparison(const QString &id, QString *found);
 
     Lecture(const Lecture &) = delete;
     Lecture &operator=(const Lecture &) = delete;
@@ -384,6 +391,16 @@ private:
     // that this session wrote or was read from, so holds all of; empty for
     // none. Its next save into the course folder removes it.
     QString m_keptCopy;
+    // The course folder holds a file of this session (claimed, read or
+    // saved there), by which a kept copy is found after the folder moves.
+    mutable bool m_inCourseFolder = false;
+    // Read only to be compared (forComparison), and what that reading
+    // found to tell.
+    bool m_comparing = false;
+    QString m_readNote;
+    // Keeps a picture the course folder refused with the session's kept
+    // copy, which is made for it when there is none yet.
+    void keepPicture(const QString &path, const QByteArray &jpeg);
     QDateTime m_created;
     QString m_lectureName;
     qint32 m_minParticipation = -1;

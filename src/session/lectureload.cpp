@@ -240,7 +240,14 @@ void Lecture::load()
     // save then reports that it cannot write there.
     if (!SessionFolder::hasEntry(QFileInfo(path).fileName()) || QFileInfo(path).isDir())
         return;
+    m_inCourseFolder = true;
     const qint64 bytes = QFileInfo(path).size();
+    // An ID claimed by a session that saved nothing yet holds nothing to
+    // compare; without a backup it is no damaged file.
+    if (m_comparing && bytes == 0 && !SessionFolder::hasEntry(m_lectureID + QStringLiteral(".raw"))) {
+        clearContents();
+        return;
+    }
     QString why;
     qsizetype rows = 0;
     if (!readFile(path, why, &rows)) {
@@ -597,23 +604,35 @@ void Lecture::setAside(const QString &path, const QString &why, const std::optio
     LogFileUtils::LogAction(QStringLiteral("Session file %1 damaged: %2").arg(name, why));
 
     const QString raw = m_lectureID + QStringLiteral(".raw");
+    // A reading to compare with a kept copy tells through its caller.
+    const auto tell = [this](const QString &text) {
+        if (m_comparing)
+            m_readNote = text;
+        else
+            DialogUtils::FMsgBox(QStringLiteral("Damaged session file\n\n") + text);
+    };
     if (restored) {
         // The data file is made whole again at once, so the session is
         // listed and resumed as before even if it is never saved.
         AtomicWrite::writeFile(path, *restored);
-        DialogUtils::FMsgBox(QStringLiteral("Damaged session file\n\nThe session file %1 could not be read: %2. %3 "
-                                            "The session was restored from its backup %4.")
-                                 .arg(name, why, kept, raw));
+        tell(QStringLiteral("The session file %1 could not be read: %2. %3 The session was restored from its backup %4.")
+                 .arg(name, why, kept, raw));
+        return;
+    }
+    clearContents();
+    // Read only to be compared: no session goes on from it.
+    if (m_comparing) {
+        tell(QStringLiteral("The session file %1 could not be read: %2. %3 Its backup %4 cannot stand in for it (%5).")
+                 .arg(name, why, kept, raw, rawWhy));
         return;
     }
     // Nothing whole to start from: a new ID, so that no save of this session
     // can write over the damaged file or its backup.
-    clearContents();
     m_lectureID.clear();
     const QString fresh = lectureID();
-    DialogUtils::FMsgBox(QStringLiteral("Damaged session file\n\nThe session file %1 could not be read: %2. %3 "
-                                        "Its backup %4 cannot stand in for it (%5), so a new session %6 begins.")
-                             .arg(name, why, kept, raw, rawWhy, fresh));
+    tell(QStringLiteral("The session file %1 could not be read: %2. %3 Its backup %4 cannot stand in for it (%5), so a "
+                        "new session %6 begins.")
+             .arg(name, why, kept, raw, rawWhy, fresh));
 }
 
 void Lecture::loadQuestions(const QStringList &titles, const PollData::ChoicePoints &points)

@@ -4,6 +4,7 @@
 #include "session/lecture.h"
 
 #include "session/atomicwrite.h"
+#include "session/keptcopies.h"
 #include "session/sessionfolder.h"
 #include "support/courseaccess.h"
 #include "support/logfileutils.h"
@@ -35,12 +36,14 @@ void Lecture::setPollPic(const QString &prefix, qint32 index, const QByteArray &
 {
     const QString path = pollPicFile(prefix, index);
     QString refused;
-    if (CourseAccess::refusesWrite(path, &refused)) {
+    if (CourseAccess::heldElsewhere(path, &refused)) {
         LogFileUtils::LogAction(QStringLiteral("Picture %1 not stored: %2").arg(QDir::toNativeSeparators(path), refused));
         return;
     }
     if (jpeg.isEmpty()) {
-        QFile::remove(path);
+        if (!CourseAccess::refusesWrite(path))
+            QFile::remove(path);
+        KeptCopies::forgetPicture(m_keptCopy, QFileInfo(path).fileName());
         return;
     }
     QString error;
@@ -48,9 +51,39 @@ void Lecture::setPollPic(const QString &prefix, qint32 index, const QByteArray &
         return;
     LogFileUtils::LogError(QStringLiteral("Error %1 when saving file at path %2").arg(error, QDir::toNativeSeparators(path)));
     // Once more after clearing whatever a failed export left in the way.
-    cleanUpQuickTimesMess(path);
-    if (!AtomicWrite::writeFile(path, jpeg, &error))
-        LogFileUtils::LogError(QStringLiteral("Error %1 when saving file at path %2").arg(error, QDir::toNativeSeparators(path)));
+    if (!CourseAccess::refusesWrite(path)) {
+        cleanUpQuickTimesMess(path);
+        if (AtomicWrite::writeFile(path, jpeg, &error))
+            return;
+        LogFileUtils::LogError(
+            QStringLiteral("Error %1 when saving file at path %2").arg(error, QDir::toNativeSeparators(path)));
+    }
+    keepPicture(path, jpeg);
+}
+
+void Lecture::keepPicture(const QString &path, const QByteArray &jpeg)
+{
+    // The course folder refused the picture (read-only, full, gone): it goes
+    // with the session's votes kept outside it, and back with them. A
+    // session whose file the folder took has no kept copy yet: one is made
+    // to carry the picture, and the session's next save into the course
+    // folder takes both back.
+    const QString name = QFileInfo(path).fileName();
+    if (m_keptCopy.isEmpty()) {
+        const QString file = QFileInfo(dataFile()).fileName();
+        const KeptCopies::Kept kept = KeptCopies::keep(file, fileBytes(), m_keptCopy);
+        if (kept.path.isEmpty()) {
+            LogFileUtils::LogAction(QStringLiteral("Picture %1 not kept: %2").arg(name, kept.refusals.join(u' ')));
+            return;
+        }
+        m_keptCopy = kept.path;
+    }
+    QString error;
+    const QString place = KeptCopies::keepPicture(m_keptCopy, name, jpeg, &error);
+    if (place.isEmpty())
+        LogFileUtils::LogAction(QStringLiteral("Picture %1 not kept beside %2: %3").arg(name, m_keptCopy, error));
+    else
+        LogFileUtils::LogAction(QStringLiteral("Picture %1 kept in %2").arg(name, place));
 }
 
 void Lecture::cleanUpQuickTimesMess(const QString &filePath)

@@ -7,6 +7,7 @@
 #include "session/atomicwrite.h"
 #include "session/keptcopies.h"
 #include "session/modgeneralfunctions.h"
+#include "session/remotetranslation.h"
 #include "session/sessioncells.h"
 #include "session/sessionfolder.h"
 #include "session/totalsposter.h"
@@ -627,42 +628,44 @@ bool Lecture::save(const QString &oldRemote, const QString &newRemote)
         written = file.size();
         saved = file.commit(&error);
     }
+    const QString name = QFileInfo(path).fileName();
     if (!saved) {
         LogFileUtils::LogError(QStringLiteral("Saving %1 failed: %2").arg(path, error));
         // The votes are never lost to a course folder that cannot be
         // written (read-only, full, or gone): they go to the user's own data
-        // folder, named in the message, and Tallix brings them back itself.
+        // folder (or, failing that, the temporary folder), named in the
+        // message, and Tallix brings them back itself.
         const QString problem = SessionFolder::writeProblem();
         QString message = QStringLiteral("Error saving lecture data\n\nCouldn't open ") + QDir::toNativeSeparators(path)
                           + QStringLiteral(" for writing");
         if (const QString reason = problem.isEmpty() ? error : problem; !reason.isEmpty())
             message += QStringLiteral(" (") + reason + QStringLiteral(")");
-        QString keptError;
-        const QString kept =
-            KeptCopies::keep(QFileInfo(path).fileName(), fileBytes(oldRemote, newRemote), m_keptCopy, &keptError);
-        if (!kept.isEmpty()) {
-            m_keptCopy = kept;
-            LogFileUtils::LogAction(QStringLiteral("Session kept in ") + kept);
-            message += QStringLiteral(".\n\nThe session's votes are kept in ") + QDir::toNativeSeparators(kept)
-                       + QStringLiteral(". Tallix puts them back into the course's SessionData folder by itself once "
-                                        "that can be written: with this session's next save, or at the next Start or "
-                                        "Resume. There is no need to copy the file yourself.");
+        const KeptCopies::Kept kept = KeptCopies::keep(name, fileBytes(oldRemote, newRemote), m_keptCopy);
+        KeptCopies::setOnlyInMemory(name, kept.path.isEmpty());
+        if (!kept.path.isEmpty()) {
+            m_keptCopy = kept.path;
+            LogFileUtils::LogAction(QStringLiteral("Session kept in ") + kept.path);
         } else {
-            LogFileUtils::LogError(QStringLiteral("Keeping the session in %1 failed: %2")
-                                       .arg(SessionFolder::fallbackPath(), keptError));
-            message += QStringLiteral(".\n\nKeeping the votes in %1 failed too (%2): until a save succeeds, they "
-                                      "are only in Tallix's memory.")
-                           .arg(QDir::toNativeSeparators(SessionFolder::fallbackPath()), keptError);
+            LogFileUtils::LogAction(QStringLiteral("Keeping the session failed: ") + kept.refusals.join(u' '));
         }
+        // Start and Resume find the copy by its session wherever the course
+        // folder then lies, once it holds a file of the session.
+        const QString puttingBack =
+            QStringLiteral("with this session's next save, or at the next Start or Resume")
+            + (m_inCourseFolder ? QStringLiteral(", also after the course folder is moved or renamed") : QString());
+        message += QStringLiteral(".\n\n") + KeptCopies::told(kept, QStringLiteral("the session's votes"), puttingBack);
         DialogUtils::FMsgBox(message);
         return false;
     }
+    m_inCourseFolder = true;
+    KeptCopies::setOnlyInMemory(name, false);
     // This session's copy kept outside the course folder holds nothing the
-    // file just written does not.
-    if (!m_keptCopy.isEmpty()) {
-        KeptCopies::drop(m_keptCopy);
+    // file just written does not; it goes once its pictures are back.
+    if (!m_keptCopy.isEmpty() && KeptCopies::drop(m_keptCopy))
         m_keptCopy.clear();
-    }
+    // The course folder takes writes again: roll call's kept bindings go
+    // back too.
+    RemoteTranslation::putBackKept();
     // The backup is a copy of the file just written; a failure leaves the
     // data file standing and is only logged. A backup that holds rows this
     // session does not (its data file was lost or cut before the session

@@ -4,14 +4,20 @@
 #include "session/foldedkey.h"
 #include "session/sessioncells.h"
 #include "session/sessionfolder.h"
+#include "session/keptcopies.h"
 #include "session/sessionstate.h"
+#include "support/courseaccess.h"
+#include "support/dialogutils.h"
 #include "support/logfileutils.h"
 #include "support/csv.h"
 #include "support/folderitemextensions.h"
 #include "support/zizozevchecksum.h"
 #include "support/unicodestuff.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <optional>
 
 namespace RemoteTranslation {
@@ -29,15 +35,42 @@ std::optional<Session::State::StudentIndex> &byStudent()
     return Session::state().remotesByStudent;
 }
 
-void fill(Dictionary &d)
+Session::State &st()
 {
-    const QString path = remotesFile();
+    return Session::state();
+}
+
+const QByteArray &unreadable()
+{
+    static const QByteArray text = QByteArrayLiteral("unreadable");
+    return text;
+}
+
+// Reads the table file at `path` into `d`. `base`, when given, gets the
+// fingerprint of the file's bytes (KeptCopies::fingerprint): "none" when
+// there is no file, "unreadable" when there is no telling (the file or the
+// folder that should hold it is no file or folder, or the course folder is
+// gone).
+bool readTable(const QString &path, Dictionary &d, FolderItemExtensions::Links links, QByteArray *base)
+{
     QFile file;
     QString why;
-    if (!FolderItemExtensions::openFile(file, path, FolderItemExtensions::Access::Read,
-                                        FolderItemExtensions::Links::InsideFolder, &why)) {
+    if (!FolderItemExtensions::openFile(file, path, FolderItemExtensions::Access::Read, links, &why)) {
         FolderItemExtensions::logUnreadable(path, why);
-        return;
+        if (base) {
+            const QString folder = QFileInfo(path).absolutePath();
+            const bool untold = FolderItemExtensions::entryExists(path)
+                                || (FolderItemExtensions::entryExists(folder) && !QFileInfo(folder).isDir())
+                                || CourseAccess::insideGoneFolder(path);
+            *base = untold ? unreadable() : KeptCopies::fingerprint(nullptr);
+        }
+        return false;
+    }
+    if (base) {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        hash.addData(&file);
+        *base = hash.result().toHex();
+        file.seek(0);
     }
     while (!file.atEnd()) {
         const QString line = UnicodeStuff::readLineWithoutZeros(file).trimmed();
@@ -46,6 +79,42 @@ void fill(Dictionary &d)
         const QStringList fields = CSV::CSVFields(line);
         if (fields.size() >= 2)
             d.setValue(ZizozevChecksum::normalisedRemoteID(fields.at(0)), fields.at(1));
+    }
+    return true;
+}
+
+// The course's table, and the bindings kept outside the course folder when
+// it could not take them: a kept table made from the course's file as it
+// still stands (or while that cannot be read) is that table with this
+// course's later changes (frees among them) and stands for it; one made from
+// an older file only adds the remotes the course's file has no binding for,
+// as there is no telling a remote freed in it from one bound since.
+void fill(Dictionary &d)
+{
+    readTable(remotesFile(), d, FolderItemExtensions::Links::InsideFolder, &st().remotesBase);
+    for (const KeptCopies::KeptTable &kept : KeptCopies::keptTables(st().remotesBase)) {
+        Dictionary table;
+        if (!readTable(kept.path, table, FolderItemExtensions::Links::Refuse, nullptr))
+            continue;
+        // With no telling what the course's file holds (the folder cannot be
+        // read), the kept table stands, made from what it was made from.
+        if (st().remotesBase == unreadable())
+            st().remotesBase = kept.base;
+        if (kept.base == st().remotesBase) {
+            d = table;
+        } else {
+            st().remotesChanged = true;
+            for (const Dictionary::Entry &e : table.entries()) {
+                if (!d.hasKey(e.key))
+                    d.setValue(e.key, e.value);
+                else if (d.value(e.key).toString() != e.value.toString())
+                    LogFileUtils::LogAction(QStringLiteral("Remote %1 is bound to %2 in the table kept in %3 and to %4 "
+                                                           "in the course's: the course's binding stands")
+                                                .arg(e.key, e.value.toString(), kept.path, d.value(e.key).toString()));
+            }
+        }
+        st().remotesKept << kept.path;
+        LogFileUtils::LogAction(QStringLiteral("Remote translation table kept in %1 taken up").arg(kept.path));
     }
 }
 
@@ -65,7 +134,9 @@ Dictionary &remotes()
 {
     // The caller may change the table through the reference.
     byStudent().reset();
-    return loaded();
+    Dictionary &d = loaded();
+    st().remotesChanged = true;
+    return d;
 }
 
 QString remotesFile()
@@ -105,43 +176,158 @@ void updateRemote(const QString &remote, const QString &student)
 {
     byStudent().reset();
     loaded().setValue(ZizozevChecksum::normalisedRemoteID(remote), student);
+    st().remotesChanged = true;
 }
 
 void freeRemote(const QString &remote)
 {
     if (table()) {
         byStudent().reset();
-        table()->remove(ZizozevChecksum::normalisedRemoteID(remote));
+        if (table()->remove(ZizozevChecksum::normalisedRemoteID(remote)))
+            st().remotesChanged = true;
     }
 }
+
+namespace {
+
+// "13 bindings".
+QString bindings(qsizetype n)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? QStringLiteral("binding") : QStringLiteral("bindings"));
+}
+
+QString listedPaths(const QStringList &paths)
+{
+    QStringList shown;
+    for (const QString &path : paths)
+        shown << QDir::toNativeSeparators(path);
+    return shown.join(QStringLiteral(" and "));
+}
+
+QByteArray tableBytes()
+{
+    QByteArray bytes;
+    // The student goes in double quotes so that a comma or a leading blank
+    // survives the reader.
+    for (const Dictionary::Entry &e : table()->entries()) {
+        bytes += (SessionCells::idText(e.key) + QStringLiteral(",\"") + SessionCells::quotedText(e.value.toString())
+                  + QStringLiteral("\"\r\n"))
+                     .toUtf8();
+    }
+    return bytes;
+}
+
+// How a write of the table went.
+enum class Written { Course, Kept, Nowhere };
+
+// Writes the table into the course folder; when that refuses it, keeps it
+// outside (once for every change: what is kept already holds the table
+// otherwise) and, with `tell`, tells the instructor where.
+Written write(bool tell)
+{
+    const QString file = remotesFile();
+    const QString name = QFileInfo(file).fileName();
+    const QByteArray bytes = tableBytes();
+    QString error;
+    if (AtomicWrite::writeFile(file, bytes, &error)) {
+        for (const QString &kept : std::as_const(st().remotesKept))
+            KeptCopies::drop(kept);
+        st().remotesKept.clear();
+        st().remotesBase = KeptCopies::fingerprint(&bytes);
+        st().remotesChanged = false;
+        KeptCopies::setOnlyInMemory(name, false);
+        return Written::Course;
+    }
+    LogFileUtils::LogAction(QStringLiteral("Couldn't write %1: %2").arg(file, error));
+    if (!st().remotesChanged)
+        return st().remotesKept.isEmpty() ? Written::Nowhere : Written::Kept;
+    // Another copy of the program holds the course folder: nothing of this
+    // one is kept for it.
+    QString refused;
+    if (CourseAccess::heldElsewhere(file, &refused)) {
+        if (tell)
+            DialogUtils::FMsgBox(QStringLiteral("Roll call's bindings not saved\n\nThe remotes bound to students "
+                                                "were not saved: ")
+                                 + refused + QStringLiteral("."));
+        return Written::Nowhere;
+    }
+    const KeptCopies::Kept kept = KeptCopies::keep(name, bytes, st().remotesKept.value(0),
+                                                   QStringLiteral("base ") + QString::fromLatin1(st().remotesBase));
+    KeptCopies::setOnlyInMemory(name, kept.path.isEmpty());
+    if (!kept.path.isEmpty()) {
+        // The new copy holds all the others held.
+        for (const QString &other : std::as_const(st().remotesKept)) {
+            if (other != kept.path && FolderItemExtensions::entryExists(other))
+                KeptCopies::drop(other);
+        }
+        st().remotesKept = {kept.path};
+        st().remotesChanged = false;
+        LogFileUtils::LogAction(QStringLiteral("Remote translation table kept in ") + kept.path);
+    }
+    if (tell) {
+        const QString problem = SessionFolder::writeProblem();
+        DialogUtils::FMsgBox(
+            QStringLiteral("Roll call's bindings not saved in the course folder\n\nCouldn't write %1 (%2).\n\n")
+                .arg(QDir::toNativeSeparators(file), problem.isEmpty() ? error : problem)
+            + KeptCopies::told(kept, QStringLiteral("the remotes bound to students"),
+                               QStringLiteral("with the next save that reaches it, or at the next Start or Resume"))
+            + (kept.path.isEmpty() ? QString()
+                                   : QStringLiteral(" Until then roll call and the sessions use the kept bindings.")));
+    }
+    return kept.path.isEmpty() ? Written::Nowhere : Written::Kept;
+}
+
+} // namespace
 
 bool saveRemotes()
 {
     if (!table())
         return true;
-    const Dictionary &d = *table();
-    if (d.isEmpty() && !QFile::exists(remotesFile()))
+    // Nothing new since the last write, and nothing kept waiting to go back.
+    if (!st().remotesChanged && st().remotesKept.isEmpty())
         return true;
-    QByteArray bytes;
-    // The student goes in double quotes so that a comma or a leading blank
-    // survives the reader.
-    for (const Dictionary::Entry &e : d.entries()) {
-        bytes += (SessionCells::idText(e.key) + QStringLiteral(",\"") + SessionCells::quotedText(e.value.toString())
-                  + QStringLiteral("\"\r\n"))
-                     .toUtf8();
+    if (table()->isEmpty() && !FolderItemExtensions::entryExists(remotesFile()) && st().remotesKept.isEmpty())
+        return true;
+    return write(true) == Written::Course;
+}
+
+void putBackKept()
+{
+    if (table() && !st().remotesKept.isEmpty())
+        write(true);
+}
+
+QString settleKept()
+{
+    const Dictionary &d = loaded();
+    if (st().remotesKept.isEmpty())
+        return {};
+    const QStringList kept = st().remotesKept;
+    const QString where = listedPaths(kept);
+    switch (write(false)) {
+    case Written::Course:
+        return QStringLiteral("The remotes bound to students in roll call (%1) were kept in %2 when the course folder "
+                              "could not take them. Tallix has put them back into %3.")
+            .arg(bindings(d.count()), where, QDir::toNativeSeparators(remotesFile()));
+    case Written::Kept:
+    case Written::Nowhere:
+        break;
     }
-    QString error;
-    if (!AtomicWrite::writeFile(remotesFile(), bytes, &error)) {
-        LogFileUtils::LogError(QStringLiteral("Couldn't write %1: %2").arg(remotesFile(), error));
-        return false;
-    }
-    return true;
+    return QStringLiteral("The remotes bound to students in roll call (%1) are kept in %2. Tallix can't put them back "
+                          "into %3 yet (%4). Roll call and the sessions use the kept bindings, and Tallix puts them "
+                          "back with the next save that reaches the course folder, or at a Start or Resume once it "
+                          "can be written.")
+        .arg(bindings(d.count()), listedPaths(st().remotesKept.isEmpty() ? kept : st().remotesKept),
+             QDir::toNativeSeparators(SessionFolder::path()), SessionFolder::writeProblem());
 }
 
 void resetForTests()
 {
     table().reset();
     byStudent().reset();
+    st().remotesKept.clear();
+    st().remotesBase.clear();
+    st().remotesChanged = false;
 }
 
 } // namespace RemoteTranslation

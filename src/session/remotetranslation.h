@@ -1,6 +1,9 @@
 // The course-wide table of remotes that stand for other students (loaned or
 // replacement remotes): remote ID -> student ID, read from its file in the
-// session folder on first use and stored back when the program closes.
+// session folder on first use and stored back when roll call closes and when
+// the program closes. A table the course folder refuses is kept outside it
+// as the sessions are (KeptCopies), taken up from there by the next reading,
+// and put back once the folder takes writes again.
 #pragma once
 
 #include "support/dictionary.h"
@@ -22,9 +25,18 @@ void updateRemote(const QString &remote, const QString &student);
 // Removes the remote's entry; does not fill the table when it is not made.
 void freeRemote(const QString &remote);
 // Writes the table back to its file (one "remote,student" line each, CR LF),
-// replacing the file whole. Does nothing when the table was never made.
-// False when the file could not be written.
+// replacing the file whole. Does nothing when the table was never made, or
+// when nothing changed since it was last written and nothing kept waits to
+// go back. False when the file could not be written: the table's changes
+// are then kept outside the course folder, and the instructor is told where.
 bool saveRemotes();
+// Writes the table into the course folder when a kept copy of it waits to
+// go back (a save has just reached the folder), as saveRemotes does.
+void putBackKept();
+// At Start and Resume: reads the table (taking up its kept copies) and puts
+// a kept copy back into the course folder when it can; what the instructor
+// is told of it, empty for nothing.
+QString settleKept();
 
 // Drops the table so the next use reads the file again (for tests).
 void resetForTests();

@@ -55,6 +55,49 @@ FreeSpaceOverride *freeSpaceOverride()
     return ProgramState::exists() ? ProgramState::current().existingPart<FreeSpaceOverride>() : nullptr;
 }
 
+// The name kept files of this course are filed under.
+QString courseName()
+{
+    const QString course = QFileInfo(QDir(AppInfo::rootFolder()).absolutePath()).fileName();
+    return course.isEmpty() ? QStringLiteral("course") : course;
+}
+
+QString dataRoot()
+{
+    QString place = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (place.isEmpty())
+        place = QDir::home().filePath(QStringLiteral(".local/share"));
+    return QDir(place).filePath(QStringLiteral("Tallix/SessionData"));
+}
+
+// "Tallix-<user number>/SessionData" in the system's temporary folder, which
+// every user may write in: its top folder is used only when it is this
+// user's own, not a link, and closed to everyone else, so no other user can
+// put files there for Tallix to take back, nor read the votes. Made (when
+// `make`) readable by this user alone.
+QString temporaryRoot(bool make, QString *why)
+{
+    const QString top = QDir(QDir::tempPath()).filePath(QStringLiteral("Tallix-%1").arg(::geteuid()));
+    const QByteArray name = QFile::encodeName(top);
+    if (make && ::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
+        if (why)
+            *why = problemText(errno);
+        return {};
+    }
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0) {
+        if (why)
+            *why = problemText(errno);
+        return {};
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        if (why)
+            *why = QStringLiteral("%1 is not a folder of this user's alone").arg(QDir::toNativeSeparators(top));
+        return {};
+    }
+    return QDir(top).filePath(QStringLiteral("SessionData"));
+}
+
 } // namespace
 
 QString path()
@@ -85,19 +128,24 @@ QString problemText(int error)
     case EDQUOT:
         return QStringLiteral("the disk holding it is full");
     case ENOENT:
-    case ENOTDIR:
         return QStringLiteral("it is missing and cannot be made (is the disk that holds it still there?)");
+    case ENOTDIR:
+        return QStringLiteral("part of its path is a file, not a folder");
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }
 }
 
-QString writeProblem()
+namespace {
+
+// Why no file can be made in `folder` (made when missing), but for its room.
+QString folderProblemBesidesRoom(const QString &folder)
 {
-    const QString folder = path();
-    QString refused;
-    if (CourseAccess::refusesWrite(folder, &refused))
-        return refused;
+    // Something else under the folder's name is no missing folder.
+    if (struct stat st; ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && !QFileInfo(folder).isDir()) {
+        return S_ISLNK(st.st_mode) && !QFileInfo::exists(folder) ? QStringLiteral("it is a link that leads nowhere")
+                                                                  : QStringLiteral("it is a file, not a folder");
+    }
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
         // Which part is missing or cannot be made tells why.
         QString existing = QFileInfo(folder).absolutePath();
@@ -118,19 +166,14 @@ QString writeProblem()
         ::close(fd);
         ::unlink(probe.constData());
     }
-    // Only a disk with no room at all is full; one with little room left
-    // still takes a session while it fits (lowSpace says how little).
-    if (freeSpace() == 0)
-        return problemText(ENOSPC);
     return {};
 }
 
-qint64 freeSpace()
+// The room left on the disk that holds `folder` (or the nearest folder
+// above it that exists), in bytes, as this program may use it; -1 when it
+// cannot be told.
+qint64 freeSpaceAt(QString folder)
 {
-    if (const FreeSpaceOverride *o = freeSpaceOverride(); o && o->bytes >= 0)
-        return o->bytes;
-    // The folder, or the nearest folder above it that exists.
-    QString folder = path();
     while (!QFileInfo(folder).isDir() && QFileInfo(folder).absolutePath() != folder)
         folder = QFileInfo(folder).absolutePath();
     struct statvfs disk;
@@ -139,6 +182,39 @@ qint64 freeSpace()
     // The administrator may also fill the blocks kept back for them.
     const quint64 blocks = ::geteuid() == 0 ? quint64(disk.f_bfree) : quint64(disk.f_bavail);
     return qint64(std::min<quint64>(blocks * quint64(disk.f_frsize), quint64(std::numeric_limits<qint64>::max())));
+}
+
+} // namespace
+
+QString writeProblem()
+{
+    const QString folder = path();
+    QString refused;
+    if (CourseAccess::refusesWrite(folder, &refused))
+        return refused;
+    if (const QString problem = folderProblemBesidesRoom(folder); !problem.isEmpty())
+        return problem;
+    // Only a disk with no room at all is full; one with little room left
+    // still takes a session while it fits (lowSpace says how little).
+    if (freeSpace() == 0)
+        return problemText(ENOSPC);
+    return {};
+}
+
+QString folderProblem(const QString &folder)
+{
+    if (const QString problem = folderProblemBesidesRoom(folder); !problem.isEmpty())
+        return problem;
+    if (freeSpaceAt(folder) == 0)
+        return problemText(ENOSPC);
+    return {};
+}
+
+qint64 freeSpace()
+{
+    if (const FreeSpaceOverride *o = freeSpaceOverride(); o && o->bytes >= 0)
+        return o->bytes;
+    return freeSpaceAt(path());
 }
 
 QString lowSpace()
@@ -163,11 +239,21 @@ FreeSpaceForTests::~FreeSpaceForTests()
 
 QString fallbackPath()
 {
-    const QString course = QFileInfo(QDir(AppInfo::rootFolder()).absolutePath()).fileName();
-    QString place = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (place.isEmpty())
-        place = QDir::home().filePath(QStringLiteral(".local/share"));
-    return QDir(place).filePath(QStringLiteral("Tallix/SessionData/") + (course.isEmpty() ? QStringLiteral("course") : course));
+    return QDir(dataRoot()).filePath(courseName());
+}
+
+QString lastResortPath(QString *why)
+{
+    const QString root = temporaryRoot(true, why);
+    return root.isEmpty() ? QString() : QDir(root).filePath(courseName());
+}
+
+QStringList keptRoots()
+{
+    QStringList roots{dataRoot()};
+    if (const QString temporary = temporaryRoot(false, nullptr); !temporary.isEmpty())
+        roots << temporary;
+    return roots;
 }
 
 int claim(const QString &name)

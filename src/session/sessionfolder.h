@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace SessionFolder {
 
@@ -17,10 +18,13 @@ bool hasEntry(const QString &name);
 
 // Why a session file cannot be written into the folder, in plain words for
 // the instructor ("the folder is read-only", "the disk holding it is full",
-// "it is missing and cannot be made"); empty when it can. Makes the folder
+// "it is a file, not a folder"); empty when it can. Makes the folder
 // when it is missing (never the course folder itself), and tries a file of
 // its own there. A disk is full when it has no room left at all.
 QString writeProblem();
+// The same for any other folder (the places files are kept when the course
+// folder cannot take them), made when it is missing.
+QString folderProblem(const QString &folder);
 // The room left on the disk that holds the folder, in bytes, as this program
 // may use it; -1 when it cannot be told.
 qint64 freeSpace();
@@ -45,6 +49,16 @@ QString problemText(int error);
 // the user's own data folder (XDG data home), "Tallix/SessionData/" and the
 // course folder's name.
 QString fallbackPath();
+// The last place for it when the user's data folder cannot take it either:
+// "Tallix-<user number>/SessionData/" and the course folder's name in the
+// system's temporary folder, a folder made readable by this user alone.
+// Empty, with `why` telling why, when that folder is not this user's alone
+// (another user may have made it first) or cannot be made.
+QString lastResortPath(QString *why = nullptr);
+// The folders that hold kept files, one subfolder for each course folder's
+// name: the user's data folder's, and the temporary folder's while it is
+// this user's alone.
+QStringList keptRoots();
 
 // Claims the session file `name` for a session of this run: creates it
 // empty, only when no entry of that name exists (never through a link), so

@@ -7,9 +7,11 @@
 #include "session/foldedkey.h"
 #include "support/dictionary.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -27,6 +29,15 @@ struct State
     QSet<QString> claimedIDs;
     // The remote translation table, read from its file on first use.
     std::optional<Dictionary> remotes;
+    // The table's copies kept outside the course folder (KeptCopies) that
+    // the table holds all of, the first its own; they go once the course's
+    // file holds it.
+    QStringList remotesKept;
+    // The fingerprint of the course's table file the table was read from or
+    // last written to (KeptCopies::fingerprint).
+    QByteArray remotesBase;
+    // The table changed since it was last written or kept.
+    bool remotesChanged = false;
     // Student (case-folded) -> the first remote in the table that stands for
     // them; any change of the table drops it.
     struct StudentIndex
@@ -37,6 +48,8 @@ struct State
     std::optional<StudentIndex> remotesByStudent;
     // Session folders whose stale temporaries were removed in this run.
     QSet<QString> cleanedFolders;
+    // Course folder files whose last save nothing took (KeptCopies).
+    QSet<QString> onlyInMemory;
 };
 
 // The session library's state in the program's state.

@@ -260,18 +260,29 @@ void frmWelcome::HandleSessionStart()
     const QString problem = SessionFolder::writeProblem();
     if (!problem.isEmpty()) {
         LogFileUtils::LogAction(QStringLiteral("Session folder cannot be written: ") + problem);
+        const KeptCopies::Kept place = KeptCopies::placeForKeeping();
         DialogUtils::FMsgBox(QStringLiteral("The course folder can't be written\n\nTallix can't save this session in ")
                              + QDir::toNativeSeparators(SessionFolder::path()) + QStringLiteral(": ") + problem
-                             + QStringLiteral(".\n\nYou can still ask questions: their votes will be kept in ")
-                             + QDir::toNativeSeparators(SessionFolder::fallbackPath())
-                             + QStringLiteral(" until the course folder can be written again."));
+                             + (place.path.isEmpty()
+                                    ? QStringLiteral(".\n\nYou can still ask questions, but no other place can keep "
+                                                     "their votes either (")
+                                          + place.refusals.join(QStringLiteral("; "))
+                                          + QStringLiteral("): until a save succeeds, they are only in Tallix's memory.")
+                                    : QStringLiteral(".\n\nYou can still ask questions: their votes will be kept ")
+                                          + KeptCopies::where(place)
+                                          + QStringLiteral(" until the course folder can be written again.")));
     } else if (const QString low = SessionFolder::lowSpace(); !low.isEmpty()) {
         LogFileUtils::LogAction(QStringLiteral("Session folder's disk nearly full: ") + low);
+        const KeptCopies::Kept place = KeptCopies::placeForKeeping();
         DialogUtils::FMsgBox(QStringLiteral("Little room left for this session\n\nTallix saves this session in ")
                              + QDir::toNativeSeparators(SessionFolder::path()) + QStringLiteral(", but ") + low
-                             + QStringLiteral(". Free some room on that disk: a save that no longer fits is kept in ")
-                             + QDir::toNativeSeparators(SessionFolder::fallbackPath())
-                             + QStringLiteral(" instead, and Tallix tells you so."));
+                             + (place.path.isEmpty()
+                                    ? QStringLiteral(". Free some room on that disk: no other place can keep a save "
+                                                     "that no longer fits (")
+                                          + place.refusals.join(QStringLiteral("; ")) + QStringLiteral(").")
+                                    : QStringLiteral(". Free some room on that disk: a save that no longer fits is kept ")
+                                          + KeptCopies::where(place)
+                                          + QStringLiteral(" instead, and Tallix tells you so.")));
     }
     // Sessions kept outside the course folder come back before a new one
     // begins (a Resume has seen to them already; in mid-class the open

@@ -8,6 +8,7 @@
 #include "session/remotetranslation.h"
 #include "session/sessionfolder.h"
 #include "support/appinfo.h"
+#include "support/atomicwrite.h"
 #include "support/courseaccess.h"
 #include "sessiontestenv.h"
 
@@ -16,9 +17,31 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kID = QStringLiteral("L2603141005");
+
+// An environment variable set for a test's span.
+class EnvironmentFor
+{
+public:
+    EnvironmentFor(const char *name, const QString &value)
+        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, QFile::encodeName(value));
+    }
+    ~EnvironmentFor() { m_had ? qputenv(m_name, m_old) : qunsetenv(m_name); }
+    EnvironmentFor(const EnvironmentFor &) = delete;
+    EnvironmentFor &operator=(const EnvironmentFor &) = delete;
+
+private:
+    const char *m_name;
+    QByteArray m_old;
+    bool m_had;
+};
 const QString kFile = kID + QStringLiteral(".csv");
 
 QByteArray bytesOf(const QString &file)
@@ -30,6 +53,14 @@ QByteArray bytesOf(const QString &file)
 QString native(const QString &path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+// The polls of session kID as the kept copy at `path` holds them; -1 when it
+// is no whole session file.
+qint32 keptPolls(const QString &path)
+{
+    const std::shared_ptr<Lecture> copy = Lecture::fromKeptCopy(kID, path);
+    return copy ? copy->pollCount() : -1;
 }
 
 class KeptCopiesTest : public PointsSessionTest
@@ -60,6 +91,16 @@ protected:
     {
         ASSERT_TRUE(QFile::remove(sessions()));
         ASSERT_TRUE(QDir().rename(sessions() + QStringLiteral(".aside"), sessions()));
+    }
+
+    // A file stands where the user's data folder keeps files, so that it
+    // refuses them too.
+    static void blockDataFolder()
+    {
+        const QString tallix = QFileInfo(QFileInfo(SessionFolder::fallbackPath()).absolutePath()).absolutePath();
+        QDir().mkpath(QFileInfo(tallix).absolutePath());
+        QFile blocker(tallix);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
 
     // "Question `n`", answered by `remotes` remotes, the first with `answer`.
@@ -210,13 +251,23 @@ TEST_F(KeptCopiesTest, OnlyThisCoursesCopiesThatHoldMoreComeBack)
         QString id;
         int coursePolls; // 0: the course folder has no file of the session
         int keptPolls;
-        const char *note; // nullptr: none (a copy kept before notes were written)
+        // The course folder the note names: "" this one, "elsewhere" another
+        // course folder of the same name, "gone" one that is no more (moved
+        // away or renamed); nullptr: no note (a copy kept before notes were
+        // written).
+        const char *note;
         bool comesBack;
     } cases[] = {
-        {"another course's, in a folder of the same name", QStringLiteral("L2603141100"), 0, 2, "/elsewhere/course",
-         false},
-        {"another course's, with a file of this course's ID", QStringLiteral("L2603141110"), 1, 2, "/elsewhere/course",
-         false},
+        {"another course's, in a folder of the same name", QStringLiteral("L2603141100"), 0, 2, "elsewhere", false},
+        {"another course's, with a file of this course's ID", QStringLiteral("L2603141110"), 1, 2, "elsewhere", false},
+        {"of a course folder moved or renamed since, with a file of its session here", QStringLiteral("L2603141120"),
+         1, 3, "gone", true},
+        {"of a course folder moved or renamed since, its session's ID claimed here", QStringLiteral("L2603141130"), -1,
+         2, "gone", true},
+        {"of a course folder gone, whose session this course has no file of", QStringLiteral("L2603141140"), 0, 2,
+         "gone", false},
+        {"of a course folder moved or renamed since, holding less than the file here", QStringLiteral("L2603141150"), 2,
+         1, "gone", false},
         {"holding nothing more", QStringLiteral("L2603141200"), 2, 2, "", false},
         {"holding less", QStringLiteral("L2603141210"), 2, 1, "", false},
         {"kept without a note, holding more", QStringLiteral("L2603141300"), 1, 2, nullptr, true},
@@ -228,15 +279,29 @@ TEST_F(KeptCopiesTest, OnlyThisCoursesCopiesThatHoldMoreComeBack)
     QList<std::pair<QByteArray, QByteArray>> files;
     for (const auto &c : cases)
         files.append({sessionBytes(c.id, c.coursePolls), sessionBytes(c.id, c.keptPolls)});
+    // A copy of a course folder moved or renamed since lies in the folder of
+    // its old name.
+    const auto copyOf = [](const auto &c) {
+        return c.note && *c.note == 'g' ? QFileInfo(SessionFolder::fallbackPath()).absolutePath()
+                                              + QStringLiteral("/before/") + c.id + QStringLiteral(".csv")
+                                        : kept(c.id + QStringLiteral(".csv"));
+    };
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("elsewhere/course"))));
     for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
         const auto &c = cases[i];
-        if (c.coursePolls > 0) {
-            ASSERT_TRUE(place(courseFile(c.id + QStringLiteral(".csv")), files.at(i).first)) << c.what;
+        // -1: the session's ID claimed here (an empty file), nothing saved.
+        if (c.coursePolls != 0) {
+            ASSERT_TRUE(place(courseFile(c.id + QStringLiteral(".csv")), c.coursePolls > 0 ? files.at(i).first : ""))
+                << c.what;
         }
-        ASSERT_TRUE(place(kept(c.id + QStringLiteral(".csv")), files.at(i).second)) << c.what;
+        const QString copy = copyOf(c);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).absolutePath()));
+        ASSERT_TRUE(place(copy, files.at(i).second)) << c.what;
         if (c.note) {
-            const QString named = *c.note ? QString::fromUtf8(c.note) : course();
-            ASSERT_TRUE(place(kept(c.id + QStringLiteral(".course.txt")), named.toUtf8() + '\n')) << c.what;
+            const QString named = *c.note ? path(QString::fromUtf8(c.note) + QStringLiteral("/course")) : course();
+            ASSERT_TRUE(place(QString(copy).replace(QStringLiteral(".csv"), QStringLiteral(".course.txt")),
+                              named.toUtf8() + '\n'))
+                << c.what;
         }
     }
 
@@ -245,14 +310,14 @@ TEST_F(KeptCopiesTest, OnlyThisCoursesCopiesThatHoldMoreComeBack)
     CourseAccess::setHeldElsewhere(course(), QStringLiteral("held"), [] { return QStringLiteral("held"); });
     EXPECT_TRUE(KeptCopies::settle().message.isEmpty());
     for (const auto &c : cases)
-        EXPECT_EQ(QFileInfo(courseFile(c.id + QStringLiteral(".csv"))).exists(), c.coursePolls > 0) << c.what;
+        EXPECT_EQ(QFileInfo(courseFile(c.id + QStringLiteral(".csv"))).exists(), c.coursePolls != 0) << c.what;
     CourseAccess::clear();
 
     const QString message = KeptCopies::settle().message;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(message.contains(c.id), c.comesBack) << message.toStdString();
-        EXPECT_EQ(QFileInfo::exists(kept(c.id + QStringLiteral(".csv"))), !c.comesBack);
+        EXPECT_EQ(QFileInfo::exists(copyOf(c)), !c.comesBack);
         const int inCourse = c.comesBack ? c.keptPolls : c.coursePolls;
         if (inCourse > 0)
             EXPECT_EQ(Lecture(c.id).pollCount(), inCourse);
@@ -313,10 +378,21 @@ TEST_F(KeptCopiesTest, ACourseFolderMovedAwayMidClassIsNeverMadeAgain)
     EXPECT_EQ(copy->poll(1)->uniqueVoteCount(), 3);
 
     // Nothing else makes it again: the poll's picture, the remote table at
-    // quit, a new session's claim of its ID, a look at the folder.
+    // quit, a new session's claim of its ID, a look at the folder. The
+    // picture goes with the kept votes, and the table is kept beside them.
     s.setChart(1, QByteArray("picture"));
+    EXPECT_EQ(bytesOf(kept(kID + QStringLiteral("_C1.jpg"))), QByteArray("picture"));
     RemoteTranslation::updateRemote(QStringLiteral("#00A1B201"), QStringLiteral("student1"));
+    m_presenter->clear();
+    m_presenter->expectMessage();
     EXPECT_FALSE(RemoteTranslation::saveRemotes());
+    ASSERT_EQ(m_presenter->messages().size(), 1);
+    EXPECT_TRUE(m_presenter->messages().first().contains(QStringLiteral("The remotes bound to students are kept in ")
+                                                          + native(kept(QStringLiteral("RemoteTranslation.csv")))))
+        << m_presenter->messages().first().toStdString();
+    // Told once: nothing changed since.
+    EXPECT_FALSE(RemoteTranslation::saveRemotes());
+    EXPECT_EQ(m_presenter->messages().size(), 1);
     {
         Lecture fresh{QString()};
         fresh.lectureID();
@@ -325,11 +401,286 @@ TEST_F(KeptCopiesTest, ACourseFolderMovedAwayMidClassIsNeverMadeAgain)
     EXPECT_TRUE(KeptCopies::settle().message.contains(QStringLiteral("is gone")));
     EXPECT_FALSE(QFileInfo::exists(course()));
 
-    // Back in its place: the next save reaches it, and the kept copy goes.
+    // Back in its place: the next save reaches it, and the kept copy goes;
+    // the picture and the roll-call bindings go back with it.
     ASSERT_TRUE(QDir().rename(path(QStringLiteral("course_away")), course()));
     EXPECT_TRUE(s.save());
     EXPECT_FALSE(QFileInfo::exists(kept()));
     EXPECT_EQ(Lecture(kID).pollCount(), 2);
+    EXPECT_EQ(bytesOf(courseFile(kID + QStringLiteral("_C1.jpg"))), QByteArray("picture"));
+    EXPECT_FALSE(QFileInfo::exists(kept(kID + QStringLiteral("_C1.jpg"))));
+    EXPECT_EQ(bytesOf(courseFile(QStringLiteral("RemoteTranslation.csv"))), QByteArray("#00A1B201,\"student1\"\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(kept(QStringLiteral("RemoteTranslation.csv"))));
+    EXPECT_TRUE(KeptCopies::onlyInMemory().isEmpty());
+}
+
+TEST_F(KeptCopiesTest, ChartPicturesTheCourseFolderRefusesGoWithTheVotesAndComeBackWithThem)
+{
+    ASSERT_NO_FATAL_FAILURE(keepTheThirdQuestion());
+    // The third question's chart, drawn after its save, is refused too: it
+    // is kept beside the votes.
+    {
+        const std::shared_ptr<Lecture> resumed = Lecture::fromKeptCopy(kID, kept());
+        ASSERT_NE(resumed, nullptr);
+        resumed->setChart(2, QByteArray("chart 3"));
+    }
+    EXPECT_EQ(bytesOf(kept(kID + QStringLiteral("_C2.jpg"))), QByteArray("chart 3"));
+
+    // Once the folder takes writes, Start brings both back.
+    ASSERT_NO_FATAL_FAILURE(unblockSessionData());
+    EXPECT_TRUE(KeptCopies::settle().message.contains(QStringLiteral("Tallix has put it back")));
+    EXPECT_EQ(Lecture(kID).pollCount(), 3);
+    EXPECT_EQ(bytesOf(courseFile(kID + QStringLiteral("_C2.jpg"))), QByteArray("chart 3"));
+    EXPECT_FALSE(QFileInfo::exists(kept(kID + QStringLiteral("_C2.jpg"))));
+
+    // A picture refused while its session's file was saved (a folder stands
+    // in its place) is kept with a copy of the session made for it; the
+    // session's next save brings the picture back and the copy goes.
+    const std::shared_ptr<Lecture> session = std::make_shared<Lecture>(kID);
+    ASSERT_TRUE(QDir().mkpath(courseFile(kID + QStringLiteral("_C3.jpg"))));
+    ask(*session, 4, 2);
+    ASSERT_TRUE(session->save());
+    session->setChart(3, QByteArray("chart 4"));
+    EXPECT_EQ(bytesOf(kept(kID + QStringLiteral("_C3.jpg"))), QByteArray("chart 4"));
+    EXPECT_EQ(keptPolls(kept()), 4);
+    ASSERT_TRUE(QDir(courseFile(kID + QStringLiteral("_C3.jpg"))).removeRecursively());
+    ASSERT_TRUE(session->save());
+    EXPECT_EQ(bytesOf(courseFile(kID + QStringLiteral("_C3.jpg"))), QByteArray("chart 4"));
+    EXPECT_FALSE(QFileInfo::exists(kept()));
+    EXPECT_FALSE(QFileInfo::exists(kept(kID + QStringLiteral("_C3.jpg"))));
+}
+
+TEST_F(KeptCopiesTest, ACopyKeptAfterTheCourseFolderWasRenamedComesBackAtItsNewName)
+{
+    // Question 1 saved; the course folder renamed while question 2 runs;
+    // questions 2 and 3 are kept, with question 3's chart, under a note
+    // that names the old place.
+    const QString renamed = path(QStringLiteral("course 2026"));
+    {
+        Lecture s(kID);
+        ask(s, 1, 2);
+        ASSERT_TRUE(s.save());
+        ASSERT_TRUE(QDir().rename(course(), renamed));
+        for (int n = 2; n <= 3; ++n) {
+            ask(s, n, 3);
+            m_presenter->clear();
+            m_presenter->expectMessage();
+            EXPECT_FALSE(s.save());
+            ASSERT_EQ(m_presenter->messages().size(), 1);
+            // The promise holds at the folder's new place.
+            EXPECT_TRUE(m_presenter->messages().first().contains(
+                QStringLiteral("at the next Start or Resume, also after the course folder is moved or renamed")))
+                << m_presenter->messages().first().toStdString();
+        }
+        s.setChart(2, QByteArray("chart 3"));
+    }
+    ASSERT_EQ(keptPolls(kept()), 3);
+
+    // Tallix started on the folder's new name: Start finds the copy by its
+    // session, and Resume goes on with all three questions.
+    AppInfo::setRootFolder(renamed);
+    const QString sessionsNow = renamed + QStringLiteral("/SessionData/");
+    const KeptCopies::Settled settled = KeptCopies::settle();
+    EXPECT_TRUE(settled.message.contains(QStringLiteral("it adds poll 2 (\"Question 2\") and poll 3 (\"Question 3\"). "
+                                                        "Tallix has put it back into ")
+                                         + native(renamed + QStringLiteral("/SessionData"))))
+        << settled.message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(kept()));
+    EXPECT_EQ(bytesOf(sessionsNow + kID + QStringLiteral("_C2.jpg")), QByteArray("chart 3"));
+    const std::shared_ptr<Lecture> resumed = KeptCopies::mostRecentLecture(settled);
+    ASSERT_NE(resumed, nullptr);
+    EXPECT_EQ(resumed->lectureID(), kID);
+    EXPECT_EQ(resumed->pollCount(), 3);
+    // Nothing came to be at the old place.
+    EXPECT_FALSE(QFileInfo::exists(course()));
+}
+
+TEST_F(KeptCopiesTest, ADamagedCourseFileGivesWayToItsKeptCopyAndNoNewSessionIsSaidToBegin)
+{
+    ASSERT_NO_FATAL_FAILURE(keepTheThirdQuestion());
+    ASSERT_NO_FATAL_FAILURE(unblockSessionData());
+    {
+        QFile damaged(courseFile());
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("not a session\r\n");
+    }
+    ASSERT_TRUE(QFile::remove(courseFile(kID + QStringLiteral(".raw"))));
+
+    const KeptCopies::Settled settled = KeptCopies::settle();
+    const QString message = settled.message;
+    EXPECT_TRUE(message.contains(QStringLiteral("The session file L2603141005.csv could not be read: it ends before its "
+                                                "ten header lines. It was kept as L2603141005-damaged-")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Tallix has put it back into "))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("new session"))) << message.toStdString();
+    // The reading told nothing itself (the one message is the refused
+    // save's), and no other session was begun.
+    EXPECT_EQ(m_presenter->shown().size(), 1);
+    const QStringList damaged = QDir(sessions()).entryList({QStringLiteral("L*-damaged-*.csv")}, QDir::Files);
+    EXPECT_EQ(damaged.size(), 1);
+    QStringList expected = QStringList{kFile} + damaged;
+    expected.sort();
+    EXPECT_EQ(QDir(sessions()).entryList({QStringLiteral("L*.csv")}, QDir::Files, QDir::Name), expected);
+    const std::shared_ptr<Lecture> resumed = KeptCopies::mostRecentLecture(settled);
+    ASSERT_NE(resumed, nullptr);
+    EXPECT_EQ(resumed->lectureID(), kID);
+    EXPECT_EQ(resumed->pollCount(), 3);
+}
+
+TEST_F(KeptCopiesTest, WhenTheUsersDataFolderRefusesTooTheVotesGoToTheTemporaryFolderOrAreToldLost)
+{
+    const QString temporary = path(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    const EnvironmentFor tmp("TMPDIR", temporary);
+    const QString top = temporary + QStringLiteral("/Tallix-%1").arg(::geteuid());
+    const QString last = top + QStringLiteral("/SessionData/course/") + kFile;
+    ASSERT_NO_FATAL_FAILURE(blockDataFolder());
+    ASSERT_NO_FATAL_FAILURE(blockSessionData());
+
+    Lecture s(kID);
+    ask(s, 1, 2);
+    m_presenter->expectMessage();
+    EXPECT_FALSE(s.save());
+    ASSERT_EQ(m_presenter->messages().size(), 1);
+    QString message = m_presenter->messages().first();
+    EXPECT_TRUE(message.contains(QStringLiteral("The session's votes are kept in ") + native(last)
+                                 + QStringLiteral(", in the system's temporary folder, as ")
+                                 + native(SessionFolder::fallbackPath())))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("unless the computer restarts before then"))) << message.toStdString();
+    EXPECT_EQ(keptPolls(last), 1);
+    // That folder is this user's alone.
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(top).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(KeptCopies::onlyInMemory().isEmpty());
+
+    // Nowhere takes them: they are said to be only in memory, and the end
+    // of the program will say they are lost.
+    {
+        AtomicWrite::FailAfter fail(0);
+        ask(s, 2, 2);
+        m_presenter->clear();
+        m_presenter->expectMessage();
+        EXPECT_FALSE(s.save());
+        ASSERT_EQ(m_presenter->messages().size(), 1);
+        message = m_presenter->messages().first();
+        EXPECT_TRUE(message.contains(QStringLiteral("Keeping the session's votes elsewhere failed too, in ")
+                                     + native(SessionFolder::fallbackPath())))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("they are only in Tallix's memory, and are lost when Tallix ends")))
+            << message.toStdString();
+        EXPECT_EQ(KeptCopies::onlyInMemory(), QStringList{QStringLiteral("the votes of session L2603141005")});
+    }
+    // The next save that keeps them somewhere ends that, and the copy in
+    // the temporary folder is found and brought back by Start.
+    m_presenter->clear();
+    m_presenter->expectMessage();
+    EXPECT_FALSE(s.save());
+    EXPECT_TRUE(KeptCopies::onlyInMemory().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(unblockSessionData());
+    EXPECT_TRUE(KeptCopies::settle().message.contains(QStringLiteral("Tallix has put it back")));
+    EXPECT_FALSE(QFileInfo::exists(last));
+    EXPECT_EQ(Lecture(kID).pollCount(), 2);
+
+    // A temporary folder of that name that others may write in is never
+    // used: another user could read the votes or put files there.
+    ASSERT_TRUE(QDir(top).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(top));
+    ASSERT_TRUE(QFile::setPermissions(top, QFileDevice::Permissions(0x7777)));
+    QString why;
+    EXPECT_EQ(SessionFolder::lastResortPath(&why), QString());
+    EXPECT_TRUE(why.contains(QStringLiteral("is not a folder of this user's alone"))) << why.toStdString();
+    EXPECT_EQ(SessionFolder::keptRoots().size(), 1);
+}
+
+TEST_F(KeptCopiesTest, RollCallBindingsTheCourseFolderRefusesAreKeptUsedAndBroughtBack)
+{
+    QDir().mkpath(sessions());
+    const QString table = courseFile(QStringLiteral("RemoteTranslation.csv"));
+    {
+        QFile f(table);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#00000101,\"s1\"\r\n#00000202,\"s2\"\r\n");
+    }
+    const auto student = [](const char *remote) { return RemoteTranslation::studentForRemote(QLatin1String(remote)); };
+    // Read at the class's start; then the folder refuses writes, and roll
+    // call frees one remote and binds another.
+    EXPECT_EQ(student("#00000202"), QStringLiteral("s2"));
+    ASSERT_NO_FATAL_FAILURE(blockSessionData());
+    RemoteTranslation::freeRemote(QStringLiteral("#00000202"));
+    RemoteTranslation::updateRemote(QStringLiteral("#00000303"), QStringLiteral("s3"));
+    m_presenter->expectMessage();
+    EXPECT_FALSE(RemoteTranslation::saveRemotes());
+    ASSERT_EQ(m_presenter->messages().size(), 1);
+    const QString keptTable = kept(QStringLiteral("RemoteTranslation.csv"));
+    EXPECT_TRUE(m_presenter->messages().first().startsWith(
+        QStringLiteral("Roll call's bindings not saved in the course folder\n\nCouldn't write ")))
+        << m_presenter->messages().first().toStdString();
+    EXPECT_TRUE(m_presenter->messages().first().contains(
+        QStringLiteral("The remotes bound to students are kept in ") + native(keptTable)
+        + QStringLiteral(". Tallix puts them back into the course's SessionData folder by itself once that can be "
+                         "written: with the next save that reaches it, or at the next Start or Resume. There is no "
+                         "need to copy the file yourself. Until then roll call and the sessions use the kept "
+                         "bindings.")))
+        << m_presenter->messages().first().toStdString();
+    EXPECT_EQ(bytesOf(keptTable), QByteArray("#00000101,\"s1\"\r\n#00000303,\"s3\"\r\n"));
+
+    // The next class, the folder still refusing: the kept bindings are the
+    // course's, and Start says where they are.
+    RemoteTranslation::resetForTests();
+    EXPECT_EQ(student("#00000303"), QStringLiteral("s3"));
+    EXPECT_EQ(student("#00000202"), QString());
+    QString message = KeptCopies::settle().message;
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Roll-call bindings kept outside the course folder\n\nThe remotes "
+                                                  "bound to students in roll call (2 bindings) are kept in ")
+                                   + native(keptTable)))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("The remotes bound to students in roll call (2 bindings) are kept in ")
+                                 + native(keptTable) + QStringLiteral(". Tallix can't put them back into ")))
+        << message.toStdString();
+
+    // The folder takes writes again: the next class's Start puts them back,
+    // the freed remote staying free.
+    ASSERT_NO_FATAL_FAILURE(unblockSessionData());
+    RemoteTranslation::resetForTests();
+    message = KeptCopies::settle().message;
+    EXPECT_TRUE(message.contains(QStringLiteral("were kept in ") + native(keptTable)
+                                 + QStringLiteral(" when the course folder could not take them. Tallix has put them "
+                                                  "back into ")
+                                 + native(table)))
+        << message.toStdString();
+    EXPECT_EQ(bytesOf(table), QByteArray("#00000101,\"s1\"\r\n#00000303,\"s3\"\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(keptTable));
+    EXPECT_TRUE(KeptCopies::settle().message.isEmpty());
+}
+
+TEST_F(KeptCopiesTest, KeptBindingsMadeFromAnOlderTableOnlyAddRemotesTheCourseHasNoBindingFor)
+{
+    QDir().mkpath(sessions());
+    const QString table = courseFile(QStringLiteral("RemoteTranslation.csv"));
+    const auto write = [](const QString &file, const QByteArray &bytes) {
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write(table, "#00000101,\"s1\"\r\n#00000202,\"s2\"\r\n"));
+    EXPECT_EQ(RemoteTranslation::studentForRemote(QStringLiteral("#00000101")), QStringLiteral("s1"));
+    ASSERT_NO_FATAL_FAILURE(blockSessionData());
+    RemoteTranslation::freeRemote(QStringLiteral("#00000202"));
+    RemoteTranslation::updateRemote(QStringLiteral("#00000101"), QStringLiteral("s7"));
+    RemoteTranslation::updateRemote(QStringLiteral("#00000303"), QStringLiteral("s3"));
+    m_presenter->expectMessage();
+    EXPECT_FALSE(RemoteTranslation::saveRemotes());
+    ASSERT_NO_FATAL_FAILURE(unblockSessionData());
+    // Meanwhile another run wrote the course's table anew.
+    ASSERT_TRUE(write(table, "#00000101,\"s1\"\r\n#00000202,\"s2\"\r\n#00000404,\"s4\"\r\n"));
+
+    RemoteTranslation::resetForTests();
+    EXPECT_TRUE(KeptCopies::settle().message.contains(QStringLiteral("Tallix has put them back")));
+    // The course's bindings stand; the kept table adds the remote it lacks.
+    EXPECT_EQ(bytesOf(table),
+              QByteArray("#00000101,\"s1\"\r\n#00000202,\"s2\"\r\n#00000404,\"s4\"\r\n#00000303,\"s3\"\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(kept(QStringLiteral("RemoteTranslation.csv"))));
 }
 
 TEST_F(KeptCopiesTest, LittleRoomLeftIsToldAsItIsAndOnlyNoRoomIsFull)

@@ -506,7 +506,7 @@ TEST_F(SessionSafetyTest, ACourseFolderThatCannotBeWrittenIsToldAndTheVotesAreKe
         const char *words;
     } reasons[] = {
         {EROFS, "read-only"}, {EACCES, "read-only"}, {EPERM, "read-only"}, {ENOSPC, "full"},
-        {EDQUOT, "full"},     {ENOENT, "missing"},   {ENOTDIR, "missing"},
+        {EDQUOT, "full"},     {ENOENT, "missing"},   {ENOTDIR, "a file, not a folder"},
     };
     for (const auto &r : reasons)
         EXPECT_TRUE(SessionFolder::problemText(r.error).contains(QLatin1String(r.words))) << r.error;
@@ -525,14 +525,17 @@ TEST_F(SessionSafetyTest, ACourseFolderThatCannotBeWrittenIsToldAndTheVotesAreKe
         ~Restore() { set ? qputenv("XDG_DATA_HOME", value) : qunsetenv("XDG_DATA_HOME"); }
     } restore{oldDataHome, hadDataHome};
 
-    // A session folder that cannot be made, for root too: a file holds its
-    // name.
+    // A session folder that cannot be made, for root too: a link to nothing
+    // or a file holds its name, and is told as what it is, not as a missing
+    // folder or disk.
     QDir(sessionPath(QString())).removeRecursively();
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("nowhere")), sessionPath(QString()).chopped(1)));
+    EXPECT_EQ(SessionFolder::writeProblem(), QStringLiteral("it is a link that leads nowhere"));
+    ASSERT_TRUE(QFile::remove(sessionPath(QString()).chopped(1)));
     QFile blocker(sessionPath(QString()).chopped(1));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_TRUE(SessionFolder::writeProblem().contains(QStringLiteral("missing")))
-        << SessionFolder::writeProblem().toStdString();
+    EXPECT_EQ(SessionFolder::writeProblem(), QStringLiteral("it is a file, not a folder"));
 
     Lecture s(kID);
     s.newPoll(QStringLiteral("Q"), QStringLiteral("B"));
@@ -544,7 +547,7 @@ TEST_F(SessionSafetyTest, ACourseFolderThatCannotBeWrittenIsToldAndTheVotesAreKe
     const QString kept = dataHome.filePath(QStringLiteral("Tallix/SessionData/") + QFileInfo(dirPath()).fileName()
                                            + QStringLiteral("/") + kFile);
     EXPECT_TRUE(message.contains(QStringLiteral("Couldn't open"))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("missing"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("(it is a file, not a folder)"))) << message.toStdString();
     EXPECT_TRUE(message.contains(kept)) << message.toStdString();
     // What Tallix does with the kept file, rather than advice to copy it by
     // hand over a course file that may hold later polls.

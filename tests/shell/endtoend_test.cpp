@@ -472,6 +472,77 @@ TEST(EndToEndTest, AQuestionFromTheBarTakesTheCrowdsVotesIntoTheSessionFile)
         during.save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tallix-endtoend-bar.png")));
 }
 
+// A question running when the course folder is renamed, with the user's
+// data folder and the temporary folder unusable too: the terminate signal's
+// save finds no place for the votes, says they are lost, and the program
+// ends with a failure.
+TEST(EndToEndTest, VotesNoPlaceTakesAreToldLostAndTheProgramEndsWithAFailure)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    QProcess xvfb;
+    const QString display = startXvfb(xvfb);
+    if (display.isEmpty())
+        GTEST_SKIP() << "Xvfb did not start";
+
+    QTemporaryDir place;
+    ASSERT_TRUE(place.isValid());
+    const QString course = place.filePath(QStringLiteral("course"));
+    ASSERT_TRUE(QDir().mkpath(course));
+    // Files where the user's data folder and the temporary folder should be.
+    for (const char *name : {"datahome", "tmp"}) {
+        QFile blocker(place.filePath(QLatin1String(name)));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    QProcess tallix;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), place.filePath(QStringLiteral("datahome")));
+    env.insert(QStringLiteral("TMPDIR"), place.filePath(QStringLiteral("tmp")));
+    tallix.setProcessEnvironment(env);
+    tallix.setStandardErrorFile(place.filePath(QStringLiteral("stderr.txt")));
+    tallix.setStandardOutputFile(QProcess::nullDevice());
+    tallix.start(QStringLiteral(TALLIX_EXECUTABLE),
+                 {QStringLiteral("--simulate"), QStringLiteral("--crowd"), QStringLiteral("40"),
+                  QStringLiteral("--crowd-seconds"), QStringLiteral("2"), QStringLiteral("--course"), course,
+                  QStringLiteral("--settings"), place.filePath(QStringLiteral("settings.json"))});
+    ASSERT_TRUE(tallix.waitForStarted(10000));
+
+    ASSERT_TRUE(openTheBar(display, tallix)) << "the bar did not show";
+    const QRect clockPage(0, 40, 185, 40);
+    click(display, QPoint(8 + 31, 6 + 11));
+    QImage running;
+    EXPECT_TRUE(waitFor(display, tallix, 30, [&](const QImage &i) {
+        running = i;
+        return windowShown(i, clockPage);
+    })) << "no question started";
+    EXPECT_TRUE(waitChanged(display, tallix, clockPage, running, 30)) << "the clock does not run";
+
+    ASSERT_TRUE(QDir().rename(course, place.filePath(QStringLiteral("course renamed"))));
+    const bool stillRunning = tallix.state() == QProcess::Running;
+    tallix.terminate();
+    const bool ended = tallix.waitForFinished(60000);
+    if (!ended)
+        stopProcess(tallix);
+    stopProcess(xvfb);
+    EXPECT_TRUE(stillRunning) << "the program ended early";
+    ASSERT_TRUE(ended) << "the program did not end on its terminate signal";
+    EXPECT_EQ(tallix.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tallix.exitCode(), 1);
+    QFile told(place.filePath(QStringLiteral("stderr.txt")));
+    ASSERT_TRUE(told.open(QIODevice::ReadOnly));
+    const QString written = QString::fromLocal8Bit(told.readAll());
+    EXPECT_TRUE(written.contains(QStringLiteral("Keeping the session's votes elsewhere failed too")))
+        << written.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("Tallix: Not saved anywhere, and lost as Tallix ends: the votes of "
+                                                "session L")))
+        << written.toStdString();
+    // Nothing was made at the course folder's old place.
+    EXPECT_FALSE(QFileInfo::exists(course));
+}
+
 TEST(EndToEndTest, RollCallBindsTheCrowdsRemotesAndTheTableIsSaved)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())

@@ -32,6 +32,8 @@
 #include <QPointer>
 #include <QScreen>
 
+#include <unistd.h>
+
 // Records the payloads of the web sessions asked for; with `opens`, each
 // start leaves a web session open until `open` is cleared.
 class RecordingWebSessions final : public WebSessionStarter
@@ -179,12 +181,70 @@ TEST_F(FrmWelcomeTest, StartClaimsTheSessionOnDiskAndSaysWhenTheFolderCannotBeWr
     ASSERT_EQ(m_presenter->messages().size(), 1);
     const QString message = m_presenter->messages().first();
     EXPECT_TRUE(message.startsWith(QStringLiteral("The course folder can't be written"))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("missing"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral(": it is a file, not a folder."))) << message.toStdString();
     EXPECT_TRUE(message.contains(QDir::toNativeSeparators(SessionFolder::fallbackPath()))) << message.toStdString();
     // The session goes on.
     ASSERT_NE(frmCommand::existing(), nullptr);
     EXPECT_TRUE(frmCommand::existing()->isVisible());
     QFile::remove(SessionFolder::path());
+}
+
+TEST_F(FrmWelcomeTest, StartNamesThePlaceThatWillKeepTheVotesWhenTheCourseFolderCannotBeWritten)
+{
+    // The course's SessionData folder refuses, for root too: a file stands
+    // in its place.
+    QDir(SessionFolder::path()).removeRecursively();
+    QFile blocker(SessionFolder::path());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString dataFolder = SessionFolder::fallbackPath();
+    // The user's data folder refuses too: a file where its "Tallix" folder
+    // would be.
+    const QString tallix = QFileInfo(QFileInfo(dataFolder).absolutePath()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(tallix).absolutePath()));
+    QFile dataBlocker(tallix);
+    ASSERT_TRUE(dataBlocker.open(QIODevice::WriteOnly));
+    dataBlocker.close();
+    const QByteArray oldTemporary = qgetenv("TMPDIR");
+    const bool hadTemporary = qEnvironmentVariableIsSet("TMPDIR");
+    const struct Restore
+    {
+        QByteArray value;
+        bool set;
+        ~Restore() { set ? qputenv("TMPDIR", value) : qunsetenv("TMPDIR"); }
+    } restore{oldTemporary, hadTemporary};
+
+    const auto startTells = [this]() {
+        m_presenter->clear();
+        m_presenter->expectMessage();
+        part<COvalButton>(Wiring::welcomeWindow(), "clkStart")->Push();
+        delete frmCommand::existing();
+        Voting::SetCurrentSession(nullptr);
+        return m_presenter->messages().value(0);
+    };
+    // The temporary folder takes them, in a folder of the user's alone.
+    const QString temporary = QDir(dirPath()).filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    qputenv("TMPDIR", QFile::encodeName(temporary));
+    QString message = startTells();
+    EXPECT_TRUE(message.contains(QStringLiteral("You can still ask questions: their votes will be kept in ")
+                                 + QDir::toNativeSeparators(temporary)
+                                 + QStringLiteral("/Tallix-%1/SessionData/").arg(::geteuid())))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral(", in the system's temporary folder, as ")
+                                 + QDir::toNativeSeparators(dataFolder)))
+        << message.toStdString();
+
+    // Nowhere takes them: the instructor hears it before the class votes.
+    qputenv("TMPDIR", QFile::encodeName(tallix));
+    message = startTells();
+    EXPECT_TRUE(message.contains(QStringLiteral("You can still ask questions, but no other place can keep their votes "
+                                                "either (")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("until a save succeeds, they are only in Tallix's memory.")))
+        << message.toStdString();
+    QFile::remove(SessionFolder::path());
+    QFile::remove(tallix);
 }
 
 TEST_F(FrmWelcomeTest, StartWithLittleRoomLeftSaysHowLittleAndSavesInTheCourseFolder)

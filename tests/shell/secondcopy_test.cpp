@@ -128,13 +128,19 @@ TEST_F(SecondCopyTest, WhileAnotherCopyHoldsTheFolderNothingIsWrittenIntoIt)
     EXPECT_TRUE(m_events.isEmpty());
 
     // Quitting from the message, with a change to the remote table made in
-    // this copy: the table stays as the folder holds it.
+    // this copy: the table stays as the folder holds it, and the instructor
+    // is told the change was not saved.
     RemoteTranslation::updateRemote(QStringLiteral("#00D1E2F3"), QStringLiteral("student2"));
     m_presenter->clear();
     m_presenter->queueAnswer(2);
     part<COvalButton>(w, "clkStart")->Push();
     EXPECT_EQ(m_quits, 1);
+    m_presenter->expectMessage();
     m_app->Event_Close();
+    EXPECT_TRUE(shownMessages().last().startsWith(QStringLiteral("Roll call's bindings not saved\n\nThe remotes bound to "
+                                                                 "students were not saved: another copy of Tallix "
+                                                                 "holds the course folder")))
+        << shownMessages().last().toStdString();
     EXPECT_TRUE(m_events.isEmpty());
 
     EXPECT_EQ(folderContents(), before);

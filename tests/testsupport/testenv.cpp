@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace TestEnv {
 
@@ -42,6 +45,40 @@ void resetDataHome()
     qputenv("XDG_DATA_HOME", QFile::encodeName(fresh->path()));
     ProgramState::current().part<DataHome>().dir = std::move(fresh);
 }
+
+// The system's temporary folder (TMPDIR), where sessions are kept when the
+// user's data folder refuses them too: a fresh one for each test, for the
+// same reason. Each stays until the test program ends, as the temporary
+// folders a test makes lie in it and may outlive a state it renews.
+class TemporaryFolders
+{
+public:
+    TemporaryFolders()
+        : m_original(qgetenv("TMPDIR")), m_had(qEnvironmentVariableIsSet("TMPDIR"))
+    {
+    }
+    ~TemporaryFolders() { restore(); }
+    TemporaryFolders(const TemporaryFolders &) = delete;
+    TemporaryFolders &operator=(const TemporaryFolders &) = delete;
+
+    void renew()
+    {
+        // Made beside the last one, in the folder the program started with.
+        restore();
+        auto fresh = std::make_unique<QTemporaryDir>();
+        // Open to everyone as the system's is (sticky), so that a test that
+        // runs a step as an ordinary user reaches its folders in it.
+        ::chmod(QFile::encodeName(fresh->path()).constData(), 01777);
+        qputenv("TMPDIR", QFile::encodeName(fresh->path()));
+        m_folders.push_back(std::move(fresh));
+    }
+    void restore() { m_had ? qputenv("TMPDIR", m_original) : qunsetenv("TMPDIR"); }
+
+private:
+    QByteArray m_original;
+    bool m_had;
+    std::vector<std::unique_ptr<QTemporaryDir>> m_folders;
+};
 
 class PerTestReset;
 
@@ -85,6 +122,7 @@ public:
         m_state->part<Renewer>().listener = this;
         DialogUtils::ScriptedPresenter::setUnexpectedAlertHandler(
             [](const QString &what) { ADD_FAILURE() << what.toStdString(); });
+        m_temporary.renew();
         resetSettings();
         resetDataHome();
         // A test that expects message boxes installs its own scripted
@@ -101,10 +139,12 @@ public:
             m_afterReset();
         m_presenter.reset();
         m_state.reset();
+        m_temporary.restore();
     }
 
 private:
     void (*m_afterReset)();
+    TemporaryFolders m_temporary;
     std::unique_ptr<ProgramState> m_state;
     std::unique_ptr<DialogUtils::ScriptedPresenter> m_presenter;
 };

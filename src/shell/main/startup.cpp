@@ -15,6 +15,7 @@
 #include "basestation/transport.h"
 #include "basestation/zizozevextensions.h"
 #include "session/courselock.h"
+#include "session/keptcopies.h"
 #include "support/logfileutils.h"
 #include "support/appinfo.h"
 #include "support/courseaccess.h"
@@ -191,6 +192,16 @@ int runWindows(GuardedApplication &qapp, const ShellOptions &options)
 
     endWindows(app);
     Wiring::uninstall();
+    // What no place could keep (the course folder, the user's data folder
+    // and the temporary folder all refused it) ends with the program: said
+    // once more, and the program ends with a failure.
+    if (const QStringList lost = KeptCopies::onlyInMemory(); !lost.isEmpty()) {
+        const QString told = QStringLiteral("Not saved anywhere, and lost as Tallix ends: ") + lost.join(QStringLiteral("; "));
+        LogFileUtils::LogAction(told);
+        QTextStream(stderr) << "Tallix: " << told << '\n';
+        if (exitCode == 0)
+            exitCode = 1;
+    }
     return exitCode;
 }
 

@@ -8,6 +8,7 @@
 #include "roster/studentroster.h"
 #include "session/appstate.h"
 #include "session/remotetranslation.h"
+#include "session/sessionfolder.h"
 #include "support/gui/modgraphics.h"
 #include "support/logfileutils.h"
 #include "support/preferences.h"
@@ -15,6 +16,8 @@
 #include "uikit/clickcanvas.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -184,6 +187,38 @@ TEST_F(RegisterTest, ClosingStopsTheBaseAndSavesTheRegisteredRemotes)
     frmRegister *again = openWindow();
     EXPECT_EQ(again->scrollTicks(), 0);
     EXPECT_EQ(again->rollCall().studentIndex, -1);
+}
+
+TEST_F(RegisterTest, ClosingWhileTheCourseFolderRefusesTheTableKeepsItAndSaysWhere)
+{
+    connectBase();
+    openWindow();
+    // The course's SessionData folder refuses writes, for root too: a file
+    // stands in its place.
+    ASSERT_TRUE(QDir().mkpath(SessionFolder::path()));
+    ASSERT_TRUE(QDir(SessionFolder::path()).removeRecursively());
+    {
+        QFile blocker(SessionFolder::path());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    RemoteTranslation::updateRemote(ZizozevChecksum::normalisedRemoteID(0x123456), s("S1"));
+    m_presenter->expectMessage();
+    closeWindow();
+    const QString kept = QDir(SessionFolder::fallbackPath()).filePath(s("RemoteTranslation.csv"));
+    ASSERT_EQ(shownMessages().size(), 1);
+    EXPECT_TRUE(shownMessages().first().startsWith(s("Roll call's bindings not saved in the course folder")))
+        << shownMessages().first().toStdString();
+    EXPECT_TRUE(shownMessages().first().contains(s("The remotes bound to students are kept in ")
+                                                 + QDir::toNativeSeparators(kept)))
+        << shownMessages().first().toStdString();
+    // The program's close has nothing new to tell.
+    EXPECT_FALSE(RemoteTranslation::saveRemotes());
+    EXPECT_EQ(shownMessages().size(), 1);
+
+    // The next class, the folder still refusing: the binding is there.
+    RemoteTranslation::resetForTests();
+    EXPECT_EQ(RemoteTranslation::studentForRemote(ZizozevChecksum::normalisedRemoteID(0x123456)), s("S1"));
+    ASSERT_TRUE(QFile::remove(SessionFolder::path()));
 }
 
 TEST_F(RegisterTest, ABaseThatWillNotStopIsReportedAndTheWindowClosesAnyway)
