@@ -77,7 +77,10 @@ CourseLock::CourseLock(const QString &folder)
     m_lock.setStaleLockTime(0);
     take();
     if (inUse())
-        CourseAccess::setHeldElsewhere(m_folder, m_message, [this] { return retake(); });
+        CourseAccess::setHeldElsewhere(m_folder, refusal(), [this] {
+            retake();
+            return refusal();
+        });
 }
 
 CourseLock::~CourseLock()
@@ -96,6 +99,7 @@ QString CourseLock::retake()
 void CourseLock::take()
 {
     m_message.clear();
+    m_reason.clear();
     // The lock reads the file it finds (to see whether its holder still
     // runs), and takes a stale one over through a second lock file beside
     // it: both are looked at first. (Something put in their place between
@@ -123,6 +127,7 @@ void CourseLock::take()
     LogFileUtils::LogAction(QStringLiteral("Course folder in use by process %1 on %2").arg(pid).arg(host));
     const QString copy = pid > 0 ? QStringLiteral("Another copy of Tallix (process %1 on %2)").arg(pid).arg(host)
                                  : QStringLiteral("Another copy of Tallix");
+    m_reason = QStringLiteral("another copy of Tallix holds the course folder %1").arg(QDir::toNativeSeparators(m_folder));
     m_message = QStringLiteral("This course folder is already in use\n\n%1 is working with the course folder %2.\n\n%3 "
                                "Quit the other copy, or quit this one and start Tallix with another course folder.")
                     .arg(copy, QDir::toNativeSeparators(m_folder), writesNothing());
@@ -132,6 +137,8 @@ void CourseLock::refuseFor(const QString &path, const QString &what)
 {
     const QString shown = QDir::toNativeSeparators(path);
     LogFileUtils::LogAction(QStringLiteral("Course folder not locked: %1 is %2, not a lock file").arg(shown, what));
+    m_reason = QStringLiteral("the course folder %1 cannot be locked: %2 is %3")
+                   .arg(QDir::toNativeSeparators(m_folder), shown, what);
     m_message = QStringLiteral("This course folder cannot be locked\n\n%1 is %2, where Tallix keeps the lock file that "
                                "keeps a second copy of Tallix off the course folder %3. While it stands there, "
                                "Tallix cannot lock the folder or tell whether another copy is working with it.\n\n%4 "

@@ -7,6 +7,8 @@
 // (CourseAccess), and tries the lock again before each action that would.
 #pragma once
 
+#include "support/courseaccess.h"
+
 #include <QLockFile>
 #include <QString>
 
@@ -30,6 +32,8 @@ public:
     // Tries the lock again when another program held it (that program may
     // have quit since); the message anew, empty once this one holds it.
     QString retake();
+    // The same as the course folder's writes are told it.
+    CourseAccess::Refusal refusal() const { return {m_message, m_reason}; }
 
     static QString lockFileName() { return QStringLiteral(".tallix-lock"); }
 
@@ -43,4 +47,5 @@ private:
     QString m_folder;
     QLockFile m_lock;
     QString m_message;
+    QString m_reason;
 };

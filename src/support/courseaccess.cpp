@@ -23,7 +23,8 @@ struct State
     std::mutex mutex;
     QString folder; // resolved, as resolvedPath gives it
     QString message;
-    std::function<QString()> retake;
+    QString reason;
+    std::function<Refusal()> retake;
 };
 
 State &state()
@@ -69,14 +70,15 @@ bool inside(const QString &path, const QString &folder)
 
 } // namespace
 
-void setHeldElsewhere(const QString &folder, const QString &message, std::function<QString()> retake)
+void setHeldElsewhere(const QString &folder, const Refusal &refusal, std::function<Refusal()> retake)
 {
     State &s = state();
     {
         const std::lock_guard<std::mutex> lock(s.mutex);
         const QString canonical = QFileInfo(folder).canonicalFilePath();
         s.folder = canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : canonical;
-        s.message = message;
+        s.message = refusal.message;
+        s.reason = refusal.reason;
         s.retake = std::move(retake);
     }
     s.refused = true;
@@ -91,6 +93,7 @@ void clear()
     const std::lock_guard<std::mutex> lock(s->mutex);
     s->folder.clear();
     s->message.clear();
+    s->reason.clear();
     s->retake = nullptr;
 }
 
@@ -107,16 +110,18 @@ bool heldElsewhere(const QString &path, QString *why)
         return false;
     State &s = *found;
     QString folder;
+    QString reason;
     {
         const std::lock_guard<std::mutex> lock(s.mutex);
         folder = s.folder;
+        reason = s.reason;
     }
     if (folder.isEmpty() || !inside(resolvedPath(path), folder))
         return false;
     if (why)
-        *why = QStringLiteral("this copy of Tallix does not hold the lock of the course folder %1 (another copy holds it, "
-                              "or something that is not a lock file stands in its place)")
-                   .arg(QDir::toNativeSeparators(folder));
+        *why = !reason.isEmpty() ? reason
+                                 : QStringLiteral("this copy of Tallix does not hold the lock of the course folder %1")
+                                       .arg(QDir::toNativeSeparators(folder));
     return true;
 }
 
@@ -153,20 +158,21 @@ QString refusal()
     if (!refused())
         return {};
     State &s = *existingState();
-    std::function<QString()> retake;
+    std::function<Refusal()> retake;
     {
         const std::lock_guard<std::mutex> lock(s.mutex);
         retake = s.retake;
     }
     if (retake) {
-        const QString message = retake();
-        if (message.isEmpty()) {
+        const Refusal anew = retake();
+        if (anew.message.isEmpty()) {
             LogFileUtils::LogAction(QStringLiteral("Course folder locked: its lock could be taken now"));
             clear();
             return {};
         }
         const std::lock_guard<std::mutex> lock(s.mutex);
-        s.message = message;
+        s.message = anew.message;
+        s.reason = anew.reason;
     }
     const std::lock_guard<std::mutex> lock(s.mutex);
     return s.message;
@@ -183,7 +189,13 @@ bool mayWrite()
     const QString message = refusal();
     if (message.isEmpty())
         return true;
-    LogFileUtils::LogAction(QStringLiteral("Refused: this copy does not hold the course folder's lock"));
+    QString reason;
+    {
+        State &s = *existingState();
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        reason = s.reason;
+    }
+    LogFileUtils::LogAction(QStringLiteral("Refused: ") + reason);
     tell(message, QStringLiteral("OK"));
     return false;
 }

@@ -21,11 +21,21 @@
 
 namespace CourseAccess {
 
-// From the lock of `folder`, which another running copy holds: `message`
-// tells the instructor which copy and what to do; `retake` tries to take
-// the folder again (that copy may have quit since) and gives the message
-// anew, empty once this copy holds the folder.
-void setHeldElsewhere(const QString &folder, const QString &message, std::function<QString()> retake);
+// Why this copy does not hold the course folder's lock: `message` tells the
+// instructor which copy holds it, or what stands in the lock file's place,
+// and what to do; `reason` says the same in a few words for a refused write
+// ("another copy of Tallix holds the course folder ...").
+struct Refusal
+{
+    QString message;
+    QString reason;
+};
+
+// From the lock of `folder`, which this copy could not take: `retake` tries
+// to take the folder again (the other copy may have quit since, the thing in
+// the lock file's place may be gone) and gives the refusal anew, with an
+// empty message once this copy holds the folder.
+void setHeldElsewhere(const QString &folder, const Refusal &refusal, std::function<Refusal()> retake);
 // The lock is gone: nothing is refused any more.
 void clear();
 

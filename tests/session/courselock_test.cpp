@@ -130,7 +130,10 @@ TEST_F(CourseLockTest, WhatStandsInTheLockFilesPlaceIsToldAndCostsNothing)
             EXPECT_FALSE(message.contains(QStringLiteral("Another copy"))) << message.toStdString();
             // This copy writes nothing into the folder, and the thing stays
             // as it was.
-            EXPECT_TRUE(CourseAccess::heldElsewhere(path(QStringLiteral("SessionData/L1.csv"))));
+            QString why;
+            EXPECT_TRUE(CourseAccess::heldElsewhere(path(QStringLiteral("SessionData/L1.csv")), &why));
+            EXPECT_TRUE(why.contains(at + u' ' + c.told)) << why.toStdString();
+            EXPECT_FALSE(why.contains(QStringLiteral("nother copy"))) << why.toStdString();
             EXPECT_EQ(QFileInfo(at).isSymLink(), before.isSymLink());
             EXPECT_EQ(QFileInfo(at).isDir(), before.isDir());
             EXPECT_EQ(QFileInfo(at).size(), before.size());

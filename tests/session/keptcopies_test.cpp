@@ -307,7 +307,8 @@ TEST_F(KeptCopiesTest, OnlyThisCoursesCopiesThatHoldMoreComeBack)
 
     // While another copy of the program holds the course folder, nothing
     // comes back and nothing is written.
-    CourseAccess::setHeldElsewhere(course(), QStringLiteral("held"), [] { return QStringLiteral("held"); });
+    CourseAccess::setHeldElsewhere(course(), {QStringLiteral("held"), QStringLiteral("held")},
+                                   [] { return CourseAccess::Refusal{QStringLiteral("held"), QStringLiteral("held")}; });
     EXPECT_TRUE(KeptCopies::settle().message.isEmpty());
     for (const auto &c : cases)
         EXPECT_EQ(QFileInfo(courseFile(c.id + QStringLiteral(".csv"))).exists(), c.coursePolls != 0) << c.what;

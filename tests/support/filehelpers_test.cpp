@@ -445,7 +445,9 @@ TEST_F(FileHelpersTest, NoWriteReachesACourseFolderAnotherCopyHolds)
     // A link from outside into the folder leads a write there all the same.
     ASSERT_TRUE(QFile::link(QStringLiteral("../course"), path(QStringLiteral("outside/into"))));
     const QStringList before = entriesOf(course);
-    CourseAccess::setHeldElsewhere(course, QStringLiteral("held"), [] { return QStringLiteral("held"); });
+    const CourseAccess::Refusal held{QStringLiteral("held"),
+                                     QStringLiteral("another copy of Tallix holds the course folder")};
+    CourseAccess::setHeldElsewhere(course, held, [held] { return held; });
 
     const std::vector<CourseWrite> writes = writesInto(course, path(QStringLiteral("outside/into")));
     for (const auto &w : writes)
