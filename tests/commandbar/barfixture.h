@@ -53,6 +53,25 @@ public:
     std::function<int(const QList<MenuEntry> &)> pick;
 };
 
+// Alerts scripted as an instructor who, at "Lost connection to base!",
+// plugs the simulated base in again before answering (queue "Retry", 1).
+class ReplugOnAlert final : public DialogUtils::ScriptedPresenter
+{
+public:
+    explicit ReplugOnAlert(BaseSim::SimulatedBase *sim)
+        : m_sim(sim)
+    {
+    }
+    int runAlert(const DialogUtils::AlertRequest &request) override
+    {
+        m_sim->replug();
+        return ScriptedPresenter::runAlert(request);
+    }
+
+private:
+    BaseSim::SimulatedBase *m_sim;
+};
+
 class BarTest : public ShellTest
 {
 protected:

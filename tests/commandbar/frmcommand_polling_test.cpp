@@ -661,16 +661,7 @@ TEST_F(FrmCommandPollingTest, AfterALostBaseIsBackTheBarShowsTheQuestionStopped)
     pump();
     m_sim->unplug();
     // "Retry" once the base is plugged in again.
-    struct Replugging : DialogUtils::ScriptedPresenter
-    {
-        BaseSim::SimulatedBase *sim = nullptr;
-        int runAlert(const DialogUtils::AlertRequest &request) override
-        {
-            sim->replug();
-            return ScriptedPresenter::runAlert(request);
-        }
-    } alerts;
-    alerts.sim = m_sim.get();
+    ReplugOnAlert alerts(m_sim.get());
     alerts.queueAnswer(1);
     pump();
     ASSERT_EQ(alerts.shown().size(), 1);
