@@ -383,7 +383,9 @@ void frmCommand::tmrExecuteThread_Action()
 
 void frmCommand::cmdStartPolling_Action()
 {
-    if (modGeneralFunctions::state().blnPollStart)
+    // A question the frequency-code warning holds back is put to the
+    // browsers as to the remotes: when it starts.
+    if (modGeneralFunctions::state().blnPollStart && !m_waitingPoll)
         Seam<WebVotingLink>::get().announceQuestion();
 }
 
@@ -476,6 +478,7 @@ void frmCommand::warningClosed(const std::shared_ptr<PollData> &poll)
     m_waitingPoll.reset();
     m_warning = nullptr;
     finishStartingQuestion(poll);
+    cmdStartPolling->click();
 }
 
 void frmCommand::warningDismissed(const std::shared_ptr<PollData> &poll)

@@ -421,6 +421,24 @@ void PollData::start()
 void PollData::stop()
 {
     StopDate = SessionClock::now();
+    StopTicks = Ticks::now();
+}
+
+double PollData::secondsWithin() const
+{
+    if (StartDate.isNull())
+        return 0;
+    // Ticks when this run started the poll, else the poll's dates.
+    const bool ticked = StartTicks != 0;
+    double length = -1;
+    if (!StopDate.isNull()) {
+        length = ticked && StopTicks != 0 ? double(StopTicks - StartTicks) / 60.0
+                                          : double(StartDate.msecsTo(StopDate)) / 1000.0;
+        length = std::max(0.0, length);
+    }
+    const double now = ticked ? double(Ticks::now() - StartTicks) / 60.0
+                              : double(StartDate.msecsTo(SessionClock::now())) / 1000.0;
+    return length < 0 ? std::max(0.0, now) : std::clamp(now, 0.0, length);
 }
 
 bool PollData::running() const

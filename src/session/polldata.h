@@ -156,6 +156,11 @@ public:
     void start();
     void stop();
     bool running() const;
+    // The time a vote taken now is given, in seconds since the start, and
+    // always within the question: 0 before the start, and past the stop the
+    // question's length (a vote fetched after the stop was cast before it
+    // reached Tallix). A poll read from its file goes by its dates.
+    double secondsWithin() const;
     // Put to the class: started, or holding votes.
     bool asked() const { return !StartDate.isNull() || m_voteCount > 0; }
 
@@ -201,6 +206,7 @@ public:
     QDateTime StopDate;             // null until stop()
     std::array<qint32, 6> Counts{}; // remotes per final answer 1..5
     qint64 StartTicks = 0;
+    qint64 StopTicks = 0;           // 0 until stop()
     bool showAnswer = false;
     // The poll's answers are hidden: the one record of whether it is
     // anonymous (the bar sets it when the question opens, the session reader

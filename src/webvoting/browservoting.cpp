@@ -3,6 +3,7 @@
 #include "session/currentsession.h"
 #include "session/lecture.h"
 #include "session/modgeneralfunctions.h"
+#include "support/courseaccess.h"
 #include "support/dialogutils.h"
 #include "support/logfileutils.h"
 #include "support/morestringstuff.h"
@@ -11,6 +12,11 @@
 #include "webvoting/modgeneralfunctions.h"
 #include "webvoting/webconfig.h"
 #include "webvoting/xmlescape.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+
+#include <limits>
 
 namespace WebVoting {
 namespace {
@@ -166,9 +172,9 @@ BrowserVoting::BrowserVoting(Client &client, QObject *parent)
     : QObject(parent)
     , m_client(client)
 {
-    m_retry.setSingleShot(true);
-    m_retry.setInterval(kRetryAfterMs);
-    connect(&m_retry, &QTimer::timeout, this, &BrowserVoting::runNextStep);
+    m_clock.start();
+    m_wake.setSingleShot(true);
+    connect(&m_wake, &QTimer::timeout, this, &BrowserVoting::runNextStep);
 }
 
 bool BrowserVoting::enabled()
@@ -176,15 +182,29 @@ bool BrowserVoting::enabled()
     return modGeneralFunctions::webVotingEnabled();
 }
 
-bool BrowserVoting::active() const
+bool BrowserVoting::sessionUsable() const
 {
-    return m_sessionOpen && enabled() && !m_sessionID.trimmed().isEmpty();
+    return sessionOpenOrOpening() && modGeneralFunctions::webVotingSwitchedOn();
 }
 
-QList<Param> BrowserVoting::login() const
+bool BrowserVoting::active() const
 {
-    const WebConfig config = readWebConfig(modGeneralFunctions::GetXmlFile());
+    return m_sessionOpen && modGeneralFunctions::webVotingSwitchedOn() && !m_sessionID.trimmed().isEmpty();
+}
+
+QList<Param> BrowserVoting::login(const WebConfig &config)
+{
     return {{QStringLiteral("pVarInstEmail"), config.userName}, {QStringLiteral("pVarInstPwd"), config.password, true}};
+}
+
+bool BrowserVoting::retryPending() const
+{
+    const qint64 now = m_clock.elapsed();
+    for (const Step &step : m_steps) {
+        if (!step.running && step.retryAt > now)
+            return true;
+    }
+    return false;
 }
 
 int BrowserVoting::failuresStanding() const
@@ -197,7 +217,8 @@ int BrowserVoting::failuresStanding() const
 
 bool BrowserVoting::inTrouble() const
 {
-    return failuresStanding() >= kTroubleAfter || m_sessionStartFailed || !m_refused.isEmpty();
+    return failuresStanding() >= kTroubleAfter || m_sessionStartFailed || !m_refused.isEmpty() || m_givenUpCount > 0
+        || m_configGone;
 }
 
 QString BrowserVoting::stillWaiting(const Step &step)
@@ -224,7 +245,7 @@ QString BrowserVoting::troubleText() const
                                 "are taken in this session.")
               << whyAndWhatToDo(m_startFailure)
               << QStringLiteral("Then quit Tallix and start the session again.");
-    } else if (failuresStanding() >= kTroubleAfter) {
+    } else if (failuresStanding() >= kTroubleAfter || m_givenUpCount > 0) {
         // What still fails, the latest first: a kind of call that succeeded
         // since is no longer told.
         QList<QMap<QString, Failing>::const_iterator> failing;
@@ -236,16 +257,39 @@ QString BrowserVoting::troubleText() const
             parts << QStringLiteral("Browser voting: %1 failed%2.").arg(stepOf(f.key()), times)
                   << whyAndWhatToDo(f->last);
         }
-        if (!m_steps.isEmpty() && m_steps.first().unanswered > 0) {
-            const qsizetype after = m_steps.size() - 1;
+        const qint64 now = m_clock.elapsed();
+        for (qsizetype i = 0; i < m_steps.size(); ++i) {
+            const Step &step = m_steps.at(i);
+            if (step.running || step.retryAt <= now)
+                continue;
+            const qsizetype after = m_steps.size() - 1 - i;
             parts << QStringLiteral("Still to reach the service: %1%2.")
-                         .arg(stillWaiting(m_steps.first()),
+                         .arg(stillWaiting(step),
                               after == 0 ? QString()
                                          : QStringLiteral(", then %1 more %2")
                                                .arg(after)
                                                .arg(after == 1 ? QStringLiteral("step") : QStringLiteral("steps")));
+            break;
         }
-        parts << QStringLiteral("Votes already fetched are kept; Tallix asks again until the service answers.");
+        if (m_givenUpCount > 0) {
+            QStringList what;
+            for (const GivenUp &g : m_givenUp)
+                what << g.what;
+            const int more = m_givenUpCount - int(m_givenUp.size());
+            if (more > 0)
+                what << QStringLiteral("%1 more").arg(more);
+            parts << QStringLiteral("Given up, never to reach the service: %1.").arg(what.join(QStringLiteral("; ")));
+        }
+        parts << QStringLiteral("Votes already fetched are kept in the session file. A call that fails is asked "
+                                "again, %1 times at most, and then given up.")
+                     .arg(kMaxTries - 1);
+    }
+    if (m_configGone) {
+        if (!parts.isEmpty())
+            parts << QString();
+        parts << QStringLiteral("Browser voting: %1. This web session goes on with the service's address and login "
+                                "read when it started; a new Start needs the file in its place.")
+                     .arg(m_configGoneWhy);
     }
     int refused = 0;
     for (const int n : m_refusedCounts)
@@ -263,15 +307,19 @@ QString BrowserVoting::troubleText() const
     return parts.join(u'\n');
 }
 
-void BrowserVoting::noteOutcome(const QString &method, const CallResult &result)
+bool BrowserVoting::noteOutcome(const QString &method, const CallResult &result)
 {
+    bool waited = false;
     if (result.outcome == CallResult::Outcome::Ok) {
         m_failing.remove(method);
+        forgetGivenUp(method);
         // The service answers again: a step waiting to be asked again goes
-        // now.
-        if (m_retry.isActive()) {
-            m_retry.stop();
-            runNextStep();
+        // now (the caller runs the steps).
+        for (Step &step : m_steps) {
+            if (!step.running && step.retryAt > 0) {
+                step.retryAt = 0;
+                waited = true;
+            }
         }
     } else if (result.outcome != CallResult::Outcome::NotConfigured) {
         Failing &f = m_failing[method];
@@ -280,6 +328,7 @@ void BrowserVoting::noteOutcome(const QString &method, const CallResult &result)
         f.when = ++m_failureCount;
     }
     updateTrouble();
+    return waited;
 }
 
 void BrowserVoting::updateTrouble()
@@ -332,6 +381,27 @@ void BrowserVoting::forgetVotes()
     updateTrouble();
 }
 
+void BrowserVoting::checkConfigFile()
+{
+    const QString path = modGeneralFunctions::GetXmlFile();
+    const bool gone = m_sessionOpen && !QFileInfo::exists(path);
+    if (gone == m_configGone)
+        return;
+    m_configGone = gone;
+    if (gone) {
+        m_configGoneWhy = CourseAccess::insideGoneFolder(path)
+            ? QStringLiteral("the course folder is gone (moved away, renamed or deleted), and with it "
+                             "Web_Voting_Config.Xml")
+            : QStringLiteral("Web_Voting_Config.Xml is no longer in the course folder");
+        LogFileUtils::LogAction(QStringLiteral("Browser voting: %1 (%2); the web session goes on with what it read "
+                                               "at its start")
+                                    .arg(m_configGoneWhy, path));
+    } else {
+        LogFileUtils::LogAction(QStringLiteral("Browser voting: Web_Voting_Config.Xml is back"));
+    }
+    updateTrouble();
+}
+
 void BrowserVoting::followSession(const std::shared_ptr<Lecture> &session)
 {
     // Question numbers restart with every session: what was fetched and
@@ -346,12 +416,16 @@ void BrowserVoting::followSession(const std::shared_ptr<Lecture> &session)
 
 QString BrowserVoting::announcementPayload(const QString &sessionID, const Lecture &session)
 {
+    return QStringLiteral("<Session ID =") + quoted(sessionID.trimmed()) + QStringLiteral(">") + announcedPoll(session)
+        + QStringLiteral("</Session>");
+}
+
+QString BrowserVoting::announcedPoll(const Lecture &session)
+{
     const std::shared_ptr<PollData> poll = session.poll(-1);
     const qint32 index = session.pollIndex();
-    const QString id = sessionID.trimmed();
     const bool anonymous = session.arrAnonymousPolling(index);
-    QString text = QStringLiteral("<Session ID =") + quoted(id) + QStringLiteral(">");
-    text += QStringLiteral("<Poll IdX =") + quoted(QString::number(index + 1));
+    QString text = QStringLiteral("<Poll IdX =") + quoted(QString::number(index + 1));
     text += QStringLiteral(" QuestionName =") + quoted(poll ? poll->Name : QString());
     text += QStringLiteral(" SessionPoints =") + quoted(number(session.participationPoints));
     text += QStringLiteral(" PartReq =") + quoted(QString::number(session.participationRequirement));
@@ -366,7 +440,7 @@ QString BrowserVoting::announcementPayload(const QString &sessionID, const Lectu
     text += QStringLiteral(" QuestionText=") + quoted(QString());
     text += QStringLiteral(" CorrectChoice=")
         + quoted(MoreStringStuff::VoteLabel(poll ? poll->correctAnswer() : 0));
-    text += QStringLiteral("/></Session>");
+    text += QStringLiteral("/>");
     return text;
 }
 
@@ -484,8 +558,11 @@ bool BrowserVoting::recordIfChanged(Lecture &session, qint32 index, qint32 numbe
     last.vote = vote;
     last.attempts = attempts;
     const qint32 tries = VariantConv::realToInt32(VariantConv::leadingNumber(attempts));
-    // The vote's time is now; the service counts the attempts.
-    session.recordVoteInPoll(index, MoreStringStuff::VoteNumber(vote), student.trimmed(), -1, tries > 0 ? tries : -1);
+    // The vote's time is now, within its question (after the question's
+    // stop, its length); the service counts the attempts.
+    const std::shared_ptr<PollData> poll = session.poll(index);
+    const double time = poll ? poll->secondsWithin() : 0;
+    session.recordVoteInPoll(index, MoreStringStuff::VoteNumber(vote), student.trimmed(), time, tries > 0 ? tries : -1);
     return true;
 }
 
@@ -508,18 +585,36 @@ bool BrowserVoting::startSession(const QString &payload)
 {
     if (!enabled())
         return false;
-    QList<Param> params = login();
+    // What this web session reads of the file serves all its calls.
+    const auto config = std::make_shared<const WebConfig>(m_client.readConfig());
+    QList<Param> params = login(*config);
     params.append({QStringLiteral("pVarCourseDtl"), payload});
     const QString method = QStringLiteral("StartSessionMAC");
+    const quint64 webSession = ++m_webSession;
+    m_config = config;
+    m_finishing = false;
+    m_sessionOpen = false;
     m_sessionOpening = true;
-    m_client.call(method, params, this, [this, method](const CallResult &r) {
-        m_sessionOpening = false;
+    m_endAsked = false;
+    m_configGone = false;
+    m_starting.insert(webSession);
+    m_client.call(*config, method, params, this, [this, method, webSession](const CallResult &r) {
+        m_starting.remove(webSession);
+        const bool current = webSession == m_webSession;
+        if (current)
+            m_sessionOpening = false;
         if (!r.ok()) {
+            // Nothing asked for this web session can go.
+            m_steps.removeIf([webSession](const Step &step) { return step.webSession == webSession; });
+            noteOutcome(method, r);
+            runNextStep();
+            if (!current)
+                return;
             // The web session is not open, and nothing will open it: the
             // instructor is told once, and the marker stays.
             m_sessionStartFailed = true;
             m_startFailure = failureOf(r);
-            noteOutcome(method, r);
+            updateTrouble();
             DialogUtils::ShowMessage(QStringLiteral("Browser votes cannot be taken in this session"),
                                      QStringLiteral("Tallix"), nullptr,
                                      QStringLiteral("The web session for browser voting could not be opened. ")
@@ -528,39 +623,58 @@ bool BrowserVoting::startSession(const QString &payload)
                                                           "from remotes are taken as usual."));
             return;
         }
-        m_sessionStartFailed = false;
+        const QString id = r.root.attribute(QStringLiteral("ID")).trimmed();
+        // What waited for the start goes now.
+        for (Step &step : m_steps) {
+            if (step.webSession == webSession)
+                step.webSessionID = id;
+        }
+        if (current) {
+            m_sessionStartFailed = false;
+            m_sessionID = id;
+            m_sessionOpen = !m_endAsked;
+            m_givenUp.clear();
+            m_givenUpCount = 0;
+            forgetVotes();
+        }
         noteOutcome(method, r);
-        m_sessionID = r.root.attribute(QStringLiteral("ID")).trimmed();
-        m_sessionOpen = true;
-        forgetVotes();
+        runNextStep();
     });
     return true;
 }
 
 void BrowserVoting::endSession(const QString &courseName)
 {
-    if (!active())
+    if (!(m_sessionOpen || m_sessionOpening) || m_endAsked)
         return;
     Step step;
     step.kind = Step::Kind::SessionEnd;
-    step.payload = sessionEndPayload(m_sessionID, courseName);
+    step.payload = courseName;
     // From here on nothing is asked again: the steps asked for before go
-    // once more each, then the session's end.
+    // once more each, at once, then the session's end.
     m_sessionOpen = false;
+    m_endAsked = true;
+    for (Step &waiting : m_steps)
+        waiting.retryAt = 0;
     ask(std::move(step));
 }
 
 void BrowserVoting::announceQuestion()
 {
-    if (!active())
+    if (!sessionUsable())
         return;
     const std::shared_ptr<Lecture> session = Voting::CurrentSession(true);
+    const std::shared_ptr<PollData> poll = session->poll(-1);
+    // Put to nobody while the frequency-code warning holds it back: the
+    // bar announces it when it starts.
+    if (!poll || poll->startHeldBack)
+        return;
     followSession(session);
     Step step;
     step.kind = Step::Kind::Announce;
     step.number = session->pollIndex() + 1;
     step.session = session;
-    step.payload = announcementPayload(m_sessionID, *session);
+    step.payload = announcedPoll(*session);
     m_ended.remove(step.number);
     ask(std::move(step));
 }
@@ -569,8 +683,9 @@ int BrowserVoting::tick()
 {
     if (!active())
         return 0;
+    checkConfigFile();
     const std::shared_ptr<Lecture> session = Voting::CurrentSession(false);
-    if (!session || !session->poll(-1))
+    if (!session || !session->poll(-1) || session->poll(-1)->startHeldBack)
         return 0;
     followSession(session);
     const int recorded = recordChanges(*session, session->pollIndex() + 1);
@@ -582,18 +697,19 @@ int BrowserVoting::tick()
 void BrowserVoting::fetch()
 {
     m_fetching = true;
-    QList<Param> params = login();
+    QList<Param> params = login(*m_config);
     params.append({QStringLiteral("pVarSessionId"), m_sessionID});
     const QString method = QStringLiteral("FetchVotesMAC");
     const std::shared_ptr<Lecture> asked = Voting::CurrentSession(false);
     const qint32 number = asked->pollIndex() + 1;
     // The reply is read on the client's worker, for the question current
     // now; a reply that is not well-formed is a failed fetch.
-    m_client.call(method, params, this, [this, method, number](const CallResult &r) {
+    m_client.call(*m_config, method, params, this, [this, method, number](const CallResult &r) {
         // Cleared first, whatever the reply: a flag left set would stop
         // fetching for good.
         m_fetching = false;
-        noteOutcome(method, r);
+        if (noteOutcome(method, r))
+            runNextStep();
         if (!r.ok())
             return;
         const std::shared_ptr<Lecture> session = Voting::CurrentSession(false);
@@ -608,8 +724,9 @@ void BrowserVoting::fetch()
 
 void BrowserVoting::handleStopPolling()
 {
-    if (!active() || m_savingLateVotes)
+    if (!sessionUsable() || m_savingLateVotes)
         return;
+    checkConfigFile();
     const std::shared_ptr<Lecture> session = Voting::CurrentSession(true);
     if (!session->poll(-1))
         return;
@@ -617,9 +734,9 @@ void BrowserVoting::handleStopPolling()
     const qint32 number = session->pollIndex() + 1;
     // What the ticks fetched goes into this save.
     recordChanges(*session, number);
-    // A question the frequency-code warning holds back has not started yet:
-    // a save meanwhile (a correct answer chosen on the chart) leaves it open
-    // at the service for the votes it is about to take.
+    // A question the frequency-code warning holds back was put to nobody
+    // yet: a save meanwhile (a correct answer chosen on the chart) has no
+    // question to end.
     if (m_ended.contains(number) || session->poll(-1)->startHeldBack)
         return;
     m_ended.insert(number);
@@ -627,13 +744,16 @@ void BrowserVoting::handleStopPolling()
     step.kind = Step::Kind::End;
     step.number = number;
     step.session = session;
-    step.payload = questionEndPayload(m_sessionID, number);
     ask(std::move(step));
+    // Its totals follow its end whether or not the course folder takes the
+    // file (a folder gone keeps the votes elsewhere); the save's own totals,
+    // asked for before these went, are these.
+    askTotals(session, number - 1);
 }
 
 void BrowserVoting::postTotals()
 {
-    if (!active() || m_savingLateVotes)
+    if (!sessionUsable() || m_savingLateVotes)
         return;
     const std::shared_ptr<Lecture> session = Voting::CurrentSession(false);
     if (!session || !session->poll(-1) || session->poll(-1)->startHeldBack)
@@ -641,7 +761,7 @@ void BrowserVoting::postTotals()
     askTotals(session, session->pollIndex());
 }
 
-void BrowserVoting::askTotals(const std::shared_ptr<Lecture> &session, qint32 index)
+void BrowserVoting::askTotals(const std::shared_ptr<Lecture> &session, qint32 index, const Step *of)
 {
     // Made when they go: totals asked for again before the last ones went
     // would carry the same counts.
@@ -654,31 +774,153 @@ void BrowserVoting::askTotals(const std::shared_ptr<Lecture> &session, qint32 in
     step.kind = Step::Kind::Totals;
     step.number = index + 1;
     step.session = session;
+    if (of) {
+        // The web session of the question they follow.
+        step.webSession = of->webSession;
+        step.webSessionID = of->webSessionID;
+        step.config = of->config;
+    }
     ask(std::move(step));
+}
+
+void BrowserVoting::finishSteps(int milliseconds)
+{
+    m_finishing = true;
+    for (Step &step : m_steps)
+        step.retryAt = 0;
+    runNextStep();
+    const auto done = [this] { return m_steps.isEmpty() && m_client.callsInFlight() == 0; };
+    if (done())
+        return;
+    QEventLoop loop;
+    connect(&m_client, &Client::callEnded, &loop, [&loop, &done] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // ---------------------------------------------------------------- the steps' order
 
 void BrowserVoting::ask(Step step)
 {
-    step.webSession = m_sessionID;
-    m_steps.append(std::move(step));
+    step.id = ++m_nextStep;
+    if (step.webSession == 0) {
+        step.webSession = m_webSession;
+        // Known unless the session is still being opened.
+        step.webSessionID = m_starting.contains(m_webSession) ? QString() : m_sessionID;
+        step.config = m_config;
+    }
+    // Before the end of its web session, should that still be to go.
+    qsizetype at = m_steps.size();
+    if (step.kind != Step::Kind::SessionEnd) {
+        for (qsizetype i = 0; i < m_steps.size(); ++i) {
+            const Step &later = m_steps.at(i);
+            if (later.kind == Step::Kind::SessionEnd && !later.running && later.webSession == step.webSession) {
+                at = i;
+                break;
+            }
+        }
+    }
+    m_steps.insert(at, std::move(step));
     runNextStep();
+}
+
+qsizetype BrowserVoting::indexOfStep(quint64 id) const
+{
+    for (qsizetype i = 0; i < m_steps.size(); ++i) {
+        if (m_steps.at(i).id == id)
+            return i;
+    }
+    return -1;
 }
 
 void BrowserVoting::runNextStep()
 {
-    while (!m_steps.isEmpty() && !m_steps.first().running && !m_retry.isActive()) {
-        if (startStep(m_steps.first()))
-            return;
-        // Nothing left to send (the session of its totals is gone).
-        m_steps.removeFirst();
+    m_wake.stop();
+    const qint64 now = m_clock.elapsed();
+    supersedeAnnouncements();
+    qint64 wake = -1;
+    for (qsizetype i = 0; i < m_steps.size(); ++i) {
+        if (!mayStart(i, now, &wake))
+            continue;
+        if (!startStep(m_steps[i])) {
+            // Nothing left to send (the session of its totals is gone, its
+            // web session has no ID).
+            m_steps.removeAt(i);
+            --i;
+        }
     }
+    if (wake >= 0)
+        m_wake.start(int(std::clamp<qint64>(wake - now, 0, std::numeric_limits<int>::max())));
     updateTrouble();
+}
+
+void BrowserVoting::supersedeAnnouncements()
+{
+    // An announcement waiting to be asked again is given up once a later
+    // question of its web session is to be announced: its question has
+    // ended.
+    for (qsizetype i = 0; i < m_steps.size(); ++i) {
+        const Step &step = m_steps.at(i);
+        if (step.kind != Step::Kind::Announce || step.running || step.unanswered == 0)
+            continue;
+        bool later = false;
+        for (qsizetype j = i + 1; j < m_steps.size() && !later; ++j)
+            later = m_steps.at(j).kind == Step::Kind::Announce && m_steps.at(j).webSession == step.webSession;
+        if (!later)
+            continue;
+        LogFileUtils::LogAction(QStringLiteral("Browser voting gave up %1: the next question is to be announced")
+                                    .arg(stillWaiting(step)));
+        noteGivenUp(step, QStringLiteral("StartPollingMAC"));
+        m_steps.removeAt(i);
+        --i;
+    }
+}
+
+bool BrowserVoting::mayStart(qsizetype index, qint64 now, qint64 *wake)
+{
+    const auto wakeAt = [wake](qint64 at) {
+        if (*wake < 0 || at < *wake)
+            *wake = at;
+    };
+    const auto awaitsStart = [this](const Step &step) {
+        return step.webSessionID.isEmpty() && m_starting.contains(step.webSession);
+    };
+    const Step &step = m_steps.at(index);
+    if (step.running || awaitsStart(step))
+        return false;
+    if (step.retryAt > now) {
+        wakeAt(step.retryAt);
+        return false;
+    }
+    for (qsizetype j = 0; j < index; ++j) {
+        const Step &before = m_steps.at(j);
+        // Every other step waits for all asked before it. An announcement
+        // waits behind another question's steps only while they go well,
+        // and never passes an announcement or a step of its own question.
+        if (step.kind != Step::Kind::Announce || before.kind == Step::Kind::Announce
+            || (before.webSession == step.webSession && before.number == step.number))
+            return false;
+        if (before.running) {
+            if (now - before.startedAt < m_overtakeDelay) {
+                wakeAt(before.startedAt + m_overtakeDelay);
+                return false;
+            }
+        } else if (before.retryAt <= now && awaitsStart(before)) {
+            return false;
+        }
+        // Waiting to be asked again, or behind one that is: passed.
+    }
+    return true;
 }
 
 bool BrowserVoting::startStep(Step &step)
 {
+    if (!step.config || step.webSessionID.trimmed().isEmpty())
+        return false;
+    const QString id = step.webSessionID;
     QString method;
     QList<Param> params;
     ReplyShape shape = ReplyShape::Tree;
@@ -686,16 +928,18 @@ bool BrowserVoting::startStep(Step &step)
     switch (step.kind) {
     case Step::Kind::Announce:
         method = QStringLiteral("StartPollingMAC");
-        params = {{QStringLiteral("pVarCourseDtl"), step.payload}};
+        params = {{QStringLiteral("pVarCourseDtl"), QStringLiteral("<Session ID =") + quoted(id.trimmed())
+                                                        + QStringLiteral(">") + step.payload
+                                                        + QStringLiteral("</Session>")}};
         break;
     case Step::Kind::End:
         if (!step.endTaken) {
             method = QStringLiteral("EndPollingMAC");
-            params = {{QStringLiteral("pVarCourseDtl"), step.payload}};
+            params = {{QStringLiteral("pVarCourseDtl"), questionEndPayload(id, step.number)}};
         } else {
             method = QStringLiteral("FetchVotesMAC");
-            params = login();
-            params.append({QStringLiteral("pVarSessionId"), step.webSession});
+            params = login(*step.config);
+            params.append({QStringLiteral("pVarSessionId"), id});
             shape = ReplyShape::RootOnly;
             digest = votesOfQuestion(step.number);
         }
@@ -705,34 +949,53 @@ bool BrowserVoting::startStep(Step &step)
         if (!session || !session->poll(step.number - 1))
             return false;
         method = QStringLiteral("PostTotalMAC");
-        params = {{QStringLiteral("pVarDetails"), totalsPayload(step.webSession, *session, step.number - 1)}};
+        params = {{QStringLiteral("pVarDetails"), totalsPayload(id, *session, step.number - 1)}};
         break;
     }
     case Step::Kind::SessionEnd:
         method = QStringLiteral("EndSessionMAC");
-        params = login();
-        params.append({QStringLiteral("pVarCourseDtl"), step.payload});
+        params = login(*step.config);
+        params.append({QStringLiteral("pVarCourseDtl"), sessionEndPayload(id, step.payload)});
         break;
     }
     step.running = true;
-    m_client.call(method, params, this, [this, method](const CallResult &r) { stepEnded(method, r); }, shape,
+    step.startedAt = m_clock.elapsed();
+    ++step.tries;
+    m_client.call(*step.config, method, params, this,
+                  [this, stepID = step.id, method](const CallResult &r) { stepEnded(stepID, method, r); }, shape,
                   std::move(digest));
     return true;
 }
 
 bool BrowserVoting::mayAskAgain(const Step &step, const CallResult &result) const
 {
-    // Only a step the service gave no answer to: one it refused, or
-    // answered with nothing, would be answered the same again.
-    return result.outcome == CallResult::Outcome::NoReply && step.kind != Step::Kind::SessionEnd && m_sessionOpen
-        && step.webSession == m_sessionID;
+    if (m_finishing || result.outcome != CallResult::Outcome::NoReply || step.tries >= kMaxTries)
+        return false;
+    // Only what may pass: no reply, or one the service could not make or
+    // Tallix read. A refusal, an empty reply, a refused login, a redirect,
+    // an untrusted certificate or the configuration would come back the
+    // same.
+    using Failure = CallResult::Failure;
+    switch (result.failure) {
+    case Failure::None:
+    case Failure::NoConnection:
+    case Failure::TimedOut:
+    case Failure::HttpError:
+    case Failure::Unreadable:
+        break;
+    default:
+        return false;
+    }
+    // Once its web session's end is asked for, each step goes once more.
+    return step.kind != Step::Kind::SessionEnd && step.webSession == m_webSession && m_sessionOpen;
 }
 
-void BrowserVoting::stepEnded(const QString &method, const CallResult &result)
+void BrowserVoting::stepEnded(quint64 stepID, const QString &method, const CallResult &result)
 {
-    if (m_steps.isEmpty() || !m_steps.first().running)
+    const qsizetype at = indexOfStep(stepID);
+    if (at < 0)
         return;
-    Step &step = m_steps.first();
+    Step &step = m_steps[at];
     if (result.ok()) {
         switch (step.kind) {
         case Step::Kind::Announce:
@@ -746,40 +1009,93 @@ void BrowserVoting::stepEnded(const QString &method, const CallResult &result)
                 // The end is taken; its last fetch goes next, as part of
                 // the same step.
                 step.endTaken = true;
+                step.tries = 0;
                 noteOutcome(method, result);
-                startStep(m_steps.first());
+                startStep(step);
+                runNextStep();
                 return;
             }
+            // Still under way while its votes are recorded and saved: the
+            // totals that saving asks for queue after it (and may move the
+            // steps, so the step goes as a copy).
+            if (const auto *reply = std::any_cast<VoteReply>(&result.digest))
+                recordLastVotes(Step(step), *reply);
             break;
         case Step::Kind::SessionEnd:
-            m_sessionID = result.root.attribute(QStringLiteral("ID")).trimmed();
+            if (step.webSession == m_webSession)
+                m_sessionID = result.root.attribute(QStringLiteral("ID")).trimmed();
             break;
         case Step::Kind::Totals:
             break;
         }
-    }
-    noteOutcome(method, result);
-    if (result.ok() && step.kind == Step::Kind::End) {
-        // Still the first step, still under way while its votes are
-        // recorded and saved: the totals that saving asks for queue after it
-        // (and may move the steps, so the step goes as a copy).
-        if (const auto *reply = std::any_cast<VoteReply>(&result.digest))
-            recordLastVotes(Step(step), *reply);
-    }
-    Step &done = m_steps.first();
-    done.running = false;
-    if (!result.ok() && mayAskAgain(done, result)) {
-        ++done.unanswered;
-        m_retry.start();
-        updateTrouble();
+        noteOutcome(method, result);
+        if (const qsizetype done = indexOfStep(stepID); done >= 0)
+            m_steps.removeAt(done);
+        runNextStep();
         return;
     }
-    if (!result.ok() && done.kind == Step::Kind::End && !done.endTaken && done.session.lock() == m_followed.lock()) {
-        // Given up: a later save of this question asks for its end again.
-        m_ended.remove(done.number);
+    step.running = false;
+    noteOutcome(method, result);
+    if (mayAskAgain(step, result)) {
+        ++step.unanswered;
+        step.retryAt = m_clock.elapsed() + m_retryDelay;
+    } else if (giveUp(step, method, result)) {
+        m_steps.removeAt(at);
     }
-    m_steps.removeFirst();
     runNextStep();
+}
+
+bool BrowserVoting::giveUp(Step &step, const QString &method, const CallResult &result)
+{
+    const QString why = result.outcome == CallResult::Outcome::Refused
+        ? (result.error.isEmpty() ? QStringLiteral("the service refused it")
+                                  : QStringLiteral("the service refused it (\"%1\")").arg(result.error))
+        : result.outcome == CallResult::Outcome::EmptyReply ? QStringLiteral("the service's reply was empty")
+        : result.outcome == CallResult::Outcome::NotConfigured ? QStringLiteral("no service address is configured")
+                                                                 : result.what();
+    const bool endOnly = step.kind == Step::Kind::End && !step.endTaken;
+    const QString what = endOnly ? QStringLiteral("the end of question %1").arg(step.number) : stillWaiting(step);
+    LogFileUtils::LogAction(QStringLiteral("Browser voting gave up %1 after %2 %3: %4")
+                                .arg(what)
+                                .arg(step.tries)
+                                .arg(step.tries == 1 ? QStringLiteral("call") : QStringLiteral("calls"))
+                                .arg(why));
+    noteGivenUp(step, method);
+    if (!endOnly)
+        return true;
+    // The question's last votes are still asked for: the fetch may work
+    // where the end did not. A later save asks for the end again.
+    if (step.session.lock() == m_followed.lock())
+        m_ended.remove(step.number);
+    step.endTaken = true;
+    step.tries = 0;
+    step.retryAt = 0;
+    return false;
+}
+
+void BrowserVoting::noteGivenUp(const Step &step, const QString &method)
+{
+    const bool endOnly = step.kind == Step::Kind::End && !step.endTaken;
+    m_givenUp.append({method, endOnly ? QStringLiteral("the end of question %1").arg(step.number) : stillWaiting(step)});
+    ++m_givenUpCount;
+    // The last few are named; the others are counted.
+    while (m_givenUp.size() > kGivenUpNamed)
+        m_givenUp.removeFirst();
+    updateTrouble();
+}
+
+void BrowserVoting::forgetGivenUp(const QString &method)
+{
+    // The service takes such calls again: what was given up is told no
+    // more (the action log keeps it).
+    for (qsizetype i = 0; i < m_givenUp.size(); ++i) {
+        if (m_givenUp.at(i).method == method) {
+            m_givenUp.removeAt(i--);
+            --m_givenUpCount;
+        }
+    }
+    if (m_givenUp.isEmpty())
+        m_givenUpCount = 0;
 }
 
 void BrowserVoting::recordLastVotes(const Step &step, const VoteReply &reply)
@@ -809,12 +1125,12 @@ void BrowserVoting::recordLastVotes(const Step &step, const VoteReply &reply)
         return;
     emit votesRecorded(recorded);
     // The file was written before these votes came. This save is no
-    // question's end: its web steps would end the question running now.
+    // question's end: its web steps would end the question now running.
     m_savingLateVotes = true;
     const bool written = session->save();
     m_savingLateVotes = false;
     if (written)
-        askTotals(session, index);
+        askTotals(session, index, &step);
 }
 
 } // namespace WebVoting

@@ -6,6 +6,10 @@
 // under way). Nothing here waits for the network: each step starts a call of
 // the Client and goes on when it ends.
 //
+// A web session goes on with the configuration it read at its start (the
+// service's address and namespace, the logins): a course folder moved away
+// mid-class does not silently end browser voting; its absence is told.
+//
 // The road of a browser vote: the service's reply of a fetch is read on the
 // client's worker (votereply.h) and merged per student (latest vote of the
 // current question) into studentWebPolling(); the bar's 2 s tick records a
@@ -13,27 +17,37 @@
 // its answer or attempts changed; the save's first step (handleStopPolling)
 // ends the web question once and fetches its last votes, which go into the
 // poll of that question (also when the next question has started), after
-// which that poll is saved and its totals posted.
+// which that poll is saved and its totals posted. A vote's time lies within
+// its question: one recorded after the question stopped is given the
+// question's length.
 //
 // The calls that change what the service holds (a question's announcement,
-// its end with its last fetch, its totals, the session's end) go one at a
-// time, in the order they were asked for: a question's totals never reach
-// the service before its end, nor the next question's announcement before
-// that end. A step the service gave no answer to is asked again (and the
-// steps after it wait) until it is answered or the web session ends; one the
-// service answered with a refusal is given up. The 2 s fetches of the
-// running question go beside them.
+// its end with its last fetch, its totals, the session's end) go in the
+// order they were asked for: a question's totals never reach the service
+// before its end. A step asked for while the web session is still being
+// opened waits for its start. A step the service gave no usable answer to
+// (no reply, a time-out, an HTTP error, a reply that cannot be read) is asked
+// again, at most kMaxTries times in all; one it refused, and one still
+// failing then, is given up, logged and told (a question's end given up
+// still fetches that question's last votes). The next question's
+// announcement waits behind another question's steps only while they go
+// well: once one of them waits to be asked again, or its call has been under
+// way for kOvertakeAfterMs, the announcement goes beside them. Once the web
+// session's end is asked for, each step still waiting goes once more, at
+// once, and nothing is asked again. The 2 s fetches go beside the steps.
 //
-// What goes wrong is told: calls that keep failing, a web session that could
-// not be opened at Start (once, in a message) and students whose votes are
-// refused show the bar's marker, whose tooltip (troubleText) says what
-// failed, why and what to do.
+// What goes wrong is told: calls that keep failing, steps given up, a web
+// session that could not be opened at Start (once, in a message), students
+// whose votes are refused and a configuration file that is gone show the
+// bar's marker, whose tooltip (troubleText) says what failed, why and what to
+// do.
 #pragma once
 
 #include "session/polldata.h"
 #include "webvoting/votereply.h"
 #include "webvoting/webclient.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -58,9 +72,10 @@ public:
     Client &client() { return m_client; }
 
     // Browser voting is on: the setting "EnableWebVoting" reads "TRUE" and
-    // the configuration file exists.
+    // the configuration file exists (what a web session needs to start).
     static bool enabled();
-    // ... and a web session is open.
+    // The setting reads "TRUE" and a web session is open (it goes on
+    // without the configuration file, from what it read at its start).
     bool active() const;
 
     // --- The polling state --------------------------------------------------
@@ -78,25 +93,37 @@ public:
     QString troubleText() const;
     // Students whose votes are refused this web session, by why.
     int refusedStudents(Refusal why) const { return m_refusedCounts[size_t(why)]; }
-    // Steps asked for and not yet done (the one under way included).
+    // Steps asked for and not yet done (those under way included).
     int stepsWaiting() const { return int(m_steps.size()); }
-    // The first step got no answer and is asked again after the retry delay
-    // (or at once when another call is answered).
-    bool retryPending() const { return m_retry.isActive(); }
-    // How long a step that got no answer waits before it is asked again.
-    void setRetryDelay(int milliseconds) { m_retry.setInterval(milliseconds); }
+    // A step got no usable answer and waits to be asked again.
+    bool retryPending() const;
+    // How long a step that got no usable answer waits before it is asked
+    // again.
+    void setRetryDelay(int milliseconds) { m_retryDelay = milliseconds; }
+    // How long the next question's announcement waits behind another
+    // question's call under way.
+    void setOvertakeDelay(int milliseconds) { m_overtakeDelay = milliseconds; }
+    // The program's end: nothing more is asked again, every step still
+    // waiting goes at once, and this returns when all have ended or
+    // `milliseconds` have passed.
+    void finishSteps(int milliseconds);
 
     // --- The steps ----------------------------------------------------------
     // Opens a web session with the session-start payload. False when no call
     // was made (browser voting off).
     bool startSession(const QString &payload);
-    // A web session is open, or its start has not been answered yet.
-    bool sessionOpenOrOpening() const { return m_sessionOpen || m_sessionOpening; }
+    // A web session is open, or its start has not been answered yet (and
+    // its end was not asked for).
+    bool sessionOpenOrOpening() const { return m_sessionOpen || (m_sessionOpening && !m_endAsked); }
     // Ends the web session (the bar closing the program, the program's end,
-    // the bar's "Stop Nimbra Session"); the payload names the session and
-    // the course. Once asked, nothing more goes to that session.
+    // the bar's "Stop Nimbra Session"), also one still being opened; the
+    // payload names the session and the course. Once asked, the steps still
+    // waiting go once more, at once, then the session's end, and nothing
+    // more goes to that session.
     void endSession(const QString &courseName);
-    // The bar's question start: announces the current poll.
+    // The bar's question start: announces the current poll, once the web
+    // session is open. A question the frequency-code warning holds back is
+    // not announced: the bar announces it when it starts.
     void announceQuestion();
     // The bar's 2 s tick: records the fetched votes of the current question
     // that changed since they were last recorded and starts the next fetch
@@ -111,6 +138,8 @@ public:
 
     // --- Payloads and replies (for tests) -------------------------------------
     static QString announcementPayload(const QString &sessionID, const Lecture &session);
+    // The same without the web session's ID: the Poll element alone.
+    static QString announcedPoll(const Lecture &session);
     // The totals of the poll at `index` (negative: the current poll).
     static QString totalsPayload(const QString &sessionID, const Lecture &session, qint32 index = -1);
     static QString questionEndPayload(const QString &sessionID, qint32 pollNumber);
@@ -130,6 +159,9 @@ public:
 
     static constexpr int kTroubleAfter = 2;
     static constexpr int kRetryAfterMs = 2000;
+    // Calls of one step, the first included, before it is given up.
+    static constexpr int kMaxTries = 3;
+    static constexpr int kOvertakeAfterMs = 3000;
 
 signals:
     // The failure marker's state or its tooltip changed.
@@ -144,24 +176,37 @@ private:
     {
         enum class Kind { Announce, End, Totals, SessionEnd };
         Kind kind = Kind::Announce;
-        // The web session it belongs to: a step is asked again only while
-        // that session is open.
-        QString webSession;
+        quint64 id = 0;
+        // The web session it belongs to (counted by startSession), its ID
+        // once that session is open, and the configuration it read at its
+        // start. A step is asked again only while that session is open.
+        quint64 webSession = 0;
+        QString webSessionID;
+        std::shared_ptr<const WebConfig> config;
         // The question's number (poll index + 1).
         qint32 number = 0;
         std::weak_ptr<Lecture> session;
-        // Announce, End, SessionEnd: the payload, made when asked for; the
-        // totals are made when they go, with the votes recorded by then.
+        // Announce: the Poll element, made when asked for; SessionEnd: the
+        // course's name. The web session's ID goes round them when they go;
+        // the totals are made when they go, with the votes recorded by then.
         QString payload;
-        // End: the service took the end; its last fetch is what is left.
+        // End: the end is done with (taken, or given up); its last fetch is
+        // what is left.
         bool endTaken = false;
-        // Under way: its call has started and not ended.
+        // Under way: its call has started and not ended; since when.
         bool running = false;
-        // Times the service gave it no answer.
+        qint64 startedAt = 0;
+        // Calls of the present part (the end, or its last fetch) so far.
+        int tries = 0;
+        // Times the service gave it no usable answer.
         int unanswered = 0;
+        // When it may be asked again (0: now).
+        qint64 retryAt = 0;
     };
 
-    void noteOutcome(const QString &method, const CallResult &result);
+    // Notes a call's outcome for the marker; true when it cleared a step's
+    // wait to be asked again (the caller then runs the steps).
+    bool noteOutcome(const QString &method, const CallResult &result);
     void updateTrouble();
     void noteRefused(const QList<RefusedStudent> &refused);
     // A student's vote of question `number` into the poll at `index`, when
@@ -169,32 +214,51 @@ private:
     bool recordIfChanged(Lecture &session, qint32 index, qint32 number, const QString &student, const QString &vote,
                          const QString &attempts);
     void fetch();
-    // Queues a step, after every step asked for before.
+    // Queues a step, after every step asked for before (the totals before
+    // the session's end still to go).
     void ask(Step step);
-    // Starts the first step unless one is under way or waits to be asked
-    // again.
+    // Starts every step that may go now, and wakes up when the next may.
     void runNextStep();
-    // The first step's call ended: the same step again after the retry
-    // delay when the service gave no answer and the step's web session is
-    // still open, otherwise the next step.
-    void stepEnded(const QString &method, const CallResult &result);
+    qsizetype indexOfStep(quint64 id) const;
+    // Gives up an announcement waiting to be asked again once a later one
+    // of its web session waits too.
+    void supersedeAnnouncements();
+    // Whether the step at `index` may start now (`wake` gets when it might).
+    bool mayStart(qsizetype index, qint64 now, qint64 *wake);
+    // The step's call ended: the same step again after the retry delay when
+    // the service gave no usable answer and it may be asked again,
+    // otherwise done or given up.
+    void stepEnded(quint64 stepID, const QString &method, const CallResult &result);
     // Starts the step's call; false when there is nothing left to send.
     bool startStep(Step &step);
+    // Gives a failed step up: logged, told, and for a question's end its
+    // last fetch still goes. True when the step is done with.
+    bool giveUp(Step &step, const QString &method, const CallResult &result);
+    void noteGivenUp(const Step &step, const QString &method);
+    // The service took a call of `method`: what was given up of that kind
+    // is no longer told.
+    void forgetGivenUp(const QString &method);
     // The totals of the poll at `index` of `session`, unless they are asked
-    // for already and not yet under way (they are made when they go).
-    void askTotals(const std::shared_ptr<Lecture> &session, qint32 index);
+    // for already and not yet under way (they are made when they go); in
+    // the web session of the step `of` when given, else the current one.
+    void askTotals(const std::shared_ptr<Lecture> &session, qint32 index, const Step *of = nullptr);
     // A question's end was taken: its last votes into its poll of the
     // session that is still current, which is saved; the totals asked for
     // after it then carry them.
     void recordLastVotes(const Step &step, const VoteReply &reply);
     bool mayAskAgain(const Step &step, const CallResult &result) const;
+    // The web session is open or being opened, and the setting reads "TRUE":
+    // a question's steps may be asked for.
+    bool sessionUsable() const;
     // The failures of each kind of call since its last success, added up.
     int failuresStanding() const;
+    // Whether the configuration file is still there; told once when not.
+    void checkConfigFile();
     // What a step that is still to reach the service is, in words.
     static QString stillWaiting(const Step &step);
     // Reads a fetch reply's votes of `number` on the client's worker.
     static Digest votesOfQuestion(qint32 number);
-    QList<Param> login() const;
+    static QList<Param> login(const WebConfig &config);
     // Forgets the fetched votes and what was recorded (a new web session or
     // a new current session).
     void forgetVotes();
@@ -202,10 +266,20 @@ private:
 
     Client &m_client;
     QString m_sessionID;
-    // A session start succeeded and no end was asked for since: the ID the
-    // end's reply leaves in m_sessionID names no open session.
+    // The web sessions asked for so far; the last one's start succeeded (or
+    // is awaited) and no end was asked for since: the ID the end's reply
+    // leaves in m_sessionID names no open session.
+    quint64 m_webSession = 0;
     bool m_sessionOpen = false;
     bool m_sessionOpening = false;
+    bool m_endAsked = false;
+    // Web sessions whose start is under way.
+    QSet<quint64> m_starting;
+    // The configuration file as the last web session's start read it.
+    std::shared_ptr<const WebConfig> m_config;
+    // The file was gone when last looked for during the open session.
+    bool m_configGone = false;
+    QString m_configGoneWhy;
     QString m_pollingID;
     QList<webpolling> m_votes;
     // Normalised student ID -> place in m_votes.
@@ -222,13 +296,28 @@ private:
     QSet<qint32> m_ended;
     std::weak_ptr<Lecture> m_followed;
     bool m_fetching = false;
-    // The steps in the order asked for; the first is under way or waits to
-    // be asked again.
+    // The steps in the order asked for.
     QList<Step> m_steps;
-    QTimer m_retry;
+    quint64 m_nextStep = 0;
+    QElapsedTimer m_clock;
+    QTimer m_wake;
+    int m_retryDelay = kRetryAfterMs;
+    int m_overtakeDelay = kOvertakeAfterMs;
+    // The program's end: nothing is asked again, nothing waits.
+    bool m_finishing = false;
     // A save of late votes: its question end and totals are not the web
     // steps of a save, which would end the question now running.
     bool m_savingLateVotes = false;
+    // Steps given up in this web session whose kind of call the service
+    // has not taken since, in words (the last few), and how many in all.
+    struct GivenUp
+    {
+        QString method;
+        QString what;
+    };
+    static constexpr qsizetype kGivenUpNamed = 3;
+    QList<GivenUp> m_givenUp;
+    int m_givenUpCount = 0;
     // Each kind of call that failed since its last success: how often, and
     // the last failure (only what tells it; the reply's bytes are not kept).
     struct Failing

@@ -38,10 +38,15 @@ QString GetXmlFile()
     return root.filePath(name);
 }
 
+bool webVotingSwitchedOn()
+{
+    return Preferences::PrefsText(QStringLiteral("EnableWebVoting"), QString()).trimmed().toUpper()
+        == QLatin1String("TRUE");
+}
+
 bool webVotingEnabled()
 {
-    const QString setting = Preferences::PrefsText(QStringLiteral("EnableWebVoting"), QString()).trimmed().toUpper();
-    return setting == QLatin1String("TRUE") && QFileInfo::exists(GetXmlFile());
+    return webVotingSwitchedOn() && QFileInfo::exists(GetXmlFile());
 }
 
 bool WsStartSession(const QString &payload)

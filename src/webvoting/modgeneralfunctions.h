@@ -37,8 +37,9 @@ WebState &webState();
 // exist).
 QString GetXmlFile();
 
-// The setting "EnableWebVoting" reads "TRUE" (trimmed, any case) and the
-// configuration file exists.
+// The setting "EnableWebVoting" reads "TRUE" (trimmed, any case)...
+bool webVotingSwitchedOn();
+// ... and the configuration file exists: a web session can be opened.
 bool webVotingEnabled();
 
 // Starts opening a web session with the payload (the reply comes later);

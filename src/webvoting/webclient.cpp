@@ -352,7 +352,18 @@ void Client::finish(const QString &method, bool watched, QObject *context,
         emit callEnded(method, outcome);
 }
 
+WebConfig Client::readConfig() const
+{
+    return readWebConfig(m_configPath ? m_configPath() : QString());
+}
+
 void Client::call(const QString &method, const QList<Param> &params, QObject *context,
+                  std::function<void(const CallResult &)> done, ReplyShape shape, Digest digest)
+{
+    call(readConfig(), method, params, context, std::move(done), shape, std::move(digest));
+}
+
+void Client::call(const WebConfig &config, const QString &method, const QList<Param> &params, QObject *context,
                   std::function<void(const CallResult &)> done, ReplyShape shape, Digest digest)
 {
     using Failure = CallResult::Failure;
@@ -367,8 +378,6 @@ void Client::call(const QString &method, const QList<Param> &params, QObject *co
         });
     };
 
-    const QString configPath = m_configPath ? m_configPath() : QString();
-    const WebConfig config = readWebConfig(configPath);
     if (!config.problem.isEmpty()) {
         deliver(noReply(Failure::ConfigBroken, config.problem));
         return;

@@ -26,6 +26,7 @@
 // sent over https, or over plain http to a loopback address.
 #pragma once
 
+#include "webvoting/webconfig.h"
 #include "webvoting/xmltree.h"
 
 #include <QHash>
@@ -144,6 +145,13 @@ public:
     void call(const QString &method, const QList<Param> &params, QObject *context,
               std::function<void(const CallResult &)> done, ReplyShape shape = ReplyShape::Tree,
               Digest digest = {});
+    // The same with the configuration read before (a web session goes on
+    // with what it read at its start), not the file as it is now.
+    void call(const WebConfig &config, const QString &method, const QList<Param> &params, QObject *context,
+              std::function<void(const CallResult &)> done, ReplyShape shape = ReplyShape::Tree,
+              Digest digest = {});
+    // The configuration file as a call would read it now.
+    WebConfig readConfig() const;
 
     // Calls started and not yet ended.
     int callsInFlight() const { return m_inFlight; }

@@ -3,7 +3,8 @@
 // service element (wsHost, wsNameSpace, AuthFlag, AuthUsr, AuthPwd,
 // ShowRemoteOption), its second and last the instructor's saved login
 // (InstDetails: UserName, Pwd, AutoSave; Base64). Everything is read from the
-// file at the moment of use; nothing is cached. The program never creates the
+// file at the moment of use; nothing is cached here (a web session keeps
+// what its start read, see BrowserVoting). The program never creates the
 // file; it only stores the login in it.
 //
 // The file decides where the instructor's password goes, so it is read as a

@@ -109,6 +109,33 @@ TEST_F(PollDataTest, NegativeTimeIsSecondsSinceStart)
     EXPECT_DOUBLE_EQ(p.participant(kR1)->Time, 1.5);
 }
 
+// The time a vote taken now is given lies within the question: 0 before
+// the start, seconds since the start while it runs, and the question's
+// length after the stop; a poll read from its file (no ticks) goes by its
+// dates.
+TEST_F(PollDataTest, AVoteTakenNowIsTimedWithinTheQuestion)
+{
+    Ticks::FakeTicks ticks(5000);
+    SessionClock::FakeClock clock(QDateTime(QDate(2026, 3, 14), QTime(10, 5, 9)));
+    PollData p(QStringLiteral("Q"), QString());
+    EXPECT_DOUBLE_EQ(p.secondsWithin(), 0);
+    p.start();
+    ticks.advance(150);
+    EXPECT_DOUBLE_EQ(p.secondsWithin(), 2.5);
+    ticks.advance(210);
+    p.stop();
+    ticks.advance(6000);
+    EXPECT_DOUBLE_EQ(p.secondsWithin(), 6);
+
+    PollData read(QStringLiteral("R"), QString());
+    read.StartDate = clock.value();
+    read.StopDate = clock.value().addSecs(40);
+    clock.advanceSeconds(3600);
+    EXPECT_DOUBLE_EQ(read.secondsWithin(), 40);
+    read.StopDate = QDateTime();
+    EXPECT_DOUBLE_EQ(read.secondsWithin(), 3600);
+}
+
 TEST_F(PollDataTest, RemotesDifferingOnlyInCaseShareOneRecord)
 {
     PollData p(QStringLiteral("Q"), QString());

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include "standin.h"
 
@@ -721,32 +724,45 @@ TEST(EndToEndTest, AScriptsCommandDoesNotOutliveTheProgram)
 }
 
 // Browser voting end to end: the program with the simulated base and the
-// web-service stand-in with virtual browser students. A session started
-// from the welcome window opens a web session, a question from the bar is
-// announced, base and browser votes both reach the poll and the session
-// file, the question is ended once and the totals follow every save.
-TEST(EndToEndTest, BrowserVotesJoinTheBasesVotesInTheSessionFile)
+// web-service stand-in with twelve virtual browser students, on a course
+// of its own with browser voting switched on, under a private X server.
+class EndToEndWebTest : public ::testing::Test
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-        GTEST_SKIP() << "Xvfb is not installed";
-    if (!StandIn::nodeAvailable())
-        GTEST_SKIP() << "node is not installed";
-    StandIn standIn;
-    ASSERT_TRUE(standIn.start({QStringLiteral("--students"), QStringLiteral("12"), QStringLiteral("--interval"),
-                               QStringLiteral("300")}))
-        << standIn.error().toStdString();
-    QProcess xvfb;
-    const QString display = startXvfb(xvfb);
-    if (display.isEmpty())
-        GTEST_SKIP() << "Xvfb did not start";
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            GTEST_SKIP() << "Xvfb is not installed";
+        if (!StandIn::nodeAvailable())
+            GTEST_SKIP() << "node is not installed";
+        ASSERT_TRUE(standIn.start({QStringLiteral("--students"), QStringLiteral("12"), QStringLiteral("--interval"),
+                                   QStringLiteral("300")}))
+            << standIn.error().toStdString();
+        display = startXvfb(xvfb);
+        if (display.isEmpty())
+            GTEST_SKIP() << "Xvfb did not start";
+        ASSERT_TRUE(course.isValid());
+        standIn.writeConfig(course.path());
+        settings.setFileName(course.filePath(QStringLiteral("settings.json")));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(R"([{"key": "EnableWebVoting", "type": "text", "value": "True"}])");
+        settings.close();
+    }
+    void TearDown() override { stopProcess(xvfb); }
 
+    StandIn standIn;
+    QProcess xvfb;
+    QString display;
     QTemporaryDir course;
-    ASSERT_TRUE(course.isValid());
-    standIn.writeConfig(course.path());
-    QFile settings(course.filePath(QStringLiteral("settings.json")));
-    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write(R"([{"key": "EnableWebVoting", "type": "text", "value": "True"}])");
-    settings.close();
+    QFile settings;
+};
+
+// A session started from the welcome window opens a web session, a question
+// from the bar is announced, base and browser votes both reach the poll and
+// the session file, the question is ended once and the totals follow every
+// save.
+TEST_F(EndToEndWebTest, BrowserVotesJoinTheBasesVotesInTheSessionFile)
+{
 
     QProcess tallix;
     startProgram(tallix, display, course.path(), settings.fileName());
@@ -835,4 +851,94 @@ TEST(EndToEndTest, BrowserVotesJoinTheBasesVotesInTheSessionFile)
     EXPECT_FALSE(afterEnd.value(QStringLiteral("open")).toBool()) << "the web session was not ended";
     if (!during.isNull())
         during.save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tallix-endtoend-web.png")));
+}
+
+// Browser voting through a service that refuses every question's end (HTTP
+// 500): the program gives each end up after a few tries, still takes each
+// question's last browser votes and posts its totals, and announces the
+// next question. A SIGTERM while the second question's end waits to be
+// asked again sends what is left (its end once more, its last votes, its
+// totals, the web session's end) before the program ends.
+TEST_F(EndToEndWebTest, BrowserVotingGoesOnWhenTheServiceRefusesEveryEndAndAQuitSendsWhatIsLeft)
+{
+    standIn.setMode(QStringLiteral("http500"), QStringLiteral("EndPollingMAC"));
+
+    QProcess tallix;
+    startProgram(tallix, display, course.path(), settings.fileName());
+    ASSERT_TRUE(tallix.waitForStarted(10000));
+    const QPoint play(8 + 31, 6 + 11);
+    const QRect clockPage(0, 40, 185, 40);
+    ASSERT_TRUE(openTheBar(display, tallix)) << "the bar did not show";
+
+    const auto votesOf = [&](int idx) {
+        const QJsonArray sessions = standIn.state().value(QStringLiteral("sessions")).toArray();
+        int n = 0;
+        if (!sessions.isEmpty()) {
+            for (const QJsonValue &v : sessions.first().toObject().value(QStringLiteral("votes")).toArray())
+                n += v.toObject().value(QStringLiteral("IdX")).toString() == QString::number(idx);
+        }
+        return n;
+    };
+    // The virtual students vote while a question runs at the service; they
+    // stop before the instructor stops it, so every vote they cast is one
+    // the question's last fetch can bring.
+    const auto students = [&](int count) {
+        standIn.control(QStringLiteral("students"), QStringLiteral("count=%1&interval=300").arg(count));
+    };
+    // Each question runs until some students have voted in their browsers.
+    click(display, play);
+    EXPECT_TRUE(waitUntil(tallix, 60, [&] { return votesOf(1) >= 4; })) << "question 1 was not announced";
+    students(0);
+    click(display, play);
+    EXPECT_TRUE(waitFor(display, tallix, 60, [&](const QImage &i) { return !windowShown(i, clockPage); }))
+        << "the bar did not collapse";
+    EXPECT_TRUE(waitSettled(display, tallix, QRect(0, 0, 185, 80)));
+    click(display, play);
+    EXPECT_TRUE(waitUntil(tallix, 60, [&] { return standIn.handled(QStringLiteral("StartPollingMAC 2")); }))
+        << "question 2 was not announced behind question 1's refused end";
+    students(12);
+    EXPECT_TRUE(waitUntil(tallix, 60, [&] { return votesOf(2) >= 4; }));
+    students(0);
+    EXPECT_TRUE(waitUntil(tallix, 60, [&] { return standIn.handled(QStringLiteral("PostTotalMAC 1")); }));
+    const int endsBefore = standIn.calls(QStringLiteral("EndPollingMAC"));
+    click(display, play);
+    // Its end refused once: the program waits to ask again, and is ended.
+    EXPECT_TRUE(waitUntil(tallix, 60, [&] { return standIn.calls(QStringLiteral("EndPollingMAC")) > endsBefore; }));
+    const bool stillRunning = tallix.state() == QProcess::Running;
+    tallix.terminate();
+    EXPECT_TRUE(tallix.waitForFinished(60000)) << "the program did not end";
+    stopProcess(tallix);
+    stopProcess(xvfb);
+    EXPECT_TRUE(stillRunning) << "the program ended early";
+
+    const QJsonObject web = standIn.state().value(QStringLiteral("sessions")).toArray().first().toObject();
+    EXPECT_FALSE(web.value(QStringLiteral("open")).toBool()) << "the web session was not ended";
+    const QStringList handled = standIn.handledInOrder();
+    EXPECT_TRUE(handled.contains(QStringLiteral("PostTotalMAC 2"))) << handled.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(handled.last(), QStringLiteral("EndSessionMAC")) << handled.join(QLatin1Char(' ')).toStdString();
+    // Every browser vote of both questions is in the session file.
+    const StoredSession stored = readSession(course.path());
+    EXPECT_EQ(stored.polls, 2);
+    const QDir folder(QDir(course.path()).filePath(QStringLiteral("SessionData")));
+    const QStringList files = folder.entryList({QStringLiteral("L*.csv")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const std::optional<QList<QStringList>> rows = [&]() -> std::optional<QList<QStringList>> {
+        QFile f(folder.filePath(files.constFirst()));
+        if (!f.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        QList<QStringList> out;
+        for (const QString &line : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n")))
+            out.append(line.split(QLatin1Char(',')));
+        return out;
+    }();
+    ASSERT_TRUE(rows.has_value());
+    QMap<QString, QStringList> webRows;
+    for (const QStringList &row : *rows) {
+        if (!row.isEmpty() && row.first().startsWith(QLatin1String("web")))
+            webRows.insert(row.first(), row);
+    }
+    for (const QJsonValue &v : web.value(QStringLiteral("votes")).toArray()) {
+        const QString student = v.toObject().value(QStringLiteral("StudentID")).toString();
+        EXPECT_TRUE(webRows.contains(student)) << student.toStdString() << " is missing";
+    }
 }

@@ -13,6 +13,7 @@
 #include "support/dialogutils.h"
 #include "support/logfileutils.h"
 #include "support/preferences.h"
+#include "support/ticks.h"
 #include "support/zizozevchecksum.h"
 #include "testenv.h"
 #include "waitfor.h"
@@ -325,8 +326,11 @@ protected:
         Preferences::PrefsSetValue(QStringLiteral("EnableWebVoting"), QStringLiteral("TRUE"));
         client.setTimeout(2000);
         // A step the service did not answer is asked again soon; the tests
-        // wait for what it brings, never for the delay.
+        // wait for what it brings, never for the delay. An announcement
+        // passes another question's call under way only where a test says
+        // so, so that a slow machine keeps the order the tests read.
         voting.setRetryDelay(100);
+        voting.setOvertakeDelay(3600000);
         steps = std::make_unique<SaveSteps>(voting);
         stopRegistered = std::make_unique<Seam<StopPollingHandler>::Scoped>(steps.get());
         totalsRegistered = std::make_unique<Seam<TotalsPoster>::Scoped>(steps.get());
@@ -349,13 +353,7 @@ protected:
         return session;
     }
 
-    void browserVote(const QString &student, const QString &vote, int idx = 0)
-    {
-        QString query = QStringLiteral("student=%1&vote=%2").arg(student, vote);
-        if (idx > 0)
-            query += QStringLiteral("&idx=%1").arg(idx);
-        standIn.control(QStringLiteral("vote"), query);
-    }
+    void browserVote(const QString &student, const QString &vote, int idx = 0) { standIn.vote(student, vote, idx); }
 
     // One tick whose fetch has ended; the votes the tick before it fetched.
     int tickAndFetch()
@@ -365,49 +363,15 @@ protected:
         return recorded;
     }
 
-    int calls(const QString &method)
-    {
-        int n = 0;
-        for (const QJsonValue &c : standIn.state().value(QStringLiteral("calls")).toArray())
-            n += c.toObject().value(QStringLiteral("method")).toString() == method;
-        return n;
-    }
+    int calls(const QString &method) { return standIn.calls(method); }
 
     QJsonObject webSession() { return standIn.state().value(QStringLiteral("sessions")).toArray().first().toObject(); }
 
-    // The calls the service handled, in the order it handled them, each as
-    // its method and, for a question's calls, the question's number
-    // ("EndPollingMAC 2"); the calls it never handled (held, dropped) are
-    // not among them.
-    QStringList handledInOrder()
-    {
-        QMap<int, QString> handled;
-        static const QRegularExpression idx(QStringLiteral("IdX ?=\"(\\d+)\""));
-        for (const QJsonValue &c : standIn.state().value(QStringLiteral("calls")).toArray()) {
-            const QJsonObject call = c.toObject();
-            if (!call.contains(QStringLiteral("handled")))
-                continue;
-            const QJsonObject params = call.value(QStringLiteral("params")).toObject();
-            const QString method = call.value(QStringLiteral("method")).toString();
-            QString about = method;
-            if (method != QLatin1String("StartSessionMAC") && method != QLatin1String("EndSessionMAC")) {
-                const QRegularExpressionMatch m = idx.match(params.value(QStringLiteral("pVarCourseDtl")).toString()
-                                                            + params.value(QStringLiteral("pVarDetails")).toString());
-                if (m.hasMatch())
-                    about += QLatin1Char(' ') + m.captured(1);
-            }
-            handled.insert(call.value(QStringLiteral("handled")).toInt(), about);
-        }
-        return handled.values();
-    }
-    // The same without the fetches, whose turns are free.
-    QStringList handledStepsInOrder()
-    {
-        QStringList steps = handledInOrder();
-        steps.removeAll(QStringLiteral("FetchVotesMAC"));
-        return steps;
-    }
+    QStringList handledInOrder() { return standIn.handledInOrder(); }
+    QStringList handledStepsInOrder() { return standIn.handledStepsInOrder(); }
     bool handled(const QString &call) { return handledInOrder().contains(call); }
+    // Every step done (or given up) and no call under way.
+    bool settled() { return voting.stepsWaiting() == 0 && client.callsInFlight() == 0; }
 
     StandIn standIn;
     WebVoting::Client client;
@@ -475,28 +439,41 @@ TEST_F(BrowserVotingTest, EverySaveEndsTheQuestionOnceAndKeepsItsLastVotes)
     EXPECT_EQ(last.value(QStringLiteral("qName")).toString(), QStringLiteral("Q1"));
 }
 
-// A question the frequency-code warning holds back is announced but not
-// started: a save meanwhile neither ends it at the service nor posts its
-// totals, and its votes go on being taken; once it has run, its save does both.
-TEST_F(BrowserVotingTest, ASaveWhileTheWarningHoldsTheQuestionBackLeavesItOpen)
+// A question the frequency-code warning holds back is put to nobody: it is
+// not announced, no tick fetches or records for it, and a save meanwhile
+// neither ends it at the service nor posts its totals. Once it starts it is
+// announced, and its votes come with times within it.
+TEST_F(BrowserVotingTest, AQuestionTheWarningHoldsBackIsPutToNobodyUntilItStarts)
 {
+    Ticks::FakeTicks ticks;
     openWebSession();
-    const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
-    session->poll(-1)->startHeldBack = true;
+    const std::shared_ptr<Lecture> session = Voting::CurrentSession(true);
+    const std::shared_ptr<PollData> poll = session->newPoll(QStringLiteral("Q1"), QStringLiteral("B"));
+    poll->startHeldBack = true;
+    voting.announceQuestion();
+    // A vote for that number reaching the service all the same.
+    browserVote(QStringLiteral("ann"), QStringLiteral("B"), 1);
+    EXPECT_EQ(voting.tick(), 0);
+    EXPECT_EQ(voting.tick(), 0);
     ASSERT_TRUE(session->save());
-    ASSERT_TRUE(waitFor([&] { return client.callsInFlight() == 0; }));
-    EXPECT_EQ(calls(QStringLiteral("EndPollingMAC")), 0);
-    EXPECT_EQ(calls(QStringLiteral("PostTotalMAC")), 0);
-    EXPECT_EQ(voting.WsPollingID(), QStringLiteral("WS0001-1"));
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    EXPECT_EQ(calls(QStringLiteral("StartPollingMAC")) + calls(QStringLiteral("EndPollingMAC"))
+                  + calls(QStringLiteral("PostTotalMAC")) + calls(QStringLiteral("FetchVotesMAC")),
+              0);
+    EXPECT_EQ(poll->rawVoteCount(), 0);
 
-    session->poll(-1)->startHeldBack = false;
-    browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+    poll->startHeldBack = false;
+    poll->start();
+    voting.announceQuestion();
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 1")) && settled(); }));
+    ticks.advance(150);
+    tickAndFetch();
+    EXPECT_EQ(tickAndFetch(), 1);
+    ASSERT_NE(poll->participant(QStringLiteral("ann")), nullptr);
+    EXPECT_DOUBLE_EQ(poll->participant(QStringLiteral("ann"))->Time, 2.5);
     ASSERT_TRUE(session->save());
-    ASSERT_TRUE(waitFor([&] {
-        return calls(QStringLiteral("PostTotalMAC")) == 1 && client.callsInFlight() == 0;
-    }));
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("PostTotalMAC 1")) && settled(); }));
     EXPECT_EQ(calls(QStringLiteral("EndPollingMAC")), 1);
-    ASSERT_NE(session->poll(-1)->participant(QStringLiteral("ann")), nullptr);
 }
 
 TEST_F(BrowserVotingTest, EveryFaultLeavesTheSessionFileWritten)
@@ -515,7 +492,8 @@ TEST_F(BrowserVotingTest, EveryFaultLeavesTheSessionFileWritten)
         voting.tick();
         session->recordVote(1, QStringLiteral("remote1"), -1, -1);
         ASSERT_TRUE(session->save());
-        EXPECT_TRUE(waitFor([&] { return client.callsInFlight() == 0; }));
+        // Every step ends, asked again a few times at most.
+        EXPECT_TRUE(waitFor([&] { return settled(); }, 120000));
         EXPECT_FALSE(voting.isThreadRunning());
         QFile file(session->dataFile());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -525,8 +503,8 @@ TEST_F(BrowserVotingTest, EveryFaultLeavesTheSessionFileWritten)
         // The service back: the next save ends the question after all.
         standIn.setMode(QStringLiteral("normal"));
         ASSERT_TRUE(session->save());
-        EXPECT_TRUE(waitFor([&] { return session->poll(-1)->participant(QStringLiteral("ann")) && client.callsInFlight() == 0; }));
-        EXPECT_FALSE(voting.inTrouble());
+        EXPECT_TRUE(waitFor([&] { return session->poll(-1)->participant(QStringLiteral("ann")) && settled(); }));
+        EXPECT_FALSE(voting.inTrouble()) << voting.troubleText().toStdString();
     }
 }
 
@@ -793,18 +771,15 @@ TEST_F(BrowserVotingTest, AWebSessionNotOpenedAtStartIsTold)
 
 // The calls that change what the service holds reach it one after another,
 // in the order they were asked for, whatever runs beside them: a question's
-// end (asked again when the service held the first one until the client gave
-// up), its last fetch, its totals with the votes that fetch brought, and only
-// then the next question's announcement.
+// end, its last fetch, its totals with the votes that fetch brought, and
+// only then the next question's announcement.
 TEST_F(BrowserVotingTest, AQuestionsCallsReachTheServiceInTheirOrder)
 {
     openWebSession();
     const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
     browserVote(QStringLiteral("ann"), QStringLiteral("B"));
-    // A fetch under way when the question stops, and an end that the
-    // service holds until the client's time-out ends it.
+    // A fetch under way when the question stops.
     standIn.setMode(QStringLiteral("hang"), QStringLiteral("FetchVotesMAC"), 1);
-    standIn.setMode(QStringLiteral("hang"), QStringLiteral("EndPollingMAC"), 1);
     voting.tick();
     ASSERT_TRUE(waitFor([&] { return calls(QStringLiteral("FetchVotesMAC")) == 1; }));
     ASSERT_TRUE(session->save());
@@ -812,8 +787,7 @@ TEST_F(BrowserVotingTest, AQuestionsCallsReachTheServiceInTheirOrder)
     session->newPoll(QStringLiteral("Q2"), QStringLiteral("A"));
     voting.announceQuestion();
     ASSERT_TRUE(waitFor([&] {
-        return handled(QStringLiteral("StartPollingMAC 2")) && handled(QStringLiteral("PostTotalMAC 1"))
-            && client.callsInFlight() == 0;
+        return handled(QStringLiteral("StartPollingMAC 2")) && handled(QStringLiteral("PostTotalMAC 1")) && settled();
     }));
 
     EXPECT_EQ(handledStepsInOrder(),
@@ -826,7 +800,36 @@ TEST_F(BrowserVotingTest, AQuestionsCallsReachTheServiceInTheirOrder)
     EXPECT_NE(session->poll(0)->participant(QStringLiteral("ann")), nullptr);
     const QJsonObject totals = webSession().value(QStringLiteral("totals")).toArray().last().toObject();
     EXPECT_EQ(totals.value(QStringLiteral("B")).toString(), QStringLiteral("1"));
-    EXPECT_EQ(voting.stepsWaiting(), 0);
+}
+
+// Another question's trouble holds the next announcement back only briefly:
+// while the last question's end is under way without an answer, the
+// announcement goes beside it once that call has run for the overtaking
+// delay; the end, asked again, still goes before that question's totals.
+TEST_F(BrowserVotingTest, AnotherQuestionsTroubleHoldsTheNextAnnouncementBackBriefly)
+{
+    voting.setOvertakeDelay(300);
+    openWebSession();
+    const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+    browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+    // The service holds every end without answering.
+    standIn.setMode(QStringLiteral("hang"), QStringLiteral("EndPollingMAC"));
+    ASSERT_TRUE(session->save());
+    session->newPoll(QStringLiteral("Q2"), QStringLiteral("A"));
+    voting.announceQuestion();
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 2")); }));
+    EXPECT_FALSE(handled(QStringLiteral("EndPollingMAC 1")));
+    EXPECT_FALSE(handled(QStringLiteral("PostTotalMAC 1")));
+    EXPECT_GE(voting.stepsWaiting(), 2);
+
+    standIn.setMode(QStringLiteral("normal"));
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("PostTotalMAC 1")) && settled(); }));
+    const QStringList steps = handledStepsInOrder();
+    EXPECT_LT(steps.indexOf(QStringLiteral("EndPollingMAC 1")), steps.indexOf(QStringLiteral("PostTotalMAC 1")));
+    EXPECT_NE(session->poll(0)->participant(QStringLiteral("ann")), nullptr);
+    const QJsonArray questions = webSession().value(QStringLiteral("questions")).toArray();
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_TRUE(questions.at(1).toObject().value(QStringLiteral("open")).toBool());
 }
 
 // A question announced while the service is away is announced when it
@@ -877,7 +880,7 @@ TEST_F(BrowserVotingTest, AQuestionWhoseEndIsAnsweredLateKeepsItsLastVotes)
     ASSERT_TRUE(session->save());
     session->newPoll(QStringLiteral("Q2"), QStringLiteral("A"));
     voting.announceQuestion();
-    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 2")) && client.callsInFlight() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 2")) && settled(); }));
 
     EXPECT_NE(session->poll(0)->participant(QStringLiteral("bob")), nullptr);
     EXPECT_EQ(session->poll(0)->Counts[3], 1);
@@ -889,39 +892,78 @@ TEST_F(BrowserVotingTest, AQuestionWhoseEndIsAnsweredLateKeepsItsLastVotes)
     const QJsonObject totals = web.value(QStringLiteral("totals")).toArray().last().toObject();
     EXPECT_EQ(totals.value(QStringLiteral("IdX")).toString(), QStringLiteral("1"));
     EXPECT_EQ(totals.value(QStringLiteral("C")).toString(), QStringLiteral("1"));
-    EXPECT_EQ(handledStepsInOrder(),
-              (QStringList{QStringLiteral("StartSessionMAC"), QStringLiteral("StartPollingMAC 1"),
-                           QStringLiteral("EndPollingMAC 1"), QStringLiteral("EndPollingMAC 1"),
-                           QStringLiteral("PostTotalMAC 1"), QStringLiteral("StartPollingMAC 2")}));
+    // The end asked again after the client gave up; the announcement went
+    // while the end waited to be asked again.
+    const QStringList steps = handledStepsInOrder();
+    EXPECT_EQ(steps.count(QStringLiteral("EndPollingMAC 1")), 2);
+    EXPECT_LT(steps.indexOf(QStringLiteral("EndPollingMAC 1")), steps.indexOf(QStringLiteral("StartPollingMAC 2")));
+    EXPECT_LT(steps.lastIndexOf(QStringLiteral("EndPollingMAC 1")), steps.indexOf(QStringLiteral("PostTotalMAC 1")));
 }
 
-// While a question's end keeps failing the marker stays up and says so,
-// though the next question's fetches succeed in between; the end goes once
-// the service takes it, with the question's last votes.
-TEST_F(BrowserVotingTest, AnEndThatKeepsFailingKeepsTheMarkerUp)
+// A call the service keeps refusing, or answers unusably, is asked again a
+// few times at most and then given up, logged and told; the question's last
+// votes are still fetched when only its end fails, its totals are posted and
+// the next question is announced. Once the service takes such calls again
+// the marker goes.
+TEST_F(BrowserVotingTest, ACallTheServiceKeepsFailingIsGivenUpAndHoldsNothingUp)
 {
-    openWebSession();
-    const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
-    browserVote(QStringLiteral("ann"), QStringLiteral("B"));
-    standIn.setMode(QStringLiteral("http500"), QStringLiteral("EndPollingMAC"));
-    ASSERT_TRUE(session->save());
-    session->newPoll(QStringLiteral("Q2"), QStringLiteral("A"));
-    voting.announceQuestion();
-    ASSERT_TRUE(waitFor([&] { return calls(QStringLiteral("EndPollingMAC")) >= 3; }));
-    // The next question's fetches come through meanwhile.
-    tickAndFetch();
-    tickAndFetch();
-    EXPECT_TRUE(voting.inTrouble());
-    const QString told = voting.troubleText();
-    EXPECT_TRUE(told.contains(QStringLiteral("Browser voting: Ending the question failed ("))) << told.toStdString();
-    EXPECT_TRUE(told.contains(QStringLiteral("HTTP 500"))) << told.toStdString();
-    EXPECT_TRUE(told.contains(QStringLiteral("the end of question 1 and its last browser votes"))) << told.toStdString();
-    EXPECT_EQ(session->poll(0)->participant(QStringLiteral("ann")), nullptr);
+    const struct
+    {
+        const char *mode;
+        const char *method;
+        int endCalls;      // EndPollingMAC calls of the first save
+        int lastFetches;   // the end's last FetchVotesMAC calls
+        bool annFetched;   // the end's last fetch brought ann's vote
+        const char *given; // what is told as given up
+        const char *logged;
+    } rows[] = {
+        {"http500", "EndPollingMAC", 3, 1, true, "the end of question 1", "after 3 calls: the service answered HTTP 500"},
+        {"status-fail", "EndPollingMAC", 1, 1, true, "the end of question 1", "after 1 call: the service refused it"},
+        {"http403", "FetchVotesMAC", 1, 1, false, "the last browser votes of question 1",
+         "after 1 call: the service refused the login (HTTP 403"},
+        {"cut-votes", "FetchVotesMAC", 1, 3, false, "the last browser votes of question 1",
+         "after 3 calls: the reply could not be read"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.mode);
+        standIn.setMode(QStringLiteral("normal"));
+        standIn.control(QStringLiteral("reset"));
+        Voting::SetCurrentSession(std::make_shared<Lecture>(QString()));
+        LogFileUtils::resetForTesting();
+        openWebSession();
+        const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+        browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+        session->recordVote(1, QStringLiteral("remote1"), -1, -1);
+        // Every call of that method, from now on.
+        standIn.setMode(QString::fromLatin1(row.mode), QString::fromLatin1(row.method));
+        const int fetchesBefore = calls(QStringLiteral("FetchVotesMAC"));
+        ASSERT_TRUE(session->save());
+        session->newPoll(QStringLiteral("Q2"), QStringLiteral("A"));
+        voting.announceQuestion();
+        ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 2")) && settled(); }));
 
-    standIn.setMode(QStringLiteral("normal"));
-    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 2")) && client.callsInFlight() == 0; }));
-    EXPECT_NE(session->poll(0)->participant(QStringLiteral("ann")), nullptr);
-    EXPECT_FALSE(voting.inTrouble()) << voting.troubleText().toStdString();
+        EXPECT_EQ(calls(QStringLiteral("EndPollingMAC")), row.endCalls);
+        EXPECT_EQ(calls(QStringLiteral("FetchVotesMAC")) - fetchesBefore, row.lastFetches);
+        EXPECT_EQ(session->poll(0)->participant(QStringLiteral("ann")) != nullptr, row.annFetched);
+        EXPECT_TRUE(handled(QStringLiteral("PostTotalMAC 1")));
+        QFile file(session->dataFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains("remote1"));
+        EXPECT_TRUE(voting.inTrouble());
+        const QString told = voting.troubleText();
+        EXPECT_TRUE(told.contains(QStringLiteral("Given up, never to reach the service: %1.").arg(QLatin1String(row.given))))
+            << told.toStdString();
+        const QString log = LogFileUtils::RecentActions(QStringLiteral("\n"));
+        EXPECT_TRUE(log.contains(QStringLiteral("Browser voting gave up %1 %2").arg(QLatin1String(row.given), QLatin1String(row.logged))))
+            << log.toStdString();
+
+        // The service takes such calls again (the next question's end): the
+        // marker goes; the action log keeps what was given up.
+        standIn.setMode(QStringLiteral("normal"));
+        ASSERT_TRUE(session->save());
+        ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("PostTotalMAC 2")) && settled(); }));
+        EXPECT_FALSE(voting.inTrouble()) << voting.troubleText().toStdString();
+    }
 }
 
 // After a question stops, its end and totals going through do not take the
@@ -952,32 +994,181 @@ TEST_F(BrowserVotingTest, TheMarkerFollowsWhatStillFails)
 }
 
 // The web session's end goes after the steps asked for before it, and the
-// program's end waits for all of them; once it is asked for, a step the
-// service does not answer is not asked again.
-TEST_F(BrowserVotingTest, TheSessionsEndComesLastAndEndsTheAskingAgain)
+// program's end waits for all of them.
+TEST_F(BrowserVotingTest, TheSessionsEndComesLast)
 {
-    for (const bool away : {false, true}) {
-        SCOPED_TRACE(away);
+    openWebSession();
+    const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+    ASSERT_TRUE(session->save());
+    voting.endSession(QStringLiteral("Bio"));
+    voting.finishSteps(60000);
+    EXPECT_TRUE(settled());
+    EXPECT_EQ(handledStepsInOrder(),
+              (QStringList{QStringLiteral("StartSessionMAC"), QStringLiteral("StartPollingMAC 1"),
+                           QStringLiteral("EndPollingMAC 1"), QStringLiteral("PostTotalMAC 1"),
+                           QStringLiteral("EndSessionMAC")}));
+}
+
+// The web session ends (the program's end) while a step waits to be asked
+// again: what is left goes at once, each step once more and the session's
+// end last, without waiting for the gap; nothing is asked again after that.
+TEST_F(BrowserVotingTest, AnEndInTheRetryGapSendsWhatIsLeftAtOnce)
+{
+    // A gap far longer than any wait of the test.
+    voting.setRetryDelay(3600000);
+    for (const bool serviceBack : {true, false}) {
+        SCOPED_TRACE(serviceBack ? "the service answers again" : "the service keeps failing");
         standIn.setMode(QStringLiteral("normal"));
         standIn.control(QStringLiteral("reset"));
         Voting::SetCurrentSession(std::make_shared<Lecture>(QString()));
         openWebSession();
         const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
-        if (away)
+        browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+        if (serviceBack)
+            standIn.setMode(QStringLiteral("http500"), QStringLiteral("EndPollingMAC"), 1);
+        else
             standIn.setMode(QStringLiteral("http500"));
         ASSERT_TRUE(session->save());
-        voting.endSession(QStringLiteral("Bio"));
-        client.waitForCalls(60000);
+        ASSERT_TRUE(waitFor([&] { return voting.retryPending(); }));
         EXPECT_EQ(client.callsInFlight(), 0);
-        EXPECT_EQ(voting.stepsWaiting(), 0);
-        if (away) {
-            EXPECT_EQ(calls(QStringLiteral("EndPollingMAC")), 1);
-            EXPECT_EQ(calls(QStringLiteral("EndSessionMAC")), 1);
-        } else {
+
+        voting.endSession(QStringLiteral("Bio"));
+        voting.finishSteps(60000);
+        EXPECT_TRUE(settled());
+        EXPECT_EQ(calls(QStringLiteral("EndPollingMAC")), 2);
+        EXPECT_EQ(calls(QStringLiteral("EndSessionMAC")), 1);
+        EXPECT_EQ(calls(QStringLiteral("PostTotalMAC")), 1);
+        if (serviceBack) {
             EXPECT_EQ(handledStepsInOrder(),
                       (QStringList{QStringLiteral("StartSessionMAC"), QStringLiteral("StartPollingMAC 1"),
                                    QStringLiteral("EndPollingMAC 1"), QStringLiteral("PostTotalMAC 1"),
                                    QStringLiteral("EndSessionMAC")}));
+            EXPECT_NE(session->poll(0)->participant(QStringLiteral("ann")), nullptr);
+            EXPECT_FALSE(webSession().value(QStringLiteral("open")).toBool());
         }
     }
+}
+
+// A question started before the service has answered the web session's
+// start is announced once it has, before its end and totals; so is one
+// started after "Stop Nimbra Session" and a new Start, in the new web session.
+TEST_F(BrowserVotingTest, AQuestionStartedWhileTheSessionOpensIsAnnouncedOnceItIsOpen)
+{
+    standIn.setMode(QStringLiteral("hold"), QStringLiteral("StartSessionMAC"), 1);
+    ASSERT_TRUE(voting.startSession(QStringLiteral("<Session><Cd CourseName=\"Bio\"/></Session>")));
+    ASSERT_TRUE(waitFor([&] { return calls(QStringLiteral("StartSessionMAC")) == 1; }));
+    const std::shared_ptr<Lecture> session = Voting::CurrentSession(true);
+    session->newPoll(QStringLiteral("Q1"), QStringLiteral("B"));
+    voting.announceQuestion();
+    EXPECT_EQ(voting.tick(), 0);
+    session->recordVote(1, QStringLiteral("remote1"), -1, -1);
+    ASSERT_TRUE(session->save());
+    EXPECT_EQ(voting.stepsWaiting(), 3);
+    EXPECT_FALSE(handled(QStringLiteral("StartSessionMAC")));
+
+    standIn.control(QStringLiteral("release"));
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("PostTotalMAC 1")) && settled(); }));
+    EXPECT_EQ(handledStepsInOrder(),
+              (QStringList{QStringLiteral("StartSessionMAC"), QStringLiteral("StartPollingMAC 1"),
+                           QStringLiteral("EndPollingMAC 1"), QStringLiteral("PostTotalMAC 1")}));
+
+    // Stopped, and started again while the next question is about to run.
+    voting.endSession(QStringLiteral("Bio"));
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("EndSessionMAC")) && settled(); }));
+    standIn.setMode(QStringLiteral("hold"), QStringLiteral("StartSessionMAC"), 1);
+    ASSERT_TRUE(voting.startSession(QStringLiteral("<Session><Cd CourseName=\"Bio\"/></Session>")));
+    session->newPoll(QStringLiteral("Q2"), QStringLiteral("A"));
+    voting.announceQuestion();
+    ASSERT_TRUE(waitFor([&] { return calls(QStringLiteral("StartSessionMAC")) == 2; }));
+    standIn.control(QStringLiteral("release"));
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 2")) && settled(); }));
+    const QJsonArray sessions = standIn.state().value(QStringLiteral("sessions")).toArray();
+    ASSERT_EQ(sessions.size(), 2);
+    const QJsonArray second = sessions.at(1).toObject().value(QStringLiteral("questions")).toArray();
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_EQ(second.first().toObject().value(QStringLiteral("idx")).toInt(), 2);
+    EXPECT_EQ(voting.WsSessionID(), QStringLiteral("WS0002"));
+}
+
+// A start the service never answers takes the steps that waited for it
+// along: nothing of that session is sent.
+TEST_F(BrowserVotingTest, AStartThatFailsSendsNothingThatWaitedForIt)
+{
+    standIn.setMode(QStringLiteral("hold"), QStringLiteral("StartSessionMAC"), 1);
+    DialogUtils::ScriptedPresenter presenter;
+    presenter.expectMessage();
+    ASSERT_TRUE(voting.startSession(QStringLiteral("<Session/>")));
+    ASSERT_TRUE(waitFor([&] { return calls(QStringLiteral("StartSessionMAC")) == 1; }));
+    const std::shared_ptr<Lecture> session = Voting::CurrentSession(true);
+    session->newPoll(QStringLiteral("Q1"), QStringLiteral("B"));
+    voting.announceQuestion();
+    ASSERT_EQ(voting.stepsWaiting(), 1);
+    // The client gives the held start up after its time-out.
+    ASSERT_TRUE(waitFor([&] { return !presenter.shown().isEmpty() && settled(); }));
+    EXPECT_EQ(calls(QStringLiteral("StartPollingMAC")), 0);
+    EXPECT_FALSE(voting.active());
+}
+
+// A course folder moved away (or its configuration file removed) while a
+// web session is open: the session goes on with what it read at its start,
+// the question's end, last fetch and totals go, the next question is
+// announced and fetched, the web session ends, and the file's absence is
+// told in the marker and the action log.
+TEST_F(BrowserVotingTest, AWebSessionGoesOnWhenItsConfigurationFileIsGone)
+{
+    LogFileUtils::resetForTesting();
+    openWebSession();
+    const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+    browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+    tickAndFetch();
+    ASSERT_TRUE(QFile::remove(dirPath() + QStringLiteral("/Web_Voting_Config.Xml")));
+    // Fetched, not yet recorded: the save takes it.
+    EXPECT_EQ(tickAndFetch(), 1);
+    EXPECT_TRUE(voting.active());
+    EXPECT_TRUE(voting.inTrouble());
+    EXPECT_TRUE(voting.troubleText().contains(QStringLiteral("Web_Voting_Config.Xml is no longer in the course folder")))
+        << voting.troubleText().toStdString();
+    EXPECT_TRUE(LogFileUtils::RecentActions(QStringLiteral("\n")).contains(QStringLiteral("the web session goes on")));
+    browserVote(QStringLiteral("bob"), QStringLiteral("C"));
+    ASSERT_TRUE(session->save());
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("PostTotalMAC 1")) && settled(); }));
+    EXPECT_NE(session->poll(0)->participant(QStringLiteral("bob")), nullptr);
+
+    const std::shared_ptr<Lecture> same = startQuestion(QStringLiteral("Q2"));
+    browserVote(QStringLiteral("cy"), QStringLiteral("A"));
+    tickAndFetch();
+    EXPECT_EQ(tickAndFetch(), 1);
+    voting.endSession(QStringLiteral("Bio"));
+    voting.finishSteps(60000);
+    EXPECT_TRUE(handled(QStringLiteral("EndSessionMAC")));
+    EXPECT_FALSE(webSession().value(QStringLiteral("open")).toBool());
+}
+
+// A browser vote's time lies within its question: seconds since its start
+// while it runs, and the question's length for a vote that reaches Tallix
+// after the stop (the question's end's last fetch).
+TEST_F(BrowserVotingTest, ABrowserVotesTimeLiesWithinItsQuestion)
+{
+    Ticks::FakeTicks ticks;
+    openWebSession();
+    const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+    const std::shared_ptr<PollData> poll = session->poll(0);
+    poll->start();
+    ticks.advance(120);
+    browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+    tickAndFetch();
+    EXPECT_EQ(tickAndFetch(), 1);
+    browserVote(QStringLiteral("bob"), QStringLiteral("C"));
+    ticks.advance(240);
+    poll->stop();
+    // Fetched 41 s later, by the end's last fetch.
+    ticks.advance(2460);
+    ASSERT_TRUE(session->save());
+    ASSERT_TRUE(waitFor([&] { return poll->participant(QStringLiteral("bob")) && settled(); }));
+    EXPECT_DOUBLE_EQ(poll->participant(QStringLiteral("ann"))->Time, 2.0);
+    EXPECT_DOUBLE_EQ(poll->participant(QStringLiteral("bob"))->Time, 6.0);
+    const Lecture stored(session->lectureID());
+    ASSERT_EQ(stored.pollCount(), 1);
+    ASSERT_NE(stored.poll(0)->participant(QStringLiteral("bob")), nullptr);
+    EXPECT_DOUBLE_EQ(stored.poll(0)->participant(QStringLiteral("bob"))->Time, 6.0);
 }

@@ -5,9 +5,12 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -101,6 +104,51 @@ void StandIn::setMode(const QString &name, const QString &method, int count, int
     if (delayMs > 0)
         query += QStringLiteral("&delay=%1").arg(delayMs);
     control(QStringLiteral("mode"), query);
+}
+
+void StandIn::vote(const QString &student, const QString &answer, int idx)
+{
+    QString query = QStringLiteral("student=%1&vote=%2").arg(student, answer);
+    if (idx > 0)
+        query += QStringLiteral("&idx=%1").arg(idx);
+    control(QStringLiteral("vote"), query);
+}
+
+int StandIn::calls(const QString &method)
+{
+    int n = 0;
+    for (const QJsonValue &c : state().value(QStringLiteral("calls")).toArray())
+        n += c.toObject().value(QStringLiteral("method")).toString() == method;
+    return n;
+}
+
+QStringList StandIn::handledInOrder()
+{
+    QMap<int, QString> handled;
+    static const QRegularExpression idx(QStringLiteral("IdX ?=\"(\\d+)\""));
+    for (const QJsonValue &c : state().value(QStringLiteral("calls")).toArray()) {
+        const QJsonObject call = c.toObject();
+        if (!call.contains(QStringLiteral("handled")))
+            continue;
+        const QJsonObject params = call.value(QStringLiteral("params")).toObject();
+        const QString method = call.value(QStringLiteral("method")).toString();
+        QString about = method;
+        if (method != QLatin1String("StartSessionMAC") && method != QLatin1String("EndSessionMAC")) {
+            const QRegularExpressionMatch m = idx.match(params.value(QStringLiteral("pVarCourseDtl")).toString()
+                                                        + params.value(QStringLiteral("pVarDetails")).toString());
+            if (m.hasMatch())
+                about += QLatin1Char(' ') + m.captured(1);
+        }
+        handled.insert(call.value(QStringLiteral("handled")).toInt(), about);
+    }
+    return handled.values();
+}
+
+QStringList StandIn::handledStepsInOrder()
+{
+    QStringList steps = handledInOrder();
+    steps.removeAll(QStringLiteral("FetchVotesMAC"));
+    return steps;
 }
 
 QString StandIn::writeConfig(const QString &folder, const QString &extraServiceAttributes,

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <memory>
@@ -35,6 +36,19 @@ public:
     QJsonObject control(const QString &path, const QString &query = QString());
     QJsonObject state() { return control(QStringLiteral("state")); }
     void setMode(const QString &name, const QString &method = QString(), int count = 0, int delayMs = 0);
+
+    // A browser student's vote (of question `idx`; 0: the question open).
+    void vote(const QString &student, const QString &answer, int idx = 0);
+    // The calls of `method` that reached it.
+    int calls(const QString &method);
+    // The calls it handled, in the order it handled them, each as its method
+    // and, for a question's calls, the question's number ("EndPollingMAC 2");
+    // the calls it never handled (held, dropped, answered by a fault) are
+    // not among them.
+    QStringList handledInOrder();
+    // The same without the vote fetches.
+    QStringList handledStepsInOrder();
+    bool handled(const QString &call) { return handledInOrder().contains(call); }
 
     // Writes a configuration file for it into `folder`; returns the path.
     QString writeConfig(const QString &folder, const QString &extraServiceAttributes = QString(),

@@ -18,15 +18,21 @@
 //        (each call: its method, its parameters once handled, and "handled",
 //        the order in which the service handled it, absent while it is not)
 //   GET /control/mode?name=M[&method=X][&count=N][&delay=ms]
-//        M: normal, delay, hang, close-after-headers, refuse, http401, http404,
-//           http500, bad-outer-xml, no-response-element, empty-result,
+//        M: normal, delay, hang, close-after-headers, refuse, http401, http403,
+//           http404, http500, bad-outer-xml, no-response-element, empty-result,
 //           bad-base64, bad-inner-xml, status-fail, status-fail-no-message,
 //           redirect-reply (a 302 whose body is a well-formed reply),
 //           huge (a well-formed reply of 33 MB), not-xml (an HTML page),
 //           cut-votes (a well-formed envelope whose votes document is cut short),
 //           late (the call is handled, but its reply is held back like hang's:
-//           a service that answers after the client gave up)
-//        method: only calls of that SOAP method; count: only the next N of them
+//           a service that answers after the client gave up),
+//           hold (the call waits, unhandled, until the next /control/mode or
+//           /control/release, and is then handled and answered as usual: a
+//           slow service whose answer comes when the test says)
+//        method: only calls of that SOAP method; count: only the next N of
+//        them. Without a count a mode holds for every such call (a service
+//        that refuses every time) until /control/mode?name=normal.
+//   GET /control/release                  handles and answers the held calls
 //   GET /control/vote?student=ID&vote=B[&idx=N][&attempts=N]
 //        a browser vote (idx: the question number; default the open one)
 //   GET /control/students?count=N[&interval=ms]   virtual students voting
@@ -304,6 +310,16 @@ function takeMode(method) {
 }
 
 const pending = new Set();
+// Calls held by "hold": each handles and answers its call when released.
+let held = [];
+
+function releaseHeld() {
+    const waiting = held;
+    held = [];
+    for (const release of waiting)
+        release();
+    return waiting.length;
+}
 
 function faultReply(mode, method, res) {
     const ns = 'http://tallix.invalid/webvoting/';
@@ -325,6 +341,7 @@ function faultReply(mode, method, res) {
         res.socket.destroy();
         return true;
     case 'http401': send(401, 'Unauthorized'); return true;
+    case 'http403': send(403, 'Forbidden'); return true;
     case 'http404': send(404, 'Not Found'); return true;
     case 'http500':
         send(500, envelope('<soap:Fault><faultcode>soap:Server</faultcode><faultstring>Stand-in failure</faultstring></soap:Fault>'));
@@ -428,7 +445,10 @@ function control(url, res) {
         for (const r of pending)
             r.socket && r.socket.destroy();
         pending.clear();
+        releaseHeld();
         return json(res, { ok: true, modes: state.modes });
+    case '/control/release':
+        return json(res, { ok: true, released: releaseHeld() });
     case '/control/vote': {
         const open = openQuestion();
         const session = open ? open.session : [...state.sessions.values()].pop();
@@ -489,6 +509,15 @@ const handler = (req, res) => {
         const mode = takeMode(method);
         if (mode && mode.name === 'delay')
             return setTimeout(() => soapServer._requestListener(req, res), mode.delay);
+        if (mode && mode.name === 'hold') {
+            held.push(() => {
+                if (req.headers.soapaction === undefined)
+                    req.headers.soapaction = '"http://tallix.invalid/webvoting/' + method + '"';
+                if (!res.writableEnded && !res.destroyed)
+                    soapServer._requestListener(req, res);
+            });
+            return;
+        }
         if (mode && mode.name === 'late') {
             // Handled now, answered never: the reply is dropped and the
             // connection held until the mode changes.

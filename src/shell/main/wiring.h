@@ -21,6 +21,9 @@ class frmWelcome;
 class QWidget;
 class SignalQuit;
 class winOnTheFly;
+namespace WebVoting {
+class BrowserVoting;
+}
 
 namespace Wiring {
 
@@ -60,6 +63,10 @@ void installScripting();  // the event scripts
 void installResults();    // the results chart and the response grid
 void installRoster();     // the roster and roll call
 void installWebVoting();  // the browser-voting client
+
+// The program's browser-voting object while the wiring is installed (tests
+// of whole roads shorten its delays and look at its steps); nullptr else.
+WebVoting::BrowserVoting *browserVoting();
 
 // The windows, each linked to its siblings when it is made
 // (wiring_windows.cpp): its signals connected to what the others do, the

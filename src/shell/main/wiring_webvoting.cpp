@@ -3,6 +3,7 @@
 #include "commandbar/frmcommand.h"
 #include "commandbar/webvotinglink.h"
 #include "session/modgeneralfunctions.h"
+#include "support/programstate.h"
 #include "webvoting/browservoting.h"
 #include "webvoting/modgeneralfunctions.h"
 
@@ -71,11 +72,29 @@ struct WebVotingParts
     BarSide barSide{voting};
 };
 
+// The run's parts while they are installed.
+struct Installed
+{
+    WebVotingParts *parts = nullptr;
+};
+
+Installed &installed()
+{
+    return ProgramState::current().part<Installed>();
+}
+
 } // namespace
+
+WebVoting::BrowserVoting *browserVoting()
+{
+    WebVotingParts *parts = installed().parts;
+    return parts ? &parts->voting : nullptr;
+}
 
 void installWebVoting()
 {
     auto parts = std::make_shared<WebVotingParts>();
+    installed().parts = parts.get();
     WebVoting::BrowserVoting &voting = parts->voting;
     QObject::connect(&voting, &WebVoting::BrowserVoting::troubleChanged, [&voting](bool trouble) {
         if (frmCommand *bar = frmCommand::existing())
@@ -90,9 +109,11 @@ void installWebVoting()
     bind<StopPollingHandler>(&parts->questionEnd);
     bind<WebVotingLink>(&parts->barSide);
     remember([parts]() mutable {
-        // The program's end: the web session's end and the last totals still
-        // under way may finish, within their time-out.
-        parts->client.waitForCalls(parts->client.timeout());
+        // The program's end: the steps still waiting (a question's end, its
+        // last votes, totals, the web session's end) go at once, one after
+        // another, and may finish within one call's time-out.
+        parts->voting.finishSteps(parts->client.timeout());
+        installed().parts = nullptr;
         parts.reset();
     });
 }

@@ -1,0 +1,298 @@
+// Browser voting through a class on the program's own road: the welcome
+// window's Start, the bar, and the program's browser-voting client, wired as
+// the program wires them, against the web-service stand-in switched into the
+// faults a real service shows. What reaches the service is read from the
+// stand-in's call log, what is kept from the session file.
+#include "barfixture.h"
+#include "standin.h"
+#include "waitfor.h"
+#include "widgetpart.h"
+
+#include "commandbar/frmcommand.h"
+#include "session/currentsession.h"
+#include "session/lecture.h"
+#include "session/sessionfolder.h"
+#include "shell/frmwarnbasecode.h"
+#include "shell/frmwelcome.h"
+#include "shell/main/wiring.h"
+#include "support/logfileutils.h"
+#include "support/preferences.h"
+#include "uikit/clickcanvas.h"
+#include "uikit/covalbutton.h"
+#include "webvoting/browservoting.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+
+class BrowserVotingRoadTest : public BarTest
+{
+protected:
+    void SetUp() override
+    {
+        BarTest::SetUp();
+        if (!StandIn::nodeAvailable())
+            GTEST_SKIP() << "node is not installed";
+        ASSERT_TRUE(m_standIn.start()) << m_standIn.error().toStdString();
+        m_standIn.writeConfig(dirPath(), QString(),
+                              QStringLiteral("<InstDetails UserName=\"YWRhQGV4YW1wbGUuZWR1\" Pwd=\"cHc=\"/>"));
+        Preferences::PrefsSetValue(QStringLiteral("EnableWebVoting"), QStringLiteral("TRUE"));
+        m_voting = Wiring::browserVoting();
+        ASSERT_NE(m_voting, nullptr);
+        // The tests wait for what a step brings, never for its delays.
+        m_voting->setRetryDelay(100);
+        m_voting->client().setTimeout(2000);
+    }
+
+    // The welcome window's Start: the web session is asked for and the bar
+    // shows.
+    frmCommand *startClass()
+    {
+        part<COvalButton>(Wiring::welcomeWindow(), "clkStart")->Push();
+        return openBar();
+    }
+    bool settled() const { return m_voting->stepsWaiting() == 0 && m_voting->client().callsInFlight() == 0; }
+    // One tick of the bar's browser-vote timer, its fetch ended.
+    void tick()
+    {
+        emit part<QTimer>(m_bar, "tmrExecuteThread")->timeout({});
+        EXPECT_TRUE(waitFor([&] { return !m_voting->isThreadRunning(); }));
+    }
+    bool handled(const QString &call) { return m_standIn.handled(call); }
+    // The program's end after the bar's close: its last steps, bounded.
+    void endProgram()
+    {
+        m_presenter->queueAnswer(1); // "Do you want to quit Tallix?" Yes
+        m_bar->close();
+        EXPECT_EQ(m_quits, 1);
+        Wiring::uninstall();
+    }
+    static frmWarnBasecode *warning() { return shownWindow<frmWarnBasecode>(); }
+
+    StandIn m_standIn;
+    WebVoting::BrowserVoting *m_voting = nullptr;
+};
+
+// The service refuses every question's end (HTTP 500): the end is asked
+// again twice and given up, the question's last votes are still fetched and
+// kept, its totals posted, and the next question is announced; the marker
+// and the action log say what was given up.
+TEST_F(BrowserVotingRoadTest, AnEndRefusedEveryTimeHoldsNoLaterQuestionUp)
+{
+    LogFileUtils::resetForTesting();
+    startClass();
+    ASSERT_TRUE(waitFor([&] { return m_voting->active(); }));
+    play();
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 1")) && settled(); }));
+    m_standIn.vote(QStringLiteral("ann"), QStringLiteral("B"));
+    tick();
+    m_standIn.setMode(QStringLiteral("http500"), QStringLiteral("EndPollingMAC"));
+    play();
+    m_standIn.vote(QStringLiteral("bob"), QStringLiteral("C"), 1);
+    play();
+    ASSERT_TRUE(waitFor([&] {
+        return handled(QStringLiteral("StartPollingMAC 2")) && handled(QStringLiteral("PostTotalMAC 1")) && settled();
+    }));
+
+    EXPECT_EQ(m_standIn.calls(QStringLiteral("EndPollingMAC")), WebVoting::BrowserVoting::kMaxTries);
+    const auto session = Voting::CurrentSession(false);
+    ASSERT_EQ(session->pollCount(), 2);
+    EXPECT_NE(session->poll(0)->participant(QStringLiteral("ann")), nullptr);
+    EXPECT_NE(session->poll(0)->participant(QStringLiteral("bob")), nullptr) << "the last fetch's late vote";
+    const Lecture stored(session->lectureID());
+    ASSERT_GE(stored.pollCount(), 1);
+    EXPECT_NE(stored.poll(0)->participant(QStringLiteral("bob")), nullptr);
+    QLabel *marker = part<QLabel>(m_bar, "lblWebTrouble");
+    EXPECT_TRUE(marker->isVisible());
+    EXPECT_TRUE(marker->toolTip().contains(QStringLiteral("Given up, never to reach the service: the end of question 1.")))
+        << marker->toolTip().toStdString();
+    EXPECT_TRUE(LogFileUtils::RecentActions(QStringLiteral("\n"))
+                    .contains(QStringLiteral("Browser voting gave up the end of question 1 after 3 calls")));
+}
+
+// A question started before the service has answered the web session's
+// start is announced once it has, and its end and totals follow it.
+TEST_F(BrowserVotingRoadTest, AQuestionStartedBeforeTheWebSessionOpensIsAnnouncedWhenItOpens)
+{
+    m_standIn.setMode(QStringLiteral("hold"), QStringLiteral("StartSessionMAC"), 1);
+    startClass();
+    ASSERT_TRUE(waitFor([&] { return m_standIn.calls(QStringLiteral("StartSessionMAC")) == 1; }));
+    play();
+    EXPECT_EQ(m_standIn.calls(QStringLiteral("StartPollingMAC")), 0);
+    m_standIn.control(QStringLiteral("release"));
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 1")) && settled(); }));
+    m_standIn.vote(QStringLiteral("ann"), QStringLiteral("C"));
+    tick();
+    tick();
+    play();
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("PostTotalMAC 1")) && settled(); }));
+    EXPECT_EQ(m_standIn.handledStepsInOrder(),
+              (QStringList{QStringLiteral("StartSessionMAC"), QStringLiteral("StartPollingMAC 1"),
+                           QStringLiteral("EndPollingMAC 1"), QStringLiteral("PostTotalMAC 1")}));
+    EXPECT_TRUE(sessionFile().contains("ann"));
+}
+
+// The bar's close (and "quit?" answered Yes) while a question's end waits
+// to be asked again: the end goes once more at once, then its last fetch,
+// the totals and the web session's end, all before the program ends.
+TEST_F(BrowserVotingRoadTest, AQuitInTheRetryGapSendsWhatIsLeft)
+{
+    // A gap far longer than the test: the quit surely falls into it.
+    m_voting->setRetryDelay(3600000);
+    startClass();
+    ASSERT_TRUE(waitFor([&] { return m_voting->active(); }));
+    play();
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 1")) && settled(); }));
+    m_standIn.vote(QStringLiteral("ann"), QStringLiteral("B"));
+    m_standIn.setMode(QStringLiteral("http500"), QStringLiteral("EndPollingMAC"), 1);
+    play();
+    ASSERT_TRUE(waitFor([&] { return m_voting->retryPending(); }));
+    const QString id = Voting::CurrentSession(false)->lectureID();
+
+    endProgram();
+    EXPECT_EQ(m_standIn.calls(QStringLiteral("EndPollingMAC")), 2);
+    EXPECT_EQ(m_standIn.handledStepsInOrder(),
+              (QStringList{QStringLiteral("StartSessionMAC"), QStringLiteral("StartPollingMAC 1"),
+                           QStringLiteral("EndPollingMAC 1"), QStringLiteral("PostTotalMAC 1"),
+                           QStringLiteral("EndSessionMAC")}));
+    const QStringList all = m_standIn.handledInOrder();
+    EXPECT_EQ(all.indexOf(QStringLiteral("EndPollingMAC 1")) + 1, all.indexOf(QStringLiteral("FetchVotesMAC")));
+    // The last fetch's vote is in the file.
+    const Lecture stored(id);
+    ASSERT_EQ(stored.pollCount(), 1);
+    EXPECT_NE(stored.poll(0)->participant(QStringLiteral("ann")), nullptr);
+}
+
+// A question the frequency-code warning holds back is put to the browsers
+// when it starts, as to the remotes: nothing of it reaches the service, and
+// no browser vote reaches it, while the warning is up, whether the warning
+// is then closed by its close box, the question dropped by play, the base
+// lost, or the program quit; the Close button starts it and announces it.
+TEST_F(BrowserVotingRoadTest, AQuestionTheWarningHoldsBackIsAnnouncedOnlyWhenItStarts)
+{
+    Preferences::PrefsSetValue(QStringLiteral("Frequency1"), QStringLiteral("B"));
+    writeFile(QStringLiteral("QuestionList.csv"), "First,A\r\nSecond,B\r\n");
+    startClass();
+    ASSERT_TRUE(waitFor([&] { return m_voting->active(); }));
+    const auto nothingOfItSent = [&] {
+        EXPECT_EQ(m_standIn.calls(QStringLiteral("StartPollingMAC")), 0);
+        EXPECT_EQ(m_standIn.calls(QStringLiteral("FetchVotesMAC")), 0);
+        EXPECT_EQ(m_standIn.calls(QStringLiteral("EndPollingMAC")), 0);
+    };
+
+    // Dropped: by the warning's close box, and by play.
+    for (const bool byCloseBox : {true, false}) {
+        SCOPED_TRACE(byCloseBox ? "close box" : "play");
+        play();
+        QPointer<frmWarnBasecode> held = warning();
+        ASSERT_TRUE(held);
+        // A browser trying question 1 meanwhile.
+        m_standIn.vote(QStringLiteral("ann"), QStringLiteral("A"), 1);
+        tick();
+        tick();
+        EXPECT_EQ(currentPoll()->rawVoteCount(), 0);
+        if (byCloseBox)
+            held->close();
+        else
+            play();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 0);
+        nothingOfItSent();
+    }
+
+    // The base lost while the warning is up: the save the loss makes sends
+    // nothing for it either; "Retry" brings the base back, the warning waits.
+    play();
+    ASSERT_TRUE(warning());
+    m_sim->unplug();
+    {
+        AlertScript alerts;
+        alerts.onAlert = [this](int) { m_sim->replug(); };
+        alerts.queueAnswer(1);
+        pump();
+        ASSERT_EQ(alerts.shown().size(), 1);
+    }
+    tick();
+    nothingOfItSent();
+    ASSERT_TRUE(warning());
+
+    // The Close button starts it: announced as question 1, once.
+    part<ClickCanvas>(warning(), "clkClose")->push();
+    ASSERT_TRUE(currentPoll()->running());
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 1")) && settled(); }));
+    m_standIn.vote(QStringLiteral("ann"), QStringLiteral("A"));
+    tick();
+    tick();
+    ASSERT_NE(currentPoll()->participant(QStringLiteral("ann")), nullptr);
+    play();
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("PostTotalMAC 1")) && settled(); }));
+
+    // Quit while the warning holds the second question back: nothing of it
+    // reaches the service or the file, and the web session ends.
+    play();
+    ASSERT_TRUE(warning());
+    m_standIn.vote(QStringLiteral("bob"), QStringLiteral("B"), 2);
+    tick();
+    const QString id = Voting::CurrentSession(false)->lectureID();
+    endProgram();
+    EXPECT_EQ(m_standIn.handledStepsInOrder(),
+              (QStringList{QStringLiteral("StartSessionMAC"), QStringLiteral("StartPollingMAC 1"),
+                           QStringLiteral("EndPollingMAC 1"), QStringLiteral("PostTotalMAC 1"),
+                           QStringLiteral("EndSessionMAC")}));
+    const QJsonArray questions =
+        m_standIn.state().value(QStringLiteral("sessions")).toArray().first().toObject().value(QStringLiteral("questions")).toArray();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions.first().toObject().value(QStringLiteral("announcement")).toObject()
+                  .value(QStringLiteral("QuestionName")).toString(),
+              QStringLiteral("First"));
+    const Lecture stored(id);
+    ASSERT_EQ(stored.pollCount(), 1);
+    EXPECT_EQ(stored.poll(0)->Name, QStringLiteral("First"));
+    EXPECT_EQ(stored.poll(0)->participant(QStringLiteral("bob")), nullptr);
+}
+
+// The course folder moved away mid-question: the web session goes on from
+// what it read at its start. The question's end, last fetch and totals go,
+// the kept copy holds the vote fetched before the stop, the next question is
+// announced and fetched, and the marker and the action log say the file is
+// gone.
+TEST_F(BrowserVotingRoadTest, ACourseFolderMovedAwayMidClassLeavesBrowserVotingOn)
+{
+    LogFileUtils::resetForTesting();
+    startClass();
+    ASSERT_TRUE(waitFor([&] { return m_voting->active(); }));
+    play();
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 1")) && settled(); }));
+    m_standIn.vote(QStringLiteral("ann"), QStringLiteral("D"));
+    tick();
+    const QString id = Voting::CurrentSession(false)->lectureID();
+    const QString away = dirPath() + QStringLiteral("-away");
+    ASSERT_TRUE(QDir().rename(dirPath(), away));
+    struct PutBack
+    {
+        QString from, to;
+        ~PutBack() { QDir().rename(from, to); }
+    } putBack{away, dirPath()};
+
+    m_presenter->expectMessage(); // the save's "Error saving lecture data", votes kept
+    play();
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("PostTotalMAC 1")) && settled(); }));
+    const std::shared_ptr<Lecture> kept =
+        Lecture::fromKeptCopy(id, QDir(SessionFolder::fallbackPath()).filePath(id + QStringLiteral(".csv")));
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept->pollCount(), 1);
+    EXPECT_NE(kept->poll(0)->participant(QStringLiteral("ann")), nullptr);
+
+    play();
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 2")) && settled(); }));
+    const int fetches = m_standIn.calls(QStringLiteral("FetchVotesMAC"));
+    tick();
+    EXPECT_GT(m_standIn.calls(QStringLiteral("FetchVotesMAC")), fetches);
+    QLabel *marker = part<QLabel>(m_bar, "lblWebTrouble");
+    EXPECT_TRUE(marker->isVisible());
+    EXPECT_TRUE(marker->toolTip().contains(QStringLiteral("the course folder is gone"))) << marker->toolTip().toStdString();
+    EXPECT_TRUE(LogFileUtils::RecentActions(QStringLiteral("\n")).contains(QStringLiteral("the web session goes on")));
+}
