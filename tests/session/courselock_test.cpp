@@ -8,17 +8,14 @@
 #include "sessiontestenv.h"
 #include "support/courseaccess.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSysInfo>
 
 #include <functional>
 #include <memory>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -27,20 +24,6 @@ class CourseLockTest : public SessionTest
 {
 protected:
     QString lockFile() const { return QDir(dirPath()).filePath(CourseLock::lockFileName()); }
-
-    // A lock file as a copy that has ended left it: its process is gone.
-    void writeStaleLock() const
-    {
-        const pid_t child = ::fork();
-        if (child == 0)
-            ::_exit(0);
-        ASSERT_GT(child, 0);
-        ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-        QFile stale(lockFile());
-        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-        stale.write(QByteArray::number(child) + "\n" + QCoreApplication::applicationName().toUtf8() + "\n"
-                    + QSysInfo::machineHostName().toUtf8() + "\n");
-    }
 
     QTemporaryDir m_elsewhere; // outside the course folder
 };
@@ -108,7 +91,7 @@ TEST_F(CourseLockTest, WhatStandsInTheLockFilesPlaceIsToldAndCostsNothing)
         SCOPED_TRACE(c.what);
         const QString at = QDir(dirPath()).filePath(c.at);
         if (c.at != CourseLock::lockFileName())
-            writeStaleLock();
+            ASSERT_NO_FATAL_FAILURE(TestEnv::writeStaleLock(lockFile()));
         ASSERT_TRUE(c.make(at));
         const QString pipe = c.pipe.isEmpty() || QFileInfo(c.pipe).isAbsolute() ? c.pipe : QDir(dirPath()).filePath(c.pipe);
         const QFileInfo before(at);

@@ -26,8 +26,6 @@
 #include <QLockFile>
 #include <QSysInfo>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -149,18 +147,7 @@ TEST_F(SecondCopyTest, WhileAnotherCopyHoldsTheFolderNothingIsWrittenIntoIt)
 TEST_F(SecondCopyTest, ALockWhoseCopyHasEndedIsTakenOver)
 {
     storeSession();
-    // A lock file left by a copy that no longer runs.
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ASSERT_GT(child, 0);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-    {
-        QFile stale(lockFile());
-        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-        stale.write(QByteArray::number(child) + "\n" + QCoreApplication::applicationName().toUtf8() + "\n"
-                    + QSysInfo::machineHostName().toUtf8() + "\n");
-    }
+    ASSERT_NO_FATAL_FAILURE(TestEnv::writeStaleLock(lockFile()));
     {
         CourseLock lock(dirPath());
         EXPECT_FALSE(lock.inUse());

@@ -8,11 +8,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace TestEnv {
 
@@ -172,6 +175,19 @@ void finishStep()
 void installPerTestReset(void (*afterReset)())
 {
     ::testing::UnitTest::GetInstance()->listeners().Append(new PerTestReset(afterReset));
+}
+
+void writeStaleLock(const QString &lockFile)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    QFile stale(lockFile);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write(QByteArray::number(child) + "\n" + QCoreApplication::applicationName().toUtf8() + "\n"
+                + QSysInfo::machineHostName().toUtf8() + "\n");
 }
 
 } // namespace TestEnv

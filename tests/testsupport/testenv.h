@@ -27,6 +27,10 @@ void renewState(const std::function<void()> &between = {});
 // events, the instructor's presses), including work that work posts.
 void finishStep();
 
+// Writes at `lockFile` the lock a copy of the program left as it ended: it
+// names a process that has ended. A lock that such a copy left is taken over.
+void writeStaleLock(const QString &lockFile);
+
 } // namespace TestEnv
 
 // A test fixture with a temporary folder and an empty settings table.
