@@ -200,6 +200,16 @@ void frmCommand::stopVoteIntake()
     const TdxPtr base = ZizozevExtensions::ZizozevBase(false);
     if (base && ZizozevExtensions::acceptingVotes(base))
         ZizozevExtensions::stoppedAcceptingVotes(base);
+    // A question the frequency-code warning still holds back never starts
+    // now: it goes with its warning, whose Close button and own timer would
+    // still start it in a wait of the way out (a "SessionStop" script's
+    // command, a message). It never started: it has no end to tell.
+    if (m_waitingPoll) {
+        dropWaitingQuestion(true);
+        m_questionDropped = false;
+        modGeneralFunctions::state().blnPollStart = false;
+        mode = Mode::Idle;
+    }
     // A question that the base could not stop (or that lost its base) still
     // ends in the session file, with its chart.
     if (const auto session = Voting::CurrentSession(false); session && session->runningPoll())

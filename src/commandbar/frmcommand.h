@@ -159,7 +159,8 @@ public:
     // stops accepting votes, which stops and saves a running question; a
     // poll still running without a base is stopped and saved too. The
     // question's "PollEnd" is raised here, before the program's end raises
-    // "SessionStop", whatever the way out; from now on no question starts.
+    // "SessionStop", whatever the way out; from now on no question starts:
+    // one the frequency-code warning holds back is dropped with its warning.
     void stopVoteIntake();
 
     // One heartbeat step as the event loop runs it, public so tests can pump

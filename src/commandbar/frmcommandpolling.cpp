@@ -510,7 +510,10 @@ void frmCommand::dropWaitingQuestion(bool closeWarning)
     if (m_waitingRow >= 0 && Questions::state().questionIndex == m_waitingRow)
         Questions::state().questionIndex = m_waitingRow - 1;
     m_waitingRow = -1;
-    emit chartPollChosen(session->pollIndex());
+    // On the way out the results windows have closed or are closing: the
+    // chart is not opened again for the poll before.
+    if (!m_intakeStopped)
+        emit chartPollChosen(session->pollIndex());
 }
 
 void frmCommand::clkGraph_Action(int index)

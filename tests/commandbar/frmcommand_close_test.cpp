@@ -8,10 +8,19 @@
 #include "session/currentsession.h"
 #include "session/lecture.h"
 #include "shell/frmassign.h"
+#include "shell/frmwarnbasecode.h"
+#include "support/preferences.h"
 #include "uikit/fadetimer.h"
 #include "uikit/fadewindow.h"
 #include "voting/votedispatcher.h"
 #include "fakeseams.h"
+#include "widgetpart.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
 
 class FrmCommandCloseTest : public BarTest
 {
@@ -124,4 +133,76 @@ TEST_F(FrmCommandCloseTest, QuitOnTheLostBaseAlertTellsTheLastQuestionsEndBefore
     const Lecture stored(Voting::CurrentSession(false)->lectureID());
     ASSERT_EQ(stored.pollCount(), 1);
     EXPECT_EQ(stored.poll(0)->uniqueVoteCount(), 1);
+}
+
+// A question the frequency-code warning holds back as the program is told
+// to end never starts: the way out drops it with its warning, so that the
+// warning's own timer (or its Close button), which would still run in a
+// wait of the "SessionStop" script, starts nothing after the session's
+// stop: no "PollStart", no votes taken, nothing of it in the session, and
+// the results chart stays closed.
+TEST_F(FrmCommandCloseTest, AQuestionTheWarningHoldsBackNeverStartsOnTheWayOut)
+{
+    struct Case
+    {
+        const char *way;
+        std::function<void(frmCommand *)> quit;
+    };
+    const Case cases[] = {
+        {"the bar's close",
+         [this](frmCommand *bar) {
+             m_presenter->queueAnswer(1); // "Do you want to quit Tallix?" Yes
+             bar->close();
+             EXPECT_EQ(m_quits, 1);
+         }},
+        {"a signal", [](frmCommand *bar) { bar->stopVoteIntake(); }},
+    };
+    Preferences::PrefsSetValue(QStringLiteral("Frequency1"), QStringLiteral("B"));
+    Preferences::PrefsSetValue(QStringLiteral("FREQUENCYALERT"), 1); // closes itself after 5 s
+    // The "SessionStop" script waits for a command: meanwhile the warning's
+    // timer runs out.
+    m_scripts.setHandler([this](const QString &name, const QStringList &, qint32) {
+        m_events << name;
+        if (name == QLatin1String("SessionStop")) {
+            if (frmWarnBasecode *warning = shownWindow<frmWarnBasecode>())
+                emit part<QTimer>(warning, "tmrClose")->timeout({});
+        }
+        return false;
+    });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.way);
+        // A program of its own: its bar and its application object.
+        delete frmCommand::existing();
+        m_bar = nullptr;
+        m_quits = 0;
+        m_app = std::make_unique<App>();
+        m_app->setQuitter([this] { ++m_quits; });
+        frmCommand *bar = openBar();
+        bar->show();
+        play();
+        QPointer<frmWarnBasecode> warning = shownWindow<frmWarnBasecode>();
+        ASSERT_TRUE(warning);
+        const std::shared_ptr<PollData> held = bar->waitingPoll();
+        ASSERT_TRUE(held);
+        ASSERT_EQ(takeEvents(), QStringList{});
+        m_results.calls.clear();
+
+        c.quit(bar);
+        // The program's close steps (endWindows).
+        bar->stopVoteIntake();
+        m_app->Event_Close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(warning) << "the warning outlived the way out";
+        // Its Close button, late, starts nothing either.
+        bar->warningClosed(held);
+        EXPECT_EQ(takeEvents(), QStringList{QStringLiteral("SessionStop")});
+        EXPECT_FALSE(held->running());
+        EXPECT_FALSE(AppState::InQuestion());
+        EXPECT_FALSE(m_sim->acceptingVotes());
+        EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
+        EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 0);
+        // The results chart is not brought back on the way out.
+        EXPECT_TRUE(m_results.calls.filter(QStringLiteral("showPoll")).isEmpty())
+            << m_results.calls.join(u' ').toStdString();
+    }
 }
