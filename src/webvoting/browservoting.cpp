@@ -313,10 +313,11 @@ bool BrowserVoting::noteOutcome(const QString &method, const CallResult &result)
     if (result.outcome == CallResult::Outcome::Ok) {
         m_failing.remove(method);
         forgetGivenUp(method);
-        // The service answers again: a step waiting to be asked again goes
-        // now (the caller runs the steps).
+        // The service is reached again: a step that waits to be asked again
+        // because it reached none goes now (the caller runs the steps). One
+        // the service answered with an error keeps its wait.
         for (Step &step : m_steps) {
-            if (!step.running && step.retryAt > 0) {
+            if (!step.running && step.retryAt > 0 && step.unreached) {
                 step.retryAt = 0;
                 waited = true;
             }
@@ -1039,6 +1040,8 @@ void BrowserVoting::stepEnded(quint64 stepID, const QString &method, const CallR
     if (mayAskAgain(step, result)) {
         ++step.unanswered;
         step.retryAt = m_clock.elapsed() + m_retryDelay;
+        step.unreached = result.failure == CallResult::Failure::NoConnection
+            || result.failure == CallResult::Failure::TimedOut;
     } else if (giveUp(step, method, result)) {
         m_steps.removeAt(at);
     }

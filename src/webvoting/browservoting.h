@@ -202,6 +202,9 @@ private:
         int unanswered = 0;
         // When it may be asked again (0: now).
         qint64 retryAt = 0;
+        // Its last call reached no service (no connection, no reply in
+        // time): another call's answer ends its wait.
+        bool unreached = false;
     };
 
     // Notes a call's outcome for the marker; true when it cleared a step's

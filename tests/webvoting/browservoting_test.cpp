@@ -1009,6 +1009,47 @@ TEST_F(BrowserVotingTest, TheSessionsEndComesLast)
                            QStringLiteral("EndSessionMAC")}));
 }
 
+// Another call answered ends the wait of a step that reached no service,
+// which is likely to be reached now too, but not of one the service
+// answered with an error: that one keeps its gap, so its tries stay apart.
+TEST_F(BrowserVotingTest, AnotherCallAnsweredEndsOnlyTheWaitOfAStepThatReachedNoService)
+{
+    // A gap far longer than any wait of the test.
+    voting.setRetryDelay(3600000);
+    voting.setOvertakeDelay(0);
+    const struct
+    {
+        const char *mode;
+        int endCalls; // EndPollingMAC calls once the next question is announced
+    } rows[] = {
+        {"http500", 1},
+        {"hang", 2},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.mode);
+        standIn.setMode(QStringLiteral("normal"));
+        standIn.control(QStringLiteral("reset"));
+        Voting::SetCurrentSession(std::make_shared<Lecture>(QString()));
+        openWebSession();
+        const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+        standIn.setMode(QString::fromLatin1(row.mode), QStringLiteral("EndPollingMAC"), 1);
+        ASSERT_TRUE(session->save());
+        ASSERT_TRUE(waitFor([&] { return voting.retryPending(); }));
+        session->newPoll(QStringLiteral("Q2"), QStringLiteral("A"));
+        voting.announceQuestion();
+        ASSERT_TRUE(waitFor([&] {
+            return handled(QStringLiteral("StartPollingMAC 2")) && client.callsInFlight() == 0
+                && calls(QStringLiteral("EndPollingMAC")) >= row.endCalls;
+        }));
+        EXPECT_EQ(calls(QStringLiteral("EndPollingMAC")), row.endCalls);
+        EXPECT_EQ(voting.retryPending(), row.endCalls == 1);
+        // What is left goes, so the next row begins with nothing queued.
+        voting.endSession(QStringLiteral("Bio"));
+        voting.finishSteps(60000);
+        EXPECT_TRUE(settled());
+    }
+}
+
 // The web session ends (the program's end) while a step waits to be asked
 // again: what is left goes at once, each step once more and the session's
 // end last, without waiting for the gap; nothing is asked again after that.
