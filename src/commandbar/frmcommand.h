@@ -162,6 +162,8 @@ public:
     // "SessionStop", whatever the way out; from now on no question starts:
     // one the frequency-code warning holds back is dropped with its warning.
     void stopVoteIntake();
+    // Whether the way out has stopped the intake: nothing takes votes again.
+    bool intakeStopped() const { return m_intakeStopped; }
 
     // One heartbeat step as the event loop runs it, public so tests can pump
     // by hand: the step, then the work it left for right after it (script

@@ -13,6 +13,7 @@
 #include "shell/frmwelcome.h"
 #include "shell/signalquit.h"
 #include "shell/winonthefly.h"
+#include "support/logfileutils.h"
 
 #include <QApplication>
 
@@ -42,7 +43,15 @@ QWidget *openQuestionWarning(frmCommand *bar, const std::shared_ptr<PollData> &p
 bool showRollCallWarning(frmRegister *rollCall)
 {
     auto *warning = new frmWarnBasecode();
-    QObject::connect(warning, &frmWarnBasecode::rollCallReleased, rollCall, &frmRegister::finishStartingRegistration);
+    QObject::connect(warning, &frmWarnBasecode::rollCallReleased, rollCall, [rollCall] {
+        // On the way out nothing takes votes again: the warning's timer or
+        // its Close button may still run in a wait of the close steps.
+        if (const frmCommand *bar = frmCommand::existing(); bar && bar->intakeStopped()) {
+            LogFileUtils::LogAction(QStringLiteral("Roll call not started: the program is quitting"));
+            return;
+        }
+        rollCall->finishStartingRegistration();
+    });
     warning->runModal();
     return true;
 }

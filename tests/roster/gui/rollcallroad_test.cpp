@@ -301,6 +301,28 @@ TEST_F(RollCallRoadTest, TheWarningsCloseButtonGoesOnWithRollCall)
         EXPECT_FALSE(qobject_cast<frmWarnBasecode *>(window) && window->isVisible());
 }
 
+// The program on its way out while roll call's warning waits (a quit's
+// "SessionStop" script, waiting on a command, lets the warning's timer or its
+// Close button run): roll call does not start, and the base takes no votes.
+TEST_F(RollCallRoadTest, TheWarningStartsNoRollCallOnTheWayOut)
+{
+    Preferences::PrefsSetValue(QStringLiteral("Frequency1"), QStringLiteral("B"));
+    bool warned = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *warning = qobject_cast<frmWarnBasecode *>(window); warning && warning->isVisible()) {
+                warned = true;
+                frmCommand::existing()->stopVoteIntake();
+                part<ClickCanvas>(warning, "clkClose")->push();
+            }
+        }
+    });
+    frmRegister *w = Wiring::rollCallWindow();
+    EXPECT_TRUE(warned);
+    EXPECT_FALSE(w->isRunning());
+    EXPECT_FALSE(m_sim->acceptingVotes());
+}
+
 // A frequency-code warning still open when the lanes take their first step
 // (one held up for a question) speaks of roll call and comes to the front.
 TEST_F(RollCallRoadTest, AWarningStillOpenAsRollCallScrollsSpeaksOfRollCall)
