@@ -216,6 +216,12 @@ void frmAssign::writePrompt()
     BaseConnection::writeDisplay(promptLine2(), 2);
 }
 
+void frmAssign::baseWasReset()
+{
+    if (isVisible() && !tmr10->isActive())
+        writePrompt();
+}
+
 void frmAssign::showPrompt()
 {
     // Stopped first: writing the prompt may wait in the lost-base loop, and

@@ -52,6 +52,11 @@ public:
     void setButtonText(const QString &text);
     void setInstructionVisible(bool visible);
 
+    // The base was set up anew (found again after it was lost, or reset by
+    // the settings window), which blanked its display: the prompt is written
+    // again unless an ID is on show, whose timer writes it when it ends.
+    void baseWasReset();
+
     void btnClear_Action();
     void btnExit_Action();
     void btnStartSession_Action();

@@ -240,8 +240,9 @@ TEST_F(FrmAssignTest, PressesStillShowAfterAVisitToTheBarsSettings)
 
 // The base unplugged and plugged back in while the window waits for
 // presses, before any session: "Retry" finds it set up anew, which ended its
-// acceptance, and the idle bar makes it take the presses again, loss after
-// loss.
+// acceptance and blanked its display, and the idle bar makes it take the
+// presses again and the prompt is back on the display, loss after loss. An
+// ID on show at the loss leaves the display to its timer.
 TEST_F(FrmAssignTest, PressesStillShowOnceALostBaseIsBack)
 {
     frmAssign *w = Wiring::assignWindow();
@@ -251,14 +252,22 @@ TEST_F(FrmAssignTest, PressesStillShowOnceALostBaseIsBack)
     qint32 remote = kRemote;
     for (int loss = 1; loss <= 3; ++loss) {
         SCOPED_TRACE(loss);
+        const bool idOnShow = loss == 2;
+        if (!idOnShow)
+            w->tmr10_Action(); // the last press's time is over
         m_sim->unplug();
         alerts.queueAnswer(1); // "Retry"
         pump();
         ASSERT_EQ(alerts.shown().size(), loss);
         EXPECT_TRUE(alerts.shown().constLast().alert.message.startsWith(QStringLiteral("Lost connection to base!")));
         EXPECT_TRUE(m_sim->acceptingVotes());
+        EXPECT_EQ(line(1), idOnShow ? QString() : QStringLiteral("Vote w/ Zizozev"));
+        EXPECT_EQ(line(2), idOnShow ? QString() : QStringLiteral("to show ID"));
 
-        w->tmr10_Action(); // the last press's time is over
+        if (idOnShow) {
+            w->tmr10_Action();
+            EXPECT_EQ(line(1), QStringLiteral("Vote w/ Zizozev"));
+        }
         ++remote;
         m_sim->press(remote, 4);
         pump();

@@ -82,9 +82,10 @@ winOnTheFly *openOnTheFly(frmCommand *bar);
 // A signal's quit stops the bar's vote intake before the program quits.
 void connectSignalQuit(SignalQuit *catcher);
 // The base was set up anew (the settings window's reset, a lost base back
-// after "Retry"), which ended its acceptance of votes: what was taking them
-// without a question takes them again, roll call, else the idle bar for the
-// Retrieve Remote ID window.
+// after "Retry"), which ended its acceptance of votes and blanked its
+// display: what was taking them without a question takes them again, roll
+// call, else the idle bar for the Retrieve Remote ID window, and that
+// window's prompt is written on the display again.
 void resumeVotesWithoutQuestion();
 
 // The settings window (wiring_settings.cpp). A new settings window without

@@ -163,6 +163,8 @@ frmRegister *rollCallWindow()
 
 void resumeVotesWithoutQuestion()
 {
+    if (frmAssign *lookup = frmAssign::existing())
+        lookup->baseWasReset();
     if (frmRegister *rollCall = frmRegister::existing(); rollCall && rollCall->isRunning())
         rollCall->baseWasReset();
     else if (frmCommand *bar = frmCommand::existing())
