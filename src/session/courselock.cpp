@@ -7,7 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <climits>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -87,6 +91,47 @@ CourseLock::~CourseLock()
 {
     if (inUse())
         CourseAccess::clear();
+    removeMovedLockFile();
+}
+
+void CourseLock::keepTrackOfLockFile()
+{
+    const QByteArray name = QFile::encodeName(QDir(m_folder).filePath(lockFileName()));
+    m_lockFd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
+// The course folder renamed or moved while the program ran took the lock
+// file with it, where it would keep a second copy out of the folder at its
+// new place after this one has ended. The lock removes the file only where
+// it made it; the file at its new place, when it is still the one this
+// copy made, goes too.
+void CourseLock::removeMovedLockFile()
+{
+    if (m_lockFd < 0)
+        return;
+    const int fd = std::exchange(m_lockFd, -1);
+    struct stat held{};
+    struct stat here{};
+    const QByteArray made = QFile::encodeName(QDir(m_folder).filePath(lockFileName()));
+    if (::fstat(fd, &held) != 0 || held.st_nlink == 0
+        || (::lstat(made.constData(), &here) == 0 && here.st_dev == held.st_dev && here.st_ino == held.st_ino)) {
+        ::close(fd);
+        return;
+    }
+    char link[PATH_MAX + 1];
+    const ssize_t length = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), link,
+                                      sizeof link - 1);
+    ::close(fd);
+    if (length <= 0)
+        return;
+    const QByteArray now(link, int(length));
+    if (!now.startsWith('/') || ::lstat(now.constData(), &here) != 0 || here.st_dev != held.st_dev
+        || here.st_ino != held.st_ino || !S_ISREG(here.st_mode))
+        return;
+    if (::unlink(now.constData()) == 0)
+        LogFileUtils::LogAction(QStringLiteral("The course folder moved from %1 while Tallix ran; its lock file was "
+                                               "removed at %2")
+                                    .arg(QDir::toNativeSeparators(m_folder), QFile::decodeName(now)));
 }
 
 QString CourseLock::retake()
@@ -114,8 +159,10 @@ void CourseLock::take()
             }
         }
     }
-    if (m_lock.tryLock(0))
+    if (m_lock.tryLock(0)) {
+        keepTrackOfLockFile();
         return;
+    }
     if (m_lock.error() != QLockFile::LockFailedError) {
         LogFileUtils::LogAction(QStringLiteral("Course folder not locked: no lock file can be made in ") + m_folder);
         return;

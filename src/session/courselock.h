@@ -44,8 +44,14 @@ private:
     void refuseFor(const QString &path, const QString &what);
     static QString writesNothing();
 
+    // The lock file as it stands when this copy has taken it, followed
+    // wherever the folder is moved while the program runs.
+    void keepTrackOfLockFile();
+    void removeMovedLockFile();
+
     QString m_folder;
     QLockFile m_lock;
+    int m_lockFd = -1;
     QString m_message;
     QString m_reason;
 };

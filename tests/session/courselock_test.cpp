@@ -90,8 +90,9 @@ TEST_F(CourseLockTest, WhatStandsInTheLockFilesPlaceIsToldAndCostsNothing)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const QString at = QDir(dirPath()).filePath(c.at);
-        if (c.at != CourseLock::lockFileName())
+        if (c.at != CourseLock::lockFileName()) {
             ASSERT_NO_FATAL_FAILURE(TestEnv::writeStaleLock(lockFile()));
+        }
         ASSERT_TRUE(c.make(at));
         const QString pipe = c.pipe.isEmpty() || QFileInfo(c.pipe).isAbsolute() ? c.pipe : QDir(dirPath()).filePath(c.pipe);
         const QFileInfo before(at);
@@ -135,4 +136,29 @@ TEST_F(CourseLockTest, WhatStandsInTheLockFilesPlaceIsToldAndCostsNothing)
         EXPECT_FALSE(QFileInfo::exists(lockFile()));
         EXPECT_FALSE(CourseAccess::refused());
     }
+}
+
+// The course folder renamed while the program runs takes the lock file with
+// it: at its new name the folder is still this copy's, and when this copy
+// ends no lock of it is left there to keep the next one out.
+TEST_F(CourseLockTest, ALockFileMovedWithItsFolderGoesWhenTheLockEnds)
+{
+    const QString before = m_elsewhere.filePath(QStringLiteral("Course"));
+    const QString after = m_elsewhere.filePath(QStringLiteral("Course renamed"));
+    ASSERT_TRUE(QDir().mkdir(before));
+    {
+        CourseLock lock(before);
+        ASSERT_FALSE(lock.inUse());
+        ASSERT_TRUE(QDir().rename(before, after));
+        ASSERT_TRUE(QFileInfo(QDir(after).filePath(CourseLock::lockFileName())).isFile());
+        {
+            CourseLock second(after);
+            EXPECT_TRUE(second.inUse());
+            EXPECT_TRUE(second.inUseMessage().contains(QStringLiteral("Another copy of Tallix"))) << second.inUseMessage().toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(QDir(after).filePath(CourseLock::lockFileName())));
+    EXPECT_FALSE(QFileInfo::exists(before));
+    CourseLock next(after);
+    EXPECT_FALSE(next.inUse());
 }
