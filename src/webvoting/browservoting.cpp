@@ -641,6 +641,12 @@ bool BrowserVoting::startSession(const QString &payload)
         noteOutcome(method, r);
         runNextStep();
     });
+    // A question already running (the web session stopped and started again
+    // in mid-class) is put to this web session's browsers once it is open.
+    if (const std::shared_ptr<Lecture> session = Voting::CurrentSession(false)) {
+        if (const std::shared_ptr<PollData> poll = session->poll(-1); poll && poll->running())
+            announceQuestion();
+    }
     return true;
 }
 

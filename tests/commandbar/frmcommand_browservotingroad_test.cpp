@@ -26,6 +26,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 class BrowserVotingRoadTest : public BarTest
@@ -132,6 +133,42 @@ TEST_F(BrowserVotingRoadTest, AQuestionStartedBeforeTheWebSessionOpensIsAnnounce
     EXPECT_EQ(m_standIn.handledStepsInOrder(),
               (QStringList{QStringLiteral("StartSessionMAC"), QStringLiteral("StartPollingMAC 1"),
                            QStringLiteral("EndPollingMAC 1"), QStringLiteral("PostTotalMAC 1")}));
+    EXPECT_TRUE(sessionFile().contains("ann"));
+}
+
+// The web session stopped from the bar's menu and started again from the
+// welcome window while a question runs: the new web session is told of the
+// running question, so that its browser students can answer it, before its
+// end and totals.
+TEST_F(BrowserVotingRoadTest, AWebSessionStartedAgainMidQuestionAnnouncesTheRunningQuestion)
+{
+    startClass();
+    ASSERT_TRUE(waitFor([&] { return m_voting->active(); }));
+    play();
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 1")) && settled(); }));
+    part<QPushButton>(m_bar, "cmdEndSession")->click();
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("EndSessionMAC")) && settled(); }));
+
+    part<COvalButton>(Wiring::welcomeWindow(), "clkStart")->Push();
+    ASSERT_TRUE(waitFor([&] { return m_voting->active() && settled(); }));
+    ASSERT_TRUE(currentPoll()->running());
+    const QJsonArray sessions = m_standIn.state().value(QStringLiteral("sessions")).toArray();
+    ASSERT_EQ(sessions.size(), 2);
+    const QJsonArray questions = sessions.at(1).toObject().value(QStringLiteral("questions")).toArray();
+    ASSERT_EQ(questions.size(), 1) << "the running question was not announced in the new web session";
+    EXPECT_EQ(questions.first().toObject().value(QStringLiteral("idx")).toInt(), 1);
+
+    m_standIn.vote(QStringLiteral("ann"), QStringLiteral("E"));
+    tick();
+    tick();
+    EXPECT_NE(currentPoll()->participant(QStringLiteral("ann")), nullptr);
+    play();
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("PostTotalMAC 1")) && settled(); }));
+    EXPECT_EQ(m_standIn.handledStepsInOrder(),
+              (QStringList{QStringLiteral("StartSessionMAC"), QStringLiteral("StartPollingMAC 1"),
+                           QStringLiteral("EndSessionMAC"), QStringLiteral("StartSessionMAC"),
+                           QStringLiteral("StartPollingMAC 1"), QStringLiteral("EndPollingMAC 1"),
+                           QStringLiteral("PostTotalMAC 1")}));
     EXPECT_TRUE(sessionFile().contains("ann"));
 }
 
