@@ -691,8 +691,13 @@ int BrowserVoting::tick()
     if (!active())
         return 0;
     checkConfigFile();
+    // Only while the question runs: not while the frequency-code warning
+    // holds it back, nor after its stop, when a tick before the bar switches
+    // its timer off would record votes that no save writes (the question's
+    // last fetch brings them, and saves them).
     const std::shared_ptr<Lecture> session = Voting::CurrentSession(false);
-    if (!session || !session->poll(-1) || session->poll(-1)->startHeldBack)
+    const std::shared_ptr<PollData> poll = session ? session->poll(-1) : nullptr;
+    if (!poll || poll->startHeldBack || !poll->StopDate.isNull())
         return 0;
     followSession(session);
     const int recorded = recordChanges(*session, session->pollIndex() + 1);

@@ -172,6 +172,33 @@ TEST_F(BrowserVotingRoadTest, AWebSessionStartedAgainMidQuestionAnnouncesTheRunn
     EXPECT_TRUE(sessionFile().contains("ann"));
 }
 
+// The bar's vote timer may still fire once after the stop's save, before
+// the bar switches it off: it records nothing into the stopped question and
+// fetches nothing, so every vote the bar counts comes with the question's
+// last fetch, which saves it.
+TEST_F(BrowserVotingRoadTest, ATickAfterTheStopLeavesTheLastVotesToTheQuestionsEnd)
+{
+    startClass();
+    ASSERT_TRUE(waitFor([&] { return m_voting->active(); }));
+    play();
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 1")) && settled(); }));
+    m_standIn.vote(QStringLiteral("ann"), QStringLiteral("B"));
+    tick();
+    m_standIn.setMode(QStringLiteral("hold"), QStringLiteral("EndPollingMAC"), 1);
+    play();
+    ASSERT_TRUE(waitFor([&] { return m_standIn.calls(QStringLiteral("EndPollingMAC")) == 1; }));
+    ASSERT_FALSE(currentPoll()->running());
+    m_standIn.vote(QStringLiteral("bob"), QStringLiteral("C"));
+    const int fetches = m_standIn.calls(QStringLiteral("FetchVotesMAC"));
+    tick();
+    tick();
+    EXPECT_EQ(m_standIn.calls(QStringLiteral("FetchVotesMAC")), fetches);
+    m_standIn.control(QStringLiteral("release"));
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("PostTotalMAC 1")) && settled(); }));
+    ASSERT_NE(currentPoll()->participant(QStringLiteral("bob")), nullptr);
+    EXPECT_TRUE(sessionFile().contains("bob")) << "a vote the bar counts is missing from the file";
+}
+
 // The bar's close (and "quit?" answered Yes) while a question's end waits
 // to be asked again: the end goes once more at once, then its last fetch,
 // the totals and the web session's end, all before the program ends.
