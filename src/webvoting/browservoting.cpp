@@ -641,6 +641,12 @@ bool BrowserVoting::startSession(const QString &payload)
         noteOutcome(method, r);
         runNextStep();
     });
+    // A question already running (the web session stopped and started again
+    // in mid-class) is put to this web session's browsers once it is open.
+    if (const std::shared_ptr<Lecture> session = Voting::CurrentSession(false)) {
+        if (const std::shared_ptr<PollData> poll = session->poll(-1); poll && poll->running())
+            announceQuestion();
+    }
     return true;
 }
 
@@ -685,8 +691,13 @@ int BrowserVoting::tick()
     if (!active())
         return 0;
     checkConfigFile();
+    // Only while the question runs: not while the frequency-code warning
+    // holds it back, nor after its stop, when a tick before the bar switches
+    // its timer off would record votes that no save writes (the question's
+    // last fetch brings them, and saves them).
     const std::shared_ptr<Lecture> session = Voting::CurrentSession(false);
-    if (!session || !session->poll(-1) || session->poll(-1)->startHeldBack)
+    const std::shared_ptr<PollData> poll = session ? session->poll(-1) : nullptr;
+    if (!poll || poll->startHeldBack || !poll->StopDate.isNull())
         return 0;
     followSession(session);
     const int recorded = recordChanges(*session, session->pollIndex() + 1);

@@ -26,6 +26,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 class BrowserVotingRoadTest : public BarTest
@@ -133,6 +134,69 @@ TEST_F(BrowserVotingRoadTest, AQuestionStartedBeforeTheWebSessionOpensIsAnnounce
               (QStringList{QStringLiteral("StartSessionMAC"), QStringLiteral("StartPollingMAC 1"),
                            QStringLiteral("EndPollingMAC 1"), QStringLiteral("PostTotalMAC 1")}));
     EXPECT_TRUE(sessionFile().contains("ann"));
+}
+
+// The web session stopped from the bar's menu and started again from the
+// welcome window while a question runs: the new web session is told of the
+// running question, so that its browser students can answer it, before its
+// end and totals.
+TEST_F(BrowserVotingRoadTest, AWebSessionStartedAgainMidQuestionAnnouncesTheRunningQuestion)
+{
+    startClass();
+    ASSERT_TRUE(waitFor([&] { return m_voting->active(); }));
+    play();
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 1")) && settled(); }));
+    part<QPushButton>(m_bar, "cmdEndSession")->click();
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("EndSessionMAC")) && settled(); }));
+
+    part<COvalButton>(Wiring::welcomeWindow(), "clkStart")->Push();
+    ASSERT_TRUE(waitFor([&] { return m_voting->active() && settled(); }));
+    ASSERT_TRUE(currentPoll()->running());
+    const QJsonArray sessions = m_standIn.state().value(QStringLiteral("sessions")).toArray();
+    ASSERT_EQ(sessions.size(), 2);
+    const QJsonArray questions = sessions.at(1).toObject().value(QStringLiteral("questions")).toArray();
+    ASSERT_EQ(questions.size(), 1) << "the running question was not announced in the new web session";
+    EXPECT_EQ(questions.first().toObject().value(QStringLiteral("idx")).toInt(), 1);
+
+    m_standIn.vote(QStringLiteral("ann"), QStringLiteral("E"));
+    tick();
+    tick();
+    EXPECT_NE(currentPoll()->participant(QStringLiteral("ann")), nullptr);
+    play();
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("PostTotalMAC 1")) && settled(); }));
+    EXPECT_EQ(m_standIn.handledStepsInOrder(),
+              (QStringList{QStringLiteral("StartSessionMAC"), QStringLiteral("StartPollingMAC 1"),
+                           QStringLiteral("EndSessionMAC"), QStringLiteral("StartSessionMAC"),
+                           QStringLiteral("StartPollingMAC 1"), QStringLiteral("EndPollingMAC 1"),
+                           QStringLiteral("PostTotalMAC 1")}));
+    EXPECT_TRUE(sessionFile().contains("ann"));
+}
+
+// The bar's vote timer may still fire once after the stop's save, before
+// the bar switches it off: it records nothing into the stopped question and
+// fetches nothing, so every vote the bar counts comes with the question's
+// last fetch, which saves it.
+TEST_F(BrowserVotingRoadTest, ATickAfterTheStopLeavesTheLastVotesToTheQuestionsEnd)
+{
+    startClass();
+    ASSERT_TRUE(waitFor([&] { return m_voting->active(); }));
+    play();
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 1")) && settled(); }));
+    m_standIn.vote(QStringLiteral("ann"), QStringLiteral("B"));
+    tick();
+    m_standIn.setMode(QStringLiteral("hold"), QStringLiteral("EndPollingMAC"), 1);
+    play();
+    ASSERT_TRUE(waitFor([&] { return m_standIn.calls(QStringLiteral("EndPollingMAC")) == 1; }));
+    ASSERT_FALSE(currentPoll()->running());
+    m_standIn.vote(QStringLiteral("bob"), QStringLiteral("C"));
+    const int fetches = m_standIn.calls(QStringLiteral("FetchVotesMAC"));
+    tick();
+    tick();
+    EXPECT_EQ(m_standIn.calls(QStringLiteral("FetchVotesMAC")), fetches);
+    m_standIn.control(QStringLiteral("release"));
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("PostTotalMAC 1")) && settled(); }));
+    ASSERT_NE(currentPoll()->participant(QStringLiteral("bob")), nullptr);
+    EXPECT_TRUE(sessionFile().contains("bob")) << "a vote the bar counts is missing from the file";
 }
 
 // The bar's close (and "quit?" answered Yes) while a question's end waits
