@@ -510,11 +510,17 @@ QList<KeptTable> keptTables(const QByteArray &courseBase)
             if (!base.startsWith("base "))
                 continue;
             base = base.mid(5).trimmed();
-            // A course folder without a table tells nothing of which course
-            // a table made from none belongs to.
+            // A course folder that is gone is this one moved or renamed when
+            // this one holds the same table, or a file of the session open
+            // when the table was kept. A course folder without a table tells
+            // nothing of which course a table made from none belongs to.
+            static const QRegularExpression sessionLine(QStringLiteral("^session (x?L[0-9]{10})$"));
+            const QRegularExpressionMatch session = sessionLine.match(note.value(2).trimmed());
+            const bool sameTable = base != fingerprint(nullptr) && base == courseBase;
+            const bool sameSession =
+                session.hasMatch() && SessionFolder::hasEntry(session.captured(1) + QStringLiteral(".csv"));
             const bool here = !named.isEmpty()
-                              && (sameFolder(named, courseFolder())
-                                  || (folderGone(named) && base != fingerprint(nullptr) && base == courseBase));
+                              && (sameFolder(named, courseFolder()) || (folderGone(named) && (sameTable || sameSession)));
             if (here)
                 found.append({{path, base}, QFileInfo(path).lastModified()});
         }

@@ -87,8 +87,9 @@ struct KeptTable
 QByteArray fingerprint(const QByteArray *bytes);
 // The kept copies of this course's remote translation table: those whose
 // note names this course folder, and those whose course folder is gone and
-// that were made from the table the course folder holds now (`courseBase`):
-// the same course, moved or renamed. Oldest first.
+// that were made from the table the course folder holds now (`courseBase`),
+// or while a session was open of which the course folder holds a file: the
+// same course, moved or renamed. Oldest first.
 QList<KeptTable> keptTables(const QByteArray &courseBase);
 
 // Marks the course folder's file `name` as held by the program's memory

@@ -1,6 +1,7 @@
 #include "session/remotetranslation.h"
 
 #include "session/atomicwrite.h"
+#include "session/currentsession.h"
 #include "session/foldedkey.h"
 #include "session/sessioncells.h"
 #include "session/sessionfolder.h"
@@ -251,8 +252,14 @@ Written write(bool tell)
                                  + refused + QStringLiteral("."));
         return Written::Nowhere;
     }
-    const KeptCopies::Kept kept = KeptCopies::keep(name, bytes, st().remotesKept.value(0),
-                                                   QStringLiteral("base ") + QString::fromLatin1(st().remotesBase));
+    // The note names the table the kept one was made from and the session
+    // open meanwhile, whose file knows the course folder again after a move
+    // or rename, also when it had no table.
+    QString note = QStringLiteral("base ") + QString::fromLatin1(st().remotesBase);
+    if (const std::shared_ptr<Lecture> current = Voting::CurrentSession(false);
+        current && !current->storedID().isEmpty())
+        note += QStringLiteral("\nsession ") + current->storedID();
+    const KeptCopies::Kept kept = KeptCopies::keep(name, bytes, st().remotesKept.value(0), note);
     KeptCopies::setOnlyInMemory(name, kept.path.isEmpty());
     if (!kept.path.isEmpty()) {
         // The new copy holds all the others held.

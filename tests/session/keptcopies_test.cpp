@@ -3,6 +3,7 @@
 // more, told of and left as they are otherwise, never replaced by a copy that
 // holds less; a course folder that is gone mid-class is never made again;
 // and a disk with little room left is told as it is.
+#include "session/currentsession.h"
 #include "session/keptcopies.h"
 #include "session/lecture.h"
 #include "session/remotetranslation.h"
@@ -682,6 +683,48 @@ TEST_F(KeptCopiesTest, KeptBindingsMadeFromAnOlderTableOnlyAddRemotesTheCourseHa
     EXPECT_EQ(bytesOf(table),
               QByteArray("#00000101,\"s1\"\r\n#00000202,\"s2\"\r\n#00000404,\"s4\"\r\n#00000303,\"s3\"\r\n"));
     EXPECT_FALSE(QFileInfo::exists(kept(QStringLiteral("RemoteTranslation.csv"))));
+}
+
+TEST_F(KeptCopiesTest, BindingsKeptAfterTheCourseFolderWasRenamedComeBackAtItsNewNameByTheirSession)
+{
+    // A course without a table: the class's session has its file in the
+    // course folder, which is renamed before roll call closes.
+    const QString renamed = path(QStringLiteral("course 2026"));
+    const auto session = std::make_shared<Lecture>(kID);
+    ask(*session, 1, 2);
+    ASSERT_TRUE(session->save());
+    Voting::SetCurrentSession(session);
+    ASSERT_TRUE(QDir().rename(course(), renamed));
+    RemoteTranslation::updateRemote(QStringLiteral("#00000303"), QStringLiteral("s3"));
+    m_presenter->expectMessage();
+    EXPECT_FALSE(RemoteTranslation::saveRemotes());
+    const QString keptTable = kept(QStringLiteral("RemoteTranslation.csv"));
+    ASSERT_EQ(bytesOf(keptTable), QByteArray("#00000303,\"s3\"\r\n"));
+    Voting::SetCurrentSession(nullptr);
+
+    // Another course without a table, and without that session, leaves
+    // them as they are.
+    const QString other = path(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkpath(other + QStringLiteral("/SessionData")));
+    AppInfo::setRootFolder(other);
+    RemoteTranslation::resetForTests();
+    EXPECT_EQ(RemoteTranslation::studentForRemote(QStringLiteral("#00000303")), QString());
+    EXPECT_TRUE(KeptCopies::settle().message.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(keptTable));
+
+    // Tallix started on the folder's new name: its session's file tells the
+    // bindings are this course's, and Start puts them back.
+    AppInfo::setRootFolder(renamed);
+    RemoteTranslation::resetForTests();
+    EXPECT_EQ(RemoteTranslation::studentForRemote(QStringLiteral("#00000303")), QStringLiteral("s3"));
+    const QString message = KeptCopies::settle().message;
+    EXPECT_TRUE(message.contains(QStringLiteral("Tallix has put them back into ")
+                                 + native(renamed + QStringLiteral("/SessionData/RemoteTranslation.csv"))))
+        << message.toStdString();
+    EXPECT_EQ(bytesOf(renamed + QStringLiteral("/SessionData/RemoteTranslation.csv")),
+              QByteArray("#00000303,\"s3\"\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(keptTable));
+    EXPECT_FALSE(QFileInfo::exists(course()));
 }
 
 TEST_F(KeptCopiesTest, LittleRoomLeftIsToldAsItIsAndOnlyNoRoomIsFull)
