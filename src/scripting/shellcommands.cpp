@@ -6,13 +6,18 @@
 #include "support/variantconv.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include <map>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include <csignal>
+#include <dirent.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -23,18 +28,78 @@ using Shells = std::map<QString, std::unique_ptr<QProcess>>; // by folded name
 
 // Each shell leads a process group of its own, so that what its commands
 // start (a pipeline, a command in the background) is stopped with it: a
-// stop of the shell alone would leave them running after the program.
+// stop of the shell alone would leave them running after the program. It
+// also takes in what its commands leave behind (a process whose parent has
+// ended comes to the shell, not to the system), so that a command that
+// leaves the group (`setsid`, a shell with job control) is still found
+// below the shell when it is stopped.
 void inGroupOfItsOwn(QProcess &shell)
 {
-    shell.setChildProcessModifier([] { ::setpgid(0, 0); });
+    shell.setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    });
 }
 
-// Kills the shell's whole group, then reaps the shell (SIGKILL ends it at
-// once); bounded all the same, as this is the window thread.
+// The processes below `root`, each by the parent the system names for it.
+std::vector<pid_t> below(pid_t root)
+{
+    std::multimap<pid_t, pid_t> children;
+    if (DIR *proc = ::opendir("/proc")) {
+        while (const dirent *entry = ::readdir(proc)) {
+            bool number = false;
+            const pid_t pid = pid_t(QByteArray(entry->d_name).toLong(&number));
+            if (!number || pid <= 0)
+                continue;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue; // ended meanwhile
+            // "pid (name) state parent ...": the name may hold anything.
+            const QByteArray line = stat.read(512);
+            const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
+            if (after.size() > 1)
+                children.emplace(pid_t(after.at(1).toLong()), pid);
+        }
+        ::closedir(proc);
+    }
+    std::vector<pid_t> found;
+    std::vector<pid_t> parents{root};
+    while (!parents.empty()) {
+        const pid_t parent = parents.back();
+        parents.pop_back();
+        const auto [first, last] = children.equal_range(parent);
+        for (auto it = first; it != last; ++it) {
+            found.push_back(it->second);
+            parents.push_back(it->second);
+        }
+    }
+    return found;
+}
+
+// Kills the shell's whole group and everything below the shell, then reaps
+// the shell (SIGKILL ends it at once); bounded all the same, as this is the
+// window thread. What is below is held still first, so that nothing forks
+// away while it is gathered.
 void stopGroup(QProcess &shell)
 {
-    if (const qint64 pid = shell.processId(); pid > 0)
-        ::kill(-pid_t(pid), SIGKILL);
+    if (const pid_t pid = pid_t(shell.processId()); pid > 0) {
+        ::kill(-pid, SIGSTOP);
+        std::set<pid_t> held;
+        for (int round = 0; round < 16; ++round) {
+            bool more = false;
+            for (const pid_t p : below(pid)) {
+                if (held.insert(p).second) {
+                    ::kill(p, SIGSTOP);
+                    more = true;
+                }
+            }
+            if (!more)
+                break;
+        }
+        ::kill(-pid, SIGKILL);
+        for (const pid_t p : held)
+            ::kill(p, SIGKILL);
+    }
     shell.kill();
     shell.waitForFinished(1000);
 }

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <climits>
 #include <fcntl.h>
@@ -68,6 +67,13 @@ QString notALockFile(const QString &path)
     if (S_ISREG(st.st_mode))
         return kindOf(st) + QStringLiteral(", too large for a lock file");
     return kindOf(st);
+}
+
+// Whether anything stands at `path`, a link that leads nowhere included.
+bool standsThere(const QString &path)
+{
+    struct stat st{};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 } // namespace
@@ -147,16 +153,16 @@ void CourseLock::take()
     m_reason.clear();
     // The lock reads the file it finds (to see whether its holder still
     // runs), and takes a stale one over through a second lock file beside
-    // it: both are looked at first. (Something put in their place between
-    // this look and the lock's read is not guarded against: that takes
-    // someone racing the program on the folder.)
-    const QString lockPath = QDir(m_folder).filePath(lockFileName());
-    if (QFileInfo(lockPath).exists() || QFileInfo(lockPath).isSymLink()) {
-        for (const QString &path : {lockPath, lockPath + QStringLiteral(".rmlock")}) {
-            if (const QString what = notALockFile(path); !what.isEmpty()) {
-                refuseFor(path, what);
-                return;
-            }
+    // it (".rmlock"), which is itself a lock taken the same way, through a
+    // third when it is stale: each that stands there is looked at first.
+    // The chain ends where no file stands, or where the name grows too long
+    // for one. (Something put in their place between this look and the
+    // lock's read is not guarded against: that takes someone racing the
+    // program on the folder.)
+    for (QString path = QDir(m_folder).filePath(lockFileName()); standsThere(path); path += QStringLiteral(".rmlock")) {
+        if (const QString what = notALockFile(path); !what.isEmpty()) {
+            refuseFor(path, what);
+            return;
         }
     }
     if (m_lock.tryLock(0)) {

@@ -136,19 +136,35 @@ TEST_F(ShellCommandsTest, ACommandThatDoesNotEndIsStopped)
     EXPECT_TRUE(actions().last().startsWith(QStringLiteral("Script command stopped after 1000 ms")));
 }
 
-// A command stopped at the time limit is stopped with what it started (here
-// a command left in the background): nothing of it runs on.
+// A command stopped at the time limit is stopped with what it started,
+// however far that went from the command's process group: nothing of it
+// runs on.
 TEST_F(ShellCommandsTest, AStoppedCommandTakesWhatItStartedWithIt)
 {
     ScriptShells::setCommandTimeLimit(3000);
-    const QString pidFile = path(QStringLiteral("child.pid"));
-    QString output;
-    EXPECT_EQ(ScriptShells::executeCommand(leavesAChild(pidFile), {}, output), -1);
-    const pid_t child = pidIn(pidFile);
-    ASSERT_GT(child, 0) << "the command did not get as far as its child";
-    EXPECT_TRUE(waitFor([child] { return !running(child); })) << "the command's child outlived its stop";
-    if (running(child))
-        ::kill(child, SIGKILL);
+    const struct
+    {
+        const char *what;
+        QString command; // writes the process ID of what is left to %1
+    } cases[] = {
+        {"a command left in the background", leavesAChild(QStringLiteral("%1"))},
+        // `setsid` makes a session and a process group of its own.
+        {"one that leaves the group",
+         QStringLiteral("setsid sleep 600 & echo $! > '%1.new' && mv '%1.new' '%1'; wait")},
+        {"one that leaves the group and whose parent has ended",
+         QStringLiteral("(setsid sleep 600 & echo $! > '%1.new' && mv '%1.new' '%1'); sleep 600")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString pidFile = path(QStringLiteral("%1.pid").arg(QLatin1String(c.what).size()));
+        QString output;
+        EXPECT_EQ(ScriptShells::executeCommand(c.command.arg(pidFile), {}, output), -1);
+        const pid_t child = pidIn(pidFile);
+        ASSERT_GT(child, 0) << "the command did not get as far as its child";
+        EXPECT_TRUE(waitFor([child] { return !running(child); })) << "the command's child outlived its stop";
+        if (running(child))
+            ::kill(child, SIGKILL);
+    }
 }
 
 // A queued line that leaves a quote open ends with its line: the next

@@ -86,12 +86,19 @@ TEST_F(CourseLockTest, WhatStandsInTheLockFilesPlaceIsToldAndCostsNothing)
         // second lock file, which the takeover reads as it reads the first.
         {"a pipe beside a stale lock", FifoProbe::make, QStringLiteral("is a named pipe (FIFO)"),
          CourseLock::lockFileName() + QStringLiteral(".rmlock"), QStringLiteral(".tallix-lock.rmlock")},
+        // That second lock file, left stale too, is taken over through a
+        // third.
+        {"a pipe beside a stale lock and its stale takeover lock", FifoProbe::make,
+         QStringLiteral("is a named pipe (FIFO)"), CourseLock::lockFileName() + QStringLiteral(".rmlock.rmlock"),
+         QStringLiteral(".tallix-lock.rmlock.rmlock")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const QString at = QDir(dirPath()).filePath(c.at);
-        if (c.at != CourseLock::lockFileName()) {
-            ASSERT_NO_FATAL_FAILURE(TestEnv::writeStaleLock(lockFile()));
+        // Each lock file the takeover reads before it comes to `at` is the
+        // stale lock of a copy that has ended.
+        for (QString level = lockFile(); level != at; level += QStringLiteral(".rmlock")) {
+            ASSERT_NO_FATAL_FAILURE(TestEnv::writeStaleLock(level));
         }
         ASSERT_TRUE(c.make(at));
         const QString pipe = c.pipe.isEmpty() || QFileInfo(c.pipe).isAbsolute() ? c.pipe : QDir(dirPath()).filePath(c.pipe);
