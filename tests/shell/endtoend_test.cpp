@@ -24,6 +24,7 @@
 
 #include <csignal>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -47,26 +48,38 @@ void stopProcess(QProcess &p)
     }
 }
 
-// Starts Xvfb on a display number it picks itself (so stale lock files of
-// earlier servers do not matter); empty when it cannot.
+// Starts Xvfb on a display number of its own; empty when it cannot. Servers
+// started together and left to pick the lowest free number race for it and
+// can end up sharing one, where a program finds no display it can open: each
+// test's server tries numbers from a place of its own instead (its process
+// number spreads them), and moves on while one is taken.
 QString startXvfb(QProcess &xvfb)
 {
-    xvfb.start(QStringLiteral("Xvfb"),
-               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                QStringLiteral("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight), QStringLiteral("-nolisten"),
-                QStringLiteral("tcp")});
-    if (!xvfb.waitForStarted(5000))
-        return {};
-    QByteArray announced;
-    while (!announced.contains('\n') && xvfb.waitForReadyRead(10000))
-        announced += xvfb.readAllStandardOutput();
-    bool ok = false;
-    const int number = announced.trimmed().toInt(&ok);
-    if (!ok) {
+    const int first = 100 + int(::getpid() % 400) * 10;
+    for (int number = first; number < first + 40; ++number) {
+        xvfb.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral(":%1").arg(number), QStringLiteral("-displayfd"), QStringLiteral("1"),
+                    QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp")});
+        if (!xvfb.waitForStarted(5000))
+            return {};
+        // The number is told once the server is ready; a server whose
+        // number is taken ends without telling it.
+        QByteArray announced;
+        while (!announced.contains('\n') && xvfb.waitForReadyRead(30000))
+            announced += xvfb.readAllStandardOutput();
+        bool ok = false;
+        if (announced.trimmed().toInt(&ok) == number && ok) {
+            const QString display = QStringLiteral(":%1").arg(number);
+            if (Display *x = XOpenDisplay(display.toLocal8Bit().constData())) {
+                XCloseDisplay(x);
+                return display;
+            }
+        }
         stopProcess(xvfb);
-        return {};
     }
-    return QStringLiteral(":%1").arg(number);
+    return {};
 }
 
 // The whole screen of the display, read straight from the X server.
@@ -137,6 +150,14 @@ void click(const QString &display, const QPoint &at)
     XCloseDisplay(x);
 }
 
+// Whether the program still runs: its state is brought up to date first,
+// as no event loop does that here, so a program that has ended is seen at
+// once rather than waited on.
+bool stillRunning(QProcess &program)
+{
+    return program.state() == QProcess::Running && !program.waitForFinished(0);
+}
+
 // Looks at the screen every 100 ms until `shown` holds, for at most
 // `seconds` (a bound for a loaded machine, not an expected duration).
 template <class Test>
@@ -144,7 +165,7 @@ bool waitFor(const QString &display, QProcess &program, int seconds, Test shown)
 {
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < seconds * 1000 && program.state() == QProcess::Running) {
+    while (waited.elapsed() < seconds * 1000 && stillRunning(program)) {
         const QImage image = grab(display);
         if (!image.isNull() && shown(image))
             return true;
@@ -182,7 +203,7 @@ bool waitUntil(QProcess &program, int seconds, Test done)
 {
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < seconds * 1000 && program.state() == QProcess::Running) {
+    while (waited.elapsed() < seconds * 1000 && stillRunning(program)) {
         if (done())
             return true;
         QThread::msleep(100);
@@ -484,7 +505,7 @@ TEST(EndToEndTest, VotesNoPlaceTakesAreToldLostAndTheProgramEndsWithAFailure)
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "Xvfb is not installed";
     QProcess xvfb;
-    const QString display = startXvfb(xvfb);
+    QString display = startXvfb(xvfb);
     if (display.isEmpty())
         GTEST_SKIP() << "Xvfb did not start";
 
@@ -504,16 +525,34 @@ TEST(EndToEndTest, VotesNoPlaceTakesAreToldLostAndTheProgramEndsWithAFailure)
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), place.filePath(QStringLiteral("datahome")));
     env.insert(QStringLiteral("TMPDIR"), place.filePath(QStringLiteral("tmp")));
-    tallix.setProcessEnvironment(env);
-    tallix.setStandardErrorFile(place.filePath(QStringLiteral("stderr.txt")));
     tallix.setStandardOutputFile(QProcess::nullDevice());
-    tallix.start(QStringLiteral(TALLIX_EXECUTABLE),
-                 {QStringLiteral("--simulate"), QStringLiteral("--crowd"), QStringLiteral("40"),
-                  QStringLiteral("--crowd-seconds"), QStringLiteral("2"), QStringLiteral("--course"), course,
-                  QStringLiteral("--settings"), place.filePath(QStringLiteral("settings.json"))});
-    ASSERT_TRUE(tallix.waitForStarted(10000));
-
-    ASSERT_TRUE(openTheBar(display, tallix)) << "the bar did not show";
+    // Now and then, with many X servers starting at once, the program finds
+    // the new server's display closed to it and ends before any window,
+    // saying so: that is the machine, not the road under test, so the server
+    // and the program are started anew, a few times at most.
+    bool opened = false;
+    for (int attempt = 1; attempt <= 3 && !opened; ++attempt) {
+        if (attempt > 1) {
+            stopProcess(xvfb);
+            display = startXvfb(xvfb);
+            ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start again";
+            env.insert(QStringLiteral("DISPLAY"), display);
+        }
+        tallix.setProcessEnvironment(env);
+        tallix.setStandardErrorFile(place.filePath(QStringLiteral("stderr.txt")));
+        tallix.start(QStringLiteral(TALLIX_EXECUTABLE),
+                     {QStringLiteral("--simulate"), QStringLiteral("--crowd"), QStringLiteral("40"),
+                      QStringLiteral("--crowd-seconds"), QStringLiteral("2"), QStringLiteral("--course"), course,
+                      QStringLiteral("--settings"), place.filePath(QStringLiteral("settings.json"))});
+        ASSERT_TRUE(tallix.waitForStarted(10000));
+        opened = openTheBar(display, tallix);
+        if (opened || stillRunning(tallix))
+            break;
+        QFile told(place.filePath(QStringLiteral("stderr.txt")));
+        if (!told.open(QIODevice::ReadOnly) || !told.readAll().contains("could not open one"))
+            break;
+    }
+    ASSERT_TRUE(opened) << "the bar did not show";
     const QRect clockPage(0, 40, 185, 40);
     click(display, QPoint(8 + 31, 6 + 11));
     QImage running;
