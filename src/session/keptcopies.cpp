@@ -154,15 +154,26 @@ QList<std::pair<QString, QString>> picturesOf(const QString &kept)
     return found;
 }
 
+// The poll a kept picture's name part ("_C3.jpg") is of.
+qint32 pollOfPicture(const QString &suffix)
+{
+    static const QRegularExpression poll(QStringLiteral("^_[A-Za-z]+(-?[0-9]+)\\.jpg$"));
+    const QRegularExpressionMatch m = poll.match(suffix);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
 // Copies the pictures kept beside `kept` into the course's SessionData
 // folder as session `id`'s, each removed once it is there; `replace` says
 // whether one takes the place of a picture the course folder holds, or only
 // fills a picture it lacks (one it holds stays, and the kept one goes).
-// False when a picture could not go back; it stays beside the copy.
-bool bringBackPictures(const QString &kept, const QString &id, bool replace)
+// With `polls` given, only the pictures of the polls below it go. False
+// when a picture could not go back; it stays beside the copy.
+bool bringBackPictures(const QString &kept, const QString &id, bool replace, qint32 polls = -1)
 {
     bool all = true;
     for (const auto &[picture, suffix] : picturesOf(kept)) {
+        if (polls >= 0 && !(pollOfPicture(suffix) >= 0 && pollOfPicture(suffix) < polls))
+            continue;
         const QString target = SessionFolder::filePath(id + suffix);
         QString error;
         if (!replace && QFileInfo(target).size() > 0) {
@@ -588,6 +599,14 @@ Settled settle()
             if (!found.isEmpty())
                 told << found;
             const Comparison c = compare(*course, *kept);
+            // The chart pictures kept of polls the course's file holds are
+            // that file's also beside a copy that lacks some of it: the
+            // course folder refused them (a nearly full disk) while it took
+            // the session's saves, which the copy need not hold. They fill
+            // the pictures the course folder lacks. (A copy that holds all
+            // the file holds takes its pictures back with it, below.)
+            if (!c.holdsAll)
+                bringBackPictures(path, id, false, course->pollCount());
             if (!c.holdsMore) {
                 // A copy holding the same as the course's file that has
                 // pictures beside it stayed for them (they could not go back

@@ -452,6 +452,91 @@ TEST_F(KeptCopiesTest, ChartPicturesTheCourseFolderRefusesGoWithTheVotesAndComeB
     EXPECT_FALSE(QFileInfo::exists(kept(kID + QStringLiteral("_C3.jpg"))));
 }
 
+TEST_F(KeptCopiesTest, ChartsANearlyFullDiskRefusedQuestionAfterQuestionComeBackWithTheirSession)
+{
+    // The course folder's disk has room for each question's save but not
+    // for its chart (a folder stands in each picture's place, as a disk with
+    // a few KB left refuses a 12 KB picture): three questions in a row.
+    const auto picture = [](int poll) { return kID + QStringLiteral("_C%1.jpg").arg(poll); };
+    {
+        Lecture s(kID);
+        for (int poll = 0; poll < 3; ++poll) {
+            ask(s, poll + 1, 2);
+            ASSERT_TRUE(s.save());
+            ASSERT_TRUE(QDir().mkpath(courseFile(picture(poll))));
+            s.setChart(poll, QByteArray("chart ") + QByteArray::number(poll + 1));
+            EXPECT_EQ(bytesOf(kept(picture(poll))), QByteArray("chart ") + QByteArray::number(poll + 1));
+            // The copy the charts wait beside holds what the course's file
+            // holds.
+            EXPECT_EQ(keptPolls(kept()), poll + 1);
+        }
+    }
+    // Room again: the next Start or Resume brings every chart back, and
+    // nothing stays kept.
+    for (int poll = 0; poll < 3; ++poll)
+        ASSERT_TRUE(QDir(courseFile(picture(poll))).removeRecursively());
+    EXPECT_EQ(KeptCopies::settle().message, QString());
+    for (int poll = 0; poll < 3; ++poll)
+        EXPECT_EQ(bytesOf(courseFile(picture(poll))), QByteArray("chart ") + QByteArray::number(poll + 1)) << poll;
+    EXPECT_EQ(QDir(SessionFolder::fallbackPath()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(Lecture(kID).pollCount(), 3);
+}
+
+TEST_F(KeptCopiesTest, ChartsKeptOfPollsTheCourseFileHoldsComeBackWhateverTheCopyBesideThemHolds)
+{
+    const struct
+    {
+        const char *what;
+        QString id;
+        int keptPolls;
+        int secondAnswer; // the kept copy's answer of poll 2 (the course's file: 2)
+        bool toldBoth;
+    } cases[] = {
+        {"a copy holding fewer polls than the course's file", QStringLiteral("L2603141100"), 1, 2, false},
+        {"a copy that differs in a poll and adds one", QStringLiteral("L2603141110"), 4, 4, true},
+    };
+    ASSERT_TRUE(QDir().mkpath(SessionFolder::fallbackPath()));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The copy's bytes are made before the course's file is there.
+        QByteArray copyBytes;
+        {
+            Lecture k(c.id);
+            for (int n = 1; n <= c.keptPolls; ++n)
+                ask(k, n, 2, n == 2 ? c.secondAnswer : 2);
+            copyBytes = k.fileBytes();
+        }
+        {
+            Lecture course(c.id);
+            for (int n = 1; n <= 3; ++n)
+                ask(course, n, 2);
+            ASSERT_TRUE(course.save());
+        }
+        const QString copy = kept(c.id + QStringLiteral(".csv"));
+        ASSERT_TRUE(AtomicWrite::writeFile(copy, copyBytes));
+        ASSERT_TRUE(AtomicWrite::writeFile(kept(c.id + QStringLiteral(".course.txt")), course().toUtf8() + '\n'));
+        for (int poll = 0; poll < 4; ++poll)
+            ASSERT_TRUE(AtomicWrite::writeFile(kept(c.id + QStringLiteral("_C%1.jpg").arg(poll)),
+                                               QByteArray("chart ") + QByteArray::number(poll + 1)));
+
+        const QString message = KeptCopies::settle().message;
+        EXPECT_EQ(message.contains(QStringLiteral("two files that each hold what the other lacks")), c.toldBoth)
+            << message.toStdString();
+        // The charts of the course's three polls are back; the fourth
+        // poll's stays with the copy, which stays too.
+        for (int poll = 0; poll < 3; ++poll) {
+            EXPECT_EQ(bytesOf(courseFile(c.id + QStringLiteral("_C%1.jpg").arg(poll))),
+                      QByteArray("chart ") + QByteArray::number(poll + 1))
+                << poll;
+            EXPECT_FALSE(QFileInfo::exists(kept(c.id + QStringLiteral("_C%1.jpg").arg(poll)))) << poll;
+        }
+        EXPECT_TRUE(QFileInfo::exists(kept(c.id + QStringLiteral("_C3.jpg"))));
+        EXPECT_FALSE(QFileInfo::exists(courseFile(c.id + QStringLiteral("_C3.jpg"))));
+        EXPECT_EQ(bytesOf(copy), copyBytes);
+        EXPECT_EQ(Lecture(c.id).pollCount(), 3);
+    }
+}
+
 TEST_F(KeptCopiesTest, ACopyKeptAfterTheCourseFolderWasRenamedComesBackAtItsNewName)
 {
     // Question 1 saved; the course folder renamed while question 2 runs;
