@@ -63,9 +63,40 @@ QString notePath(const QString &kept)
     return note + QStringLiteral(".course.txt");
 }
 
-// The note's lines; a note is small, and no more of one is read.
+// Why the kept file at `path` is not taken: it is no file of this user's
+// alone (a link is never followed); empty when it is one, and when nothing
+// stands there.
+QString notOwnFile(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    QString why;
+    if (S_ISLNK(st.st_mode))
+        why = QStringLiteral("it is a link");
+    else if (!S_ISREG(st.st_mode))
+        why = QStringLiteral("it is not a file");
+    else if (st.st_uid != ::geteuid())
+        why = QStringLiteral("it belongs to another user");
+    else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        why = QStringLiteral("others may write in it");
+    if (why.isEmpty())
+        return {};
+    return QStringLiteral("%1 is not a file of this user's alone: %2").arg(QDir::toNativeSeparators(path), why);
+}
+
+// A kept file is taken only when it is a file of this user's alone.
+bool isOwnFile(const QString &path)
+{
+    return FolderItemExtensions::entryExists(path) && notOwnFile(path).isEmpty();
+}
+
+// The note's lines; a note is small, and no more of one is read. A note
+// that is not this user's own says nothing.
 QStringList noteLines(const QString &kept)
 {
+    if (!isOwnFile(notePath(kept)))
+        return {};
     QFile file;
     if (!FolderItemExtensions::openFile(file, notePath(kept), FolderItemExtensions::Access::Read,
                                         FolderItemExtensions::Links::Refuse))
@@ -85,12 +116,6 @@ bool sameFolder(const QString &a, const QString &b)
         return true;
     const QString real = QFileInfo(a).canonicalFilePath();
     return !real.isEmpty() && real == QFileInfo(b).canonicalFilePath();
-}
-
-bool isRegularFile(const QString &path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Whether a course folder named in a kept copy's note is gone: moved away,
@@ -122,17 +147,34 @@ bool belongsHere(const QString &kept, const QString &id, bool inOwnFolder)
 }
 
 // The folders kept files lie in: one for each course folder's name, in each
-// of the places files are kept.
-QStringList keptFolders()
+// of the places files are kept; and, refused, each place there that is
+// not this user's alone (SessionFolder::keptPlaceProblem), nothing of
+// which is taken.
+struct KeptFolders
 {
     QStringList folders;
+    QStringList refused;
+};
+
+KeptFolders keptFolders()
+{
+    KeptFolders out;
+    out.refused = SessionFolder::refusedKeptPlaces();
     for (const QString &root : SessionFolder::keptRoots()) {
         const QDir dir(root);
-        for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden,
-                                                 QDir::Name))
-            folders << dir.filePath(name);
+        for (const QString &name :
+             dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name)) {
+            const QString folder = dir.filePath(name);
+            struct stat st;
+            if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)))
+                continue;
+            if (const QString problem = SessionFolder::keptPlaceProblem(folder); !problem.isEmpty())
+                out.refused << problem;
+            else
+                out.folders << folder;
+        }
     }
-    return folders;
+    return out;
 }
 
 // The pictures kept beside the copy `kept`: its name without ".csv", "_"
@@ -148,7 +190,7 @@ QList<std::pair<QString, QString>> picturesOf(const QString &kept)
     const QDir dir = info.dir();
     for (const QString &name : dir.entryList({base + QStringLiteral("_*.jpg")}, QDir::Files | QDir::Hidden)) {
         const QRegularExpressionMatch m = picture.match(name);
-        if (m.hasMatch() && name.size() == base.size() + m.capturedLength(1) && isRegularFile(dir.filePath(name)))
+        if (m.hasMatch() && name.size() == base.size() + m.capturedLength(1) && isOwnFile(dir.filePath(name)))
             found.append({dir.filePath(name), m.captured(1)});
     }
     return found;
@@ -196,7 +238,7 @@ void moveCopy(const QString &from, const QString &to)
     const QString base = QFileInfo(to).dir().filePath(QFileInfo(to).completeBaseName());
     bool all = true;
     for (const auto &[picture, suffix] : picturesOf(from)) {
-        if (AtomicWrite::copyFile(picture, base + suffix))
+        if (AtomicWrite::copyFile(picture, base + suffix, nullptr, AtomicWrite::Permissions::OwnerOnly))
             QFile::remove(picture);
         else
             all = false;
@@ -377,6 +419,10 @@ Kept keep(const QString &name, const QByteArray &bytes, const QString &own, cons
             out.refusals << QStringLiteral("%1 (%2)").arg(native(QDir::tempPath()), why);
             continue;
         }
+        if (!SessionFolder::makeKeptPlace(folder, &why)) {
+            out.refusals << QStringLiteral("%1 (%2)").arg(native(folder), why);
+            continue;
+        }
         const QString root = QFileInfo(folder).absolutePath();
         QString place = QDir(folder).filePath(name);
         if (!own.isEmpty() && !stem.isEmpty() && stemOf(QFileInfo(own).fileName()) == stem
@@ -390,7 +436,7 @@ Kept keep(const QString &name, const QByteArray &bytes, const QString &own, cons
                 place = QDir(folder).filePath(QStringLiteral("%1-%2.csv").arg(stem).arg(n));
         }
         QString error;
-        if (!AtomicWrite::writeFile(place, bytes, &error)) {
+        if (!AtomicWrite::writePrivateFile(place, bytes, &error)) {
             const QString words = SessionFolder::folderProblem(folder);
             out.refusals << QStringLiteral("%1 (%2)").arg(native(folder), words.isEmpty() ? error : words);
             continue;
@@ -399,7 +445,7 @@ Kept keep(const QString &name, const QByteArray &bytes, const QString &own, cons
         if (!noteLine.isEmpty())
             note += noteLine + u'\n';
         QString noteError;
-        if (!AtomicWrite::writeFile(notePath(place), note.toUtf8(), &noteError))
+        if (!AtomicWrite::writePrivateFile(notePath(place), note.toUtf8(), &noteError))
             LogFileUtils::LogError(QStringLiteral("Note of the kept copy %1 not written: %2").arg(place, noteError));
         if (!own.isEmpty() && own != place && FolderItemExtensions::entryExists(own))
             moveCopy(own, place);
@@ -416,7 +462,7 @@ Kept placeForKeeping()
     for (int i = 0; i < 2; ++i) {
         QString why;
         const QString folder = i == 0 ? SessionFolder::fallbackPath() : SessionFolder::lastResortPath(&why);
-        if (!folder.isEmpty())
+        if (!folder.isEmpty() && SessionFolder::makeKeptPlace(folder, &why))
             why = SessionFolder::folderProblem(folder);
         if (why.isEmpty()) {
             out.path = folder;
@@ -464,9 +510,14 @@ QString keepPicture(const QString &copy, const QString &pictureName, const QByte
             *error = QStringLiteral("the session has no kept copy to keep it with");
         return {};
     }
-    const QString place =
-        QFileInfo(copy).dir().filePath(QFileInfo(copy).completeBaseName() + pictureName.mid(cut));
-    if (!AtomicWrite::writeFile(place, jpeg, error))
+    const QString folder = QFileInfo(copy).absolutePath();
+    if (const QString problem = SessionFolder::keptPlaceProblem(folder); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return {};
+    }
+    const QString place = QDir(folder).filePath(QFileInfo(copy).completeBaseName() + pictureName.mid(cut));
+    if (!AtomicWrite::writePrivateFile(place, jpeg, error))
         return {};
     return place;
 }
@@ -509,11 +560,11 @@ QList<KeptTable> keptTables(const QByteArray &courseBase)
         QDateTime written;
     };
     QList<Found> found;
-    for (const QString &folder : keptFolders()) {
+    for (const QString &folder : keptFolders().folders) {
         const QDir dir(folder);
         for (const QString &name : dir.entryList({tableStem() + QStringLiteral("*.csv")}, QDir::Files | QDir::Hidden)) {
             const QString path = dir.filePath(name);
-            if (stemOf(name) != tableStem() || !isRegularFile(path))
+            if (stemOf(name) != tableStem() || !isOwnFile(path))
                 continue;
             const QStringList note = noteLines(path);
             const QString named = note.value(0);
@@ -577,13 +628,21 @@ Settled settle()
     // This course's own folder in each place kept files go: named after it.
     const QString ownName = QFileInfo(SessionFolder::fallbackPath()).fileName();
     QStringList told;
-    for (const QString &folder : keptFolders()) {
+    KeptFolders places = keptFolders();
+    for (const QString &folder : std::as_const(places.folders)) {
         const bool inOwnFolder = QFileInfo(folder).fileName() == ownName;
-        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        const QStringList names =
+            QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString &name : names) {
-            const QString id = sessionOf(name);
             const QString path = QDir(folder).filePath(name);
-            if (id.isEmpty() || id == currentID || !isRegularFile(path) || !belongsHere(path, id, inOwnFolder))
+            if (stemOf(name).isEmpty())
+                continue;
+            if (const QString problem = notOwnFile(path); !problem.isEmpty()) {
+                places.refused << problem;
+                continue;
+            }
+            const QString id = sessionOf(name);
+            if (id.isEmpty() || id == currentID || !belongsHere(path, id, inOwnFolder))
                 continue;
             QString why;
             const std::shared_ptr<Lecture> kept = Lecture::fromKeptCopy(id, path, &why);
@@ -663,10 +722,22 @@ Settled settle()
                         .arg(id, native(path), both, additions(c), courseSessions, problem);
         }
     }
-    const QString heading = told.isEmpty() ? QStringLiteral("Roll-call bindings kept outside the course folder")
-                                           : QStringLiteral("Sessions kept outside the course folder");
+    QString heading = QStringLiteral("Sessions kept outside the course folder");
+    if (told.isEmpty())
+        heading = QStringLiteral("Roll-call bindings kept outside the course folder");
     if (const QString table = RemoteTranslation::settleKept(); !table.isEmpty())
         told << table;
+    if (told.isEmpty())
+        heading = QStringLiteral("Places of kept files refused");
+    if (!places.refused.isEmpty()) {
+        places.refused.removeDuplicates();
+        LogFileUtils::LogAction(QStringLiteral("Kept places refused: ") + places.refused.join(QStringLiteral("; ")));
+        told << QStringLiteral("Tallix takes nothing from where it keeps files the course folder could not take, "
+                               "where others could have put files: %1. What is kept there does not come back. Check "
+                               "what is there; once each is a folder or file of yours that no one else may write in, "
+                               "Tallix takes up what it holds at the next Start or Resume.")
+                    .arg(listed(places.refused));
+    }
     if (!told.isEmpty())
         out.message = heading + QStringLiteral("\n\n") + told.join(QStringLiteral("\n\n"));
     return out;

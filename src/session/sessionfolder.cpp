@@ -4,6 +4,7 @@
 #include "session/sessionstate.h"
 #include "support/appinfo.h"
 #include "support/courseaccess.h"
+#include "support/folderitemextensions.h"
 #include "support/logfileutils.h"
 #include "support/programstate.h"
 
@@ -62,40 +63,118 @@ QString courseName()
     return course.isEmpty() ? QStringLiteral("course") : course;
 }
 
-QString dataRoot()
+// The user's data folder's "Tallix" folder, the top of its kept places.
+QString dataTop()
 {
     QString place = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (place.isEmpty())
         place = QDir::home().filePath(QStringLiteral(".local/share"));
-    return QDir(place).filePath(QStringLiteral("Tallix/SessionData"));
+    return QDir::cleanPath(QDir(place).filePath(QStringLiteral("Tallix")));
 }
 
-// "Tallix-<user number>/SessionData" in the system's temporary folder, which
-// every user may write in: its top folder is used only when it is this
-// user's own, not a link, and closed to everyone else, so no other user can
-// put files there for Tallix to take back, nor read the votes. Made (when
+QString dataRoot()
+{
+    return QDir(dataTop()).filePath(QStringLiteral("SessionData"));
+}
+
+// "Tallix-<user number>" in the system's temporary folder, the top of its
+// kept places.
+QString temporaryTop()
+{
+    return QDir::cleanPath(QDir(QDir::tempPath()).filePath(QStringLiteral("Tallix-%1").arg(::geteuid())));
+}
+
+// The mode bits that others must not have on a kept place's folders: no
+// one else may write in them; the top folder in the system's temporary
+// folder, which every user may write in, is closed to others altogether,
+// so none can put files there for Tallix to take back, nor read the votes.
+constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+constexpr mode_t kOthersAny = S_IRWXG | S_IRWXO;
+
+// A top of kept places, and the bits others must not have on it.
+struct KeptTop
+{
+    QString folder;
+    mode_t closed;
+};
+
+QList<KeptTop> keptTops()
+{
+    return {{dataTop(), kOthersWrite}, {temporaryTop(), kOthersAny}};
+}
+
+// Why the folder `folder` is not this user's alone, looked at without
+// following a link; empty when it is, and when nothing or a file stands
+// there (no file can be kept there, and writing says so).
+QString notOwnFolder(const QString &folder, mode_t closed)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)))
+        return {};
+    QString why;
+    if (S_ISLNK(st.st_mode))
+        why = QStringLiteral("it is a link to ") + QDir::toNativeSeparators(QFile::symLinkTarget(folder));
+    else if (st.st_uid != ::geteuid())
+        why = QStringLiteral("it belongs to another user");
+    else if ((st.st_mode & closed) != 0)
+        why = QStringLiteral("%1 (its mode is %2)")
+                  .arg((st.st_mode & closed & kOthersWrite) != 0 ? QStringLiteral("others may write in it")
+                                                                 : QStringLiteral("others may open it"))
+                  .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    if (why.isEmpty())
+        return {};
+    return QStringLiteral("%1 is not a folder of this user's alone: %2").arg(QDir::toNativeSeparators(folder), why);
+}
+
+// `folder` and each folder above it up to `top`, outermost first; empty
+// when `folder` does not lie in `top`.
+QStringList levels(const QString &top, const QString &folder)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (clean != top && !clean.startsWith(top + u'/'))
+        return {};
+    QStringList out{top};
+    for (const QString &part : clean.mid(top.size()).split(u'/', Qt::SkipEmptyParts))
+        out << out.last() + u'/' + part;
+    return out;
+}
+
+// Why the kept place `folder` (in `top`) is not this user's alone: the first
+// folder on its way from the top that is not.
+QString placeProblem(const KeptTop &top, const QString &folder)
+{
+    const QStringList way = levels(top.folder, folder);
+    for (qsizetype i = 0; i < way.size(); ++i) {
+        if (const QString why = notOwnFolder(way.at(i), i == 0 ? top.closed : kOthersWrite); !why.isEmpty())
+            return why;
+    }
+    return {};
+}
+
+// "Tallix-<user number>/SessionData" in the system's temporary folder, used
+// only while its top folder is this user's alone; the top is made (when
 // `make`) readable by this user alone.
 QString temporaryRoot(bool make, QString *why)
 {
-    const QString top = QDir(QDir::tempPath()).filePath(QStringLiteral("Tallix-%1").arg(::geteuid()));
-    const QByteArray name = QFile::encodeName(top);
-    if (make && ::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
+    const QString top = temporaryTop();
+    if (make && ::mkdir(QFile::encodeName(top).constData(), 0700) != 0 && errno != EEXIST) {
         if (why)
             *why = problemText(errno);
         return {};
     }
-    struct stat st;
-    if (::lstat(name.constData(), &st) != 0) {
+    const QString root = QDir(top).filePath(QStringLiteral("SessionData"));
+    if (const QString problem = placeProblem({top, kOthersAny}, root); !problem.isEmpty()) {
         if (why)
-            *why = problemText(errno);
+            *why = problem;
         return {};
     }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+    if (!FolderItemExtensions::entryExists(top)) {
         if (why)
-            *why = QStringLiteral("%1 is not a folder of this user's alone").arg(QDir::toNativeSeparators(top));
+            *why = problemText(ENOENT);
         return {};
     }
-    return QDir(top).filePath(QStringLiteral("SessionData"));
+    return root;
 }
 
 } // namespace
@@ -250,10 +329,64 @@ QString lastResortPath(QString *why)
 
 QStringList keptRoots()
 {
-    QStringList roots{dataRoot()};
+    QStringList roots;
+    if (keptPlaceProblem(dataRoot()).isEmpty())
+        roots << dataRoot();
     if (const QString temporary = temporaryRoot(false, nullptr); !temporary.isEmpty())
         roots << temporary;
     return roots;
+}
+
+QString keptPlaceProblem(const QString &folder)
+{
+    for (const KeptTop &top : keptTops()) {
+        if (!levels(top.folder, folder).isEmpty())
+            return placeProblem(top, folder);
+    }
+    return {};
+}
+
+bool makeKeptPlace(const QString &folder, QString *why)
+{
+    const auto refuse = [why](const QString &problem) {
+        if (why)
+            *why = problem;
+        return false;
+    };
+    // Nothing is made inside a place that others could reach.
+    if (const QString problem = keptPlaceProblem(folder); !problem.isEmpty())
+        return refuse(problem);
+    QStringList missing;
+    for (QString at = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()); !FolderItemExtensions::entryExists(at);
+         at = QFileInfo(at).absolutePath()) {
+        missing.prepend(at);
+        if (QFileInfo(at).absolutePath() == at)
+            break;
+    }
+    for (const QString &level : std::as_const(missing)) {
+        const QByteArray name = QFile::encodeName(level);
+        if (::mkdir(name.constData(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return refuse(errno == ENOTDIR ? problemText(ENOTDIR) : problemText(errno));
+        }
+        // Whatever the umask: this user's alone.
+        ::chmod(name.constData(), 0700);
+    }
+    if (const QString problem = keptPlaceProblem(folder); !problem.isEmpty())
+        return refuse(problem);
+    return true;
+}
+
+QStringList refusedKeptPlaces()
+{
+    QStringList refused;
+    if (const QString problem = keptPlaceProblem(dataRoot()); !problem.isEmpty())
+        refused << problem;
+    if (const QString problem = keptPlaceProblem(QDir(temporaryTop()).filePath(QStringLiteral("SessionData")));
+        !problem.isEmpty())
+        refused << problem;
+    return refused;
 }
 
 int claim(const QString &name)

@@ -812,6 +812,146 @@ TEST_F(KeptCopiesTest, BindingsKeptAfterTheCourseFolderWasRenamedComeBackAtItsNe
     EXPECT_FALSE(QFileInfo::exists(course()));
 }
 
+TEST_F(KeptCopiesTest, KeptFilesAreThisUsersAloneWhateverTheUmask)
+{
+    const mode_t umask = ::umask(0);
+    const struct RestoreUmask
+    {
+        mode_t mask;
+        ~RestoreUmask() { ::umask(mask); }
+    } restore{umask};
+    ASSERT_NO_FATAL_FAILURE(blockSessionData());
+    Lecture s(kID);
+    ask(s, 1, 2);
+    m_presenter->expectMessage();
+    ASSERT_FALSE(s.save());
+    s.setChart(0, QByteArray("chart 1"));
+    RemoteTranslation::updateRemote(QStringLiteral("#00000303"), QStringLiteral("s3"));
+    m_presenter->expectMessage();
+    ASSERT_FALSE(RemoteTranslation::saveRemotes());
+
+    const auto mode = [](const QString &entry) {
+        struct stat st;
+        return ::lstat(QFile::encodeName(entry).constData(), &st) == 0 ? st.st_mode & 07777 : 07777;
+    };
+    const QString tallix = QFileInfo(QFileInfo(SessionFolder::fallbackPath()).absolutePath()).absolutePath();
+    for (const QString &folder : {tallix, tallix + QStringLiteral("/SessionData"), SessionFolder::fallbackPath()})
+        EXPECT_EQ(mode(folder), 0700u) << folder.toStdString();
+    for (const QString &name : {kFile, kID + QStringLiteral(".course.txt"), kID + QStringLiteral("_C0.jpg"),
+                                QStringLiteral("RemoteTranslation.csv"), QStringLiteral("RemoteTranslation.course.txt")})
+        EXPECT_EQ(mode(kept(name)), 0600u) << name.toStdString();
+}
+
+TEST_F(KeptCopiesTest, APlaceOfKeptFilesOthersCouldWriteInIsRefusedAndNothingInItComesBack)
+{
+    const QString own = QStringLiteral("Tallix/SessionData/course");
+    enum Kind { Link, Mode, Owner };
+    const struct
+    {
+        const char *what;
+        QString refused; // the folder at fault, in the user's data folder
+        Kind kind;
+        mode_t mode;
+    } cases[] = {
+        {"the course's kept folder is a link to another user's folder", own, Link, 0},
+        {"the data folder's SessionData is open to everyone (made under umask 000)",
+         QStringLiteral("Tallix/SessionData"), Mode, 0777},
+        {"the Tallix folder is writable by its group", QStringLiteral("Tallix"), Mode, 0775},
+        {"the course's kept folder belongs to another user", own, Owner, 0},
+    };
+    for (qsizetype row = 0; row < qsizetype(std::size(cases)); ++row) {
+        const auto &c = cases[row];
+        SCOPED_TRACE(c.what);
+        // Only the administrator can give a folder to another user.
+        if (c.kind == Owner && ::geteuid() != 0)
+            continue;
+        // The course's sessions anew, and a user's data folder and temporary
+        // folder of the row's own.
+        const QString base = path(QStringLiteral("row%1").arg(row));
+        const QString home = base + QStringLiteral("/home");
+        const QString temporary = base + QStringLiteral("/tmp");
+        ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Tallix/SessionData")) && QDir().mkpath(temporary));
+        const EnvironmentFor dataHome("XDG_DATA_HOME", home);
+        const EnvironmentFor tmp("TMPDIR", temporary);
+        ASSERT_TRUE(QDir(sessions()).removeRecursively() && QDir().mkpath(sessions()));
+        RemoteTranslation::resetForTests();
+        const QByteArray table = "#00000101,\"s1\"\r\n";
+        ASSERT_TRUE(AtomicWrite::writeFile(courseFile(QStringLiteral("RemoteTranslation.csv")), table));
+        QByteArray sessionBytes;
+        {
+            Lecture s(kID);
+            ask(s, 1, 2);
+            ASSERT_TRUE(s.save());
+            ask(s, 2, 3);
+            sessionBytes = s.fileBytes();
+        }
+        // What someone else put there: bindings made from the course's
+        // table, and a session holding more than the course's file, each
+        // with a note naming this course folder.
+        const QString planted = base + QStringLiteral("/planted");
+        ASSERT_TRUE(QDir().mkpath(planted));
+        const QByteArray note = course().toUtf8() + '\n';
+        const QByteArray forged = "#00000101,\"mallory\"\r\n";
+        ASSERT_TRUE(AtomicWrite::writeFile(planted + QStringLiteral("/RemoteTranslation.csv"), forged));
+        ASSERT_TRUE(AtomicWrite::writeFile(planted + QStringLiteral("/RemoteTranslation.course.txt"),
+                                           note + "base " + KeptCopies::fingerprint(&table) + '\n'));
+        ASSERT_TRUE(AtomicWrite::writeFile(planted + u'/' + kFile, sessionBytes));
+        ASSERT_TRUE(AtomicWrite::writeFile(planted + u'/' + kID + QStringLiteral(".course.txt"), note));
+        const QByteArray ownFolder = QFile::encodeName(home + u'/' + own);
+        switch (c.kind) {
+        case Link:
+            ASSERT_TRUE(QFile::link(planted, home + u'/' + own));
+            break;
+        case Mode:
+            ASSERT_TRUE(QDir().rename(planted, home + u'/' + own));
+            ASSERT_EQ(::chmod(QFile::encodeName(home + u'/' + c.refused).constData(), c.mode), 0);
+            break;
+        case Owner:
+            ASSERT_TRUE(QDir().rename(planted, home + u'/' + own));
+            ASSERT_EQ(::chown(ownFolder.constData(), 4242, 4242), 0);
+            break;
+        }
+        const QString inside = c.kind == Link ? planted : home + u'/' + own;
+        const auto entries = [&inside] {
+            return QDir(inside).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                          QDir::Name);
+        };
+        const QStringList before = entries();
+        const QString refused = QDir::toNativeSeparators(home + u'/' + c.refused);
+
+        // Nothing from there is taken, and Start says why.
+        EXPECT_EQ(RemoteTranslation::studentForRemote(QStringLiteral("#00000101")), QStringLiteral("s1"));
+        const QString message = KeptCopies::settle().message;
+        EXPECT_TRUE(message.contains(QStringLiteral("Tallix takes nothing from where it keeps files")))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(refused + QStringLiteral(" is not a folder of this user's alone")))
+            << message.toStdString();
+        EXPECT_EQ(Lecture(kID).pollCount(), 1);
+        EXPECT_EQ(bytesOf(courseFile(QStringLiteral("RemoteTranslation.csv"))), table);
+
+        // A save the course folder refuses is kept in the temporary folder
+        // instead, saying why the data folder was not used; nothing is
+        // written there.
+        ASSERT_NO_FATAL_FAILURE(blockSessionData());
+        {
+            Lecture s(QStringLiteral("L2603141006"));
+            ask(s, 1, 2);
+            m_presenter->clear();
+            m_presenter->expectMessage();
+            EXPECT_FALSE(s.save());
+        }
+        ASSERT_EQ(m_presenter->messages().size(), 1);
+        EXPECT_TRUE(m_presenter->messages().first().contains(QStringLiteral(", in the system's temporary folder, as ")
+                                                             + QDir::toNativeSeparators(SessionFolder::fallbackPath())
+                                                             + QStringLiteral(" (") + refused))
+            << m_presenter->messages().first().toStdString();
+        EXPECT_EQ(entries(), before);
+        EXPECT_EQ(bytesOf(inside + u'/' + kFile), sessionBytes);
+        EXPECT_EQ(bytesOf(inside + QStringLiteral("/RemoteTranslation.csv")), forged);
+        ASSERT_NO_FATAL_FAILURE(unblockSessionData());
+    }
+}
+
 TEST_F(KeptCopiesTest, LittleRoomLeftIsToldAsItIsAndOnlyNoRoomIsFull)
 {
     {
