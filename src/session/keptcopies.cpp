@@ -743,6 +743,88 @@ Settled settle()
     return out;
 }
 
+QList<Offer> unclaimed()
+{
+    QList<Offer> offers;
+    if (CourseAccess::heldElsewhere(SessionFolder::path()))
+        return offers;
+    const std::shared_ptr<Lecture> current = Voting::CurrentSession(false);
+    const QString currentID = current ? current->storedID() : QString();
+    for (const QString &folder : keptFolders().folders) {
+        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        for (const QString &name : names) {
+            const QString id = sessionOf(name);
+            const QString path = QDir(folder).filePath(name);
+            if (id.isEmpty() || id == currentID || !isOwnFile(path) || !FolderItemExtensions::entryExists(notePath(path)))
+                continue;
+            const QString named = noteLines(path).value(0);
+            if (named.isEmpty() || sameFolder(named, courseFolder()) || !folderGone(named)
+                || SessionFolder::hasEntry(id + QStringLiteral(".csv")))
+                continue;
+            QString why;
+            const std::shared_ptr<Lecture> kept = Lecture::fromKeptCopy(id, path, &why);
+            if (!kept) {
+                LogFileUtils::LogError(QStringLiteral("Kept copy %1 cannot be read: %2").arg(path, why));
+                continue;
+            }
+            auto offer = std::find_if(offers.begin(), offers.end(),
+                                      [&named](const Offer &o) { return sameFolder(o.keptFor, named); });
+            if (offer == offers.end())
+                offer = offers.insert(offers.end(), Offer{{}, named, {}, {}});
+            offer->copies << path;
+            offer->sessions << QStringLiteral("session %1 (%2) in %3%4")
+                                   .arg(id, holdings(*kept), native(path),
+                                        picturesOf(path).isEmpty() ? QString()
+                                                                   : QStringLiteral(", with its chart pictures"));
+        }
+    }
+    for (Offer &offer : offers) {
+        offer.message =
+            QStringLiteral("Votes kept for a course folder that is gone\n\nTallix keeps the votes that the course folder "
+                           "%1 could not take: %2. That folder is no longer there: it was moved, renamed or deleted, "
+                           "or its disk is not connected.\n\nTake them into this course folder, %3? They then come "
+                           "back into its SessionData folder. Left, they stay where they are, and Tallix asks again "
+                           "at the next Start or Resume.")
+                .arg(native(offer.keptFor), listed(offer.sessions), native(courseFolder()));
+    }
+    return offers;
+}
+
+bool takeIn(const Offer &offer, QString *why)
+{
+    for (const QString &copy : offer.copies) {
+        if (!isOwnFile(copy))
+            continue;
+        QStringList lines = noteLines(copy);
+        if (lines.isEmpty())
+            lines << QString();
+        lines[0] = courseFolder();
+        if (!lines.last().isEmpty())
+            lines << QString();
+        QString error;
+        if (!AtomicWrite::writePrivateFile(notePath(copy), lines.join(u'\n').toUtf8(), &error)) {
+            LogFileUtils::LogError(QStringLiteral("Note of the kept copy %1 not written: %2").arg(copy, error));
+            if (why)
+                *why = QStringLiteral("the note beside %1 could not be written (%2)").arg(native(copy), error);
+            return false;
+        }
+        LogFileUtils::LogAction(QStringLiteral("Kept copy %1 of the course folder %2 taken in by %3")
+                                    .arg(copy, offer.keptFor, courseFolder()));
+    }
+    return true;
+}
+
+QString stillWaiting(const QList<Offer> &offers)
+{
+    QStringList waiting;
+    for (const Offer &offer : offers) {
+        for (const QString &copy : offer.copies)
+            waiting << QStringLiteral("session %1 in %2, kept for %3")
+                           .arg(sessionOf(QFileInfo(copy).fileName()), native(copy), native(offer.keptFor));
+    }
+    return listed(waiting);
+}
+
 std::shared_ptr<Lecture> mostRecentLecture(const Settled &settled)
 {
     QString best = Lecture::mostRecentID();

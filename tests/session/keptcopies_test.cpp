@@ -582,6 +582,80 @@ TEST_F(KeptCopiesTest, ACopyKeptAfterTheCourseFolderWasRenamedComesBackAtItsNewN
     EXPECT_FALSE(QFileInfo::exists(course()));
 }
 
+TEST_F(KeptCopiesTest, VotesKeptForACourseFolderGoneThatNoCourseClaimsAreOfferedAndTakenIn)
+{
+    // The class began while the course's SessionData folder could not be
+    // written, so its session's file never reached the course folder: two
+    // questions and a chart were kept; then the folder was renamed.
+    ASSERT_NO_FATAL_FAILURE(blockSessionData());
+    {
+        Lecture s(kID);
+        for (int n = 1; n <= 2; ++n) {
+            ask(s, n, n + 1);
+            m_presenter->expectMessage();
+            ASSERT_FALSE(s.save());
+        }
+        s.setChart(1, QByteArray("chart 2"));
+    }
+    ASSERT_NO_FATAL_FAILURE(unblockSessionData());
+    const QString copy = kept();
+    const QString renamed = path(QStringLiteral("course 2026"));
+    ASSERT_TRUE(QDir().rename(course(), renamed));
+    // Another course folder's kept votes: that folder is there, so they are
+    // its own.
+    const QString other = path(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkpath(other));
+    const QString othersCopy = QFileInfo(SessionFolder::fallbackPath()).absolutePath() + QStringLiteral("/other/")
+                               + QStringLiteral("L2603141100.csv");
+    ASSERT_TRUE(AtomicWrite::writeFile(othersCopy, bytesOf(copy)));
+    ASSERT_TRUE(AtomicWrite::writeFile(QString(othersCopy).replace(QStringLiteral(".csv"), QStringLiteral(".course.txt")),
+                                       other.toUtf8() + '\n'));
+    AppInfo::setRootFolder(renamed);
+
+    // Started on the new name: the votes are offered, saying where they
+    // wait and for which folder.
+    const QList<KeptCopies::Offer> offers = KeptCopies::unclaimed();
+    ASSERT_EQ(offers.size(), 1);
+    EXPECT_EQ(offers.first().keptFor, course());
+    EXPECT_EQ(offers.first().copies, QStringList{copy});
+    const QString message = offers.first().message;
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Votes kept for a course folder that is gone\n\nTallix keeps the votes "
+                                                  "that the course folder ")
+                                   + native(course())
+                                   + QStringLiteral(" could not take: session L2603141005 (2 polls and 5 answers) in ")
+                                   + native(copy) + QStringLiteral(", with its chart pictures. That folder is no longer "
+                                                                   "there")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Take them into this course folder, ") + native(renamed)
+                                 + QStringLiteral("?")))
+        << message.toStdString();
+
+    // Left: nothing changes, and what is left says where they wait.
+    EXPECT_EQ(KeptCopies::settle().message, QString());
+    EXPECT_EQ(KeptCopies::mostRecentLecture(KeptCopies::settle()), nullptr);
+    EXPECT_EQ(KeptCopies::stillWaiting(offers),
+              QStringLiteral("session L2603141005 in %1, kept for %2").arg(native(copy), native(course())));
+    EXPECT_EQ(KeptCopies::unclaimed().size(), 1);
+
+    // Taken in: they come back into this course folder with their chart,
+    // and are offered no more; the other course's stay its own.
+    ASSERT_TRUE(KeptCopies::takeIn(offers.first()));
+    EXPECT_TRUE(KeptCopies::unclaimed().isEmpty());
+    const KeptCopies::Settled settled = KeptCopies::settle();
+    EXPECT_TRUE(settled.message.contains(QStringLiteral("Tallix has put it back into ")
+                                         + native(renamed + QStringLiteral("/SessionData"))))
+        << settled.message.toStdString();
+    const std::shared_ptr<Lecture> resumed = KeptCopies::mostRecentLecture(settled);
+    ASSERT_NE(resumed, nullptr);
+    EXPECT_EQ(resumed->lectureID(), kID);
+    EXPECT_EQ(resumed->pollCount(), 2);
+    EXPECT_EQ(bytesOf(renamed + QStringLiteral("/SessionData/") + kID + QStringLiteral("_C1.jpg")),
+              QByteArray("chart 2"));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_TRUE(QFileInfo::exists(othersCopy));
+    EXPECT_FALSE(QFileInfo::exists(course()));
+}
+
 TEST_F(KeptCopiesTest, ADamagedCourseFileGivesWayToItsKeptCopyAndNoNewSessionIsSaidToBegin)
 {
     ASSERT_NO_FATAL_FAILURE(keepTheThirdQuestion());
