@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
 
 namespace SessionFolder {
 namespace {
@@ -412,14 +413,64 @@ void releaseClaim(const QString &claimed)
         ::unlink(file.constData());
 }
 
+namespace {
+
+// A save's temporary of a session's data file or its backup
+// ("L2603141005.csv.Ab3xYz", "L2603141005.raw.Ab3xYz"): that session's data
+// file's name; empty for any other name.
+QString sessionFileOfTemporary(const QString &name)
+{
+    static const QRegularExpression session(QStringLiteral("^(x?L[0-9]{10})\\.(csv|raw)$"));
+    const QRegularExpressionMatch m = session.match(AtomicWrite::temporaryTarget(name));
+    return m.hasMatch() ? m.captured(1) + QStringLiteral(".csv") : QString();
+}
+
+QString sessionDataOf(const QString &courseFolder)
+{
+    return QDir::cleanPath(QDir(QDir(courseFolder).absolutePath()).filePath(QStringLiteral("SessionData")));
+}
+
+bool removeTemporary(const QDir &dir, const QString &name, const char *why)
+{
+    if (::unlink(QFile::encodeName(dir.filePath(name)).constData()) != 0)
+        return false;
+    LogFileUtils::LogAction(QStringLiteral("Removed the temporary file of %1: %2").arg(QLatin1String(why), name));
+    return true;
+}
+
+// The temporaries an ended run left that were noted as the lock was taken:
+// each goes that is still the same file and whose session's data file
+// stands whole beside it (a regular file that holds a save).
+void removeEndedRunsTemporaries(const QDir &dir)
+{
+    Session::State &state = Session::state();
+    if (state.lockedFolder != dir.absolutePath())
+        return;
+    const QList<Session::State::EndedTemporary> ended = std::exchange(state.endedTemporaries, {});
+    for (const Session::State::EndedTemporary &t : ended) {
+        struct stat st;
+        struct stat session;
+        if (::lstat(QFile::encodeName(dir.filePath(t.name)).constData(), &st) != 0 || !S_ISREG(st.st_mode)
+            || quint64(st.st_dev) != t.device || quint64(st.st_ino) != t.inode)
+            continue;
+        const QByteArray file = QFile::encodeName(dir.filePath(sessionFileOfTemporary(t.name)));
+        if (::lstat(file.constData(), &session) != 0 || !S_ISREG(session.st_mode) || session.st_size == 0)
+            continue;
+        removeTemporary(dir, t.name, "a save an ended run left");
+    }
+}
+
+} // namespace
+
 void removeStaleTemporaries()
 {
-    QSet<QString> &cleaned = Session::state().cleanedFolders;
     const QString folder = QDir(path()).absolutePath();
-    if (cleaned.contains(folder))
-        return;
     const QDir dir(folder);
     if (!dir.exists() || CourseAccess::refusesWrite(folder))
+        return;
+    removeEndedRunsTemporaries(dir);
+    QSet<QString> &cleaned = Session::state().cleanedFolders;
+    if (cleaned.contains(folder))
         return;
     cleaned.insert(folder);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
@@ -432,8 +483,38 @@ void removeStaleTemporaries()
         const QByteArray file = QFile::encodeName(dir.filePath(name));
         if (::lstat(file.constData(), &st) != 0 || !S_ISREG(st.st_mode) || now - st.st_mtime < kStaleAfterSeconds)
             continue;
-        if (::unlink(file.constData()) == 0)
-            LogFileUtils::LogAction(QStringLiteral("Removed the temporary file of an interrupted save: ") + name);
+        removeTemporary(dir, name, "an interrupted save");
+    }
+}
+
+void lockTaken(const QString &courseFolder)
+{
+    if (!ProgramState::exists())
+        return;
+    Session::State &state = Session::state();
+    state.lockedFolder = sessionDataOf(courseFolder);
+    state.endedTemporaries.clear();
+    // No other copy saves here while this one holds the lock, and none did
+    // since the one that held it before ended: what stands here now of a
+    // save is what an ended run left.
+    const QDir dir(state.lockedFolder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        struct stat st;
+        if (sessionFileOfTemporary(name).isEmpty() || ::lstat(QFile::encodeName(dir.filePath(name)).constData(), &st) != 0
+            || !S_ISREG(st.st_mode))
+            continue;
+        state.endedTemporaries.append({name, quint64(st.st_dev), quint64(st.st_ino)});
+    }
+}
+
+void lockGiven(const QString &courseFolder)
+{
+    if (!ProgramState::exists())
+        return;
+    Session::State &state = Session::state();
+    if (state.lockedFolder == sessionDataOf(courseFolder)) {
+        state.lockedFolder.clear();
+        state.endedTemporaries.clear();
     }
 }
 

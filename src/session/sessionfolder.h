@@ -90,10 +90,18 @@ int claim(const QString &name);
 void releaseClaim(const QString &filePath);
 
 // Removes the temporaries that a save interrupted by a crash or a kill left
-// beside the session's own files ("L2603141005.csv.Ab3xYz" and the like),
-// once per folder and run. Only regular files of that exact pattern and
-// older than ten minutes go (a younger one may be another running program's
-// save); nothing else is touched.
+// beside the session's own files ("L2603141005.csv.Ab3xYz" and the like).
+// Only regular files of that exact pattern go, never what a link leads to;
+// nothing else is touched. While this copy holds the course folder's lock,
+// the temporaries of a session's file and its backup that stood there when
+// it took the lock are an ended run's, whose saves the lock ruled out since:
+// each goes at the first call after, once the session's file stands whole
+// beside it. Any other goes, once per folder and run, when it is older than
+// ten minutes (a younger one may be another running program's save).
 void removeStaleTemporaries();
+// This copy has taken the lock of the course folder `courseFolder`, or
+// given it up: the temporaries an ended run left are looked at now.
+void lockTaken(const QString &courseFolder);
+void lockGiven(const QString &courseFolder);
 
 } // namespace SessionFolder

@@ -284,6 +284,8 @@ void frmWelcome::HandleSessionStart()
                                           + KeptCopies::where(place)
                                           + QStringLiteral(" instead, and Tallix tells you so.")));
     }
+    // Temporaries of saves an ended run left go before this run saves.
+    SessionFolder::removeStaleTemporaries();
     // Sessions kept outside the course folder come back before a new one
     // begins (a Resume has seen to them already; in mid-class the open
     // session's own saves do), with those of a course folder gone that the

@@ -5,9 +5,11 @@
 #include "settings/frmprefs.h"
 #include "shell/frmwelcome.h"
 #include "shell/main/wiring.h"
+#include "testenv.h"
 #include "widgetpart.h"
 #include "webvoting/modgeneralfunctions.h"
 #include "session/appstate.h"
+#include "session/courselock.h"
 #include "session/currentsession.h"
 #include "session/lecture.h"
 #include "session/sessionfolder.h"
@@ -420,6 +422,59 @@ TEST_F(FrmWelcomeTest, VotesKeptForACourseFolderRenamedBeforeItsFirstSaveAreOffe
     EXPECT_EQ(chart.readAll(), QByteArray("chart 2"));
     EXPECT_FALSE(QFileInfo::exists(copy));
     EXPECT_TRUE(frmCommand::existing()->isVisible());
+}
+
+// A save cut by a kill leaves its temporary beside the session's files.
+// While this copy holds the course folder's lock, those of the session
+// files an ended run left go at Start, however young; nothing else does.
+TEST_F(FrmWelcomeTest, StartRemovesTheTemporariesOfSavesAnEndedRunLeft)
+{
+    const QString id = QStringLiteral("L2603141005");
+    {
+        Lecture s(id);
+        s.newPoll(QStringLiteral("Question 1"), QStringLiteral("A"));
+        s.recordVote(1, QStringLiteral("#00A1B2C3"), 1.5, -1);
+        ASSERT_TRUE(s.save());
+    }
+    const QString sessions = SessionFolder::path();
+    const auto leave = [&sessions](const QString &name) {
+        QFile f(QDir(sessions).filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write("a save cut short") > 0;
+    };
+    const QStringList ended = {id + QStringLiteral(".csv.Ab3xYz"), id + QStringLiteral(".raw.q1W2e3")};
+    // The temporary of a session whose file holds no save yet (its first
+    // save was cut), of a picture, of no file of the session's, and a link
+    // in a temporary's name, which leads to a file elsewhere.
+    QStringList stay = {QStringLiteral("L2603141006.csv.Cd4eFg"), id + QStringLiteral("_C0.jpg.a1b2c3"),
+                        QStringLiteral("notes.csv.Ab3xYz"), id + QStringLiteral(".csv.Lk5678")};
+    {
+        QFile claimed(QDir(sessions).filePath(QStringLiteral("L2603141006.csv")));
+        ASSERT_TRUE(claimed.open(QIODevice::WriteOnly));
+    }
+    for (const QString &name : ended + stay.mid(0, 3))
+        ASSERT_TRUE(leave(name)) << name.toStdString();
+    ASSERT_TRUE(writeFile(QStringLiteral("elsewhere.txt"), "elsewhere\n").size() > 0);
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere.txt")), QDir(sessions).filePath(stay.last())));
+
+    // The lock an ended copy left is taken over; then this run's own save
+    // begins, which is no ended run's.
+    TestEnv::writeStaleLock(path(CourseLock::lockFileName()));
+    CourseLock lock(dirPath());
+    ASSERT_FALSE(lock.inUse());
+    const QString ours = id + QStringLiteral(".csv.NoW999");
+    ASSERT_TRUE(leave(ours));
+    stay << ours;
+
+    part<COvalButton>(Wiring::welcomeWindow(), "clkStart")->Push();
+    ASSERT_NE(frmCommand::existing(), nullptr);
+    for (const QString &name : ended)
+        EXPECT_FALSE(QFileInfo::exists(QDir(sessions).filePath(name))) << name.toStdString();
+    for (const QString &name : stay)
+        EXPECT_TRUE(QFileInfo(QDir(sessions).filePath(name)).isSymLink()
+                    || QFileInfo::exists(QDir(sessions).filePath(name)))
+            << name.toStdString();
+    EXPECT_EQ(readFile(QStringLiteral("elsewhere.txt")), QByteArray("elsewhere\n"));
+    EXPECT_EQ(Lecture(id).pollCount(), 1);
 }
 
 TEST_F(FrmWelcomeTest, ResumeMakesTheStoredSessionCurrentThenStarts)
