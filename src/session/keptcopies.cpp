@@ -394,6 +394,15 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// "<folder> (<why>)" of a place that refused kept files; a why that names
+// the folder itself says "it" instead.
+QString refusal(const QString &folder, const QString &why)
+{
+    const QString self = native(folder) + QStringLiteral(" is ");
+    return QStringLiteral("%1 (%2)").arg(native(folder),
+                                         why.startsWith(self) ? QStringLiteral("it is ") + why.mid(self.size()) : why);
+}
+
 // What a kept copy adds to the course's file, for the instructor: "it adds
 // poll 3 ("Question 3")".
 QString additions(const Comparison &c)
@@ -420,7 +429,7 @@ Kept keep(const QString &name, const QByteArray &bytes, const QString &own, cons
             continue;
         }
         if (!SessionFolder::makeKeptPlace(folder, &why)) {
-            out.refusals << QStringLiteral("%1 (%2)").arg(native(folder), why);
+            out.refusals << refusal(folder, why);
             continue;
         }
         const QString root = QFileInfo(folder).absolutePath();
@@ -469,7 +478,7 @@ Kept placeForKeeping()
             out.temporary = i == 1;
             return out;
         }
-        out.refusals << QStringLiteral("%1 (%2)").arg(native(folder.isEmpty() ? QDir::tempPath() : folder), why);
+        out.refusals << refusal(folder.isEmpty() ? QDir::tempPath() : folder, why);
     }
     return out;
 }
@@ -732,10 +741,10 @@ Settled settle()
     if (!places.refused.isEmpty()) {
         places.refused.removeDuplicates();
         LogFileUtils::LogAction(QStringLiteral("Kept places refused: ") + places.refused.join(QStringLiteral("; ")));
-        told << QStringLiteral("Tallix takes nothing from where it keeps files the course folder could not take, "
-                               "where others could have put files: %1. What is kept there does not come back. Check "
-                               "what is there; once each is a folder or file of yours that no one else may write in, "
-                               "Tallix takes up what it holds at the next Start or Resume.")
+        told << QStringLiteral("Tallix takes nothing back from these places for what the course folder could not "
+                               "take, as others could have put files there: %1. What is kept there does not come "
+                               "back. Check what is there; once each is a folder or file of yours that no one else "
+                               "may write in, Tallix takes up what it holds at the next Start or Resume.")
                     .arg(listed(places.refused));
     }
     if (!told.isEmpty())

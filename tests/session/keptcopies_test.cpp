@@ -996,7 +996,7 @@ TEST_F(KeptCopiesTest, APlaceOfKeptFilesOthersCouldWriteInIsRefusedAndNothingInI
         // Nothing from there is taken, and Start says why.
         EXPECT_EQ(RemoteTranslation::studentForRemote(QStringLiteral("#00000101")), QStringLiteral("s1"));
         const QString message = KeptCopies::settle().message;
-        EXPECT_TRUE(message.contains(QStringLiteral("Tallix takes nothing from where it keeps files")))
+        EXPECT_TRUE(message.contains(QStringLiteral("Tallix takes nothing back from these places")))
             << message.toStdString();
         EXPECT_TRUE(message.contains(refused + QStringLiteral(" is not a folder of this user's alone")))
             << message.toStdString();
@@ -1017,7 +1017,10 @@ TEST_F(KeptCopiesTest, APlaceOfKeptFilesOthersCouldWriteInIsRefusedAndNothingInI
         ASSERT_EQ(m_presenter->messages().size(), 1);
         EXPECT_TRUE(m_presenter->messages().first().contains(QStringLiteral(", in the system's temporary folder, as ")
                                                              + QDir::toNativeSeparators(SessionFolder::fallbackPath())
-                                                             + QStringLiteral(" (") + refused))
+                                                             + QStringLiteral(" (")
+                                                             + (c.refused == own ? QStringLiteral("it")
+                                                                                 : refused)
+                                                             + QStringLiteral(" is not a folder of this user's alone")))
             << m_presenter->messages().first().toStdString();
         EXPECT_EQ(entries(), before);
         EXPECT_EQ(bytesOf(inside + u'/' + kFile), sessionBytes);
