@@ -1,5 +1,6 @@
 #include "session/courselock.h"
 
+#include "session/sessionfolder.h"
 #include "support/courseaccess.h"
 #include "support/logfileutils.h"
 
@@ -97,6 +98,8 @@ CourseLock::~CourseLock()
 {
     if (inUse())
         CourseAccess::clear();
+    if (m_lock.isLocked())
+        SessionFolder::lockGiven(m_folder);
     removeMovedLockFile();
 }
 
@@ -167,6 +170,7 @@ void CourseLock::take()
     }
     if (m_lock.tryLock(0)) {
         keepTrackOfLockFile();
+        SessionFolder::lockTaken(m_folder);
         return;
     }
     if (m_lock.error() != QLockFile::LockFailedError) {

@@ -63,9 +63,40 @@ QString notePath(const QString &kept)
     return note + QStringLiteral(".course.txt");
 }
 
-// The note's lines; a note is small, and no more of one is read.
+// Why the kept file at `path` is not taken: it is no file of this user's
+// alone (a link is never followed); empty when it is one, and when nothing
+// stands there.
+QString notOwnFile(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    QString why;
+    if (S_ISLNK(st.st_mode))
+        why = QStringLiteral("it is a link");
+    else if (!S_ISREG(st.st_mode))
+        why = QStringLiteral("it is not a file");
+    else if (st.st_uid != ::geteuid())
+        why = QStringLiteral("it belongs to another user");
+    else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        why = QStringLiteral("others may write in it");
+    if (why.isEmpty())
+        return {};
+    return QStringLiteral("%1 is not a file of this user's alone: %2").arg(QDir::toNativeSeparators(path), why);
+}
+
+// A kept file is taken only when it is a file of this user's alone.
+bool isOwnFile(const QString &path)
+{
+    return FolderItemExtensions::entryExists(path) && notOwnFile(path).isEmpty();
+}
+
+// The note's lines; a note is small, and no more of one is read. A note
+// that is not this user's own says nothing.
 QStringList noteLines(const QString &kept)
 {
+    if (!isOwnFile(notePath(kept)))
+        return {};
     QFile file;
     if (!FolderItemExtensions::openFile(file, notePath(kept), FolderItemExtensions::Access::Read,
                                         FolderItemExtensions::Links::Refuse))
@@ -85,12 +116,6 @@ bool sameFolder(const QString &a, const QString &b)
         return true;
     const QString real = QFileInfo(a).canonicalFilePath();
     return !real.isEmpty() && real == QFileInfo(b).canonicalFilePath();
-}
-
-bool isRegularFile(const QString &path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Whether a course folder named in a kept copy's note is gone: moved away,
@@ -122,17 +147,34 @@ bool belongsHere(const QString &kept, const QString &id, bool inOwnFolder)
 }
 
 // The folders kept files lie in: one for each course folder's name, in each
-// of the places files are kept.
-QStringList keptFolders()
+// of the places files are kept; and, refused, each place there that is
+// not this user's alone (SessionFolder::keptPlaceProblem), nothing of
+// which is taken.
+struct KeptFolders
 {
     QStringList folders;
+    QStringList refused;
+};
+
+KeptFolders keptFolders()
+{
+    KeptFolders out;
+    out.refused = SessionFolder::refusedKeptPlaces();
     for (const QString &root : SessionFolder::keptRoots()) {
         const QDir dir(root);
-        for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden,
-                                                 QDir::Name))
-            folders << dir.filePath(name);
+        for (const QString &name :
+             dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name)) {
+            const QString folder = dir.filePath(name);
+            struct stat st;
+            if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)))
+                continue;
+            if (const QString problem = SessionFolder::keptPlaceProblem(folder); !problem.isEmpty())
+                out.refused << problem;
+            else
+                out.folders << folder;
+        }
     }
-    return folders;
+    return out;
 }
 
 // The pictures kept beside the copy `kept`: its name without ".csv", "_"
@@ -148,21 +190,32 @@ QList<std::pair<QString, QString>> picturesOf(const QString &kept)
     const QDir dir = info.dir();
     for (const QString &name : dir.entryList({base + QStringLiteral("_*.jpg")}, QDir::Files | QDir::Hidden)) {
         const QRegularExpressionMatch m = picture.match(name);
-        if (m.hasMatch() && name.size() == base.size() + m.capturedLength(1) && isRegularFile(dir.filePath(name)))
+        if (m.hasMatch() && name.size() == base.size() + m.capturedLength(1) && isOwnFile(dir.filePath(name)))
             found.append({dir.filePath(name), m.captured(1)});
     }
     return found;
+}
+
+// The poll a kept picture's name part ("_C3.jpg") is of.
+qint32 pollOfPicture(const QString &suffix)
+{
+    static const QRegularExpression poll(QStringLiteral("^_[A-Za-z]+(-?[0-9]+)\\.jpg$"));
+    const QRegularExpressionMatch m = poll.match(suffix);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 // Copies the pictures kept beside `kept` into the course's SessionData
 // folder as session `id`'s, each removed once it is there; `replace` says
 // whether one takes the place of a picture the course folder holds, or only
 // fills a picture it lacks (one it holds stays, and the kept one goes).
-// False when a picture could not go back; it stays beside the copy.
-bool bringBackPictures(const QString &kept, const QString &id, bool replace)
+// With `polls` given, only the pictures of the polls below it go. False
+// when a picture could not go back; it stays beside the copy.
+bool bringBackPictures(const QString &kept, const QString &id, bool replace, qint32 polls = -1)
 {
     bool all = true;
     for (const auto &[picture, suffix] : picturesOf(kept)) {
+        if (polls >= 0 && !(pollOfPicture(suffix) >= 0 && pollOfPicture(suffix) < polls))
+            continue;
         const QString target = SessionFolder::filePath(id + suffix);
         QString error;
         if (!replace && QFileInfo(target).size() > 0) {
@@ -185,7 +238,7 @@ void moveCopy(const QString &from, const QString &to)
     const QString base = QFileInfo(to).dir().filePath(QFileInfo(to).completeBaseName());
     bool all = true;
     for (const auto &[picture, suffix] : picturesOf(from)) {
-        if (AtomicWrite::copyFile(picture, base + suffix))
+        if (AtomicWrite::copyFile(picture, base + suffix, nullptr, AtomicWrite::Permissions::OwnerOnly))
             QFile::remove(picture);
         else
             all = false;
@@ -341,6 +394,15 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// "<folder> (<why>)" of a place that refused kept files; a why that names
+// the folder itself says "it" instead.
+QString refusal(const QString &folder, const QString &why)
+{
+    const QString self = native(folder) + QStringLiteral(" is ");
+    return QStringLiteral("%1 (%2)").arg(native(folder),
+                                         why.startsWith(self) ? QStringLiteral("it is ") + why.mid(self.size()) : why);
+}
+
 // What a kept copy adds to the course's file, for the instructor: "it adds
 // poll 3 ("Question 3")".
 QString additions(const Comparison &c)
@@ -366,6 +428,10 @@ Kept keep(const QString &name, const QByteArray &bytes, const QString &own, cons
             out.refusals << QStringLiteral("%1 (%2)").arg(native(QDir::tempPath()), why);
             continue;
         }
+        if (!SessionFolder::makeKeptPlace(folder, &why)) {
+            out.refusals << refusal(folder, why);
+            continue;
+        }
         const QString root = QFileInfo(folder).absolutePath();
         QString place = QDir(folder).filePath(name);
         if (!own.isEmpty() && !stem.isEmpty() && stemOf(QFileInfo(own).fileName()) == stem
@@ -379,7 +445,7 @@ Kept keep(const QString &name, const QByteArray &bytes, const QString &own, cons
                 place = QDir(folder).filePath(QStringLiteral("%1-%2.csv").arg(stem).arg(n));
         }
         QString error;
-        if (!AtomicWrite::writeFile(place, bytes, &error)) {
+        if (!AtomicWrite::writePrivateFile(place, bytes, &error)) {
             const QString words = SessionFolder::folderProblem(folder);
             out.refusals << QStringLiteral("%1 (%2)").arg(native(folder), words.isEmpty() ? error : words);
             continue;
@@ -388,7 +454,7 @@ Kept keep(const QString &name, const QByteArray &bytes, const QString &own, cons
         if (!noteLine.isEmpty())
             note += noteLine + u'\n';
         QString noteError;
-        if (!AtomicWrite::writeFile(notePath(place), note.toUtf8(), &noteError))
+        if (!AtomicWrite::writePrivateFile(notePath(place), note.toUtf8(), &noteError))
             LogFileUtils::LogError(QStringLiteral("Note of the kept copy %1 not written: %2").arg(place, noteError));
         if (!own.isEmpty() && own != place && FolderItemExtensions::entryExists(own))
             moveCopy(own, place);
@@ -405,14 +471,14 @@ Kept placeForKeeping()
     for (int i = 0; i < 2; ++i) {
         QString why;
         const QString folder = i == 0 ? SessionFolder::fallbackPath() : SessionFolder::lastResortPath(&why);
-        if (!folder.isEmpty())
+        if (!folder.isEmpty() && SessionFolder::makeKeptPlace(folder, &why))
             why = SessionFolder::folderProblem(folder);
         if (why.isEmpty()) {
             out.path = folder;
             out.temporary = i == 1;
             return out;
         }
-        out.refusals << QStringLiteral("%1 (%2)").arg(native(folder.isEmpty() ? QDir::tempPath() : folder), why);
+        out.refusals << refusal(folder.isEmpty() ? QDir::tempPath() : folder, why);
     }
     return out;
 }
@@ -453,9 +519,14 @@ QString keepPicture(const QString &copy, const QString &pictureName, const QByte
             *error = QStringLiteral("the session has no kept copy to keep it with");
         return {};
     }
-    const QString place =
-        QFileInfo(copy).dir().filePath(QFileInfo(copy).completeBaseName() + pictureName.mid(cut));
-    if (!AtomicWrite::writeFile(place, jpeg, error))
+    const QString folder = QFileInfo(copy).absolutePath();
+    if (const QString problem = SessionFolder::keptPlaceProblem(folder); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return {};
+    }
+    const QString place = QDir(folder).filePath(QFileInfo(copy).completeBaseName() + pictureName.mid(cut));
+    if (!AtomicWrite::writePrivateFile(place, jpeg, error))
         return {};
     return place;
 }
@@ -498,11 +569,11 @@ QList<KeptTable> keptTables(const QByteArray &courseBase)
         QDateTime written;
     };
     QList<Found> found;
-    for (const QString &folder : keptFolders()) {
+    for (const QString &folder : keptFolders().folders) {
         const QDir dir(folder);
         for (const QString &name : dir.entryList({tableStem() + QStringLiteral("*.csv")}, QDir::Files | QDir::Hidden)) {
             const QString path = dir.filePath(name);
-            if (stemOf(name) != tableStem() || !isRegularFile(path))
+            if (stemOf(name) != tableStem() || !isOwnFile(path))
                 continue;
             const QStringList note = noteLines(path);
             const QString named = note.value(0);
@@ -566,13 +637,21 @@ Settled settle()
     // This course's own folder in each place kept files go: named after it.
     const QString ownName = QFileInfo(SessionFolder::fallbackPath()).fileName();
     QStringList told;
-    for (const QString &folder : keptFolders()) {
+    KeptFolders places = keptFolders();
+    for (const QString &folder : std::as_const(places.folders)) {
         const bool inOwnFolder = QFileInfo(folder).fileName() == ownName;
-        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        const QStringList names =
+            QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString &name : names) {
-            const QString id = sessionOf(name);
             const QString path = QDir(folder).filePath(name);
-            if (id.isEmpty() || id == currentID || !isRegularFile(path) || !belongsHere(path, id, inOwnFolder))
+            if (stemOf(name).isEmpty())
+                continue;
+            if (const QString problem = notOwnFile(path); !problem.isEmpty()) {
+                places.refused << problem;
+                continue;
+            }
+            const QString id = sessionOf(name);
+            if (id.isEmpty() || id == currentID || !belongsHere(path, id, inOwnFolder))
                 continue;
             QString why;
             const std::shared_ptr<Lecture> kept = Lecture::fromKeptCopy(id, path, &why);
@@ -588,6 +667,14 @@ Settled settle()
             if (!found.isEmpty())
                 told << found;
             const Comparison c = compare(*course, *kept);
+            // The chart pictures kept of polls the course's file holds are
+            // that file's also beside a copy that lacks some of it: the
+            // course folder refused them (a nearly full disk) while it took
+            // the session's saves, which the copy need not hold. They fill
+            // the pictures the course folder lacks. (A copy that holds all
+            // the file holds takes its pictures back with it, below.)
+            if (!c.holdsAll)
+                bringBackPictures(path, id, false, course->pollCount());
             if (!c.holdsMore) {
                 // A copy holding the same as the course's file that has
                 // pictures beside it stayed for them (they could not go back
@@ -644,13 +731,107 @@ Settled settle()
                         .arg(id, native(path), both, additions(c), courseSessions, problem);
         }
     }
-    const QString heading = told.isEmpty() ? QStringLiteral("Roll-call bindings kept outside the course folder")
-                                           : QStringLiteral("Sessions kept outside the course folder");
+    QString heading = QStringLiteral("Sessions kept outside the course folder");
+    if (told.isEmpty())
+        heading = QStringLiteral("Roll-call bindings kept outside the course folder");
     if (const QString table = RemoteTranslation::settleKept(); !table.isEmpty())
         told << table;
+    if (told.isEmpty())
+        heading = QStringLiteral("Places of kept files refused");
+    if (!places.refused.isEmpty()) {
+        places.refused.removeDuplicates();
+        LogFileUtils::LogAction(QStringLiteral("Kept places refused: ") + places.refused.join(QStringLiteral("; ")));
+        told << QStringLiteral("Tallix takes nothing back from these places for what the course folder could not "
+                               "take, as others could have put files there: %1. What is kept there does not come "
+                               "back. Check what is there; once each is a folder or file of yours that no one else "
+                               "may write in, Tallix takes up what it holds at the next Start or Resume.")
+                    .arg(listed(places.refused));
+    }
     if (!told.isEmpty())
         out.message = heading + QStringLiteral("\n\n") + told.join(QStringLiteral("\n\n"));
     return out;
+}
+
+QList<Offer> unclaimed()
+{
+    QList<Offer> offers;
+    if (CourseAccess::heldElsewhere(SessionFolder::path()))
+        return offers;
+    const std::shared_ptr<Lecture> current = Voting::CurrentSession(false);
+    const QString currentID = current ? current->storedID() : QString();
+    for (const QString &folder : keptFolders().folders) {
+        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        for (const QString &name : names) {
+            const QString id = sessionOf(name);
+            const QString path = QDir(folder).filePath(name);
+            if (id.isEmpty() || id == currentID || !isOwnFile(path) || !FolderItemExtensions::entryExists(notePath(path)))
+                continue;
+            const QString named = noteLines(path).value(0);
+            if (named.isEmpty() || sameFolder(named, courseFolder()) || !folderGone(named)
+                || SessionFolder::hasEntry(id + QStringLiteral(".csv")))
+                continue;
+            QString why;
+            const std::shared_ptr<Lecture> kept = Lecture::fromKeptCopy(id, path, &why);
+            if (!kept) {
+                LogFileUtils::LogError(QStringLiteral("Kept copy %1 cannot be read: %2").arg(path, why));
+                continue;
+            }
+            auto offer = std::find_if(offers.begin(), offers.end(),
+                                      [&named](const Offer &o) { return sameFolder(o.keptFor, named); });
+            if (offer == offers.end())
+                offer = offers.insert(offers.end(), Offer{{}, named, {}, {}});
+            offer->copies << path;
+            offer->sessions << QStringLiteral("session %1 (%2) in %3%4")
+                                   .arg(id, holdings(*kept), native(path),
+                                        picturesOf(path).isEmpty() ? QString()
+                                                                   : QStringLiteral(", with its chart pictures"));
+        }
+    }
+    for (Offer &offer : offers) {
+        offer.message =
+            QStringLiteral("Votes kept for a course folder that is gone\n\nTallix keeps the votes that the course folder "
+                           "%1 could not take: %2. That folder is no longer there: it was moved, renamed or deleted, "
+                           "or its disk is not connected.\n\nTake them into this course folder, %3? They then come "
+                           "back into its SessionData folder. Left, they stay where they are, and Tallix asks again "
+                           "at the next Start or Resume.")
+                .arg(native(offer.keptFor), listed(offer.sessions), native(courseFolder()));
+    }
+    return offers;
+}
+
+bool takeIn(const Offer &offer, QString *why)
+{
+    for (const QString &copy : offer.copies) {
+        if (!isOwnFile(copy))
+            continue;
+        QStringList lines = noteLines(copy);
+        if (lines.isEmpty())
+            lines << QString();
+        lines[0] = courseFolder();
+        if (!lines.last().isEmpty())
+            lines << QString();
+        QString error;
+        if (!AtomicWrite::writePrivateFile(notePath(copy), lines.join(u'\n').toUtf8(), &error)) {
+            LogFileUtils::LogError(QStringLiteral("Note of the kept copy %1 not written: %2").arg(copy, error));
+            if (why)
+                *why = QStringLiteral("the note beside %1 could not be written (%2)").arg(native(copy), error);
+            return false;
+        }
+        LogFileUtils::LogAction(QStringLiteral("Kept copy %1 of the course folder %2 taken in by %3")
+                                    .arg(copy, offer.keptFor, courseFolder()));
+    }
+    return true;
+}
+
+QString stillWaiting(const QList<Offer> &offers)
+{
+    QStringList waiting;
+    for (const Offer &offer : offers) {
+        for (const QString &copy : offer.copies)
+            waiting << QStringLiteral("session %1 in %2, kept for %3")
+                           .arg(sessionOf(QFileInfo(copy).fileName()), native(copy), native(offer.keptFor));
+    }
+    return listed(waiting);
 }
 
 std::shared_ptr<Lecture> mostRecentLecture(const Settled &settled)

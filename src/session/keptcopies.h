@@ -12,7 +12,11 @@
 // moved or renamed since (the copy is then found by its session). A kept
 // copy that lacks some of what the course's file holds is never copied over
 // it, nor is either file ever replaced by a copy holding less: both stay,
-// and the instructor is told.
+// and the instructor is told; the pictures beside it of polls the course's
+// file holds come back all the same. Votes kept for a course folder that is
+// gone, which no course folder claims, are offered to the course opened.
+// Kept places and files are this user's alone (SessionFolder::
+// keptPlaceProblem): nothing is taken from any other.
 #pragma once
 
 #include <QByteArray>
@@ -119,6 +123,32 @@ struct Settled
 // session in memory is left to its own saves. Nothing is done while
 // another copy of the program holds the course folder.
 Settled settle();
+
+// Kept votes no course folder claims: their note names a course folder that
+// is gone (moved away, renamed or deleted, or its disk not there) and this
+// course folder holds no file of their session, so settle() leaves them
+// where they are. Start and Resume offer them to the course being opened,
+// one offer for each course folder they were kept for.
+struct Offer
+{
+    // What the instructor is asked: where the votes wait, of which
+    // sessions, and for which course folder.
+    QString message;
+    // That course folder.
+    QString keptFor;
+    // The kept copies offered, and "session <ID> in <copy>" for each.
+    QStringList copies;
+    QStringList sessions;
+};
+QList<Offer> unclaimed();
+// Takes the kept copies of `offer` in as this course's: their notes name
+// this course folder from now on, so that settle() brings them back (or
+// Resume goes on from them while the folder refuses). False, with `why`,
+// when a note could not be written.
+bool takeIn(const Offer &offer, QString *why = nullptr);
+// Where the votes of `offers`, left where they are, wait, for the
+// instructor: "session L2603141005 in <copy>, kept for <course folder>".
+QString stillWaiting(const QList<Offer> &offers);
 
 // The session Resume goes on with: the most recent one, of the course folder
 // or of `settled.waiting`, read from the kept copy when it is waiting there;

@@ -660,9 +660,18 @@ bool Lecture::save(const QString &oldRemote, const QString &newRemote)
     m_inCourseFolder = true;
     KeptCopies::setOnlyInMemory(name, false);
     // This session's copy kept outside the course folder holds nothing the
-    // file just written does not; it goes once its pictures are back.
-    if (!m_keptCopy.isEmpty() && KeptCopies::drop(m_keptCopy))
-        m_keptCopy.clear();
+    // file just written does not; it goes once its pictures are back. One
+    // that stays for pictures the folder still refuses (a nearly full disk)
+    // is made to hold what that file holds, so that the pictures kept beside
+    // it later go with a whole copy, which Start and Resume bring back.
+    if (!m_keptCopy.isEmpty()) {
+        if (KeptCopies::drop(m_keptCopy)) {
+            m_keptCopy.clear();
+        } else if (const KeptCopies::Kept kept = KeptCopies::keep(name, fileBytes(oldRemote, newRemote), m_keptCopy);
+                   !kept.path.isEmpty()) {
+            m_keptCopy = kept.path;
+        }
+    }
     // The course folder takes writes again: roll call's kept bindings go
     // back too.
     RemoteTranslation::putBackKept();

@@ -4,6 +4,7 @@
 #include "session/sessionstate.h"
 #include "support/appinfo.h"
 #include "support/courseaccess.h"
+#include "support/folderitemextensions.h"
 #include "support/logfileutils.h"
 #include "support/programstate.h"
 
@@ -25,6 +26,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
 
 namespace SessionFolder {
 namespace {
@@ -62,40 +64,118 @@ QString courseName()
     return course.isEmpty() ? QStringLiteral("course") : course;
 }
 
-QString dataRoot()
+// The user's data folder's "Tallix" folder, the top of its kept places.
+QString dataTop()
 {
     QString place = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (place.isEmpty())
         place = QDir::home().filePath(QStringLiteral(".local/share"));
-    return QDir(place).filePath(QStringLiteral("Tallix/SessionData"));
+    return QDir::cleanPath(QDir(place).filePath(QStringLiteral("Tallix")));
 }
 
-// "Tallix-<user number>/SessionData" in the system's temporary folder, which
-// every user may write in: its top folder is used only when it is this
-// user's own, not a link, and closed to everyone else, so no other user can
-// put files there for Tallix to take back, nor read the votes. Made (when
+QString dataRoot()
+{
+    return QDir(dataTop()).filePath(QStringLiteral("SessionData"));
+}
+
+// "Tallix-<user number>" in the system's temporary folder, the top of its
+// kept places.
+QString temporaryTop()
+{
+    return QDir::cleanPath(QDir(QDir::tempPath()).filePath(QStringLiteral("Tallix-%1").arg(::geteuid())));
+}
+
+// The mode bits that others must not have on a kept place's folders: no
+// one else may write in them; the top folder in the system's temporary
+// folder, which every user may write in, is closed to others altogether,
+// so none can put files there for Tallix to take back, nor read the votes.
+constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+constexpr mode_t kOthersAny = S_IRWXG | S_IRWXO;
+
+// A top of kept places, and the bits others must not have on it.
+struct KeptTop
+{
+    QString folder;
+    mode_t closed;
+};
+
+QList<KeptTop> keptTops()
+{
+    return {{dataTop(), kOthersWrite}, {temporaryTop(), kOthersAny}};
+}
+
+// Why the folder `folder` is not this user's alone, looked at without
+// following a link; empty when it is, and when nothing or a file stands
+// there (no file can be kept there, and writing says so).
+QString notOwnFolder(const QString &folder, mode_t closed)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)))
+        return {};
+    QString why;
+    if (S_ISLNK(st.st_mode))
+        why = QStringLiteral("it is a link to ") + QDir::toNativeSeparators(QFile::symLinkTarget(folder));
+    else if (st.st_uid != ::geteuid())
+        why = QStringLiteral("it belongs to another user");
+    else if ((st.st_mode & closed) != 0)
+        why = QStringLiteral("%1 (its mode is %2)")
+                  .arg((st.st_mode & closed & kOthersWrite) != 0 ? QStringLiteral("others may write in it")
+                                                                 : QStringLiteral("others may open it"))
+                  .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    if (why.isEmpty())
+        return {};
+    return QStringLiteral("%1 is not a folder of this user's alone: %2").arg(QDir::toNativeSeparators(folder), why);
+}
+
+// `folder` and each folder above it up to `top`, outermost first; empty
+// when `folder` does not lie in `top`.
+QStringList levels(const QString &top, const QString &folder)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (clean != top && !clean.startsWith(top + u'/'))
+        return {};
+    QStringList out{top};
+    for (const QString &part : clean.mid(top.size()).split(u'/', Qt::SkipEmptyParts))
+        out << out.last() + u'/' + part;
+    return out;
+}
+
+// Why the kept place `folder` (in `top`) is not this user's alone: the first
+// folder on its way from the top that is not.
+QString placeProblem(const KeptTop &top, const QString &folder)
+{
+    const QStringList way = levels(top.folder, folder);
+    for (qsizetype i = 0; i < way.size(); ++i) {
+        if (const QString why = notOwnFolder(way.at(i), i == 0 ? top.closed : kOthersWrite); !why.isEmpty())
+            return why;
+    }
+    return {};
+}
+
+// "Tallix-<user number>/SessionData" in the system's temporary folder, used
+// only while its top folder is this user's alone; the top is made (when
 // `make`) readable by this user alone.
 QString temporaryRoot(bool make, QString *why)
 {
-    const QString top = QDir(QDir::tempPath()).filePath(QStringLiteral("Tallix-%1").arg(::geteuid()));
-    const QByteArray name = QFile::encodeName(top);
-    if (make && ::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
+    const QString top = temporaryTop();
+    if (make && ::mkdir(QFile::encodeName(top).constData(), 0700) != 0 && errno != EEXIST) {
         if (why)
             *why = problemText(errno);
         return {};
     }
-    struct stat st;
-    if (::lstat(name.constData(), &st) != 0) {
+    const QString root = QDir(top).filePath(QStringLiteral("SessionData"));
+    if (const QString problem = placeProblem({top, kOthersAny}, root); !problem.isEmpty()) {
         if (why)
-            *why = problemText(errno);
+            *why = problem;
         return {};
     }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+    if (!FolderItemExtensions::entryExists(top)) {
         if (why)
-            *why = QStringLiteral("%1 is not a folder of this user's alone").arg(QDir::toNativeSeparators(top));
+            *why = problemText(ENOENT);
         return {};
     }
-    return QDir(top).filePath(QStringLiteral("SessionData"));
+    return root;
 }
 
 } // namespace
@@ -250,10 +330,64 @@ QString lastResortPath(QString *why)
 
 QStringList keptRoots()
 {
-    QStringList roots{dataRoot()};
+    QStringList roots;
+    if (keptPlaceProblem(dataRoot()).isEmpty())
+        roots << dataRoot();
     if (const QString temporary = temporaryRoot(false, nullptr); !temporary.isEmpty())
         roots << temporary;
     return roots;
+}
+
+QString keptPlaceProblem(const QString &folder)
+{
+    for (const KeptTop &top : keptTops()) {
+        if (!levels(top.folder, folder).isEmpty())
+            return placeProblem(top, folder);
+    }
+    return {};
+}
+
+bool makeKeptPlace(const QString &folder, QString *why)
+{
+    const auto refuse = [why](const QString &problem) {
+        if (why)
+            *why = problem;
+        return false;
+    };
+    // Nothing is made inside a place that others could reach.
+    if (const QString problem = keptPlaceProblem(folder); !problem.isEmpty())
+        return refuse(problem);
+    QStringList missing;
+    for (QString at = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()); !FolderItemExtensions::entryExists(at);
+         at = QFileInfo(at).absolutePath()) {
+        missing.prepend(at);
+        if (QFileInfo(at).absolutePath() == at)
+            break;
+    }
+    for (const QString &level : std::as_const(missing)) {
+        const QByteArray name = QFile::encodeName(level);
+        if (::mkdir(name.constData(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return refuse(errno == ENOTDIR ? problemText(ENOTDIR) : problemText(errno));
+        }
+        // Whatever the umask: this user's alone.
+        ::chmod(name.constData(), 0700);
+    }
+    if (const QString problem = keptPlaceProblem(folder); !problem.isEmpty())
+        return refuse(problem);
+    return true;
+}
+
+QStringList refusedKeptPlaces()
+{
+    QStringList refused;
+    if (const QString problem = keptPlaceProblem(dataRoot()); !problem.isEmpty())
+        refused << problem;
+    if (const QString problem = keptPlaceProblem(QDir(temporaryTop()).filePath(QStringLiteral("SessionData")));
+        !problem.isEmpty())
+        refused << problem;
+    return refused;
 }
 
 int claim(const QString &name)
@@ -279,14 +413,64 @@ void releaseClaim(const QString &claimed)
         ::unlink(file.constData());
 }
 
+namespace {
+
+// A save's temporary of a session's data file or its backup
+// ("L2603141005.csv.Ab3xYz", "L2603141005.raw.Ab3xYz"): that session's data
+// file's name; empty for any other name.
+QString sessionFileOfTemporary(const QString &name)
+{
+    static const QRegularExpression session(QStringLiteral("^(x?L[0-9]{10})\\.(csv|raw)$"));
+    const QRegularExpressionMatch m = session.match(AtomicWrite::temporaryTarget(name));
+    return m.hasMatch() ? m.captured(1) + QStringLiteral(".csv") : QString();
+}
+
+QString sessionDataOf(const QString &courseFolder)
+{
+    return QDir::cleanPath(QDir(QDir(courseFolder).absolutePath()).filePath(QStringLiteral("SessionData")));
+}
+
+bool removeTemporary(const QDir &dir, const QString &name, const char *why)
+{
+    if (::unlink(QFile::encodeName(dir.filePath(name)).constData()) != 0)
+        return false;
+    LogFileUtils::LogAction(QStringLiteral("Removed the temporary file of %1: %2").arg(QLatin1String(why), name));
+    return true;
+}
+
+// The temporaries an ended run left that were noted as the lock was taken:
+// each goes that is still the same file and whose session's data file
+// stands whole beside it (a regular file that holds a save).
+void removeEndedRunsTemporaries(const QDir &dir)
+{
+    Session::State &state = Session::state();
+    if (state.lockedFolder != dir.absolutePath())
+        return;
+    const QList<Session::State::EndedTemporary> ended = std::exchange(state.endedTemporaries, {});
+    for (const Session::State::EndedTemporary &t : ended) {
+        struct stat st;
+        struct stat session;
+        if (::lstat(QFile::encodeName(dir.filePath(t.name)).constData(), &st) != 0 || !S_ISREG(st.st_mode)
+            || quint64(st.st_dev) != t.device || quint64(st.st_ino) != t.inode)
+            continue;
+        const QByteArray file = QFile::encodeName(dir.filePath(sessionFileOfTemporary(t.name)));
+        if (::lstat(file.constData(), &session) != 0 || !S_ISREG(session.st_mode) || session.st_size == 0)
+            continue;
+        removeTemporary(dir, t.name, "a save an ended run left");
+    }
+}
+
+} // namespace
+
 void removeStaleTemporaries()
 {
-    QSet<QString> &cleaned = Session::state().cleanedFolders;
     const QString folder = QDir(path()).absolutePath();
-    if (cleaned.contains(folder))
-        return;
     const QDir dir(folder);
     if (!dir.exists() || CourseAccess::refusesWrite(folder))
+        return;
+    removeEndedRunsTemporaries(dir);
+    QSet<QString> &cleaned = Session::state().cleanedFolders;
+    if (cleaned.contains(folder))
         return;
     cleaned.insert(folder);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
@@ -299,8 +483,38 @@ void removeStaleTemporaries()
         const QByteArray file = QFile::encodeName(dir.filePath(name));
         if (::lstat(file.constData(), &st) != 0 || !S_ISREG(st.st_mode) || now - st.st_mtime < kStaleAfterSeconds)
             continue;
-        if (::unlink(file.constData()) == 0)
-            LogFileUtils::LogAction(QStringLiteral("Removed the temporary file of an interrupted save: ") + name);
+        removeTemporary(dir, name, "an interrupted save");
+    }
+}
+
+void lockTaken(const QString &courseFolder)
+{
+    if (!ProgramState::exists())
+        return;
+    Session::State &state = Session::state();
+    state.lockedFolder = sessionDataOf(courseFolder);
+    state.endedTemporaries.clear();
+    // No other copy saves here while this one holds the lock, and none did
+    // since the one that held it before ended: what stands here now of a
+    // save is what an ended run left.
+    const QDir dir(state.lockedFolder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        struct stat st;
+        if (sessionFileOfTemporary(name).isEmpty() || ::lstat(QFile::encodeName(dir.filePath(name)).constData(), &st) != 0
+            || !S_ISREG(st.st_mode))
+            continue;
+        state.endedTemporaries.append({name, quint64(st.st_dev), quint64(st.st_ino)});
+    }
+}
+
+void lockGiven(const QString &courseFolder)
+{
+    if (!ProgramState::exists())
+        return;
+    Session::State &state = Session::state();
+    if (state.lockedFolder == sessionDataOf(courseFolder)) {
+        state.lockedFolder.clear();
+        state.endedTemporaries.clear();
     }
 }
 

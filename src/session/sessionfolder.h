@@ -56,9 +56,29 @@ QString fallbackPath();
 // (another user may have made it first) or cannot be made.
 QString lastResortPath(QString *why = nullptr);
 // The folders that hold kept files, one subfolder for each course folder's
-// name: the user's data folder's, and the temporary folder's while it is
-// this user's alone.
+// name: the user's data folder's and the temporary folder's, each while it
+// is this user's alone (keptPlaceProblem).
 QStringList keptRoots();
+
+// Kept files are this user's alone, whatever the umask: their folders are
+// made readable by this user alone (0700) and their files too (0600). A
+// place that others could have put files in is never used, and nothing in
+// it is taken back: one that is a link or no folder, belongs to another
+// user, or that others may write in (in the temporary folder: may open at
+// all).
+//
+// Why the place `folder` of kept files (a subfolder of keptRoots(), or a
+// folder above it there) is not this user's alone, in plain words naming
+// the folder at fault; empty when it is, also while it is not made yet.
+QString keptPlaceProblem(const QString &folder);
+// Makes the place `folder` of kept files, each missing folder on its path
+// readable by this user alone, outermost first. False, with `why`, when it
+// is not this user's alone (keptPlaceProblem; nothing is made in it) or
+// cannot be made.
+bool makeKeptPlace(const QString &folder, QString *why);
+// The places of kept files that exist and are not this user's alone, each
+// as keptPlaceProblem tells it: nothing is taken from them.
+QStringList refusedKeptPlaces();
 
 // Claims the session file `name` for a session of this run: creates it
 // empty, only when no entry of that name exists (never through a link), so
@@ -70,10 +90,18 @@ int claim(const QString &name);
 void releaseClaim(const QString &filePath);
 
 // Removes the temporaries that a save interrupted by a crash or a kill left
-// beside the session's own files ("L2603141005.csv.Ab3xYz" and the like),
-// once per folder and run. Only regular files of that exact pattern and
-// older than ten minutes go (a younger one may be another running program's
-// save); nothing else is touched.
+// beside the session's own files ("L2603141005.csv.Ab3xYz" and the like).
+// Only regular files of that exact pattern go, never what a link leads to;
+// nothing else is touched. While this copy holds the course folder's lock,
+// the temporaries of a session's file and its backup that stood there when
+// it took the lock are an ended run's, whose saves the lock ruled out since:
+// each goes at the first call after, once the session's file stands whole
+// beside it. Any other goes, once per folder and run, when it is older than
+// ten minutes (a younger one may be another running program's save).
 void removeStaleTemporaries();
+// This copy has taken the lock of the course folder `courseFolder`, or
+// given it up: the temporaries an ended run left are looked at now.
+void lockTaken(const QString &courseFolder);
+void lockGiven(const QString &courseFolder);
 
 } // namespace SessionFolder

@@ -48,6 +48,18 @@ struct State
     std::optional<StudentIndex> remotesByStudent;
     // Session folders whose stale temporaries were removed in this run.
     QSet<QString> cleanedFolders;
+    // The course's SessionData folder while this copy holds the course
+    // folder's lock, and the temporaries of an ended run's saves that stood
+    // in it when the lock was taken, each by its name and its file's
+    // identity (SessionFolder::removeStaleTemporaries).
+    struct EndedTemporary
+    {
+        QString name;
+        quint64 device = 0;
+        quint64 inode = 0;
+    };
+    QString lockedFolder;
+    QList<EndedTemporary> endedTemporaries;
     // Course folder files whose last save nothing took (KeptCopies).
     QSet<QString> onlyInMemory;
 };

@@ -284,11 +284,16 @@ void frmWelcome::HandleSessionStart()
                                           + KeptCopies::where(place)
                                           + QStringLiteral(" instead, and Tallix tells you so.")));
     }
+    // Temporaries of saves an ended run left go before this run saves.
+    SessionFolder::removeStaleTemporaries();
     // Sessions kept outside the course folder come back before a new one
     // begins (a Resume has seen to them already; in mid-class the open
-    // session's own saves do).
-    if (!keptSettled && !AppState::state().SessionStarted)
+    // session's own saves do), with those of a course folder gone that the
+    // instructor takes in.
+    if (!keptSettled && !AppState::state().SessionStarted) {
+        offerUnclaimed();
         tellKept(KeptCopies::settle());
+    }
     Voting::CurrentSession(true)->lectureID();
     // Started before in this run (the Retrieve Remote ID window's "Start
     // Session…" reaches this window in mid-class): the class goes on with
@@ -327,12 +332,20 @@ void frmWelcome::clkResume_Action()
     }
     // A session kept outside the course folder may hold more than its file
     // there: it comes back first, or Resume goes on from it.
+    const QList<KeptCopies::Offer> left = offerUnclaimed();
     const KeptCopies::Settled kept = KeptCopies::settle();
     tellKept(kept);
     std::shared_ptr<Lecture> recent = KeptCopies::mostRecentLecture(kept);
     if (!recent) {
-        DialogUtils::FMsgBox(QStringLiteral("Can't find previous log session data\n\nEnsure it is in the SessionData "
-                                            "folder and named correctly (e.g. L1234567890.csv)"));
+        QString message = QStringLiteral("Can't find previous log session data\n\nEnsure it is in the SessionData "
+                                         "folder and named correctly (e.g. L1234567890.csv)");
+        // Votes left outside the course folder are no session found, but
+        // they are there: said where, and how they come here.
+        if (!left.isEmpty())
+            message += QStringLiteral(".\n\nVotes kept for a course folder that is gone wait outside it: %1. To go on "
+                                      "with them here, press Resume again and take them in.")
+                           .arg(KeptCopies::stillWaiting(left));
+        DialogUtils::FMsgBox(message);
         return;
     }
     Voting::SetCurrentSession(recent);
@@ -345,6 +358,30 @@ void frmWelcome::tellKept(const KeptCopies::Settled &kept)
 {
     if (!kept.message.isEmpty())
         DialogUtils::FMsgBox(kept.message);
+}
+
+QList<KeptCopies::Offer> frmWelcome::offerUnclaimed()
+{
+    QList<KeptCopies::Offer> left;
+    for (const KeptCopies::Offer &offer : KeptCopies::unclaimed()) {
+        // Taking them in is the default button; a box closed without a
+        // press leaves them where they are.
+        if (DialogUtils::RunAlertPanel(QString(), offer.message, QStringLiteral("Take Them In"),
+                                       QStringLiteral("Leave Them"))
+            != 1) {
+            LogFileUtils::LogAction(QStringLiteral("Kept votes of %1 left where they are").arg(offer.keptFor));
+            left << offer;
+            continue;
+        }
+        QString why;
+        if (!KeptCopies::takeIn(offer, &why)) {
+            DialogUtils::FMsgBox(QStringLiteral("The kept votes could not be taken in\n\nTallix could not take the "
+                                                "votes kept for %1 into this course: %2. They stay where they are.")
+                                     .arg(QDir::toNativeSeparators(offer.keptFor), why));
+            left << offer;
+        }
+    }
+    return left;
 }
 
 void frmWelcome::clkSettings_Action()

@@ -17,6 +17,7 @@ class COvalButton;
 class QLabel;
 class QTimer;
 namespace KeptCopies {
+struct Offer;
 struct Settled;
 }
 
@@ -69,6 +70,9 @@ private:
     // Shows what the look at the sessions kept outside the course folder
     // found, when there is something to tell.
     void tellKept(const KeptCopies::Settled &kept);
+    // Offers this course the kept votes no course folder claims; gives the
+    // offers left, whose votes stay where they are.
+    QList<KeptCopies::Offer> offerUnclaimed();
     void lblCourse_Open();
     void Event_Open();
     void Event_Activate();

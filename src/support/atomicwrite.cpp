@@ -226,7 +226,7 @@ bool Writer::commit(QString *error)
     return true;
 }
 
-bool copyFile(const QString &source, const QString &path, QString *error)
+bool copyFile(const QString &source, const QString &path, QString *error, Permissions permissions)
 {
     QFile in;
     QString why;
@@ -236,7 +236,7 @@ bool copyFile(const QString &source, const QString &path, QString *error)
             *error = why;
         return false;
     }
-    Writer out(path);
+    Writer out(path, permissions);
     out.appendFile(in.handle());
     return out.commit(error);
 }

@@ -64,7 +64,8 @@ private:
 // Replaces the file at `path` with a copy of the file at `source`, as
 // writeFile would with its bytes (a link at `path` is replaced, never
 // written through; `source` is read only when it is a regular file).
-bool copyFile(const QString &source, const QString &path, QString *error = nullptr);
+bool copyFile(const QString &source, const QString &path, QString *error = nullptr,
+              Permissions permissions = Permissions::Keep);
 
 // The target's name when `name` has the form of one of writeFile's
 // temporaries ("<target>.XXXXXX", six letters or digits); empty otherwise.

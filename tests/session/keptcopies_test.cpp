@@ -452,6 +452,91 @@ TEST_F(KeptCopiesTest, ChartPicturesTheCourseFolderRefusesGoWithTheVotesAndComeB
     EXPECT_FALSE(QFileInfo::exists(kept(kID + QStringLiteral("_C3.jpg"))));
 }
 
+TEST_F(KeptCopiesTest, ChartsANearlyFullDiskRefusedQuestionAfterQuestionComeBackWithTheirSession)
+{
+    // The course folder's disk has room for each question's save but not
+    // for its chart (a folder stands in each picture's place, as a disk with
+    // a few KB left refuses a 12 KB picture): three questions in a row.
+    const auto picture = [](int poll) { return kID + QStringLiteral("_C%1.jpg").arg(poll); };
+    {
+        Lecture s(kID);
+        for (int poll = 0; poll < 3; ++poll) {
+            ask(s, poll + 1, 2);
+            ASSERT_TRUE(s.save());
+            ASSERT_TRUE(QDir().mkpath(courseFile(picture(poll))));
+            s.setChart(poll, QByteArray("chart ") + QByteArray::number(poll + 1));
+            EXPECT_EQ(bytesOf(kept(picture(poll))), QByteArray("chart ") + QByteArray::number(poll + 1));
+            // The copy the charts wait beside holds what the course's file
+            // holds.
+            EXPECT_EQ(keptPolls(kept()), poll + 1);
+        }
+    }
+    // Room again: the next Start or Resume brings every chart back, and
+    // nothing stays kept.
+    for (int poll = 0; poll < 3; ++poll)
+        ASSERT_TRUE(QDir(courseFile(picture(poll))).removeRecursively());
+    EXPECT_EQ(KeptCopies::settle().message, QString());
+    for (int poll = 0; poll < 3; ++poll)
+        EXPECT_EQ(bytesOf(courseFile(picture(poll))), QByteArray("chart ") + QByteArray::number(poll + 1)) << poll;
+    EXPECT_EQ(QDir(SessionFolder::fallbackPath()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(Lecture(kID).pollCount(), 3);
+}
+
+TEST_F(KeptCopiesTest, ChartsKeptOfPollsTheCourseFileHoldsComeBackWhateverTheCopyBesideThemHolds)
+{
+    const struct
+    {
+        const char *what;
+        QString id;
+        int keptPolls;
+        int secondAnswer; // the kept copy's answer of poll 2 (the course's file: 2)
+        bool toldBoth;
+    } cases[] = {
+        {"a copy holding fewer polls than the course's file", QStringLiteral("L2603141100"), 1, 2, false},
+        {"a copy that differs in a poll and adds one", QStringLiteral("L2603141110"), 4, 4, true},
+    };
+    ASSERT_TRUE(QDir().mkpath(SessionFolder::fallbackPath()));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The copy's bytes are made before the course's file is there.
+        QByteArray copyBytes;
+        {
+            Lecture k(c.id);
+            for (int n = 1; n <= c.keptPolls; ++n)
+                ask(k, n, 2, n == 2 ? c.secondAnswer : 2);
+            copyBytes = k.fileBytes();
+        }
+        {
+            Lecture course(c.id);
+            for (int n = 1; n <= 3; ++n)
+                ask(course, n, 2);
+            ASSERT_TRUE(course.save());
+        }
+        const QString copy = kept(c.id + QStringLiteral(".csv"));
+        ASSERT_TRUE(AtomicWrite::writeFile(copy, copyBytes));
+        ASSERT_TRUE(AtomicWrite::writeFile(kept(c.id + QStringLiteral(".course.txt")), course().toUtf8() + '\n'));
+        for (int poll = 0; poll < 4; ++poll)
+            ASSERT_TRUE(AtomicWrite::writeFile(kept(c.id + QStringLiteral("_C%1.jpg").arg(poll)),
+                                               QByteArray("chart ") + QByteArray::number(poll + 1)));
+
+        const QString message = KeptCopies::settle().message;
+        EXPECT_EQ(message.contains(QStringLiteral("two files that each hold what the other lacks")), c.toldBoth)
+            << message.toStdString();
+        // The charts of the course's three polls are back; the fourth
+        // poll's stays with the copy, which stays too.
+        for (int poll = 0; poll < 3; ++poll) {
+            EXPECT_EQ(bytesOf(courseFile(c.id + QStringLiteral("_C%1.jpg").arg(poll))),
+                      QByteArray("chart ") + QByteArray::number(poll + 1))
+                << poll;
+            EXPECT_FALSE(QFileInfo::exists(kept(c.id + QStringLiteral("_C%1.jpg").arg(poll)))) << poll;
+        }
+        EXPECT_TRUE(QFileInfo::exists(kept(c.id + QStringLiteral("_C3.jpg"))));
+        EXPECT_FALSE(QFileInfo::exists(courseFile(c.id + QStringLiteral("_C3.jpg"))));
+        EXPECT_EQ(bytesOf(copy), copyBytes);
+        EXPECT_EQ(Lecture(c.id).pollCount(), 3);
+    }
+}
+
 TEST_F(KeptCopiesTest, ACopyKeptAfterTheCourseFolderWasRenamedComesBackAtItsNewName)
 {
     // Question 1 saved; the course folder renamed while question 2 runs;
@@ -494,6 +579,80 @@ TEST_F(KeptCopiesTest, ACopyKeptAfterTheCourseFolderWasRenamedComesBackAtItsNewN
     EXPECT_EQ(resumed->lectureID(), kID);
     EXPECT_EQ(resumed->pollCount(), 3);
     // Nothing came to be at the old place.
+    EXPECT_FALSE(QFileInfo::exists(course()));
+}
+
+TEST_F(KeptCopiesTest, VotesKeptForACourseFolderGoneThatNoCourseClaimsAreOfferedAndTakenIn)
+{
+    // The class began while the course's SessionData folder could not be
+    // written, so its session's file never reached the course folder: two
+    // questions and a chart were kept; then the folder was renamed.
+    ASSERT_NO_FATAL_FAILURE(blockSessionData());
+    {
+        Lecture s(kID);
+        for (int n = 1; n <= 2; ++n) {
+            ask(s, n, n + 1);
+            m_presenter->expectMessage();
+            ASSERT_FALSE(s.save());
+        }
+        s.setChart(1, QByteArray("chart 2"));
+    }
+    ASSERT_NO_FATAL_FAILURE(unblockSessionData());
+    const QString copy = kept();
+    const QString renamed = path(QStringLiteral("course 2026"));
+    ASSERT_TRUE(QDir().rename(course(), renamed));
+    // Another course folder's kept votes: that folder is there, so they are
+    // its own.
+    const QString other = path(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkpath(other));
+    const QString othersCopy = QFileInfo(SessionFolder::fallbackPath()).absolutePath() + QStringLiteral("/other/")
+                               + QStringLiteral("L2603141100.csv");
+    ASSERT_TRUE(AtomicWrite::writeFile(othersCopy, bytesOf(copy)));
+    ASSERT_TRUE(AtomicWrite::writeFile(QString(othersCopy).replace(QStringLiteral(".csv"), QStringLiteral(".course.txt")),
+                                       other.toUtf8() + '\n'));
+    AppInfo::setRootFolder(renamed);
+
+    // Started on the new name: the votes are offered, saying where they
+    // wait and for which folder.
+    const QList<KeptCopies::Offer> offers = KeptCopies::unclaimed();
+    ASSERT_EQ(offers.size(), 1);
+    EXPECT_EQ(offers.first().keptFor, course());
+    EXPECT_EQ(offers.first().copies, QStringList{copy});
+    const QString message = offers.first().message;
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Votes kept for a course folder that is gone\n\nTallix keeps the votes "
+                                                  "that the course folder ")
+                                   + native(course())
+                                   + QStringLiteral(" could not take: session L2603141005 (2 polls and 5 answers) in ")
+                                   + native(copy) + QStringLiteral(", with its chart pictures. That folder is no longer "
+                                                                   "there")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Take them into this course folder, ") + native(renamed)
+                                 + QStringLiteral("?")))
+        << message.toStdString();
+
+    // Left: nothing changes, and what is left says where they wait.
+    EXPECT_EQ(KeptCopies::settle().message, QString());
+    EXPECT_EQ(KeptCopies::mostRecentLecture(KeptCopies::settle()), nullptr);
+    EXPECT_EQ(KeptCopies::stillWaiting(offers),
+              QStringLiteral("session L2603141005 in %1, kept for %2").arg(native(copy), native(course())));
+    EXPECT_EQ(KeptCopies::unclaimed().size(), 1);
+
+    // Taken in: they come back into this course folder with their chart,
+    // and are offered no more; the other course's stay its own.
+    ASSERT_TRUE(KeptCopies::takeIn(offers.first()));
+    EXPECT_TRUE(KeptCopies::unclaimed().isEmpty());
+    const KeptCopies::Settled settled = KeptCopies::settle();
+    EXPECT_TRUE(settled.message.contains(QStringLiteral("Tallix has put it back into ")
+                                         + native(renamed + QStringLiteral("/SessionData"))))
+        << settled.message.toStdString();
+    const std::shared_ptr<Lecture> resumed = KeptCopies::mostRecentLecture(settled);
+    ASSERT_NE(resumed, nullptr);
+    EXPECT_EQ(resumed->lectureID(), kID);
+    EXPECT_EQ(resumed->pollCount(), 2);
+    EXPECT_EQ(bytesOf(renamed + QStringLiteral("/SessionData/") + kID + QStringLiteral("_C1.jpg")),
+              QByteArray("chart 2"));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_TRUE(QFileInfo::exists(othersCopy));
     EXPECT_FALSE(QFileInfo::exists(course()));
 }
 
@@ -725,6 +884,149 @@ TEST_F(KeptCopiesTest, BindingsKeptAfterTheCourseFolderWasRenamedComeBackAtItsNe
               QByteArray("#00000303,\"s3\"\r\n"));
     EXPECT_FALSE(QFileInfo::exists(keptTable));
     EXPECT_FALSE(QFileInfo::exists(course()));
+}
+
+TEST_F(KeptCopiesTest, KeptFilesAreThisUsersAloneWhateverTheUmask)
+{
+    const mode_t umask = ::umask(0);
+    const struct RestoreUmask
+    {
+        mode_t mask;
+        ~RestoreUmask() { ::umask(mask); }
+    } restore{umask};
+    ASSERT_NO_FATAL_FAILURE(blockSessionData());
+    Lecture s(kID);
+    ask(s, 1, 2);
+    m_presenter->expectMessage();
+    ASSERT_FALSE(s.save());
+    s.setChart(0, QByteArray("chart 1"));
+    RemoteTranslation::updateRemote(QStringLiteral("#00000303"), QStringLiteral("s3"));
+    m_presenter->expectMessage();
+    ASSERT_FALSE(RemoteTranslation::saveRemotes());
+
+    const auto mode = [](const QString &entry) {
+        struct stat st;
+        return ::lstat(QFile::encodeName(entry).constData(), &st) == 0 ? st.st_mode & 07777 : 07777;
+    };
+    const QString tallix = QFileInfo(QFileInfo(SessionFolder::fallbackPath()).absolutePath()).absolutePath();
+    for (const QString &folder : {tallix, tallix + QStringLiteral("/SessionData"), SessionFolder::fallbackPath()})
+        EXPECT_EQ(mode(folder), 0700u) << folder.toStdString();
+    for (const QString &name : {kFile, kID + QStringLiteral(".course.txt"), kID + QStringLiteral("_C0.jpg"),
+                                QStringLiteral("RemoteTranslation.csv"), QStringLiteral("RemoteTranslation.course.txt")})
+        EXPECT_EQ(mode(kept(name)), 0600u) << name.toStdString();
+}
+
+TEST_F(KeptCopiesTest, APlaceOfKeptFilesOthersCouldWriteInIsRefusedAndNothingInItComesBack)
+{
+    const QString own = QStringLiteral("Tallix/SessionData/course");
+    enum Kind { Link, Mode, Owner };
+    const struct
+    {
+        const char *what;
+        QString refused; // the folder at fault, in the user's data folder
+        Kind kind;
+        mode_t mode;
+    } cases[] = {
+        {"the course's kept folder is a link to another user's folder", own, Link, 0},
+        {"the data folder's SessionData is open to everyone (made under umask 000)",
+         QStringLiteral("Tallix/SessionData"), Mode, 0777},
+        {"the Tallix folder is writable by its group", QStringLiteral("Tallix"), Mode, 0775},
+        {"the course's kept folder belongs to another user", own, Owner, 0},
+    };
+    for (qsizetype row = 0; row < qsizetype(std::size(cases)); ++row) {
+        const auto &c = cases[row];
+        SCOPED_TRACE(c.what);
+        // Only the administrator can give a folder to another user.
+        if (c.kind == Owner && ::geteuid() != 0)
+            continue;
+        // The course's sessions anew, and a user's data folder and temporary
+        // folder of the row's own.
+        const QString base = path(QStringLiteral("row%1").arg(row));
+        const QString home = base + QStringLiteral("/home");
+        const QString temporary = base + QStringLiteral("/tmp");
+        ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Tallix/SessionData")) && QDir().mkpath(temporary));
+        const EnvironmentFor dataHome("XDG_DATA_HOME", home);
+        const EnvironmentFor tmp("TMPDIR", temporary);
+        ASSERT_TRUE(QDir(sessions()).removeRecursively() && QDir().mkpath(sessions()));
+        RemoteTranslation::resetForTests();
+        const QByteArray table = "#00000101,\"s1\"\r\n";
+        ASSERT_TRUE(AtomicWrite::writeFile(courseFile(QStringLiteral("RemoteTranslation.csv")), table));
+        QByteArray sessionBytes;
+        {
+            Lecture s(kID);
+            ask(s, 1, 2);
+            ASSERT_TRUE(s.save());
+            ask(s, 2, 3);
+            sessionBytes = s.fileBytes();
+        }
+        // What someone else put there: bindings made from the course's
+        // table, and a session holding more than the course's file, each
+        // with a note naming this course folder.
+        const QString planted = base + QStringLiteral("/planted");
+        ASSERT_TRUE(QDir().mkpath(planted));
+        const QByteArray note = course().toUtf8() + '\n';
+        const QByteArray forged = "#00000101,\"mallory\"\r\n";
+        ASSERT_TRUE(AtomicWrite::writeFile(planted + QStringLiteral("/RemoteTranslation.csv"), forged));
+        ASSERT_TRUE(AtomicWrite::writeFile(planted + QStringLiteral("/RemoteTranslation.course.txt"),
+                                           note + "base " + KeptCopies::fingerprint(&table) + '\n'));
+        ASSERT_TRUE(AtomicWrite::writeFile(planted + u'/' + kFile, sessionBytes));
+        ASSERT_TRUE(AtomicWrite::writeFile(planted + u'/' + kID + QStringLiteral(".course.txt"), note));
+        const QByteArray ownFolder = QFile::encodeName(home + u'/' + own);
+        switch (c.kind) {
+        case Link:
+            ASSERT_TRUE(QFile::link(planted, home + u'/' + own));
+            break;
+        case Mode:
+            ASSERT_TRUE(QDir().rename(planted, home + u'/' + own));
+            ASSERT_EQ(::chmod(QFile::encodeName(home + u'/' + c.refused).constData(), c.mode), 0);
+            break;
+        case Owner:
+            ASSERT_TRUE(QDir().rename(planted, home + u'/' + own));
+            ASSERT_EQ(::chown(ownFolder.constData(), 4242, 4242), 0);
+            break;
+        }
+        const QString inside = c.kind == Link ? planted : home + u'/' + own;
+        const auto entries = [&inside] {
+            return QDir(inside).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                          QDir::Name);
+        };
+        const QStringList before = entries();
+        const QString refused = QDir::toNativeSeparators(home + u'/' + c.refused);
+
+        // Nothing from there is taken, and Start says why.
+        EXPECT_EQ(RemoteTranslation::studentForRemote(QStringLiteral("#00000101")), QStringLiteral("s1"));
+        const QString message = KeptCopies::settle().message;
+        EXPECT_TRUE(message.contains(QStringLiteral("Tallix takes nothing back from these places")))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(refused + QStringLiteral(" is not a folder of this user's alone")))
+            << message.toStdString();
+        EXPECT_EQ(Lecture(kID).pollCount(), 1);
+        EXPECT_EQ(bytesOf(courseFile(QStringLiteral("RemoteTranslation.csv"))), table);
+
+        // A save the course folder refuses is kept in the temporary folder
+        // instead, saying why the data folder was not used; nothing is
+        // written there.
+        ASSERT_NO_FATAL_FAILURE(blockSessionData());
+        {
+            Lecture s(QStringLiteral("L2603141006"));
+            ask(s, 1, 2);
+            m_presenter->clear();
+            m_presenter->expectMessage();
+            EXPECT_FALSE(s.save());
+        }
+        ASSERT_EQ(m_presenter->messages().size(), 1);
+        EXPECT_TRUE(m_presenter->messages().first().contains(QStringLiteral(", in the system's temporary folder, as ")
+                                                             + QDir::toNativeSeparators(SessionFolder::fallbackPath())
+                                                             + QStringLiteral(" (")
+                                                             + (c.refused == own ? QStringLiteral("it")
+                                                                                 : refused)
+                                                             + QStringLiteral(" is not a folder of this user's alone")))
+            << m_presenter->messages().first().toStdString();
+        EXPECT_EQ(entries(), before);
+        EXPECT_EQ(bytesOf(inside + u'/' + kFile), sessionBytes);
+        EXPECT_EQ(bytesOf(inside + QStringLiteral("/RemoteTranslation.csv")), forged);
+        ASSERT_NO_FATAL_FAILURE(unblockSessionData());
+    }
 }
 
 TEST_F(KeptCopiesTest, LittleRoomLeftIsToldAsItIsAndOnlyNoRoomIsFull)

@@ -5,9 +5,11 @@
 #include "settings/frmprefs.h"
 #include "shell/frmwelcome.h"
 #include "shell/main/wiring.h"
+#include "testenv.h"
 #include "widgetpart.h"
 #include "webvoting/modgeneralfunctions.h"
 #include "session/appstate.h"
+#include "session/courselock.h"
 #include "session/currentsession.h"
 #include "session/lecture.h"
 #include "session/sessionfolder.h"
@@ -319,6 +321,160 @@ TEST_F(FrmWelcomeTest, ResumeWithoutStoredSessions)
     EXPECT_EQ(Voting::CurrentSession(false), nullptr);
     EXPECT_EQ(frmCommand::existing(), nullptr);
     EXPECT_TRUE(w->isVisible());
+}
+
+// A class began while the course's SessionData folder refused writes (for
+// root too: a file stood in its place), so its session's file never reached
+// the course folder: its votes and a chart were kept outside it, the folder
+// was renamed, and Tallix quit. Started on the new name, Start and Resume
+// offer the kept votes, saying where they wait and for which folder: left,
+// they stay, and Resume's "can't find" says where they wait; taken in with
+// the default button, Resume goes on with them.
+TEST_F(FrmWelcomeTest, VotesKeptForACourseFolderRenamedBeforeItsFirstSaveAreOfferedAtStartAndResume)
+{
+    const QString course = QDir(dirPath()).filePath(QStringLiteral("course"));
+    ASSERT_TRUE(QDir().mkpath(course));
+    AppInfo::setRootFolder(course);
+    {
+        QFile blocker(SessionFolder::path());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    QString id;
+    QString copy;
+    {
+        Lecture s{QString()};
+        for (int n = 1; n <= 2; ++n) {
+            s.newPoll(QStringLiteral("Question %1").arg(n), QStringLiteral("A"));
+            s.recordVote(n, QStringLiteral("#00A1B2C3"), 1.5, -1);
+            m_presenter->expectMessage();
+            EXPECT_FALSE(s.save());
+        }
+        s.setChart(1, QByteArray("chart 2"));
+        id = s.lectureID();
+        copy = QDir(SessionFolder::fallbackPath()).filePath(id + QStringLiteral(".csv"));
+    }
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    ASSERT_TRUE(QFile::remove(SessionFolder::path()));
+    const QString renamed = QDir(dirPath()).filePath(QStringLiteral("course 2026"));
+    ASSERT_TRUE(QDir().rename(course, renamed));
+    AppInfo::setRootFolder(renamed);
+    m_presenter->clear();
+    const auto offered = [&](const DialogUtils::ScriptedPresenter::Shown &shown) {
+        EXPECT_EQ(shown.kind, DialogUtils::ScriptedPresenter::Shown::Alert);
+        EXPECT_EQ(shown.alert.button1, QStringLiteral("Take Them In"));
+        EXPECT_EQ(shown.alert.button2, QStringLiteral("Leave Them"));
+        const QString &message = shown.alert.message;
+        EXPECT_TRUE(message.contains(QStringLiteral("the course folder ") + QDir::toNativeSeparators(course)
+                                     + QStringLiteral(" could not take: session ") + id
+                                     + QStringLiteral(" (2 polls and 2 answers) in ") + QDir::toNativeSeparators(copy)
+                                     + QStringLiteral(", with its chart pictures.")))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("Take them into this course folder, ")
+                                     + QDir::toNativeSeparators(renamed)))
+            << message.toStdString();
+    };
+
+    // Start: offered, and left.
+    m_presenter->queueAnswer(2);
+    part<COvalButton>(Wiring::welcomeWindow(), "clkStart")->Push();
+    ASSERT_EQ(m_presenter->shown().size(), 1);
+    offered(m_presenter->shown().first());
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    ASSERT_NE(frmCommand::existing(), nullptr);
+
+    // Tallix quits and starts again. Resume: offered again, and left; its
+    // "can't find" says where the votes wait.
+    delete frmCommand::existing();
+    Voting::SetCurrentSession(nullptr);
+    AppState::state().SessionStarted = false;
+    m_presenter->clear();
+    m_presenter->queueAnswer(2);
+    m_presenter->expectMessage();
+    part<ClickCanvas>(Wiring::welcomeWindow(), "clkResume")->push();
+    ASSERT_EQ(m_presenter->shown().size(), 2);
+    offered(m_presenter->shown().first());
+    const QString cantFind = m_presenter->messages().last();
+    EXPECT_TRUE(cantFind.startsWith(QStringLiteral("Can't find previous log session data"))) << cantFind.toStdString();
+    EXPECT_TRUE(cantFind.contains(QStringLiteral("wait outside it: session %1 in %2, kept for %3. To go on with them "
+                                                 "here, press Resume again and take them in."
+                                                 ).arg(id, QDir::toNativeSeparators(copy), QDir::toNativeSeparators(course))))
+        << cantFind.toStdString();
+    EXPECT_EQ(frmCommand::existing(), nullptr);
+    EXPECT_TRUE(QFileInfo::exists(copy));
+
+    // Resume again, taking them in: it goes on with both questions, whose
+    // file and chart are in the course folder now.
+    m_presenter->clear();
+    m_presenter->queueAnswer(1);
+    m_presenter->expectMessage();
+    part<ClickCanvas>(Wiring::welcomeWindow(), "clkResume")->push();
+    ASSERT_EQ(m_presenter->shown().size(), 2);
+    offered(m_presenter->shown().first());
+    EXPECT_TRUE(m_presenter->messages().last().contains(QStringLiteral("Tallix has put it back into ")
+                                                        + QDir::toNativeSeparators(SessionFolder::path())))
+        << m_presenter->messages().last().toStdString();
+    const auto current = Voting::CurrentSession(false);
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->lectureID(), id);
+    EXPECT_EQ(current->pollCount(), 2);
+    QFile chart(SessionFolder::filePath(id + QStringLiteral("_C1.jpg")));
+    ASSERT_TRUE(chart.open(QIODevice::ReadOnly));
+    EXPECT_EQ(chart.readAll(), QByteArray("chart 2"));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_TRUE(frmCommand::existing()->isVisible());
+}
+
+// A save cut by a kill leaves its temporary beside the session's files.
+// While this copy holds the course folder's lock, those of the session
+// files an ended run left go at Start, however young; nothing else does.
+TEST_F(FrmWelcomeTest, StartRemovesTheTemporariesOfSavesAnEndedRunLeft)
+{
+    const QString id = QStringLiteral("L2603141005");
+    {
+        Lecture s(id);
+        s.newPoll(QStringLiteral("Question 1"), QStringLiteral("A"));
+        s.recordVote(1, QStringLiteral("#00A1B2C3"), 1.5, -1);
+        ASSERT_TRUE(s.save());
+    }
+    const QString sessions = SessionFolder::path();
+    const auto leave = [&sessions](const QString &name) {
+        QFile f(QDir(sessions).filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write("a save cut short") > 0;
+    };
+    const QStringList ended = {id + QStringLiteral(".csv.Ab3xYz"), id + QStringLiteral(".raw.q1W2e3")};
+    // The temporary of a session whose file holds no save yet (its first
+    // save was cut), of a picture, of no file of the session's, and a link
+    // in a temporary's name, which leads to a file elsewhere.
+    QStringList stay = {QStringLiteral("L2603141006.csv.Cd4eFg"), id + QStringLiteral("_C0.jpg.a1b2c3"),
+                        QStringLiteral("notes.csv.Ab3xYz"), id + QStringLiteral(".csv.Lk5678")};
+    {
+        QFile claimed(QDir(sessions).filePath(QStringLiteral("L2603141006.csv")));
+        ASSERT_TRUE(claimed.open(QIODevice::WriteOnly));
+    }
+    for (const QString &name : ended + stay.mid(0, 3))
+        ASSERT_TRUE(leave(name)) << name.toStdString();
+    ASSERT_TRUE(writeFile(QStringLiteral("elsewhere.txt"), "elsewhere\n").size() > 0);
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere.txt")), QDir(sessions).filePath(stay.last())));
+
+    // The lock an ended copy left is taken over; then this run's own save
+    // begins, which is no ended run's.
+    TestEnv::writeStaleLock(path(CourseLock::lockFileName()));
+    CourseLock lock(dirPath());
+    ASSERT_FALSE(lock.inUse());
+    const QString ours = id + QStringLiteral(".csv.NoW999");
+    ASSERT_TRUE(leave(ours));
+    stay << ours;
+
+    part<COvalButton>(Wiring::welcomeWindow(), "clkStart")->Push();
+    ASSERT_NE(frmCommand::existing(), nullptr);
+    for (const QString &name : ended)
+        EXPECT_FALSE(QFileInfo::exists(QDir(sessions).filePath(name))) << name.toStdString();
+    for (const QString &name : stay)
+        EXPECT_TRUE(QFileInfo(QDir(sessions).filePath(name)).isSymLink()
+                    || QFileInfo::exists(QDir(sessions).filePath(name)))
+            << name.toStdString();
+    EXPECT_EQ(readFile(QStringLiteral("elsewhere.txt")), QByteArray("elsewhere\n"));
+    EXPECT_EQ(Lecture(id).pollCount(), 1);
 }
 
 TEST_F(FrmWelcomeTest, ResumeMakesTheStoredSessionCurrentThenStarts)
