@@ -6,6 +6,7 @@
 #include "support/courseaccess.h"
 #include "support/folderitemextensions.h"
 #include "support/logfileutils.h"
+#include "support/privateplace.h"
 #include "support/programstate.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,6 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -64,18 +64,9 @@ QString courseName()
     return course.isEmpty() ? QStringLiteral("course") : course;
 }
 
-// The user's data folder's "Tallix" folder, the top of its kept places.
-QString dataTop()
-{
-    QString place = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (place.isEmpty())
-        place = QDir::home().filePath(QStringLiteral(".local/share"));
-    return QDir::cleanPath(QDir(place).filePath(QStringLiteral("Tallix")));
-}
-
 QString dataRoot()
 {
-    return QDir(dataTop()).filePath(QStringLiteral("SessionData"));
+    return QDir(PrivatePlace::dataTop()).filePath(QStringLiteral("SessionData"));
 }
 
 // "Tallix-<user number>" in the system's temporary folder, the top of its
@@ -85,72 +76,20 @@ QString temporaryTop()
     return QDir::cleanPath(QDir(QDir::tempPath()).filePath(QStringLiteral("Tallix-%1").arg(::geteuid())));
 }
 
-// The mode bits that others must not have on a kept place's folders: no
-// one else may write in them; the top folder in the system's temporary
-// folder, which every user may write in, is closed to others altogether,
-// so none can put files there for Tallix to take back, nor read the votes.
-constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
-constexpr mode_t kOthersAny = S_IRWXG | S_IRWXO;
-
-// A top of kept places, and the bits others must not have on it.
+// A top of kept places, and what others must not do with it: the top in
+// the system's temporary folder, which every user may write in, is closed
+// to others altogether, so none can put files there for Tallix to take
+// back, nor read the votes.
 struct KeptTop
 {
     QString folder;
-    mode_t closed;
+    PrivatePlace::Top closed;
 };
 
 QList<KeptTop> keptTops()
 {
-    return {{dataTop(), kOthersWrite}, {temporaryTop(), kOthersAny}};
-}
-
-// Why the folder `folder` is not this user's alone, looked at without
-// following a link; empty when it is, and when nothing or a file stands
-// there (no file can be kept there, and writing says so).
-QString notOwnFolder(const QString &folder, mode_t closed)
-{
-    const QByteArray name = QFile::encodeName(folder);
-    struct stat st;
-    if (::lstat(name.constData(), &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)))
-        return {};
-    QString why;
-    if (S_ISLNK(st.st_mode))
-        why = QStringLiteral("it is a link to ") + QDir::toNativeSeparators(QFile::symLinkTarget(folder));
-    else if (st.st_uid != ::geteuid())
-        why = QStringLiteral("it belongs to another user");
-    else if ((st.st_mode & closed) != 0)
-        why = QStringLiteral("%1 (its mode is %2)")
-                  .arg((st.st_mode & closed & kOthersWrite) != 0 ? QStringLiteral("others may write in it")
-                                                                 : QStringLiteral("others may open it"))
-                  .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
-    if (why.isEmpty())
-        return {};
-    return QStringLiteral("%1 is not a folder of this user's alone: %2").arg(QDir::toNativeSeparators(folder), why);
-}
-
-// `folder` and each folder above it up to `top`, outermost first; empty
-// when `folder` does not lie in `top`.
-QStringList levels(const QString &top, const QString &folder)
-{
-    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    if (clean != top && !clean.startsWith(top + u'/'))
-        return {};
-    QStringList out{top};
-    for (const QString &part : clean.mid(top.size()).split(u'/', Qt::SkipEmptyParts))
-        out << out.last() + u'/' + part;
-    return out;
-}
-
-// Why the kept place `folder` (in `top`) is not this user's alone: the first
-// folder on its way from the top that is not.
-QString placeProblem(const KeptTop &top, const QString &folder)
-{
-    const QStringList way = levels(top.folder, folder);
-    for (qsizetype i = 0; i < way.size(); ++i) {
-        if (const QString why = notOwnFolder(way.at(i), i == 0 ? top.closed : kOthersWrite); !why.isEmpty())
-            return why;
-    }
-    return {};
+    return {{PrivatePlace::dataTop(), PrivatePlace::Top::ClosedToWriting},
+            {temporaryTop(), PrivatePlace::Top::ClosedToAll}};
 }
 
 // "Tallix-<user number>/SessionData" in the system's temporary folder, used
@@ -165,7 +104,7 @@ QString temporaryRoot(bool make, QString *why)
         return {};
     }
     const QString root = QDir(top).filePath(QStringLiteral("SessionData"));
-    if (const QString problem = placeProblem({top, kOthersAny}, root); !problem.isEmpty()) {
+    if (const QString problem = PrivatePlace::problem(top, root, PrivatePlace::Top::ClosedToAll); !problem.isEmpty()) {
         if (why)
             *why = problem;
         return {};
@@ -338,45 +277,36 @@ QStringList keptRoots()
     return roots;
 }
 
+namespace {
+
+// The top of kept places that `folder` lies in; a folder in none is its own.
+KeptTop topOf(const QString &folder)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    for (const KeptTop &top : keptTops()) {
+        if (clean == top.folder || clean.startsWith(top.folder + u'/'))
+            return top;
+    }
+    return {clean, PrivatePlace::Top::ClosedToWriting};
+}
+
+} // namespace
+
 QString keptPlaceProblem(const QString &folder)
 {
-    for (const KeptTop &top : keptTops()) {
-        if (!levels(top.folder, folder).isEmpty())
-            return placeProblem(top, folder);
-    }
-    return {};
+    const KeptTop top = topOf(folder);
+    return PrivatePlace::problem(top.folder, folder, top.closed);
 }
 
 bool makeKeptPlace(const QString &folder, QString *why)
 {
-    const auto refuse = [why](const QString &problem) {
-        if (why)
-            *why = problem;
-        return false;
-    };
-    // Nothing is made inside a place that others could reach.
-    if (const QString problem = keptPlaceProblem(folder); !problem.isEmpty())
-        return refuse(problem);
-    QStringList missing;
-    for (QString at = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()); !FolderItemExtensions::entryExists(at);
-         at = QFileInfo(at).absolutePath()) {
-        missing.prepend(at);
-        if (QFileInfo(at).absolutePath() == at)
-            break;
-    }
-    for (const QString &level : std::as_const(missing)) {
-        const QByteArray name = QFile::encodeName(level);
-        if (::mkdir(name.constData(), 0700) != 0) {
-            if (errno == EEXIST)
-                continue;
-            return refuse(errno == ENOTDIR ? problemText(ENOTDIR) : problemText(errno));
-        }
-        // Whatever the umask: this user's alone.
-        ::chmod(name.constData(), 0700);
-    }
-    if (const QString problem = keptPlaceProblem(folder); !problem.isEmpty())
-        return refuse(problem);
-    return true;
+    const KeptTop top = topOf(folder);
+    int error = 0;
+    if (PrivatePlace::make(top.folder, folder, why, top.closed, &error))
+        return true;
+    if (error != 0 && why)
+        *why = problemText(error);
+    return false;
 }
 
 QStringList refusedKeptPlaces()

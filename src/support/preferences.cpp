@@ -5,6 +5,7 @@
 #include "support/dialogutils.h"
 #include "support/logfileutils.h"
 #include "support/folderitemextensions.h"
+#include "support/privateplace.h"
 #include "support/variantconv.h"
 
 #include <QDir>
@@ -144,8 +145,18 @@ Store &store()
 
 QString defaultStoreFile()
 {
-    return FolderItemExtensions::xdgHome("XDG_CONFIG_HOME", QStringLiteral(".config"))
-        + QStringLiteral("/Tallix/settings.json");
+    return PrivatePlace::configTop() + QStringLiteral("/settings.json");
+}
+
+// Why the folder of the settings file `path` may not be used: the user's
+// own settings folder is this user's alone, or others could have put
+// settings there (a service address, a login) for Tallix to take. A file
+// named on the command line is the user's choice.
+QString placeProblem(const QString &path)
+{
+    if (path != defaultStoreFile())
+        return {};
+    return PrivatePlace::problem(PrivatePlace::configTop(), PrivatePlace::configTop());
 }
 
 bool sameKey(const QString &a, const QString &b)
@@ -286,6 +297,11 @@ QString describe(const QJsonValue &v)
 ReadStatus readFile(const QString &path, StoreContents &into, QString *why = nullptr, bool logEntries = false)
 {
     into = StoreContents();
+    if (const QString problem = placeProblem(path); !problem.isEmpty()) {
+        if (why)
+            *why = problem;
+        return ReadStatus::Unreadable;
+    }
     if (!QFileInfo::exists(path))
         return ReadStatus::Ok;
     // Opened so that a pipe or device in its place cannot hang the start.
@@ -348,6 +364,11 @@ QByteArray fileBytes(const StoreContents &contents)
 // Writes the store file; false with the reason in `why`. Any thread.
 bool writeContents(const QString &path, const StoreContents &contents, QString &why)
 {
+    // The user's own settings folder is made this user's alone, whatever the
+    // umask, and never used when others could write in it.
+    if (path == defaultStoreFile()
+        && !PrivatePlace::make(PrivatePlace::configTop(), PrivatePlace::configTop(), &why))
+        return false;
     const QByteArray bytes = fileBytes(contents);
     // The file holds "WebCode" and other secrets: only its owner may read it.
     // A new file beside the old one, readable by its owner alone from its
@@ -481,6 +502,13 @@ void handleUnreadable(const QString &path, ReadStatus status, const QString &why
     s.saveBlocked = true;
     if (std::exchange(s.toldCannotRead, true))
         return;
+    if (!placeProblem(path).isEmpty()) {
+        DialogUtils::MsgBox(heading + why
+                            + QStringLiteral(".\nTallix neither reads nor saves settings there until that folder is "
+                                             "yours alone; until then, settings you change are kept only until "
+                                             "Tallix quits."));
+        return;
+    }
     DialogUtils::MsgBox(heading + shown + QStringLiteral(": ") + why
                         + QStringLiteral("\nThe file is left as it is, and settings are not saved until Tallix can "
                                          "read it or it is removed; until then, settings you change are kept only "

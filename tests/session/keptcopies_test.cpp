@@ -25,24 +25,6 @@ namespace {
 
 const QString kID = QStringLiteral("L2603141005");
 
-// An environment variable set for a test's span.
-class EnvironmentFor
-{
-public:
-    EnvironmentFor(const char *name, const QString &value)
-        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, QFile::encodeName(value));
-    }
-    ~EnvironmentFor() { m_had ? qputenv(m_name, m_old) : qunsetenv(m_name); }
-    EnvironmentFor(const EnvironmentFor &) = delete;
-    EnvironmentFor &operator=(const EnvironmentFor &) = delete;
-
-private:
-    const char *m_name;
-    QByteArray m_old;
-    bool m_had;
-};
 const QString kFile = kID + QStringLiteral(".csv");
 
 QByteArray bytesOf(const QString &file)
@@ -888,12 +870,7 @@ TEST_F(KeptCopiesTest, BindingsKeptAfterTheCourseFolderWasRenamedComeBackAtItsNe
 
 TEST_F(KeptCopiesTest, KeptFilesAreThisUsersAloneWhateverTheUmask)
 {
-    const mode_t umask = ::umask(0);
-    const struct RestoreUmask
-    {
-        mode_t mask;
-        ~RestoreUmask() { ::umask(mask); }
-    } restore{umask};
+    const UmaskFor anyoneMay(0);
     ASSERT_NO_FATAL_FAILURE(blockSessionData());
     Lecture s(kID);
     ask(s, 1, 2);

@@ -735,3 +735,63 @@ TEST_F(PreferencesTest, SavingResumesOnceTheFileCanBeReadAgain)
         EXPECT_EQ(presenter.shown().size(), 1);
     }
 }
+
+// The user's own settings folder is this user's alone whatever the umask;
+// one that others could have written in is neither read nor saved in, and
+// the user is told why once: a settings file planted there (a service
+// address, a login) is never taken.
+TEST_F(PreferencesTest, TheUsersSettingsFolderIsTheirsAloneAndOneOthersCouldWriteInIsNeverTaken)
+{
+    const UmaskFor anyoneMay(0);
+    const EnvironmentFor config("XDG_CONFIG_HOME", path(s("config")));
+    setStoreFile(QString());
+    const QString top = path(s("config/Tallix"));
+    ASSERT_EQ(storeFile(), top + s("/settings.json"));
+    PrefsSetValue(s("CourseName"), s("Physics"));
+    ASSERT_TRUE(PrefsSave());
+    EXPECT_EQ(modeOf(path(s("config"))), 0700);
+    EXPECT_EQ(modeOf(top), 0700);
+    EXPECT_EQ(modeOf(storeFile()), 0600);
+
+    const QByteArray planted = R"([{"key": "CourseName", "type": "text", "value": "Forged"}])";
+    const struct
+    {
+        const char *what;
+        std::function<void()> make;
+    } cases[] = {
+        {"open to everyone", [&] { setMode(top, 0777); }},
+        {"writable by its group", [&] { setMode(top, 0770); }},
+        {"a link to a folder of others",
+         [&] {
+             ASSERT_TRUE(QDir(top).removeRecursively());
+             ASSERT_TRUE(QDir().mkpath(path(s("elsewhere"))));
+             ASSERT_TRUE(QFile::link(path(s("elsewhere")), top));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(c.make());
+        ASSERT_TRUE(AtomicWrite::writeFile(top + s("/settings.json"), planted));
+        setStoreFile(QString());
+        DialogUtils::ScriptedPresenter presenter;
+        presenter.queueAnswer(1);
+        EXPECT_EQ(PrefsText(s("CourseName"), s("none")), s("none"));
+        ASSERT_EQ(presenter.messages().size(), 1);
+        EXPECT_TRUE(presenter.messages().at(0).contains(s("is not a folder of this user's alone")))
+            << presenter.messages().at(0).toStdString();
+        // Nothing is saved there either, with no second word.
+        PrefsSetValue(s("CourseName"), s("Chemistry"));
+        EXPECT_FALSE(PrefsSave());
+        PrefsSaveSingleValue(s("CommandBarLeft"), 12);
+        flush();
+        EXPECT_EQ(presenter.messages().size(), 1);
+        EXPECT_EQ(readFile(s("config/Tallix/settings.json")), planted);
+        // The next case starts from a folder of this user's alone.
+        QFile::remove(top);
+        if (QFileInfo(top).isDir())
+            setMode(top, 0700);
+        ASSERT_TRUE(QDir().mkpath(top));
+        setMode(top, 0700);
+    }
+    TestEnv::resetSettings();
+}

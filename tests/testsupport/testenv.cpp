@@ -216,3 +216,26 @@ QByteArray TempDirTest::readFile(const QString &name) const
         return {};
     return f.readAll();
 }
+
+EnvironmentFor::EnvironmentFor(const char *name, const QString &value)
+    : m_name(name)
+    , m_old(qgetenv(name))
+    , m_had(qEnvironmentVariableIsSet(name))
+{
+    qputenv(name, QFile::encodeName(value));
+}
+
+EnvironmentFor::~EnvironmentFor()
+{
+    m_had ? qputenv(m_name, m_old) : qunsetenv(m_name);
+}
+
+UmaskFor::UmaskFor(unsigned mask)
+    : m_old(::umask(mode_t(mask)))
+{
+}
+
+UmaskFor::~UmaskFor()
+{
+    ::umask(mode_t(m_old));
+}

@@ -3,6 +3,7 @@
 // private file, and an unexpected message box fails the test.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -32,6 +33,34 @@ void finishStep();
 void writeStaleLock(const QString &lockFile);
 
 } // namespace TestEnv
+
+// An environment variable set for a test's span.
+class EnvironmentFor
+{
+public:
+    EnvironmentFor(const char *name, const QString &value);
+    ~EnvironmentFor();
+    EnvironmentFor(const EnvironmentFor &) = delete;
+    EnvironmentFor &operator=(const EnvironmentFor &) = delete;
+
+private:
+    const char *m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+// The process's umask for a test's span.
+class UmaskFor
+{
+public:
+    explicit UmaskFor(unsigned mask);
+    ~UmaskFor();
+    UmaskFor(const UmaskFor &) = delete;
+    UmaskFor &operator=(const UmaskFor &) = delete;
+
+private:
+    unsigned m_old;
+};
 
 // A test fixture with a temporary folder and an empty settings table.
 class TempDirTest : public ::testing::Test

@@ -5,6 +5,7 @@
 #include "support/csv.h"
 #include "support/dialogutils.h"
 #include "support/folderitemextensions.h"
+#include "support/privateplace.h"
 #include "support/preferences.h"
 #include "support/variantconv.h"
 #include "support/gui/systemopener.h"
@@ -693,7 +694,7 @@ QString bugReportsFile()
 {
     QString root = AppInfo::rootFolder();
     if (root.isEmpty())
-        root = FolderItemExtensions::xdgHome("XDG_DATA_HOME", QStringLiteral(".local/share")) + QStringLiteral("/Tallix");
+        root = PrivatePlace::dataTop();
     return root + QStringLiteral("/SessionData/BugReports.txt");
 }
 
@@ -731,8 +732,13 @@ void runErrorBox(const QString &message, QObject *parent)
         Mailto(supportAddress(), report, QString());
     const QString file = bugReportsFile();
     // The report lists the settings and recent actions: for the user's eyes.
+    // With no course folder it goes to the user's data folder, which is made
+    // this user's alone and not used when others could write in it.
     QString why;
-    if (!FolderItemExtensions::appendText(file, fileEntry(report, QDateTime::currentDateTime()).toUtf8(), true, &why))
+    const bool placeTaken = !AppInfo::rootFolder().isEmpty()
+        || PrivatePlace::make(PrivatePlace::dataTop(), QFileInfo(file).absolutePath(), &why);
+    if (!placeTaken
+        || !FolderItemExtensions::appendText(file, fileEntry(report, QDateTime::currentDateTime()).toUtf8(), true, &why))
         LogFileUtils::LogAction(QStringLiteral("Error report could not be saved to ") + file + QStringLiteral(": ") + why);
 }
 

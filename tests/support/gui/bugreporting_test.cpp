@@ -16,6 +16,8 @@
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace BugReporting;
 
 namespace {
@@ -567,4 +569,34 @@ TEST_F(ErrorReportTest, StackTraceNamesTheCallers)
     EXPECT_FALSE(trace.isEmpty());
     EXPECT_TRUE(trace.contains(QStringLiteral(" | ")));
     EXPECT_TRUE(stackTrace(QString()).contains(QLatin1Char('\n')));
+}
+
+// With no course folder, reports go to the user's data folder, which is made
+// this user's alone whatever the umask, and never used when others could
+// write in it.
+TEST_F(ErrorReportTest, WithoutACourseFolderReportsGoOnlyToAFolderOfTheUsersAlone)
+{
+    AppInfo::setRootFolder(QString());
+    const UmaskFor anyoneMay(0);
+    const EnvironmentFor data("XDG_DATA_HOME", path(QStringLiteral("data")));
+    const QString top = path(QStringLiteral("data/Tallix"));
+    const QString file = top + QStringLiteral("/SessionData/BugReports.txt");
+    const auto mode = [](const QString &entry) {
+        struct stat st;
+        return ::lstat(QFile::encodeName(entry).constData(), &st) == 0 ? st.st_mode & 07777 : 07777;
+    };
+    m_presenter.queueAnswer(3); // "Save Report"
+    runErrorBox(QStringLiteral("First"), nullptr);
+    EXPECT_EQ(mode(top), 0700u);
+    EXPECT_EQ(mode(top + QStringLiteral("/SessionData")), 0700u);
+    EXPECT_EQ(mode(file), 0600u);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(top).constData(), 0777), 0);
+    m_presenter.queueAnswer(3);
+    runErrorBox(QStringLiteral("Second"), nullptr);
+    QFile reports(file);
+    ASSERT_TRUE(reports.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(reports.readAll()).count(QStringLiteral("*****     tallix Bug Report")), 1);
+    EXPECT_TRUE(LogFileUtils::RecentActions(QStringLiteral("\n"))
+                    .contains(QStringLiteral("is not a folder of this user's alone: others may write in it")));
 }
