@@ -3,7 +3,8 @@
 // name in the middle lane and then the second letter in the bottom lane; two
 // presses of D free a bound remote. The lanes and the rules of the presses
 // are RollCall's; the window draws them, scrolls them on its timer, starts
-// and stops the base's acceptance of votes and shows what a press changed.
+// and stops the base's acceptance of votes and shows what a press changed,
+// and, while the roster gives no student to call, why (naming its file).
 // One shared window; while it is open AppState::Registering is set.
 #pragma once
 
