@@ -2,8 +2,16 @@
 // reading a 5,000-line export of each course system (goal: under 50 ms),
 // finding colliding display names among 5,000 students (goal: under
 // 100 ms), and one advance of the lanes when most of 2,000 students already
-// have a remote (goal: under 5 ms).
+// have a remote (goal: under 5 ms). Exports of any shape cost time in
+// proportion to their size, read once: a grade book of 5,000 students from
+// 1 to 16 MB and one line without a line end of 1 to 16 MB (goal: under a
+// second at 16 MB, peak memory about three times the file), one of 50 MB,
+// past the 16 MB bound (goal: under a millisecond, nothing read), and a
+// look-up while the export gives nobody (goal: a look at the file, under 50
+// microseconds, not a read).
+#include "peakmemory.h"
 #include "roster/rollcall.h"
+#include "roster/rosterexports.h"
 #include "roster/studentroster.h"
 #include "session/remotetranslation.h"
 #include "support/appinfo.h"
@@ -242,6 +250,86 @@ void BM_LaneAdvanceOverTheWholeRoster(benchmark::State &state)
     state.counters["passed over"] = double(call.studentIndex);
 }
 BENCHMARK(BM_LaneAdvanceOverTheWholeRoster)->Unit(benchmark::kMicrosecond);
+
+QString rosterPath()
+{
+    return QDir(folder().path()).filePath(QStringLiteral("Roster.txt"));
+}
+
+// A General roster of 5,000 students whose rows carry grade columns up to
+// `bytes` in all.
+QByteArray gradeBook(qint64 bytes)
+{
+    const QList<Person> list = people(5000);
+    const qint64 row = bytes / list.size();
+    QByteArray out;
+    out.reserve(bytes);
+    for (const Person &p : list) {
+        QByteArray line = (p.family + u',' + p.given + u',' + p.id).toUtf8();
+        while (line.size() + 4 < row)
+            line += ",9.5";
+        out += line + "\r\n";
+    }
+    return out;
+}
+
+void writeRoster(const QByteArray &bytes)
+{
+    QFile f(rosterPath());
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+// state.range(0): the export's size in MB, 16 at the bound and 50 past it
+// (refused by its size, unread); state.range(1): 0 a grade book, 1 one line
+// without a line end.
+void BM_LoadExportOfSize(benchmark::State &state)
+{
+    const qint64 bytes = state.range(0) << 20;
+    const bool oneLine = state.range(1) != 0;
+    const bool past = bytes > RosterExports::kMaxExportBytes;
+    if (past) {
+        // Holes, not bytes: only its size is looked at.
+        QFile f(rosterPath());
+        if (!f.open(QIODevice::WriteOnly) || !f.resize(bytes)) {
+            state.SkipWithError("cannot make the export");
+            return;
+        }
+    } else {
+        writeRoster(oneLine ? QByteArray(bytes, 'x') : gradeBook(bytes));
+    }
+    qint32 count = 0;
+    useCourse("General");
+    const qint64 peak = PeakMemory::added([&count] { count = StudentRoster::studentCount(); });
+    for (auto _ : state) {
+        state.PauseTiming();
+        useCourse("General");
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(StudentRoster::studentCount());
+    }
+    QFile::remove(rosterPath());
+    if (!past)
+        state.SetBytesProcessed(state.iterations() * bytes);
+    state.SetLabel(past ? "past the bound" : oneLine ? "one line" : "grade book");
+    state.counters["students"] = count;
+    state.counters["peak MB"] = double(peak) / (1 << 20);
+}
+BENCHMARK(BM_LoadExportOfSize)
+    ->ArgsProduct({{1, 4, 16}, {0, 1}})
+    ->Args({50, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// Roll call's look-ups while the export (one line of 5 MB) gives nobody.
+void BM_LookUpWhileTheRosterGivesNobody(benchmark::State &state)
+{
+    writeRoster(QByteArray(qsizetype(5) << 20, 'x'));
+    useCourse("General");
+    StudentRoster::studentCount(); // the one read
+    for (auto _ : state)
+        benchmark::DoNotOptimize(StudentRoster::studentCount());
+    QFile::remove(rosterPath());
+}
+BENCHMARK(BM_LookUpWhileTheRosterGivesNobody)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

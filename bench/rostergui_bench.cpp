@@ -1,7 +1,10 @@
 // One paint of the roll-call lanes for a class of 2,000 students with 2,000
 // remotes bound and a pre-registration for every row (goal: under 2 ms a
 // paint), with and without the lane advance that a paint at a whole row
-// makes; that advance passes over every bound student of the roster.
+// makes; that advance passes over every bound student of the roster. And a
+// paint whose every row shows a text of 1,000 characters, the longest a
+// roster gives (goal: as cheap as short ones, as each is measured and
+// shortened once, not at every paint).
 #include "basestation/baselink.h"
 #include "roster/gui/frmregister.h"
 #include "roster/studentroster.h"
@@ -88,6 +91,38 @@ void BM_DrawLanes(benchmark::State &state)
     state.counters["bound"] = double(RemoteTranslation::remotes().count());
 }
 BENCHMARK(BM_DrawLanes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawLanesOfLongTexts(benchmark::State &state)
+{
+    frmRegister *window = rollCallOfTwoThousand();
+    QImage canvas(window->findChild<QWidget *>(QStringLiteral("cvsReg"))->size(), QImage::Format_ARGB32_Premultiplied);
+    const RollCall full = window->rollCall();
+    // Shown by their IDs alone: every row's text is its 1,000-character ID.
+    Preferences::PrefsSetValue(QStringLiteral("CLASSREGISTRATION"), 1);
+    RollCall call = full;
+    const QChar nul(QChar::Null);
+    int n = 0;
+    const auto row = [&](QStringList &lane, qsizetype i, const QString &letters) {
+        const QString id = QString::number(n++) + QString(999, QLatin1Char('W'));
+        lane[i] = id.left(1000) + nul + QStringLiteral("Name") + letters;
+    };
+    for (qsizetype i = 1; i < call.listOne.size(); ++i)
+        row(call.listOne, i, QString());
+    for (qsizetype i = 1; i < call.listTwo.size(); ++i)
+        row(call.listTwo, i, QString(nul) + u'A');
+    for (qsizetype i = 1; i < call.listThree.size(); ++i)
+        row(call.listThree, i, QString(nul) + u'A' + nul + u'B');
+    window->resumeRollCall(call);
+    for (auto _ : state) {
+        window->scrollTo(7);
+        canvas.fill(Qt::white);
+        QPainter g(&canvas);
+        window->drawLists(g);
+    }
+    window->resumeRollCall(full);
+    Preferences::PrefsSetValue(QStringLiteral("CLASSREGISTRATION"), 0);
+}
+BENCHMARK(BM_DrawLanesOfLongTexts)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -4,11 +4,11 @@
 #include "support/appinfo.h"
 #include "support/csv.h"
 #include "support/folderitemextensions.h"
-#include "support/stringstuff.h"
 #include "support/unicodestuff.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace RosterExports {
 namespace {
@@ -264,6 +264,36 @@ Student studentFrom(qint32 type, const QStringList &fields, const Columns &colum
     return {id, name};
 }
 
+// The lines of a text, each ended by CR LF, CR or LF, as views into the
+// text, numbered from 1 as in the file.
+class LineWalk
+{
+public:
+    explicit LineWalk(QStringView text)
+        : m_text(text)
+    {
+    }
+    bool next(QStringView &line)
+    {
+        if (m_at > m_text.size())
+            return false;
+        qsizetype end = m_at;
+        while (end < m_text.size() && m_text[end] != u'\n' && m_text[end] != u'\r')
+            ++end;
+        line = m_text.sliced(m_at, end - m_at);
+        ++m_number;
+        const bool crLf = end + 1 < m_text.size() && m_text[end] == u'\r' && m_text[end + 1] == u'\n';
+        m_at = end + (crLf ? 2 : 1);
+        return true;
+    }
+    qsizetype number() const { return m_number; }
+
+private:
+    QStringView m_text;
+    qsizetype m_at = 0;
+    qsizetype m_number = 0;
+};
+
 } // namespace
 
 QString namePart(const QString &cell)
@@ -271,36 +301,83 @@ QString namePart(const QString &cell)
     return cell.trimmed().replace(QLatin1Char(' '), QLatin1Char('_'));
 }
 
-QList<Student> parse(qint32 type, const QString &text)
+Parsed parseExport(qint32 type, const QString &text)
 {
     if (type < StudentRoster::TypeGeneral || type > StudentRoster::TypeD2L)
         type = StudentRoster::TypeGeneral;
-    const QStringList lines = StringStuff::lines(text);
-    QList<Student> students;
-    if (lines.isEmpty())
-        return students;
-
-    // Every format but the general one names its columns in a first line.
-    const qsizetype first = type == StudentRoster::TypeGeneral ? 0 : 1;
-    const Columns columns = first ? headerColumns(type, lines.first()) : Columns{};
+    Parsed out;
+    const auto refuseLine = [&out](qsizetype number, const QString &why) {
+        if (out.refusedLines++ == 0) {
+            out.firstRefusedLine = number;
+            out.firstRefusedWhy = why;
+        }
+    };
+    const QLocale english(QLocale::English);
+    const QString longer = QStringLiteral("is longer than %1 characters").arg(english.toString(kMaxLineLength));
+    // Every format but the general one names its columns in its first line
+    // that is not blank; blank lines hold no student anywhere.
+    bool headerRead = type == StudentRoster::TypeGeneral;
+    Columns columns;
     const qsizetype fewest = fewestFields(type);
-    students.reserve(lines.size() - first);
-    for (qsizetype n = first; n < lines.size(); ++n) {
+    LineWalk lines(text);
+    QStringView line;
+    while (lines.next(line)) {
+        if (line.trimmed().isEmpty())
+            continue;
+        // A line is measured before it is split: a huge one would cost a
+        // field for every comma in it.
+        const bool tooLong = line.size() > kMaxLineLength;
+        if (!headerRead) {
+            headerRead = true;
+            if (type == StudentRoster::TypeBlackboard6 || type == StudentRoster::TypeBlackboard73)
+                continue; // a header these systems' rows do not need
+            if (tooLong) {
+                out.refused = QStringLiteral("its line of headings ") + longer;
+                return out;
+            }
+            columns = headerColumns(type, line.toString());
+            continue;
+        }
+        if (tooLong) {
+            refuseLine(lines.number(), longer);
+            continue;
+        }
         QStringList fields;
-        if (rowFields(type, lines.at(n), fields) && fields.size() >= fewest)
-            students.append(studentFrom(type, fields, columns));
+        if (!rowFields(type, line.toString(), fields) || fields.size() < fewest)
+            continue;
+        const Student student = studentFrom(type, fields, columns);
+        if (student.id.size() > kMaxTextLength || student.name.size() > kMaxTextLength) {
+            refuseLine(lines.number(), QStringLiteral("gives a student %1 longer than %2 characters")
+                                           .arg(student.id.size() > kMaxTextLength ? QStringLiteral("ID")
+                                                                                   : QStringLiteral("name"),
+                                                english.toString(kMaxTextLength)));
+            continue;
+        }
+        if (out.students.size() == kMaxStudents) {
+            out.students.clear();
+            out.refused = QStringLiteral("it lists more than %1 students").arg(english.toString(kMaxStudents));
+            return out;
+        }
+        out.students.append(student);
     }
-    return students;
+    return out;
 }
 
-QString readExport(qint32 type, const QString &path)
+QList<Student> parse(qint32 type, const QString &text)
+{
+    return parseExport(type, text).students;
+}
+
+QString readExport(qint32 type, const QString &path, QString *why)
 {
     if (type == StudentRoster::TypeD2L)
-        return StudentRoster::ReadD2LRoster(path);
-    QString why;
-    const QString text = QString::fromUtf8(
-        UnicodeStuff::unicodeStringData(path, FolderItemExtensions::Links::InsideFolder, &why));
-    logUnreadable(path, why);
+        return StudentRoster::ReadD2LRoster(path, why);
+    QString reason;
+    const QString text = QString::fromUtf8(UnicodeStuff::unicodeStringData(
+        path, FolderItemExtensions::Links::InsideFolder, &reason, kMaxExportBytes));
+    logUnreadable(path, reason);
+    if (why)
+        *why = reason;
     return text;
 }
 
@@ -353,13 +430,16 @@ Dictionary fieldPositions(const QString &header)
     return map;
 }
 
-QString ReadD2LRoster(const QString &path)
+QString ReadD2LRoster(const QString &path, QString *why)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return {};
-    QString why;
-    const QByteArray bytes = FolderItemExtensions::stringData(path, FolderItemExtensions::Links::InsideFolder, &why);
-    RosterExports::logUnreadable(path, why);
+    QString reason;
+    const QByteArray bytes = FolderItemExtensions::stringData(path, FolderItemExtensions::Links::InsideFolder, &reason,
+                                                              RosterExports::kMaxExportBytes);
+    RosterExports::logUnreadable(path, reason);
+    if (why)
+        *why = reason;
     return UnicodeStuff::decodeText(bytes).trimmed();
 }
 

@@ -20,15 +20,45 @@ struct Student
     bool operator==(const Student &) const = default;
 };
 
-// The students of an export's text, in file order, as a system of `type`
-// (StudentRoster::SystemType) writes them.
+// Bounds far above any real class (thousands of students, names of a few
+// hundred characters) and below what would cost the program seconds or
+// hundreds of megabytes: an export larger than kMaxExportBytes is not read,
+// a line longer than kMaxLineLength characters or a student whose ID or
+// display name is longer than kMaxTextLength is left out, and an export of
+// more than kMaxStudents students gives none.
+inline constexpr qint64 kMaxExportBytes = qint64(16) << 20;
+inline constexpr qsizetype kMaxLineLength = 100000;
+inline constexpr qsizetype kMaxTextLength = 1000;
+inline constexpr qsizetype kMaxStudents = 20000;
+
+// What an export's text gave.
+struct Parsed
+{
+    QList<Student> students; // in file order
+    // Lines left out for their size: how many, and the first one's number
+    // in the file (from 1) and why, as "is longer than ... characters".
+    qsizetype refusedLines = 0;
+    qsizetype firstRefusedLine = 0;
+    QString firstRefusedWhy;
+    // Why the export gives nobody at all although it has rows (too many
+    // students, headings too long to read); `students` is then empty.
+    QString refused;
+};
+
+// The students of an export's text as a system of `type`
+// (StudentRoster::SystemType) writes them, within the bounds above.
+Parsed parseExport(qint32 type, const QString &text);
+// parseExport's students.
 QList<Student> parse(qint32 type, const QString &text);
 
 // The text of an export file: byte-order mark detected, and a file that is
 // not UTF-8 taken one character per byte (Windows-1252), as older systems
 // wrote them. The Desire2Learn export is taken as its bytes stand, without
-// looking for a mark (see ReadD2LRoster).
-QString readExport(qint32 type, const QString &path);
+// looking for a mark (see ReadD2LRoster). Empty, with `why` (when given)
+// saying why, when the file is missing, no regular file, a link out of the
+// course folder or larger than kMaxExportBytes; an export that is there but
+// could not be read is also said in the action log.
+QString readExport(qint32 type, const QString &path, QString *why = nullptr);
 
 // A cell trimmed, with every blank inside it written "_".
 QString namePart(const QString &cell);
@@ -41,8 +71,9 @@ namespace StudentRoster {
 // "Email" when a heading named it.
 Dictionary fieldPositions(const QString &header);
 // The Desire2Learn export's whole text, trimmed; no byte-order-mark
-// detection. Empty when the file is missing, unreadable or blank.
-QString ReadD2LRoster(const QString &path);
+// detection. Empty when the file is missing, unreadable, larger than
+// RosterExports::kMaxExportBytes or blank (`why` as readExport's).
+QString ReadD2LRoster(const QString &path, QString *why = nullptr);
 
 } // namespace StudentRoster
 

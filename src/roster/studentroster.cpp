@@ -2,18 +2,56 @@
 
 #include "roster/rosterexports.h"
 #include "support/appinfo.h"
+#include "support/folderitemextensions.h"
+#include "support/logfileutils.h"
 #include "support/programstate.h"
 #include "support/preferences.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 namespace StudentRoster {
 namespace {
+
+// One state of the export: where it lies, the system that reads it, and
+// the file's identity, size and change times (a link's target's). While
+// the roster is empty the export is read again only when this changes, so
+// an export that gives nobody costs one read per change, not one per look-up.
+struct Stamp
+{
+    QString path;
+    qint32 system = -1;
+    bool present = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modified = 0; // nanoseconds
+    qint64 changed = 0;
+    bool operator==(const Stamp &) const = default;
+};
+
+Stamp stampOf(const QString &path, qint32 system)
+{
+    Stamp st{path, system};
+    struct stat info;
+    if (!path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0) {
+        st.present = true;
+        st.device = quint64(info.st_dev);
+        st.inode = quint64(info.st_ino);
+        st.size = qint64(info.st_size);
+        st.modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        st.changed = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    }
+    return st;
+}
 
 // The roster as loaded, part of the program's state (ProgramState).
 struct State
@@ -24,6 +62,10 @@ struct State
     // (nothing changes the roster after that), so that the many look-ups of
     // roll call and the student menu do not walk the list each time.
     QHash<QString, qint32> firstPosition;
+    // The export as it stood when it was last read.
+    std::optional<Stamp> lastRead;
+    // Why the roster gives no student to call; empty once it does.
+    QString noStudent;
 };
 
 State &state()
@@ -31,10 +73,45 @@ State &state()
     return ProgramState::current().part<State>();
 }
 
-void loadWhenEmpty(const QStringList &list)
+void loadWhenEmpty()
 {
-    if (list.isEmpty())
-        loadStudentRoster();
+    State &r = state();
+    if (!r.ids.isEmpty())
+        return;
+    Stamp now = stampOf(rosterFile(), type());
+    if (r.lastRead == now)
+        return;
+    r.lastRead = std::move(now);
+    loadStudentRoster();
+}
+
+// "line 7 was left out as it is longer than ..." or "3 lines were left
+// out, the first (line 7) as it ...".
+QString leftOut(const RosterExports::Parsed &parsed)
+{
+    if (parsed.refusedLines == 1)
+        return QStringLiteral("line %1 was left out as it %2").arg(parsed.firstRefusedLine).arg(parsed.firstRefusedWhy);
+    return QStringLiteral("%1 lines were left out, the first (line %2) as it %3")
+        .arg(parsed.refusedLines)
+        .arg(parsed.firstRefusedLine)
+        .arg(parsed.firstRefusedWhy);
+}
+
+// Why an export that gave no student gave none, as roll call tells it.
+QString whyNobody(const QString &file, const QString &unreadable, const RosterExports::Parsed &parsed)
+{
+    const QString name = QLatin1Char('"') + QFileInfo(file).fileName() + QLatin1Char('"');
+    if (!FolderItemExtensions::entryExists(file))
+        return QStringLiteral("The course's roster %1 is not in the course folder.").arg(name);
+    if (!unreadable.isEmpty())
+        return QStringLiteral("The roster %1 in the course folder could not be read: %2.").arg(name, unreadable);
+    if (!parsed.refused.isEmpty())
+        return QStringLiteral("The roster %1 was not read: %2.").arg(name, parsed.refused);
+    if (parsed.refusedLines > 0)
+        return QStringLiteral("The roster %1 gives no student: %2.").arg(name, leftOut(parsed));
+    if (!parsed.students.isEmpty())
+        return QStringLiteral("No row of the roster %1 gives a student ID.").arg(name);
+    return QStringLiteral("The roster %1 lists no student.").arg(name);
 }
 
 } // namespace
@@ -43,14 +120,20 @@ void loadWhenEmpty(const QStringList &list)
 
 const QStringList &studentIDs()
 {
-    loadWhenEmpty(state().ids);
+    loadWhenEmpty();
     return state().ids;
 }
 
 const QStringList &studentNames()
 {
-    loadWhenEmpty(state().names);
+    loadWhenEmpty();
     return state().names;
+}
+
+QString noStudentToCall()
+{
+    loadWhenEmpty();
+    return state().noStudent;
 }
 
 qint32 studentCount()
@@ -112,15 +195,27 @@ QString restOf(const QString &name)
 
 void loadStudentRoster()
 {
+    State &r = state();
     const QString file = rosterFile();
-    if (file.isEmpty())
+    if (file.isEmpty()) {
+        r.noStudent = QStringLiteral("No course folder is open, so there is no roster.");
         return;
+    }
     const qint32 system = type();
-    const QList<RosterExports::Student> students = RosterExports::parse(system, RosterExports::readExport(system, file));
+    QString unreadable;
+    const QString text = RosterExports::readExport(system, file, &unreadable);
+    const RosterExports::Parsed parsed = RosterExports::parseExport(system, text);
+    if (parsed.refusedLines > 0)
+        LogFileUtils::LogAction(QStringLiteral("Roster: ") + file + QStringLiteral(": ") + leftOut(parsed));
+    if (!parsed.refused.isEmpty())
+        LogFileUtils::LogAction(QStringLiteral("Roster: ") + file + QStringLiteral(" not read: ") + parsed.refused);
+    const QList<RosterExports::Student> &students = parsed.students;
+    const bool anID = std::any_of(students.begin(), students.end(),
+                                  [](const RosterExports::Student &st) { return !st.id.isEmpty(); });
+    r.noStudent = anID ? QString() : whyNobody(file, unreadable, parsed);
     if (students.isEmpty())
         return;
 
-    State &r = state();
     QStringList ids = r.ids;
     QStringList names = r.names;
     for (const RosterExports::Student &s : students) {

@@ -26,9 +26,11 @@ enum SystemType : qint32 {
 };
 
 // --- The roster ---------------------------------------------------------------
-// Every accessor reads the export first while the roster is empty, so an
-// export that yields no student is read again at the next access; once a
-// student is in, the roster stays as loaded for the run.
+// Every accessor reads the export first while the roster is empty and the
+// export has changed since it was last read (another file, system, size or
+// change time, or a file that came or went), so an export that yields no
+// student is read again once it changes; once a student is in, the roster
+// stays as loaded for the run.
 qint32 studentCount();
 // The ID at a position (from 0); the empty text outside the roster.
 QString studentID(qint32 position);
@@ -48,8 +50,15 @@ QString studentLastName(const QString &id);
 QString firstWordOf(const QString &name);
 QString restOf(const QString &name);
 
+// Why roll call has no student to call (the export is missing, unreadable,
+// too large, or gives no student with an ID), naming the export, in a
+// sentence for the instructor; empty while the roster holds a student with
+// an ID. Reads the export as the accessors do.
+QString noStudentToCall();
+
 // Reads the export of the current system and appends its students, then
-// sorts the roster by name. The accessors call it; it never clears.
+// sorts the roster by name; what it left out for its size is said in the
+// action log. The accessors call it; it never clears.
 void loadStudentRoster();
 
 // --- The course's system and its export ---------------------------------------

@@ -141,14 +141,35 @@ void logUnreadable(const QString &path, const QString &why, const QString &what)
         LogFileUtils::LogAction(what + QLatin1Char(' ') + path + QStringLiteral(": ") + why);
 }
 
-QByteArray stringData(const QString &path, Links links, QString *why)
+QByteArray stringData(const QString &path, Links links, QString *why, qint64 maxBytes)
 {
     if (path.isEmpty())
         return {};
     QFile file;
     if (!openFile(file, path, Access::Read, links, why))
         return {};
-    return file.readAll();
+    if (maxBytes < 0)
+        return file.readAll();
+    // One byte past the size read so far tells a file that grew past it.
+    QByteArray bytes;
+    if (file.size() <= maxBytes)
+        bytes = file.read(file.size() + 1);
+    if (file.size() > maxBytes || bytes.size() > maxBytes) {
+        if (why)
+            *why = QStringLiteral("it is larger than ") + sizeText(maxBytes);
+        return {};
+    }
+    return bytes;
+}
+
+QString sizeText(qint64 bytes)
+{
+    constexpr qint64 kilo = 1024;
+    if (bytes > 0 && bytes % (kilo * kilo) == 0)
+        return QStringLiteral("%1 MB").arg(bytes / (kilo * kilo));
+    if (bytes > 0 && bytes % kilo == 0)
+        return QStringLiteral("%1 KB").arg(bytes / kilo);
+    return QStringLiteral("%1 bytes").arg(bytes);
 }
 
 bool createParent(const QString &path)

@@ -64,8 +64,14 @@ bool entryExists(const QString &path);
 void logUnreadable(const QString &path, const QString &why, const QString &what = QStringLiteral("Couldn't read"));
 
 // The whole file as raw bytes; empty when the path is empty, the file is
-// missing, cannot be opened or is no regular file (`why` says which).
-QByteArray stringData(const QString &path, Links links = Links::Follow, QString *why = nullptr);
+// missing, cannot be opened or is no regular file, or, with a `maxBytes` of
+// 0 or more, holds more bytes than that (`why` says which). A bounded read
+// takes at most one byte past its bound, also from a file that grows
+// meanwhile, and the whole file only when it is within it.
+QByteArray stringData(const QString &path, Links links = Links::Follow, QString *why = nullptr,
+                      qint64 maxBytes = -1);
+// "16 MB", "64 KB" or "100 bytes": a bound as the instructor is told it.
+QString sizeText(qint64 bytes);
 
 // Replaces the file with exactly `bytes` (written whole to a temporary file
 // and renamed over the old one, so a link or a pipe in its place is replaced,

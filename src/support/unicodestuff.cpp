@@ -164,10 +164,10 @@ QByteArray fixUTF16Endianness(const QByteArray &bytes)
     return swapped;
 }
 
-QByteArray unicodeStringData(const QString &path, FolderItemExtensions::Links links, QString *why)
+QByteArray unicodeStringData(const QString &path, FolderItemExtensions::Links links, QString *why, qint64 maxBytes)
 {
     const Marks &m = marks();
-    const QByteArray all = FolderItemExtensions::stringData(path, links, why);
+    const QByteArray all = FolderItemExtensions::stringData(path, links, why, maxBytes);
     if (all.size() < 2)
         return utf8Text(all);
     const QByteArray head = all.left(2);

@@ -62,9 +62,10 @@ void initBOMMarkers();
 // decoded, a UTF-8 mark is skipped, and the rest follows the decoding rule
 // above (so a Windows-1252 file comes back as the same text in UTF-8). Empty
 // when the path is empty, the file is missing or cannot be opened, or is no
-// regular file (FolderItemExtensions::openFile: `links` and `why` as there).
+// regular file (FolderItemExtensions::openFile: `links` and `why` as there),
+// or holds more than `maxBytes` bytes (FolderItemExtensions::stringData).
 QByteArray unicodeStringData(const QString &path, FolderItemExtensions::Links links = FolderItemExtensions::Links::Follow,
-                             QString *why = nullptr);
+                             QString *why = nullptr, qint64 maxBytes = -1);
 
 // The same bytes with every pair of bytes exchanged; an odd last byte stays.
 QByteArray fixUTF16Endianness(const QByteArray &bytes);

@@ -1,13 +1,14 @@
 // The roster's files in the course folder are outside input: a named pipe
 // in place of an export or of "SystemSettings.txt" is refused in the log,
-// never waited on, and a link that leads out of the course folder is not
-// read.
+// never waited on, a link that leads out of the course folder is not read,
+// and an export larger than any roster is refused unread.
 #include "fifoprobe.h"
 #include "roster/previouscms.h"
 #include "roster/rosterexports.h"
 #include "roster/studentroster.h"
 #include "rostertestenv.h"
 #include "support/logfileutils.h"
+#include "testenv.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -77,4 +78,56 @@ TEST_F(RosterInputTest, AnExportLinkedOutOfTheCourseFolderIsNotRead)
     ASSERT_TRUE(QFile::remove(path(s("Roster.txt"))));
     ASSERT_TRUE(QFile::link(s("exports/Roster.txt"), path(s("Roster.txt"))));
     EXPECT_EQ(RosterExports::readExport(StudentRoster::TypeGeneral, path(s("Roster.txt"))), s("Anne,Smith,as1\n"));
+}
+
+TEST_F(RosterInputTest, AnExportLargerThanAnyRosterIsRefusedUnread)
+{
+    // Desire2Learn's export has a reader of its own.
+    const struct
+    {
+        const char *cms;
+        qint32 type;
+        const char *name;
+    } cases[] = {
+        {"General", StudentRoster::TypeGeneral, "Roster.txt"},
+        {"D2L", StudentRoster::TypeD2L, "gradesexport.csv"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnv::renewState();
+        AppInfo::setRootFolder(dirPath());
+        setCMS(s(c.cms));
+        const QString file = path(s(c.name));
+        // Holes, not bytes on the disk: the size is what counts.
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(out.resize(RosterExports::kMaxExportBytes));
+        out.close();
+        EXPECT_EQ(RosterExports::readExport(c.type, file).size(), RosterExports::kMaxExportBytes);
+
+        ASSERT_TRUE(out.resize(RosterExports::kMaxExportBytes + 1));
+        QString why;
+        EXPECT_TRUE(RosterExports::readExport(c.type, file, &why).isEmpty());
+        EXPECT_EQ(why, s("it is larger than 16 MB"));
+        EXPECT_EQ(StudentRoster::studentCount(), 0);
+        EXPECT_EQ(loggedWith(file + s(": it is larger than 16 MB")).size(), 2);
+        EXPECT_EQ(StudentRoster::noStudentToCall(),
+                  s("The roster \"") + s(c.name)
+                      + s("\" in the course folder could not be read: it is larger than 16 MB."));
+    }
+}
+
+TEST_F(RosterInputTest, APipeInPlaceOfTheExportIsLookedAtOnceAndToldInRollCall)
+{
+    const QString file = path(s("Roster.txt"));
+    ASSERT_TRUE(FifoProbe::make(file));
+    QString why;
+    EXPECT_TRUE(FifoProbe::returns(file, [&] {
+        for (int i = 0; i < 20; ++i)
+            StudentRoster::studentCount();
+        why = StudentRoster::noStudentToCall();
+    }));
+    EXPECT_EQ(loggedWith(file + s(": it is a named pipe")).size(), 1);
+    EXPECT_EQ(why,
+              s("The roster \"Roster.txt\" in the course folder could not be read: it is a named pipe, not a file."));
 }

@@ -304,3 +304,72 @@ TEST_F(ExportFileTest, AnExportThatCannotBeReadYieldsNobody)
     writeFile(s("gradesexport.csv"), "");
     EXPECT_EQ(StudentRoster::studentCount(), 0);
 }
+
+TEST(ExportBounds, LinesAndStudentsPastTheirBoundsAreLeftOutAndCounted)
+{
+    const QString longLine(RosterExports::kMaxLineLength + 1, QLatin1Char('x'));
+    const QString id(RosterExports::kMaxTextLength, QLatin1Char('i'));
+    const QString family(600, QLatin1Char('f'));
+    const QString longer = s("is longer than 100,000 characters");
+    const struct
+    {
+        const char *what;
+        qint32 type;
+        QString text;
+        QStringList students; // in file order
+        qsizetype refusedLines;
+        qsizetype firstRefusedLine;
+        QString why;
+        QString refused = QString(); // why the whole export gives nobody
+    } cases[] = {
+        {"a line one past the bound, between two students", StudentRoster::TypeGeneral,
+         s("Smith,Anne,S1\n") + longLine + s("\nJones,Bob,S2"), expected({"S1|Smith Anne", "S2|Jones Bob"}), 1, 2,
+         longer},
+        {"a line at the bound", StudentRoster::TypeGeneral,
+         s("Smith,Anne,S1,") + QString(RosterExports::kMaxLineLength - 14, QLatin1Char('z')),
+         expected({"S1|Smith Anne"}), 0, 0, QString()},
+        // Lines are counted as the file has them: blank ones and every kind
+        // of line end.
+        {"lines numbered as in the file", StudentRoster::TypeGeneral,
+         s("\r\n\nSmith,Anne,S1\r") + longLine + s("\r\n") + longLine, expected({"S1|Smith Anne"}), 2, 4, longer},
+        {"an ID at the bound and one past it", StudentRoster::TypeGeneral,
+         s("Smith,Anne,") + id + s("\nJones,Bob,") + id + s("j"), QStringList{id + s("|Smith Anne")}, 1, 2,
+         s("gives a student ID longer than 1,000 characters")},
+        {"a name at the bound and one past it", StudentRoster::TypeGeneral,
+         family + s(",") + QString(399, QLatin1Char('g')) + s(",S1\n") + family + s(",")
+             + QString(400, QLatin1Char('g')) + s(",S2"),
+         QStringList{s("S1|") + family + s(" ") + QString(399, QLatin1Char('g'))}, 1, 2,
+         s("gives a student name longer than 1,000 characters")},
+        // Headings too long to read leave every row's columns unknown.
+        {"headings past the bound", StudentRoster::TypeSakai,
+         s("\"Student ID\",\"Student Name\",") + longLine + s("\n\"s1\",\"Smith, Anne\",\"9\""), {}, 0, 0, QString(),
+         s("its line of headings is longer than 100,000 characters")},
+        // Blackboard 6 to 7.3 never read their first line.
+        {"a first line these systems do not read", StudentRoster::TypeBlackboard6,
+         longLine + s("\n\"Smith, Anne (asmith)\",95"), expected({"asmith|Smith Anne"}), 0, 0, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const RosterExports::Parsed parsed = RosterExports::parseExport(c.type, c.text);
+        EXPECT_EQ(rows(parsed.students), c.students);
+        EXPECT_EQ(parsed.refusedLines, c.refusedLines);
+        EXPECT_EQ(parsed.firstRefusedLine, c.firstRefusedLine);
+        EXPECT_EQ(parsed.firstRefusedWhy, c.why);
+        EXPECT_EQ(parsed.refused, c.refused);
+    }
+}
+
+TEST(ExportBounds, AnExportOfMoreStudentsThanAnyClassGivesNone)
+{
+    QString text;
+    for (qsizetype i = 0; i < RosterExports::kMaxStudents; ++i)
+        text += QStringLiteral("Family%1,Given,S%1\n").arg(i);
+    const RosterExports::Parsed atTheBound = RosterExports::parseExport(StudentRoster::TypeGeneral, text);
+    EXPECT_EQ(atTheBound.students.size(), RosterExports::kMaxStudents);
+    EXPECT_TRUE(atTheBound.refused.isEmpty());
+
+    text += s("One,More,S20001\n");
+    const RosterExports::Parsed past = RosterExports::parseExport(StudentRoster::TypeGeneral, text);
+    EXPECT_TRUE(past.students.isEmpty());
+    EXPECT_EQ(past.refused, s("it lists more than 20,000 students"));
+}

@@ -3,6 +3,7 @@
 // and when the export is read.
 #include "roster/studentroster.h"
 #include "rostertestenv.h"
+#include "support/logfileutils.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,7 @@ TEST_F(StudentRosterTest, IdsCompareWithoutRegardToCase)
     EXPECT_EQ(StudentRoster::studentName(s("XYZ")), s("Jones Bob"));
 }
 
-TEST_F(StudentRosterTest, AMissingExportIsReadAgainAtEveryUseAndALoadedOneStays)
+TEST_F(StudentRosterTest, AMissingExportIsReadAgainOnceItChangesAndALoadedOneStays)
 {
     setCMS(s("Sakai"));
     EXPECT_EQ(StudentRoster::studentCount(), 0);
@@ -174,4 +175,96 @@ TEST_F(StudentRosterTest, NoCourseFolderMeansNoExport)
     AppInfo::setRootFolder(QString());
     EXPECT_EQ(StudentRoster::rosterFile(), QString());
     EXPECT_EQ(StudentRoster::studentCount(), 0);
+}
+
+namespace {
+
+qsizetype loggedWith(const QString &part)
+{
+    return LogFileUtils::RecentActions(QStringLiteral("\n")).split(QLatin1Char('\n')).filter(part).size();
+}
+
+} // namespace
+
+TEST_F(StudentRosterTest, AnExportThatGivesNobodyIsReadOnceForEachChange)
+{
+    // One line of 5 MB and no line end: no row a class has.
+    const QString leftOut = path(s("Roster.txt")) + s(": line 1 was left out as it is longer than 100,000 characters");
+    writeFile(s("Roster.txt"), QByteArray(5 << 20, 'x'));
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(StudentRoster::studentCount(), 0);
+        EXPECT_EQ(StudentRoster::indexOfStudent(s("S1")), -1);
+    }
+    EXPECT_EQ(loggedWith(leftOut), 1);
+
+    // Changed, and still nobody: read once more.
+    writeFile(s("Roster.txt"), QByteArray(5 << 20, 'y') + "\n");
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(StudentRoster::studentCount(), 0);
+    EXPECT_EQ(loggedWith(leftOut), 2);
+
+    // Another system reads another export.
+    setCMS(s("Sakai"));
+    EXPECT_EQ(StudentRoster::studentCount(), 0);
+    EXPECT_EQ(StudentRoster::noStudentToCall(),
+              s("The course's roster \"sakaigradebook.csv\" is not in the course folder."));
+
+    setCMS(s("General"));
+    writeFile(s("Roster.txt"), "Smith,Anne,S1\n");
+    EXPECT_EQ(StudentRoster::studentCount(), 1);
+    EXPECT_EQ(StudentRoster::noStudentToCall(), QString());
+}
+
+TEST_F(StudentRosterTest, WhyRollCallHasNoStudentNamesTheExport)
+{
+    QByteArray tooMany;
+    for (int i = 0; i <= 20000; ++i)
+        tooMany += "Family,Given,S" + QByteArray::number(i) + "\n";
+    const QByteArray longLine(100001, 'x');
+    const struct
+    {
+        const char *what;
+        const char *cms;
+        const char *name;
+        QByteArray bytes; // "folder": a folder in the export's place; "none": no export
+        const char *why;
+    } cases[] = {
+        {"no export", "General", "Roster.txt", "none",
+         "The course's roster \"Roster.txt\" is not in the course folder."},
+        {"a folder", "General", "Roster.txt", "folder",
+         "The roster \"Roster.txt\" in the course folder could not be read: it is a folder, not a file."},
+        {"an empty file", "General", "Roster.txt", "", "The roster \"Roster.txt\" lists no student."},
+        {"only a comment", "General", "Roster.txt", "!Smith,Anne,S1\r\n",
+         "The roster \"Roster.txt\" lists no student."},
+        {"headings only", "SAKAI", "sakaigradebook.csv", "\"Student ID\",\"Student Name\"\n",
+         "The roster \"sakaigradebook.csv\" lists no student."},
+        {"one line too long", "General", "Roster.txt", longLine,
+         "The roster \"Roster.txt\" gives no student: line 1 was left out as it is longer than 100,000 characters."},
+        {"two lines too long", "General", "Roster.txt", "\n" + longLine + "\n" + longLine,
+         "The roster \"Roster.txt\" gives no student: 2 lines were left out, the first (line 2) as it is longer "
+         "than 100,000 characters."},
+        {"too many students", "General", "Roster.txt", tooMany,
+         "The roster \"Roster.txt\" was not read: it lists more than 20,000 students."},
+        // Comma-separated where TABs belong: rows without an ID.
+        {"no row with an ID", "Moodle", "MoodleRoster.txt",
+         "First name,Surname,ID number,Email address\nAnne,Smith,77,a\n",
+         "No row of the roster \"MoodleRoster.txt\" gives a student ID."},
+        {"a student", "General", "Roster.txt", "Smith,Anne,S1\n" + longLine, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestEnv::renewState();
+        AppInfo::setRootFolder(dirPath());
+        QDir(path(s(c.name))).removeRecursively();
+        QFile::remove(path(s(c.name)));
+        setCMS(s(c.cms));
+        if (c.bytes == "folder")
+            QDir().mkpath(path(s(c.name)));
+        else if (c.bytes != "none")
+            writeFile(s(c.name), c.bytes);
+        EXPECT_EQ(StudentRoster::noStudentToCall(), s(c.why));
+    }
+    // What was left out of a roster that has students is said in the log.
+    EXPECT_EQ(loggedWith(path(s("Roster.txt")) + s(": line 2 was left out as it is longer than 100,000 characters")),
+              1);
 }

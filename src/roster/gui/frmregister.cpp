@@ -2,6 +2,7 @@
 
 #include "voting/votedispatcher.h"
 #include "basestation/zizozevextensions.h"
+#include "roster/studentroster.h"
 #include "session/appstate.h"
 #include "session/remotetranslation.h"
 #include "support/dialogutils.h"
@@ -135,6 +136,7 @@ frmRegister::frmRegister()
     buildControls();
     lblClear_Open();
     txtLookFor_Open();
+    showWhyNoStudent();
 }
 
 void frmRegister::buildControls()
@@ -204,6 +206,33 @@ void frmRegister::buildControls()
     QPalette lookPalette = txtLookFor->palette();
     lookPalette.setColor(QPalette::WindowText, QColor(128, 128, 128));
     txtLookFor->setPalette(lookPalette);
+
+    // Over the lanes, which stay blank while it shows.
+    lblNoStudent = new QLabel(Canvas1);
+    lblNoStudent->setObjectName(QStringLiteral("lblNoStudent"));
+    lblNoStudent->setGeometry(onBackdrop({345, 120, 375, 300}));
+    QFont noStudentFont(QStringLiteral("Trebuchet MS"));
+    noStudentFont.setPixelSize(18);
+    lblNoStudent->setFont(noStudentFont);
+    lblNoStudent->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblNoStudent->setWordWrap(true);
+    lblNoStudent->setTextFormat(Qt::PlainText);
+    QPalette noStudentPalette = lblNoStudent->palette();
+    noStudentPalette.setColor(QPalette::WindowText, QColor(68, 68, 68));
+    lblNoStudent->setPalette(noStudentPalette);
+    lblNoStudent->hide();
+}
+
+void frmRegister::showWhyNoStudent()
+{
+    // The roster is read again only once its export changed, so asking at
+    // every tick costs a look at the file while nobody is there.
+    const QString why = StudentRoster::noStudentToCall();
+    const QString text = why.isEmpty() ? QString() : QStringLiteral("No students to call\n\n") + why;
+    if (text == lblNoStudent->text())
+        return;
+    lblNoStudent->setText(text);
+    lblNoStudent->setVisible(!text.isEmpty());
 }
 
 void frmRegister::lblClear_Open()
@@ -353,6 +382,7 @@ void frmRegister::Timer1_Action()
         bringWarnToFront();
     cvsReg->update();
     ++iter;
+    showWhyNoStudent();
     if (m_rollCall.clearTimeout < Ticks::now() && !lblClear->text().isEmpty())
         lblClear->setText(QString());
 }
@@ -447,15 +477,32 @@ void frmRegister::drawLists(QPainter &g)
 
             if (text.isEmpty())
                 continue;
-            // Right-aligned against the boxes; a text too wide for the room
-            // starts at the left edge and is shortened.
-            const int room = w - kTextRight;
-            const int textWidth = int(metrics.horizontalAdvance(text));
+            const Fitted &fit = fitted(text, w - kTextRight, g);
             g.setPen(kGray);
-            if (textWidth <= room)
-                GraphicsExtensions::drawString(g, text, room - textWidth, y);
-            else
-                GraphicsExtensions::drawString(g, text, 0, y, room, true);
+            GraphicsExtensions::drawString(g, fit.shown, fit.x, y);
         }
     }
+}
+
+const frmRegister::Fitted &frmRegister::fitted(const QString &text, int room, const QPainter &g)
+{
+    // The texts on the lanes, with their remote prefixes, are a few dozen;
+    // more than this many means the earlier ones have scrolled away.
+    constexpr qsizetype kKept = 256;
+    if (room != m_fittedRoom || m_fitted.size() >= kKept) {
+        m_fitted.clear();
+        m_fittedRoom = room;
+    }
+    if (const auto it = m_fitted.constFind(text); it != m_fitted.constEnd())
+        return *it;
+    // Right-aligned against the boxes; a text too wide for the room starts
+    // at the left edge and is shortened.
+    const QFontMetrics metrics(g.font(), g.device());
+    const int width = int(metrics.horizontalAdvance(text));
+    Fitted fit;
+    if (width <= room)
+        fit = {text, room - width};
+    else
+        fit = {QFontMetricsF(g.font(), g.device()).elidedText(text, Qt::ElideRight, room), 0};
+    return *m_fitted.insert(text, fit);
 }

@@ -3,13 +3,15 @@
 // name in the middle lane and then the second letter in the bottom lane; two
 // presses of D free a bound remote. The lanes and the rules of the presses
 // are RollCall's; the window draws them, scrolls them on its timer, starts
-// and stops the base's acceptance of votes and shows what a press changed.
+// and stops the base's acceptance of votes and shows what a press changed,
+// and, while the roster gives no student to call, why (naming its file).
 // One shared window; while it is open AppState::Registering is set.
 #pragma once
 
 #include "roster/rollcall.h"
 #include "uikit/fadewindow.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -110,6 +112,18 @@ private:
     void clkClose_MouseEnter();
     void clkClose_MouseExit();
     void updateCloseBox();
+    // Says over the lanes why no student is called, while none is.
+    void showWhyNoStudent();
+
+    // A row's text as drawn: whole and right-aligned, or shortened from the
+    // left edge; kept per text, so a long name is measured and shortened
+    // once, not at every paint.
+    struct Fitted
+    {
+        QString shown;
+        int x = 0;
+    };
+    const Fitted &fitted(const QString &text, int room, const QPainter &g);
 
     bool running = false;
     // Flips at every tick; while scrolling is not fast, the ticks it turns
@@ -120,6 +134,8 @@ private:
     qint32 iter = 0;
     RollCall m_rollCall;
     std::function<bool()> m_showWarning;
+    QHash<QString, Fitted> m_fitted;
+    int m_fittedRoom = -1;
 
     // The controls, each under its object name (tests find them by it;
     // optSpeed0 to optSpeed2 the speeds).
@@ -131,4 +147,5 @@ private:
     QWidget *cvsReg = nullptr; // the lanes, a child of the backdrop, which clips them
     QList<QRadioButton *> optSpeed;
     QLabel *txtLookFor = nullptr;
+    QLabel *lblNoStudent = nullptr; // over the lanes: why nobody scrolls
 };

@@ -73,7 +73,7 @@ TEST_F(RegisterTest, TheBackdropHoldsTheLanesAndItsControlsWithinItsEdges)
     connectBase();
     frmRegister *w = openWindow();
     auto *backdrop = part<QWidget>(w, "Canvas1");
-    for (const char *name : {"cvsReg", "optSpeed0", "optSpeed1", "optSpeed2", "txtLookFor"}) {
+    for (const char *name : {"cvsReg", "optSpeed0", "optSpeed1", "optSpeed2", "txtLookFor", "lblNoStudent"}) {
         SCOPED_TRACE(name);
         auto *child = part<QWidget>(w, name);
         // A child of the backdrop is clipped at its edges, as the design's
@@ -345,6 +345,42 @@ TEST_F(RegisterTest, APressShowsWhatItChangedInTheClearLabel)
     w->processVote(4, r1);
     EXPECT_LT(part<QLabel>(w, "lblClear")->font().pixelSize(), 31);
     EXPECT_GE(part<QLabel>(w, "lblClear")->font().pixelSize(), 10);
+}
+
+TEST_F(RegisterTest, ARosterThatGivesNoStudentIsToldOverTheLanesUntilItDoes)
+{
+    // One line of 5 MB and no line end: no row a class has.
+    roster(QByteArray(5 << 20, 'x'));
+    connectBase();
+    frmRegister *w = openWindow();
+    auto *notice = part<QLabel>(w, "lblNoStudent");
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), s("No students to call\n\nThe roster \"Roster.txt\" gives no student: line 1 was left "
+                                "out as it is longer than 100,000 characters."));
+    EXPECT_TRUE(part<QWidget>(w, "cvsReg")->geometry().contains(notice->geometry()));
+    EXPECT_TRUE(shownMessages().isEmpty());
+
+    // The lanes scroll blank past many advances; the export is not read again.
+    for (int i = 0; i < 200; ++i) {
+        w->Timer1_Action();
+        paintLanes(w);
+    }
+    const QString leftOut = path(s("Roster.txt")) + s(": line 1 was left out");
+    EXPECT_EQ(LogFileUtils::RecentActions(s("\n")).split(QLatin1Char('\n')).filter(leftOut).size(), 1);
+    EXPECT_EQ(RollCall::rowField(w->rollCall().listOne.last(), 1), QString());
+
+    // The roster put right while roll call runs: the notice goes and its
+    // student enters the lanes.
+    roster("Smith,Anne,S1\n");
+    w->Timer1_Action();
+    EXPECT_FALSE(notice->isVisible());
+    // Within a roster cycle of blank rows: each paint at a whole row
+    // advances the lanes.
+    for (int i = 0; i < 50 && RollCall::rowField(w->rollCall().listOne.last(), 1).isEmpty(); ++i) {
+        w->scrollTo(0);
+        paintLanes(w);
+    }
+    EXPECT_EQ(RollCall::rowField(w->rollCall().listOne.last(), 1), s("S1"));
 }
 
 class LaneDrawingTest : public RegisterTest
