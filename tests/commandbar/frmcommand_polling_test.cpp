@@ -339,8 +339,9 @@ TEST_F(FrmCommandPollingTest, EveryReaderTakesWhetherAPollIsAnonymousFromThePoll
         Voting::SetCurrentSession(session);
         EXPECT_EQ(session->arrAnonymousPolling(0), anonymous);
         const QByteArray file = session->fileBytes();
-        EXPECT_EQ(file.contains(",0,X,0,1.500,1,X,1.500,"), anonymous);
-        EXPECT_EQ(file.contains(",0,B,0,1.500,1,B,1.500,"), !anonymous);
+        // The correct answer's point, by the settings' defaults, either way.
+        EXPECT_EQ(file.contains(",1,X,1,1.500,1,X,1.500,"), anonymous);
+        EXPECT_EQ(file.contains(",1,B,1,1.500,1,B,1.500,"), !anonymous);
         const QString announcement = WebVoting::BrowserVoting::announcementPayload(QStringLiteral("WS1"), *session);
         EXPECT_EQ(announcement.contains(QStringLiteral("AnonPoll=\"TRUE\"")), anonymous);
         // The instructor's E steps the correct answer of an open poll only.
