@@ -1004,14 +1004,16 @@ TEST_F(FrmCommandPollingTest, AClickKeptForAQuestionTheBaseRefusedIsNotTaken)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(bar));
     ASSERT_TRUE(ZizozevExtensions::ZizozevBase(true));
     ClickingSlide slide;
-    slide.click = [bar] { clickOnTheWheel(bar); };
+    slide.click = [this, bar] {
+        clickOnTheWheel(bar);
+        // From the click on, the base takes nothing: the start is refused.
+        m_sim->faults().refusedSends = 1000;
+    };
     Seam<UIDeclares::WindowBackend>::Scoped sliding(&slide);
-    // The clearing goes through; the enabling is refused.
-    m_sim->faults().sendsBeforeRefusal = 1;
-    m_sim->faults().refusedSends = 1;
     m_presenter->expectMessage();
     play();
     EXPECT_GT(slide.slides, 0);
+    m_sim->faults().refusedSends = 0;
     for (int i = 0; i < 5; ++i)
         pump();
     EXPECT_EQ(shownMessages(), QStringList{QStringLiteral("Couldn't start polling!\n\nThere was an error "
