@@ -5,6 +5,9 @@
 BusyWheel::BusyWheel(QWidget *parent)
     : QWidget(parent)
 {
+    // It turns over the play button, which looks ready meanwhile: a click on
+    // it is the button's.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     m_spin.setInterval(80);
     connect(&m_spin, &QTimer::timeout, this, [this] {
         m_step = (m_step + 1) % 8;

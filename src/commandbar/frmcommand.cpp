@@ -196,6 +196,7 @@ void frmCommand::resumeRemoteLookup()
 void frmCommand::stopVoteIntake()
 {
     m_intakeStopped = true;
+    dropKeptPresses(QStringLiteral("the program is quitting"));
     // No Retry/Quit loop on the way out: a base that is gone stays gone.
     const TdxPtr base = ZizozevExtensions::ZizozevBase(false);
     if (base && ZizozevExtensions::acceptingVotes(base))

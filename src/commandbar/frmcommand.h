@@ -299,9 +299,16 @@ private:
     // The poll the bar's current question uses (the session's current one).
     std::shared_ptr<PollData> currentPoll() const;
 
-    // The steps of TogglePolling. A press during roll call, or while the
-    // base has not answered the last start or stop, is not taken now.
+    // The steps of TogglePolling. A press during roll call is not taken; one
+    // while the base has not answered the last start or stop, or while the
+    // bar slides, is kept and taken at the first heartbeat step after it.
     bool mayToggleNow();
+    // A press kept (mayToggleNow) whose turn has come; false when none.
+    bool takeKeptPress();
+    // The presses kept were for a question that something else has ended or
+    // refused (a lost base, a base that would not start or stop it, the
+    // program's end): none of them is taken.
+    void dropKeptPresses(const QString &why);
     // What goes before the base is asked: a held-back question dropped, the
     // clock cleared, an on-the-fly question's correct answer kept.
     void prepareToggle(bool pollStart);
@@ -358,7 +365,8 @@ private:
     // The poll of the question the bar started, until the bar stops it (or
     // shows it stopped by someone else).
     std::shared_ptr<PollData> m_runningPoll;
-    // Presses of play that wait for the base's answer to a start or stop.
+    // Presses of play that wait for the base's answer to a start or stop, or
+    // for the bar's slide: one each, so each is one toggle.
     int m_pressesPending = 0;
     // The stop under way is the automatic one.
     bool m_autoStopping = false;

@@ -229,6 +229,9 @@ void frmCommand::buildInternalCommands()
     QPalette marker = lblMsg->palette();
     marker.setColor(QPalette::WindowText, QColor::fromRgb(0xC62422));
     lblMsg->setPalette(marker);
+    // The anonymous question's mark lies over the play button's end: a
+    // click there is the button's.
+    lblMsg->setAttribute(Qt::WA_TransparentForMouseEvents);
     lblMsg->hide();
 
     // Shown while calls to the browser-voting service keep failing.

@@ -151,6 +151,8 @@ void frmCommand::stopBaseThenToggle(const TdxPtr &base, bool pollStartBefore)
         if (!ok) {
             modGeneralFunctions::state().blnPollStart = pollStartBefore;
             showWheels(false);
+            dropKeptPresses(starting ? QStringLiteral("the question could not start")
+                                     : QStringLiteral("the question could not stop"));
             // What the instructor asked for is what could not be done.
             if (starting)
                 DialogUtils::FMsgBox(QStringLiteral("Couldn't start polling!\n\n") + baseError());
@@ -444,6 +446,7 @@ void frmCommand::startRefused(const std::shared_ptr<PollData> &poll)
 {
     // The bar stops it itself, below.
     m_runningPoll.reset();
+    dropKeptPresses(QStringLiteral("the question could not start"));
     DialogUtils::FMsgBox(QStringLiteral("Couldn't start polling!\n\n") + baseError());
     // The base never took the question: its poll ends here, or it would
     // stay running in the session with no stop time.
@@ -457,6 +460,7 @@ void frmCommand::showQuestionStopped()
     // Stopped and saved without the bar (the base was lost): the bar shows
     // it as the play button's stop would, without asking anything of the
     // base.
+    dropKeptPresses(QStringLiteral("the question was stopped when the base was lost"));
     modGeneralFunctions::state().blnPollStart = false;
     modGeneralFunctions::state().blnAnonymousPolling = false;
     modGeneralFunctions::state().blnGridVotesHidden = false;

@@ -41,10 +41,8 @@ bool frmCommand::Event_UIUpdate()
     // A press of play that came while the base answered a start or stop,
     // or while the bar slid to a new page (this step may run inside that
     // slide: whatever changes the mode waits for its end).
-    if (m_pressesPending > 0 && !ZizozevExtensions::changingAcceptance() && m_modeChanging == 0) {
-        --m_pressesPending;
+    if (takeKeptPress())
         TogglePolling();
-    }
 
     const TdxPtr base = ZizozevExtensions::ZizozevBase(true);
     if (base) {
@@ -88,6 +86,25 @@ bool frmCommand::Event_UIUpdate()
         emit firstQuestionAhead();
     }
     return true;
+}
+
+bool frmCommand::takeKeptPress()
+{
+    if (m_pressesPending <= 0 || ZizozevExtensions::changingAcceptance() || m_modeChanging > 0)
+        return false;
+    --m_pressesPending;
+    LogFileUtils::LogAction(QStringLiteral("Play pressed while the bar slid or the base answered: taken now"));
+    return true;
+}
+
+void frmCommand::dropKeptPresses(const QString &why)
+{
+    if (m_pressesPending <= 0)
+        return;
+    LogFileUtils::LogAction(QStringLiteral("Play pressed while the bar slid or the base answered, %1 time(s): not taken, "
+                                           "%2")
+                                .arg(std::exchange(m_pressesPending, 0))
+                                .arg(why));
 }
 
 bool frmCommand::pumpOnce()

@@ -1,12 +1,12 @@
 #include "session/lecture.h"
 
 #include "session/remotetranslation.h"
+#include "session/scoringsettings.h"
 #include "session/sessionclock.h"
 #include "session/sessionfolder.h"
 #include "session/sessionstate.h"
 #include "support/logfileutils.h"
 #include "support/dateutils.h"
-#include "support/preferences.h"
 #include "support/zizozevchecksum.h"
 
 #include <QDir>
@@ -57,8 +57,8 @@ Lecture::Lecture(const QString &id)
     : m_lectureID(id)
     , m_created(SessionClock::now())
 {
-    participationRequirement = Preferences::PrefsInt(QStringLiteral("ParticipationRequirement"), 1);
-    participationPoints = Preferences::PrefsDouble(QStringLiteral("ParticipationPoints"), 1);
+    participationRequirement = ScoringSettings::participationRequirement();
+    participationPoints = ScoringSettings::participationPoints();
     minimumCorrect = 0;
     if (!m_lectureID.isEmpty()) {
         claimedIDs().insert(m_lectureID);

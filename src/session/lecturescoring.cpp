@@ -3,7 +3,7 @@
 // call works from the polls and settings as they stand.
 #include "session/lecture.h"
 
-#include "support/preferences.h"
+#include "session/scoringsettings.h"
 #include "support/variantconv.h"
 
 #include <cmath>
@@ -24,7 +24,7 @@ QString Lecture::pointLimit() const
 {
     if (!m_pointLimit.isEmpty())
         return m_pointLimit;
-    return Preferences::PrefsText(QStringLiteral("SessionPoints"), kSum);
+    return ScoringSettings::pointLimit();
 }
 
 double Lecture::maximumPerformancePoints() const
@@ -33,7 +33,7 @@ double Lecture::maximumPerformancePoints() const
         return -1;
     if (m_maximumPerformancePoints >= 0)
         return m_maximumPerformancePoints;
-    return Preferences::PrefsDouble(QStringLiteral("PerformanceMaxPoints"), 0);
+    return ScoringSettings::maximumPoints();
 }
 
 void Lecture::setMaximumPerformancePoints(double value)

@@ -1,10 +1,10 @@
 #include "session/polldata.h"
 
+#include "session/scoringsettings.h"
 #include "session/sessionclock.h"
 #include "support/systembeep.h"
 #include "support/logfileutils.h"
 #include "support/morestringstuff.h"
-#include "support/preferences.h"
 #include "support/ticks.h"
 
 #include <algorithm>
@@ -14,15 +14,7 @@ namespace {
 
 constexpr qint32 kAnonymous = 7; // "X": stored and scored, never counted
 
-double anyChoicePoints()
-{
-    return Preferences::PrefsDouble(QStringLiteral("PerformanceAnyChoice"), 0);
-}
-
-double correctChoicePoints()
-{
-    return Preferences::PrefsDouble(QStringLiteral("PerformanceCorrectChoice"), 0);
-}
+using ScoringSettings::anyChoicePoints;
 
 bool countable(qint32 answer)
 {
@@ -79,7 +71,7 @@ PollData::PollData(const QString &name, const QString &correctLabel, std::shared
 
 PollData::ChoicePoints PollData::ChoicePoints::current()
 {
-    return ChoicePoints{anyChoicePoints(), correctChoicePoints()};
+    return ChoicePoints{anyChoicePoints(), ScoringSettings::correctChoicePoints()};
 }
 
 void PollData::reserve(qsizetype records)

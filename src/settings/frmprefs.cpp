@@ -1,6 +1,7 @@
 #include "settings/frmprefs.h"
 
 #include "session/currentsession.h"
+#include "session/scoringsettings.h"
 #include "session/sessionfolder.h"
 #include "settings/prefsbindings.h"
 #include "support/appinfo.h"
@@ -679,10 +680,10 @@ void frmPrefs::HandleButtonAction(int action)
     hide();
     if (action == SetForCourse || action == SetForSession) {
         if (const auto session = Voting::CurrentSession(false)) {
-            session->participationRequirement = Preferences::PrefsInt(QStringLiteral("ParticipationRequirement"), 1);
-            // The running session scores whole participation points; a
-            // session made later reads the setting, fraction and all.
-            session->participationPoints = Preferences::PrefsInt(QStringLiteral("ParticipationPoints"), 1);
+            // As a session made now would read them: the points the window
+            // showed, fraction and all.
+            session->participationRequirement = ScoringSettings::participationRequirement();
+            session->participationPoints = ScoringSettings::participationPoints();
         }
         modGeneralFunctions::webState().strCurrentCourseName = Preferences::PrefsText(QStringLiteral("CourseName"), QString());
     }

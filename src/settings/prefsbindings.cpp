@@ -1,5 +1,6 @@
 #include "settings/prefsbindings.h"
 
+#include "session/scoringsettings.h"
 #include "support/variantconv.h"
 
 #include <QHash>
@@ -199,6 +200,8 @@ const Field *fieldOf(const QString &key)
 
 const QList<Radio> &radios()
 {
+    constexpr ScoringSettings::Setting requirement = ScoringSettings::kParticipationRequirement;
+    constexpr ScoringSettings::Setting limit = ScoringSettings::kPointLimit;
     static const QList<Radio> table = {
         // General
         {10, "CommandBarSize", "", "Small", "Small", true},
@@ -231,13 +234,14 @@ const QList<Radio> &radios()
         {17, "ChartType", "2", "1", "Histogram", true},
         {18, "ChartType", "0", "1", "Pie chart", true},
         // Scoring
-        {32, "ParticipationRequirement", "3", "1", "Students must respond to 100% of the questions", true},
-        {21, "ParticipationRequirement", "0", "1", "Students must respond to all but one question", true},
-        {22, "ParticipationRequirement", "1", "1", "Students must respond to at least 75% of the questions", true},
-        {23, "ParticipationRequirement", "2", "1", "Students must respond to at least 50% of the questions", true},
-        {33, "ParticipationRequirement", "4", "1", "Students must respond to at least one question", true},
-        {24, "SessionPoints", "Sum", "Sum", "No limit to the total performance points earned in a session", true},
-        {25, "SessionPoints", "Max", "Sum", "Limit total performance points in a session to maximum of:", true},
+        // (the defaults the scoring uses)
+        {32, requirement.key, "3", requirement.fallback, "Students must respond to 100% of the questions", true},
+        {21, requirement.key, "0", requirement.fallback, "Students must respond to all but one question", true},
+        {22, requirement.key, "1", requirement.fallback, "Students must respond to at least 75% of the questions", true},
+        {23, requirement.key, "2", requirement.fallback, "Students must respond to at least 50% of the questions", true},
+        {33, requirement.key, "4", requirement.fallback, "Students must respond to at least one question", true},
+        {24, limit.key, "Sum", limit.fallback, "No limit to the total performance points earned in a session", true},
+        {25, limit.key, "Max", limit.fallback, "Limit total performance points in a session to maximum of:", true},
         // Registration and export
         {35, "CLASSREGISTRATION", "2", "2", "Last Name, First Initial, Student ID", true},
         {36, "CLASSREGISTRATION", "0", "2", "Last name, First Name", true},
@@ -262,10 +266,11 @@ const QList<Field> &fields()
         {7, "CourseName", "", FieldRule::AnyText},
         {8, "InstructorRemote", "", FieldRule::RemoteId},
         {1, "Timer", "00:30", FieldRule::Timer},
-        {2, "ParticipationPoints", "1", FieldRule::Points},
-        {3, "PerformanceAnyChoice", "0", FieldRule::Points},
-        {4, "PerformanceCorrectChoice", "1", FieldRule::Points},
-        {5, "PerformanceMaxPoints", "", FieldRule::Points},
+        // The scoring's keys, shown with the defaults it scores with.
+        {2, ScoringSettings::kParticipationPoints.key, ScoringSettings::kParticipationPoints.fallback, FieldRule::Points},
+        {3, ScoringSettings::kAnyChoice.key, ScoringSettings::kAnyChoice.fallback, FieldRule::Points},
+        {4, ScoringSettings::kCorrectChoice.key, ScoringSettings::kCorrectChoice.fallback, FieldRule::Points},
+        {5, ScoringSettings::kMaximumPoints.key, ScoringSettings::kMaximumPoints.fallback, FieldRule::Points},
         {9, "WebCode", "", FieldRule::AnyText},
     };
     return table;

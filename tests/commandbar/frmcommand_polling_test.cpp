@@ -20,6 +20,7 @@
 #include "voting/chartpictures.h"
 #include "support/afterstep.h"
 #include "support/gui/uideclares.h"
+#include "support/logfileutils.h"
 #include "support/preferences.h"
 #include "support/zizozevchecksum.h"
 #include "webvoting/browservoting.h"
@@ -35,6 +36,8 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -55,6 +58,36 @@ struct SlideRunningPostedWork : UIDeclares::WindowBackend
     int slides = 0;
     bool sliding = false;
 };
+
+// The slide of a real window system, during whose first move the
+// instructor clicks.
+struct ClickingSlide : UIDeclares::WindowBackend
+{
+    void transition(QWidget *, const QRect &) override
+    {
+        if (slides++ == 0 && click)
+            click();
+    }
+    std::function<void()> click;
+    int slides = 0;
+};
+
+// A click where the busy wheel turns over the play button, sent to the
+// bar's window as the window system sends it: to whatever lies there.
+void clickOnTheWheel(frmCommand *bar)
+{
+    auto *wheel = part<BusyWheel>(bar, "ProgressWheel1");
+    ASSERT_TRUE(wheel->isVisible()) << "the wheel turns over the button";
+    const QPoint at = wheel->mapTo(bar, wheel->rect().center());
+    ASSERT_TRUE(part<ClickCanvas>(bar, "clkPlay0")->geometry().contains(
+        part<ClickCanvas>(bar, "clkPlay0")->parentWidget()->mapFrom(bar, at)));
+    QTest::mouseClick(bar->windowHandle(), Qt::LeftButton, {}, at);
+}
+
+qsizetype logged(const QString &line)
+{
+    return LogFileUtils::RecentActions(QStringLiteral("\n")).count(line);
+}
 
 frmWarnBasecode *openWarning()
 {
@@ -339,8 +372,9 @@ TEST_F(FrmCommandPollingTest, EveryReaderTakesWhetherAPollIsAnonymousFromThePoll
         Voting::SetCurrentSession(session);
         EXPECT_EQ(session->arrAnonymousPolling(0), anonymous);
         const QByteArray file = session->fileBytes();
-        EXPECT_EQ(file.contains(",0,X,0,1.500,1,X,1.500,"), anonymous);
-        EXPECT_EQ(file.contains(",0,B,0,1.500,1,B,1.500,"), !anonymous);
+        // The correct answer's point, by the settings' defaults, either way.
+        EXPECT_EQ(file.contains(",1,X,1,1.500,1,X,1.500,"), anonymous);
+        EXPECT_EQ(file.contains(",1,B,1,1.500,1,B,1.500,"), !anonymous);
         const QString announcement = WebVoting::BrowserVoting::announcementPayload(QStringLiteral("WS1"), *session);
         EXPECT_EQ(announcement.contains(QStringLiteral("AnonPoll=\"TRUE\"")), anonymous);
         // The instructor's E steps the correct answer of an open poll only.
@@ -882,6 +916,114 @@ TEST_F(FrmCommandPollingTest, PlayNeverWaitsForTheBase)
     AppState::state().AssigningRemote = false;
     ASSERT_TRUE(link.waitIdle(30000));
     link.reset();
+}
+
+// The busy wheel turns over the play button from a press until the base has
+// answered, while the button already shows the stop it offers next. Clicks
+// on the button there, while the bar unfolds or the base answers the start,
+// are the instructor's presses: each kept and taken once the bar and the
+// base are done, as the remote's press is, and logged.
+TEST_F(FrmCommandPollingTest, ClicksOnPlayWhileTheBarUnfoldsAreEachTakenAfterIt)
+{
+    GatedLinkThread threaded(m_sim->deviceManager());
+    Gate &gate = threaded.gate;
+    BaseStation::Link &link = threaded.link;
+    frmCommand *bar = openBar();
+    bar->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(bar));
+    ASSERT_NE(ZizozevExtensions::ZizozevBase(true), nullptr);
+    ASSERT_TRUE(link.waitIdle(30000));
+    ClickingSlide slide;
+    slide.click = [bar] { clickOnTheWheel(bar); };
+    Seam<UIDeclares::WindowBackend>::Scoped sliding(&slide);
+    const QString taken = QStringLiteral("Play pressed while the bar slid or the base answered: taken now");
+
+    gate.shut();
+    play();
+    ASSERT_TRUE(gate.holding()) << "the start is under way on the link's thread";
+    EXPECT_GT(slide.slides, 0);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
+    clickOnTheWheel(bar);
+    EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 1);
+    EXPECT_TRUE(currentPoll()->running()) << "nothing is taken before the base has answered";
+    EXPECT_EQ(logged(taken), 0);
+
+    // Two clicks: the question stops, and the next starts, no more.
+    gate.open();
+    const auto session = Voting::CurrentSession(true);
+    ASSERT_TRUE(waitFor([&] {
+        return session->pollCount() == 2 && bar->currentMode() == frmCommand::Mode::Running
+               && !ZizozevExtensions::changingAcceptance() && logged(taken) == 2;
+    }));
+    for (int i = 0; i < 5; ++i)
+        pump();
+    EXPECT_EQ(session->pollCount(), 2);
+    EXPECT_FALSE(session->poll(0)->running());
+    EXPECT_TRUE(session->poll(1)->running());
+    EXPECT_TRUE(m_sim->acceptingVotes());
+    EXPECT_EQ(logged(taken), 2);
+    EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("PollStart"), QStringLiteral("PollEnd"),
+                                         QStringLiteral("PollStart")}));
+    ASSERT_TRUE(link.waitIdle(30000));
+    link.reset();
+}
+
+// The anonymous question's mark lies over the play button's end: a click
+// there, which the button looks ready for, starts and stops the question.
+TEST_F(FrmCommandPollingTest, AClickOnTheAnonymousMarkIsThePlayButtons)
+{
+    frmCommand *bar = openBar();
+    bar->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(bar));
+    bar->cmmFuncAction(QStringLiteral("Anonymous"));
+    auto *mark = part<QLabel>(bar, "lblMsg");
+    ASSERT_TRUE(mark->isVisible());
+    ClickCanvas *button = part<ClickCanvas>(bar, "clkPlay0");
+    const QRect buttonInBar(button->mapTo(bar, QPoint(0, 0)), button->size());
+    const QRect markInBar(mark->mapTo(bar, QPoint(0, 0)), mark->size());
+    const QRect both = buttonInBar.intersected(markInBar);
+    ASSERT_FALSE(both.isEmpty());
+    QTest::mouseClick(bar->windowHandle(), Qt::LeftButton, {}, both.center());
+    TestEnv::finishStep();
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Running);
+    ASSERT_NE(currentPoll(), nullptr);
+    EXPECT_TRUE(currentPoll()->AnonymousPolling);
+    QTest::mouseClick(bar->windowHandle(), Qt::LeftButton, {}, both.center());
+    TestEnv::finishStep();
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
+    EXPECT_FALSE(currentPoll()->running());
+}
+
+// A click kept while the bar unfolds was for the question being opened:
+// when the base refuses that question's start, the bar stops it and the
+// click starts no other.
+TEST_F(FrmCommandPollingTest, AClickKeptForAQuestionTheBaseRefusedIsNotTaken)
+{
+    frmCommand *bar = openBar();
+    bar->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(bar));
+    ASSERT_TRUE(ZizozevExtensions::ZizozevBase(true));
+    ClickingSlide slide;
+    slide.click = [this, bar] {
+        clickOnTheWheel(bar);
+        // From the click on, the base takes nothing: the start is refused.
+        m_sim->faults().refusedSends = 1000;
+    };
+    Seam<UIDeclares::WindowBackend>::Scoped sliding(&slide);
+    m_presenter->expectMessage();
+    play();
+    EXPECT_GT(slide.slides, 0);
+    m_sim->faults().refusedSends = 0;
+    for (int i = 0; i < 5; ++i)
+        pump();
+    EXPECT_EQ(shownMessages(), QStringList{QStringLiteral("Couldn't start polling!\n\nThere was an error "
+                                                          "comunicating with the Tallix base.")});
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
+    EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 1);
+    EXPECT_FALSE(currentPoll()->running());
+    EXPECT_EQ(logged(QStringLiteral("Play pressed while the bar slid or the base answered, 1 time(s): not taken, the "
+                                    "question could not start")),
+              1);
 }
 
 // The bar's slide runs an event loop in which heartbeat steps come: a step

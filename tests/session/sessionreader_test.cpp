@@ -142,7 +142,10 @@ TEST_F(SessionReaderTest, PollsTimesCorrectAnswersAndPoints)
     EXPECT_EQ(p->StartDate, QDateTime(QDate(2026, 12, 10), QTime(13, 5, 9)));
     EXPECT_EQ(p->StopDate, QDateTime(QDate(2026, 12, 10), QTime(13, 6, 10)));
     // The stored points stand, not those the correct answer would give.
-    EXPECT_EQ(p->Points, (std::array<double, 7>{0, 1, 2, 3, 4, 5, 0}));
+    // (No answer's slot keeps what the poll, made before its correct answer
+    // was read, gave it: the any-choice and correct-choice points by the
+    // settings, 0 and 1.)
+    EXPECT_EQ(p->Points, (std::array<double, 7>{1, 1, 2, 3, 4, 5, 0}));
     EXPECT_EQ(s->QuestionIDX, 2);
 }
 

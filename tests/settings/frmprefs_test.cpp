@@ -2,6 +2,7 @@
 // controls do to the shared settings table, the settings file, the current
 // session and the opener.
 #include "session/currentsession.h"
+#include "session/lecture.h"
 #include "session/polldata.h"
 #include "settings/prefsbindings.h"
 #include "settings/frmprefs.h"
@@ -338,6 +339,51 @@ TEST_F(FrmPrefsTest, AKeyTheTableLacksIsCommittedAsTheWindowShowsIt)
     EXPECT_EQ(PrefsHelpers::countDownTime(), -1);
 }
 
+// Before any commit, a course whose settings file never held the Scoring
+// page's keys scores with what the page shows: one point for a correct
+// response, one participation point for answering at least 75 % of the
+// questions, no limit.
+TEST_F(FrmPrefsTest, ScoringKeysNeverSetScoreAsTheScoringPageShowsThem)
+{
+    TestEnv::resetSettings();
+    open();
+    const auto field = [this](int index) { return VariantConv::toDouble(edit(index)->text()); };
+    const auto chosen = [this](const char *key) {
+        for (const PrefsBindings::Radio &r : PrefsBindings::radiosOf(s(key))) {
+            if (radio(r.index)->isChecked())
+                return PrefsBindings::radioValue(r);
+        }
+        return QString();
+    };
+    const double participation = field(2);
+    const double any = field(3);
+    const double correct = field(4);
+    const double maximum = field(5);
+    const QString requirement = chosen("ParticipationRequirement");
+    const QString limit = chosen("SessionPoints");
+    EXPECT_EQ(edit(4)->text(), s("1"));
+    m_window->HandleButtonAction(frmPrefs::Cancel);
+    EXPECT_TRUE(gone());
+    for (const char *key : {"ParticipationPoints", "ParticipationRequirement", "PerformanceAnyChoice",
+                            "PerformanceCorrectChoice", "SessionPoints", "PerformanceMaxPoints"})
+        ASSERT_FALSE(Preferences::PrefsDictionary().hasKey(s(key))) << key;
+
+    const QString student = s("#4453AABD");
+    Lecture session{QString()};
+    const auto poll = session.newPoll(s("Q1"), s("B"));
+    session.recordVote(2, student, 1.0, -1);
+    EXPECT_EQ(poll->score(student), any + correct);
+    EXPECT_EQ(poll->scoreForVote(3), any);
+    EXPECT_EQ(poll->scoreForVote(7), any);
+    EXPECT_EQ(poll->maximumPoints(), 1.0);
+    EXPECT_EQ(session.participationPoints, participation);
+    EXPECT_EQ(session.participationRequirement, requirement.toInt());
+    EXPECT_EQ(session.pointLimit(), limit);
+    EXPECT_EQ(session.score(student), any + correct + participation);
+    set("SessionPoints", s("Max"));
+    EXPECT_EQ(session.maximumPerformancePoints(), maximum);
+}
+
 // An entry of the settings file whose value does not fit its declared type
 // reads as absent, and the window shows the key's default. A commit keeps
 // such an entry as the file holds it while its control is left alone, as it
@@ -536,9 +582,9 @@ TEST_F(FrmPrefsTest, SetForThisSessionKeepsTheChangesUnsavedAndGivesTheSessionIt
     radio(23)->click();
     m_window->HandleButtonAction(frmPrefs::SetForSession);
     EXPECT_TRUE(gone());
-    // The running session takes a whole number; a session made later reads
-    // the setting with its fraction.
-    EXPECT_DOUBLE_EQ(session->participationPoints, 2.0);
+    // The running session takes the points as shown, as a session made
+    // later reads them: fraction and all.
+    EXPECT_DOUBLE_EQ(session->participationPoints, 2.5);
     EXPECT_DOUBLE_EQ(Lecture(QString()).participationPoints, 2.5);
     EXPECT_EQ(session->participationRequirement, 2);
     EXPECT_EQ(modGeneralFunctions::webState().strCurrentCourseName, s("Statistics"));
