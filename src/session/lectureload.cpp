@@ -614,7 +614,7 @@ void Lecture::setAside(const QString &path, const QString &why, const std::optio
     if (restored) {
         // The data file is made whole again at once, so the session is
         // listed and resumed as before even if it is never saved.
-        AtomicWrite::writeFile(path, *restored);
+        AtomicWrite::writePrivateFile(path, *restored);
         tell(QStringLiteral("The session file %1 could not be read: %2. %3 The session was restored from its backup %4.")
                  .arg(name, why, kept, raw));
         return;

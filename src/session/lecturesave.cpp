@@ -623,7 +623,10 @@ bool Lecture::save(const QString &oldRemote, const QString &newRemote)
     qint64 written = 0;
     bool saved = false;
     {
-        AtomicWrite::Writer file(path);
+        // A session's votes and scores are its students' records: the file
+        // and its backup are readable by the instructor alone, whatever the
+        // umask, as every file Tallix keeps for it elsewhere is.
+        AtomicWrite::Writer file(path, AtomicWrite::Permissions::OwnerOnly);
         FileWriter(*this, oldRemote, newRemote, &file).write();
         written = file.size();
         saved = file.commit(&error);
@@ -688,7 +691,7 @@ bool Lecture::save(const QString &oldRemote, const QString &newRemote)
         LogFileUtils::LogError(QStringLiteral("Backup %1 kept: it holds %2 rows, the session saved %3")
                                    .arg(raw, backup.told())
                                    .arg(m_participants.size()));
-    else if (!AtomicWrite::copyFile(path, raw, &error))
+    else if (!AtomicWrite::copyFile(path, raw, &error, AtomicWrite::Permissions::OwnerOnly))
         LogFileUtils::LogError(QStringLiteral("Backup %1 failed: %2").arg(raw, error));
     Seam<TotalsPoster>::get().postTotals();
     return true;
@@ -696,5 +699,5 @@ bool Lecture::save(const QString &oldRemote, const QString &newRemote)
 
 bool Lecture::backup() const
 {
-    return AtomicWrite::copyFile(dataFile(), backupFile(lectureID()));
+    return AtomicWrite::copyFile(dataFile(), backupFile(lectureID()), nullptr, AtomicWrite::Permissions::OwnerOnly);
 }

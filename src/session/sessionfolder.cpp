@@ -326,7 +326,7 @@ int claim(const QString &name)
         return EACCES;
     QDir().mkpath(path());
     const int fd = ::open(QFile::encodeName(filePath(name)).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0666);
+                          0600);
     if (fd < 0)
         return errno;
     ::close(fd);

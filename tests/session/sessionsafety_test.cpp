@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -586,4 +587,34 @@ TEST_F(SessionSafetyTest, ASecondProgramOnACourseFolderIsToldItIsInUse)
                 + QSysInfo::machineHostName().toUtf8() + "\n");
     stale.close();
     EXPECT_FALSE(CourseLock(dirPath()).inUse());
+}
+
+// A session's votes and scores are its students' records: its file and
+// backup are the instructor's alone from their first byte, whatever the
+// umask, also when an older run left them open to others.
+TEST_F(SessionSafetyTest, TheSessionsFilesAreTheInstructorsAloneWhateverTheUmask)
+{
+    const UmaskFor anyoneMay(0);
+    const auto mode = [this](const QString &name) {
+        struct stat st;
+        return ::lstat(QFile::encodeName(sessionPath(name)).constData(), &st) == 0 ? st.st_mode & 07777 : 07777;
+    };
+    // A new session's ID, claimed on disk before its first save.
+    const QString claimed = QStringLiteral("L2603141006.csv");
+    QDir().mkpath(sessionPath(QString()));
+    ASSERT_EQ(SessionFolder::claim(claimed), 0);
+    EXPECT_EQ(mode(claimed), 0600u);
+
+    Lecture s(kID);
+    s.newPoll(QStringLiteral("Q"), QStringLiteral("B"));
+    s.recordVote(2, kR1, 1.5, -1);
+    ASSERT_TRUE(s.save());
+    EXPECT_EQ(mode(kFile), 0600u);
+    EXPECT_EQ(mode(kRaw), 0600u);
+
+    for (const QString &name : {kFile, kRaw})
+        ASSERT_EQ(::chmod(QFile::encodeName(sessionPath(name)).constData(), 0644), 0);
+    ASSERT_TRUE(s.save());
+    EXPECT_EQ(mode(kFile), 0600u);
+    EXPECT_EQ(mode(kRaw), 0600u);
 }
