@@ -43,9 +43,11 @@ protected:
         Preferences::PrefsSetValue(QStringLiteral("EnableWebVoting"), QStringLiteral("TRUE"));
         m_voting = Wiring::browserVoting();
         ASSERT_NE(m_voting, nullptr);
-        // The tests wait for what a step brings, never for its delays.
+        // The tests wait for what a step brings, never for its delays; no
+        // call the stand-in answers meets its time-out, however slowly a
+        // loaded machine lets it answer.
         m_voting->setRetryDelay(100);
-        m_voting->client().setTimeout(2000);
+        m_voting->client().setTimeout(600000);
     }
 
     // The welcome window's Start: the web session is asked for and the bar

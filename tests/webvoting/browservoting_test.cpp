@@ -324,7 +324,10 @@ protected:
         standIn.writeConfig(dirPath(), QString(),
                             QStringLiteral("<InstDetails UserName=\"YWRhQGV4YW1wbGUuZWR1\" Pwd=\"cHc=\" AutoSave=\"True\"/>"));
         Preferences::PrefsSetValue(QStringLiteral("EnableWebVoting"), QStringLiteral("TRUE"));
-        client.setTimeout(2000);
+        // No call the stand-in answers meets its time-out, however slowly
+        // a loaded machine lets it answer; a test about a call that never
+        // returns gives that call a short one (timingOut).
+        client.setTimeout(kLongTimeout);
         // A step the service did not answer is asked again soon; the tests
         // wait for what it brings, never for the delay. An announcement
         // passes another question's call under way only where a test says
@@ -334,6 +337,16 @@ protected:
         steps = std::make_unique<SaveSteps>(voting);
         stopRegistered = std::make_unique<Seam<StopPollingHandler>::Scoped>(steps.get());
         totalsRegistered = std::make_unique<Seam<TotalsPoster>::Scoped>(steps.get());
+    }
+
+    // The calls that `start` makes end after a short time-out; the calls
+    // after it keep the long one.
+    template <class Start>
+    void timingOut(Start start)
+    {
+        client.setTimeout(kShortTimeout);
+        start();
+        client.setTimeout(kLongTimeout);
     }
 
     void openWebSession()
@@ -372,6 +385,9 @@ protected:
     bool handled(const QString &call) { return handledInOrder().contains(call); }
     // Every step done (or given up) and no call under way.
     bool settled() { return voting.stepsWaiting() == 0 && client.callsInFlight() == 0; }
+
+    static constexpr int kLongTimeout = 600000;
+    static constexpr int kShortTimeout = 1500;
 
     StandIn standIn;
     WebVoting::Client client;
@@ -489,11 +505,16 @@ TEST_F(BrowserVotingTest, EveryFaultLeavesTheSessionFileWritten)
         const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q%1").arg(++question));
         browserVote(QStringLiteral("ann"), QStringLiteral("B"));
         standIn.setMode(QString::fromLatin1(mode));
+        // While the service answers no call, each ends at a short time-out.
+        const bool hangs = qstrcmp(mode, "hang") == 0;
+        if (hangs)
+            client.setTimeout(kShortTimeout);
         voting.tick();
         session->recordVote(1, QStringLiteral("remote1"), -1, -1);
         ASSERT_TRUE(session->save());
         // Every step ends, asked again a few times at most.
         EXPECT_TRUE(waitFor([&] { return settled(); }, 120000));
+        client.setTimeout(kLongTimeout);
         EXPECT_FALSE(voting.isThreadRunning());
         QFile file(session->dataFile());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -513,7 +534,7 @@ TEST_F(BrowserVotingTest, AFetchThatNeverAnswersDoesNotStopFetching)
     openWebSession();
     startQuestion(QStringLiteral("Q1"));
     standIn.setMode(QStringLiteral("hang"), QStringLiteral("FetchVotesMAC"));
-    voting.tick();
+    timingOut([&] { voting.tick(); });
     EXPECT_TRUE(voting.isThreadRunning());
     // The stand-in holds the call.
     ASSERT_TRUE(waitFor([&] { return calls(QStringLiteral("FetchVotesMAC")) == 1; }));
@@ -629,7 +650,6 @@ TEST_F(BrowserVotingTest, ASlowServiceHoldsNothingUp)
 {
     openWebSession();
     standIn.setMode(QStringLiteral("delay"), QString(), 0, 3000);
-    client.setTimeout(10000);
     const std::shared_ptr<Lecture> session = Voting::CurrentSession(true);
     session->newPoll(QStringLiteral("Q1"), QStringLiteral("A"));
     // Each step returns with its call still under way.
@@ -780,7 +800,7 @@ TEST_F(BrowserVotingTest, AQuestionsCallsReachTheServiceInTheirOrder)
     browserVote(QStringLiteral("ann"), QStringLiteral("B"));
     // A fetch under way when the question stops.
     standIn.setMode(QStringLiteral("hang"), QStringLiteral("FetchVotesMAC"), 1);
-    voting.tick();
+    timingOut([&] { voting.tick(); });
     ASSERT_TRUE(waitFor([&] { return calls(QStringLiteral("FetchVotesMAC")) == 1; }));
     ASSERT_TRUE(session->save());
     // The next question starts at once.
@@ -877,7 +897,9 @@ TEST_F(BrowserVotingTest, AQuestionWhoseEndIsAnsweredLateKeepsItsLastVotes)
     // A late vote that no tick fetches.
     browserVote(QStringLiteral("bob"), QStringLiteral("C"));
     standIn.setMode(QStringLiteral("late"), QStringLiteral("EndPollingMAC"), 1);
-    ASSERT_TRUE(session->save());
+    bool saved = false;
+    timingOut([&] { saved = session->save(); });
+    ASSERT_TRUE(saved);
     session->newPoll(QStringLiteral("Q2"), QStringLiteral("A"));
     voting.announceQuestion();
     ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 2")) && settled(); }));
@@ -1033,7 +1055,9 @@ TEST_F(BrowserVotingTest, AnotherCallAnsweredEndsOnlyTheWaitOfAStepThatReachedNo
         openWebSession();
         const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
         standIn.setMode(QString::fromLatin1(row.mode), QStringLiteral("EndPollingMAC"), 1);
-        ASSERT_TRUE(session->save());
+        bool saved = false;
+        timingOut([&] { saved = session->save(); });
+        ASSERT_TRUE(saved);
         ASSERT_TRUE(waitFor([&] { return voting.retryPending(); }));
         session->newPoll(QStringLiteral("Q2"), QStringLiteral("A"));
         voting.announceQuestion();
@@ -1135,11 +1159,13 @@ TEST_F(BrowserVotingTest, AQuestionStartedWhileTheSessionOpensIsAnnouncedOnceItI
 // along: nothing of that session is sent.
 TEST_F(BrowserVotingTest, AStartThatFailsSendsNothingThatWaitedForIt)
 {
-    standIn.setMode(QStringLiteral("hold"), QStringLiteral("StartSessionMAC"), 1);
+    standIn.setMode(QStringLiteral("hang"), QStringLiteral("StartSessionMAC"), 1);
     DialogUtils::ScriptedPresenter presenter;
     presenter.expectMessage();
-    ASSERT_TRUE(voting.startSession(QStringLiteral("<Session/>")));
-    ASSERT_TRUE(waitFor([&] { return calls(QStringLiteral("StartSessionMAC")) == 1; }));
+    bool started = false;
+    timingOut([&] { started = voting.startSession(QStringLiteral("<Session/>")); });
+    ASSERT_TRUE(started);
+    // Asked for before the event loop runs: the start cannot have ended.
     const std::shared_ptr<Lecture> session = Voting::CurrentSession(true);
     session->newPoll(QStringLiteral("Q1"), QStringLiteral("B"));
     voting.announceQuestion();

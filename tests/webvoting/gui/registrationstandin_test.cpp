@@ -204,9 +204,9 @@ TEST_F(RegistrationStandInTest, FaultsOfTheServiceAreToldAndTheWindowStaysUsable
         m_standIn.setMode(QStringLiteral("normal"));
         m_standIn.setMode(QString::fromLatin1(c.mode), QStringLiteral("RegisterInstructorMAC"));
         // A hang ends at the call's time-out, made short here; the other
-        // calls keep the program's.
+        // calls get one far longer than a loaded machine needs.
         ASSERT_TRUE(client());
-        client()->setTimeout(qstrcmp(c.mode, "hang") == 0 ? 1500 : 10000);
+        client()->setTimeout(qstrcmp(c.mode, "hang") == 0 ? 1500 : 600000);
         m_presenter.expectMessage();
         click("cmdSyncData");
         settle();
