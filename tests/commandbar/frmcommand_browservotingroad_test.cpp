@@ -232,6 +232,37 @@ TEST_F(BrowserVotingRoadTest, AQuitInTheRetryGapSendsWhatIsLeft)
     EXPECT_NE(stored.poll(0)->participant(QStringLiteral("ann")), nullptr);
 }
 
+// The program's end while the service keeps refusing a question's end:
+// the end goes once more and is refused again, the question's last votes,
+// its totals and the web session's end still go, and what the service did
+// not take is said in the action log and on the standard error.
+TEST_F(BrowserVotingRoadTest, AQuitTellsWhatTheServiceDidNotTake)
+{
+    LogFileUtils::resetForTesting();
+    m_voting->setRetryDelay(3600000);
+    startClass();
+    ASSERT_TRUE(waitFor([&] { return m_voting->active(); }));
+    play();
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 1")) && settled(); }));
+    m_standIn.vote(QStringLiteral("ann"), QStringLiteral("B"));
+    m_standIn.setMode(QStringLiteral("http500"), QStringLiteral("EndPollingMAC"));
+    play();
+    ASSERT_TRUE(waitFor([&] { return m_voting->retryPending(); }));
+
+    testing::internal::CaptureStderr();
+    endProgram();
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(m_standIn.calls(QStringLiteral("EndPollingMAC")), 2);
+    EXPECT_EQ(m_standIn.handledStepsInOrder(),
+              (QStringList{QStringLiteral("StartSessionMAC"), QStringLiteral("StartPollingMAC 1"),
+                           QStringLiteral("PostTotalMAC 1"), QStringLiteral("EndSessionMAC")}));
+    const QString told = QStringLiteral("Browser voting: not taken by the web service as Tallix ends: the end of "
+                                        "question 1 (the service answered HTTP 500 Internal Server Error)");
+    EXPECT_TRUE(LogFileUtils::RecentActions(QStringLiteral("\n")).contains(told))
+        << LogFileUtils::RecentActions(QStringLiteral("\n")).toStdString();
+    EXPECT_NE(stderrText.find("Tallix: " + told.toStdString()), std::string::npos) << stderrText;
+}
+
 // A question the frequency-code warning holds back is put to the browsers
 // when it starts, as to the remotes: nothing of it reaches the service, and
 // no browser vote reaches it, while the warning is up, whether the warning

@@ -366,6 +366,15 @@ protected:
         return session;
     }
 
+    // The next question, announced while a call the service never answers
+    // is under way.
+    void announceBesideTheHangingCall(Lecture &session, const QString &name)
+    {
+        session.newPoll(name, QStringLiteral("A"));
+        voting.announceQuestion();
+        EXPECT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC %1").arg(session.pollCount())); }));
+    }
+
     void browserVote(const QString &student, const QString &vote, int idx = 0) { standIn.vote(student, vote, idx); }
 
     // One tick whose fetch has ended; the votes the tick before it fetched.
@@ -1029,6 +1038,99 @@ TEST_F(BrowserVotingTest, TheSessionsEndComesLast)
               (QStringList{QStringLiteral("StartSessionMAC"), QStringLiteral("StartPollingMAC 1"),
                            QStringLiteral("EndPollingMAC 1"), QStringLiteral("PostTotalMAC 1"),
                            QStringLiteral("EndSessionMAC")}));
+}
+
+// One question's call that the service never answers (its end, or its last
+// fetch) holds up that question's later steps only: the next question is
+// announced, and its end, last votes and totals go while the call still
+// hangs. Once it ends, its own question's steps follow in their order.
+TEST_F(BrowserVotingTest, ACallThatNeverReturnsHoldsUpOnlyItsOwnQuestion)
+{
+    voting.setOvertakeDelay(300);
+    for (const char *method : {"EndPollingMAC", "FetchVotesMAC"}) {
+        SCOPED_TRACE(method);
+        standIn.setMode(QStringLiteral("normal"));
+        standIn.control(QStringLiteral("reset"));
+        Voting::SetCurrentSession(std::make_shared<Lecture>(QString()));
+        openWebSession();
+        const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+        browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+        // The first such call, question 1's, is never answered.
+        standIn.setMode(QStringLiteral("hang"), QString::fromLatin1(method), 1);
+        ASSERT_TRUE(session->save());
+        ASSERT_TRUE(waitFor([&] { return calls(QString::fromLatin1(method)) == 1; }));
+
+        announceBesideTheHangingCall(*session, QStringLiteral("Q2"));
+        browserVote(QStringLiteral("bob"), QStringLiteral("C"));
+        ASSERT_TRUE(session->save());
+        ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("PostTotalMAC 2")); }));
+        EXPECT_TRUE(handled(QStringLiteral("EndPollingMAC 2")));
+        EXPECT_NE(session->poll(1)->participant(QStringLiteral("bob")), nullptr);
+        EXPECT_FALSE(handled(QStringLiteral("PostTotalMAC 1")));
+        EXPECT_EQ(session->poll(0)->participant(QStringLiteral("ann")), nullptr);
+
+        // The service lets the call go: question 1's steps follow.
+        standIn.setMode(QStringLiteral("normal"));
+        ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("PostTotalMAC 1")) && settled(); }));
+        const QStringList steps = handledStepsInOrder();
+        EXPECT_LT(steps.indexOf(QStringLiteral("EndPollingMAC 1")), steps.indexOf(QStringLiteral("PostTotalMAC 1")));
+        EXPECT_NE(session->poll(0)->participant(QStringLiteral("ann")), nullptr);
+        voting.endSession(QStringLiteral("Bio"));
+        voting.finishSteps(60000);
+    }
+}
+
+// At the program's end the bound is shared: a call the service never
+// answers (each question's end, or each last fetch) gets its share of it,
+// not the whole, and every call it would answer still goes: each
+// question's last fetch and totals, then the web session's end. What did not
+// reach the service is handed back, named.
+TEST_F(BrowserVotingTest, TheProgramsEndGivesACallThatNeverReturnsOnlyItsShare)
+{
+    voting.setOvertakeDelay(300);
+    const struct
+    {
+        const char *method;
+        bool votesFetched; // the last fetches brought the late votes
+        const char *notTaken;
+    } rows[] = {
+        {"EndPollingMAC", true, "the end of question %1 (no whole reply within "},
+        {"FetchVotesMAC", false, "the last browser votes of question %1 (no whole reply within "},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.method);
+        standIn.setMode(QStringLiteral("normal"));
+        standIn.control(QStringLiteral("reset"));
+        Voting::SetCurrentSession(std::make_shared<Lecture>(QString()));
+        openWebSession();
+        standIn.setMode(QStringLiteral("hang"), QString::fromLatin1(row.method));
+        const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+        browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+        ASSERT_TRUE(session->save());
+        announceBesideTheHangingCall(*session, QStringLiteral("Q2"));
+        browserVote(QStringLiteral("bob"), QStringLiteral("C"));
+        ASSERT_TRUE(session->save());
+        // Both questions' calls hang, one beside the other.
+        ASSERT_TRUE(waitFor([&] { return calls(QString::fromLatin1(row.method)) == 2; }));
+
+        voting.endSession(QStringLiteral("Bio"));
+        // Far longer than any answered call needs: each hanging call gets a
+        // quarter of it at most.
+        const QStringList notTaken = voting.finishSteps(32000);
+        EXPECT_TRUE(settled());
+        const QStringList steps = handledStepsInOrder();
+        EXPECT_TRUE(steps.contains(QStringLiteral("PostTotalMAC 1"))) << steps.join(u' ').toStdString();
+        EXPECT_TRUE(steps.contains(QStringLiteral("PostTotalMAC 2"))) << steps.join(u' ').toStdString();
+        EXPECT_EQ(steps.last(), QStringLiteral("EndSessionMAC")) << steps.join(u' ').toStdString();
+        EXPECT_EQ(session->poll(0)->participant(QStringLiteral("ann")) != nullptr, row.votesFetched);
+        EXPECT_EQ(session->poll(1)->participant(QStringLiteral("bob")) != nullptr, row.votesFetched);
+        ASSERT_EQ(notTaken.size(), 2) << notTaken.join(u'\n').toStdString();
+        for (int q = 1; q <= 2; ++q) {
+            const QString named = QString::fromLatin1(row.notTaken).arg(q);
+            EXPECT_TRUE(notTaken.at(0).startsWith(named) || notTaken.at(1).startsWith(named))
+                << notTaken.join(u'\n').toStdString();
+        }
+    }
 }
 
 // Another call answered ends the wait of a step that reached no service,
