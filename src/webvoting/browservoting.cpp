@@ -3,6 +3,7 @@
 #include "session/currentsession.h"
 #include "session/lecture.h"
 #include "session/modgeneralfunctions.h"
+#include "support/appinfo.h"
 #include "support/courseaccess.h"
 #include "support/dialogutils.h"
 #include "support/logfileutils.h"
@@ -13,6 +14,7 @@
 #include "webvoting/webconfig.h"
 #include "webvoting/xmlescape.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 
@@ -384,19 +386,23 @@ void BrowserVoting::forgetVotes()
 
 void BrowserVoting::checkConfigFile()
 {
-    const QString path = modGeneralFunctions::GetXmlFile();
-    const bool gone = m_sessionOpen && !QFileInfo::exists(path);
+    // The file is named where the start read it: once the course folder is
+    // gone, the place a new start would look (the folder itself, as
+    // "Resources" is gone too) is not where it was.
+    const QString path = m_configFile;
+    const bool gone = m_sessionOpen && !QFileInfo::exists(path) && !QFileInfo::exists(m_client.configPath());
     if (gone == m_configGone)
         return;
     m_configGone = gone;
     if (gone) {
         m_configGoneWhy = CourseAccess::insideGoneFolder(path)
-            ? QStringLiteral("the course folder is gone (moved away, renamed or deleted), and with it "
+            ? QStringLiteral("the course folder %1 is gone (moved away, renamed or deleted), and with it "
                              "Web_Voting_Config.Xml")
+                  .arg(QDir::toNativeSeparators(QDir::cleanPath(AppInfo::rootFolder())))
             : QStringLiteral("Web_Voting_Config.Xml is no longer in the course folder");
         LogFileUtils::LogAction(QStringLiteral("Browser voting: %1 (%2); the web session goes on with what it read "
                                                "at its start")
-                                    .arg(m_configGoneWhy, path));
+                                    .arg(m_configGoneWhy, QDir::toNativeSeparators(path)));
     } else {
         LogFileUtils::LogAction(QStringLiteral("Browser voting: Web_Voting_Config.Xml is back"));
     }
@@ -587,12 +593,14 @@ bool BrowserVoting::startSession(const QString &payload)
     if (!enabled())
         return false;
     // What this web session reads of the file serves all its calls.
-    const auto config = std::make_shared<const WebConfig>(m_client.readConfig());
+    const QString configFile = m_client.configPath();
+    const auto config = std::make_shared<const WebConfig>(readWebConfig(configFile));
     QList<Param> params = login(*config);
     params.append({QStringLiteral("pVarCourseDtl"), payload});
     const QString method = QStringLiteral("StartSessionMAC");
     const quint64 webSession = ++m_webSession;
     m_config = config;
+    m_configFile = configFile;
     m_finishing = false;
     m_sessionOpen = false;
     m_sessionOpening = true;

@@ -276,7 +276,9 @@ private:
     bool sessionUsable() const;
     // The failures of each kind of call since its last success, added up.
     int failuresStanding() const;
-    // Whether the configuration file is still there; told once when not.
+    // Whether the configuration file the web session read at its start is
+    // still there (or another in the place a new start would read); told
+    // once when not.
     void checkConfigFile();
     // What a step that is still to reach the service is, in words.
     static QString stillWaiting(const Step &step);
@@ -299,8 +301,10 @@ private:
     bool m_endAsked = false;
     // Web sessions whose start is under way.
     QSet<quint64> m_starting;
-    // The configuration file as the last web session's start read it.
+    // The configuration file as the last web session's start read it, and
+    // where it lay.
     std::shared_ptr<const WebConfig> m_config;
+    QString m_configFile;
     // The file was gone when last looked for during the open session.
     bool m_configGone = false;
     QString m_configGoneWhy;

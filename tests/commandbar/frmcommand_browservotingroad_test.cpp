@@ -355,10 +355,14 @@ TEST_F(BrowserVotingRoadTest, AQuestionTheWarningHoldsBackIsAnnouncedOnlyWhenItS
 // what it read at its start. The question's end, last fetch and totals go,
 // the kept copy holds the vote fetched before the stop, the next question is
 // announced and fetched, and the marker and the action log say the file is
-// gone.
+// gone: the marker names the folder, the log the file where it was (in
+// "Resources", where the start found it).
 TEST_F(BrowserVotingRoadTest, ACourseFolderMovedAwayMidClassLeavesBrowserVotingOn)
 {
     LogFileUtils::resetForTesting();
+    ASSERT_TRUE(QDir(dirPath()).mkdir(QStringLiteral("Resources")));
+    ASSERT_TRUE(QDir(dirPath()).rename(QStringLiteral("Web_Voting_Config.Xml"),
+                                       QStringLiteral("Resources/Web_Voting_Config.Xml")));
     startClass();
     ASSERT_TRUE(waitFor([&] { return m_voting->active(); }));
     play();
@@ -390,6 +394,11 @@ TEST_F(BrowserVotingRoadTest, ACourseFolderMovedAwayMidClassLeavesBrowserVotingO
     EXPECT_GT(m_standIn.calls(QStringLiteral("FetchVotesMAC")), fetches);
     QLabel *marker = part<QLabel>(m_bar, "lblWebTrouble");
     EXPECT_TRUE(marker->isVisible());
-    EXPECT_TRUE(marker->toolTip().contains(QStringLiteral("the course folder is gone"))) << marker->toolTip().toStdString();
-    EXPECT_TRUE(LogFileUtils::RecentActions(QStringLiteral("\n")).contains(QStringLiteral("the web session goes on")));
+    const QString folder = QDir::toNativeSeparators(QDir::cleanPath(dirPath()));
+    EXPECT_TRUE(marker->toolTip().contains(QStringLiteral("the course folder %1 is gone").arg(folder)))
+        << marker->toolTip().toStdString();
+    const QString log = LogFileUtils::RecentActions(QStringLiteral("\n"));
+    EXPECT_TRUE(log.contains(QStringLiteral("(%1); the web session goes on")
+                                 .arg(QDir::toNativeSeparators(folder + QStringLiteral("/Resources/Web_Voting_Config.Xml")))))
+        << log.toStdString();
 }
