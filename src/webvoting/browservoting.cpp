@@ -99,6 +99,10 @@ QString whyAndWhatToDo(const CallResult &r)
     case Failure::TooLarge:
         return unusableAnswer(r.what());
     case Failure::HttpError:
+        // An error status is an answer of its own, not a reply misread.
+        return QStringLiteral("The web service answered %1 instead of a reply. If this goes on, check the service "
+                              "address (wsHost) in %2, or tell the web service's support.")
+            .arg(r.reason, config);
     case Failure::Unreadable:
         return unusableAnswer(QStringLiteral("its reply could not be read (%1)").arg(r.reason));
     case Failure::Untrusted:

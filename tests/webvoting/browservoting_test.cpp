@@ -767,6 +767,8 @@ TEST_F(BrowserVotingTest, AWebSessionNotOpenedAtStartIsTold)
          "The web service refused this program's login (HTTP 401 Unauthorized). Check the user name and password "
          "(AuthUsr, AuthPwd)"},
         {"unreadable reply", "bad-base64", {}, "its reply could not be read"},
+        // An error status is an answer of its own, not a reply misread.
+        {"HTTP error", "http500", {}, "The web service answered HTTP 500 Internal Server Error instead of a reply."},
         {"credentials held back", nullptr,
          "<WebVoting><Service wsHost=\"http://192.0.2.1:9/service\" wsNameSpace=\"urn:x\"/>"
          "<InstDetails UserName=\"YWRhQGV4YW1wbGUuZWR1\" Pwd=\"cHc=\"/></WebVoting>",

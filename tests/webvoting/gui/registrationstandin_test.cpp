@@ -184,9 +184,10 @@ TEST_F(RegistrationStandInTest, FaultsOfTheServiceAreToldAndTheWindowStaysUsable
         {"hang", noReply, checkConnection},
         {"refuse", noReply, checkConnection},
         {"close-after-headers", noReply, checkConnection},
-        {"http500", error, "The service answered, but its reply could not be read: HTTP 500 Internal Server Error."},
+        // An error status is told as what it is, not as a reply misread.
+        {"http500", error, "The service answered HTTP 500 Internal Server Error instead of a reply."},
         {"redirect-reply", error,
-         "The service answered, but its reply could not be read: HTTP 302 Found to http://127.0.0.1:9/elsewhere."},
+         "The service answered HTTP 302 Found to http://127.0.0.1:9/elsewhere instead of a reply."},
         {"not-xml", error, unreadable},
         {"bad-outer-xml", error, unreadable},
         {"no-response-element", error, unreadable},
