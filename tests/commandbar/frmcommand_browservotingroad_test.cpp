@@ -74,6 +74,22 @@ protected:
         Wiring::uninstall();
     }
     static frmWarnBasecode *warning() { return shownWindow<frmWarnBasecode>(); }
+    // A class whose first question's end the service refuses with HTTP 500
+    // (the first `refusedEnds` ends, 0: every one), stopped: the end waits
+    // to be asked again, in a gap far longer than the test, so that a quit
+    // surely falls into it.
+    void stopIntoTheRetryGap(int refusedEnds)
+    {
+        m_voting->setRetryDelay(3600000);
+        startClass();
+        ASSERT_TRUE(waitFor([&] { return m_voting->active(); }));
+        play();
+        ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 1")) && settled(); }));
+        m_standIn.vote(QStringLiteral("ann"), QStringLiteral("B"));
+        m_standIn.setMode(QStringLiteral("http500"), QStringLiteral("EndPollingMAC"), refusedEnds);
+        play();
+        ASSERT_TRUE(waitFor([&] { return m_voting->retryPending(); }));
+    }
 
     StandIn m_standIn;
     WebVoting::BrowserVoting *m_voting = nullptr;
@@ -206,16 +222,7 @@ TEST_F(BrowserVotingRoadTest, ATickAfterTheStopLeavesTheLastVotesToTheQuestionsE
 // the totals and the web session's end, all before the program ends.
 TEST_F(BrowserVotingRoadTest, AQuitInTheRetryGapSendsWhatIsLeft)
 {
-    // A gap far longer than the test: the quit surely falls into it.
-    m_voting->setRetryDelay(3600000);
-    startClass();
-    ASSERT_TRUE(waitFor([&] { return m_voting->active(); }));
-    play();
-    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 1")) && settled(); }));
-    m_standIn.vote(QStringLiteral("ann"), QStringLiteral("B"));
-    m_standIn.setMode(QStringLiteral("http500"), QStringLiteral("EndPollingMAC"), 1);
-    play();
-    ASSERT_TRUE(waitFor([&] { return m_voting->retryPending(); }));
+    ASSERT_NO_FATAL_FAILURE(stopIntoTheRetryGap(1));
     const QString id = Voting::CurrentSession(false)->lectureID();
 
     endProgram();
@@ -239,15 +246,7 @@ TEST_F(BrowserVotingRoadTest, AQuitInTheRetryGapSendsWhatIsLeft)
 TEST_F(BrowserVotingRoadTest, AQuitTellsWhatTheServiceDidNotTake)
 {
     LogFileUtils::resetForTesting();
-    m_voting->setRetryDelay(3600000);
-    startClass();
-    ASSERT_TRUE(waitFor([&] { return m_voting->active(); }));
-    play();
-    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 1")) && settled(); }));
-    m_standIn.vote(QStringLiteral("ann"), QStringLiteral("B"));
-    m_standIn.setMode(QStringLiteral("http500"), QStringLiteral("EndPollingMAC"));
-    play();
-    ASSERT_TRUE(waitFor([&] { return m_voting->retryPending(); }));
+    ASSERT_NO_FATAL_FAILURE(stopIntoTheRetryGap(0));
 
     testing::internal::CaptureStderr();
     endProgram();

@@ -356,6 +356,16 @@ protected:
         EXPECT_EQ(voting.WsSessionID(), QStringLiteral("WS0001"));
     }
 
+    // A row of a table starts anew: the service as it started, a new
+    // session and a new web session.
+    void openAfresh()
+    {
+        standIn.setMode(QStringLiteral("normal"));
+        standIn.control(QStringLiteral("reset"));
+        Voting::SetCurrentSession(std::make_shared<Lecture>(QString()));
+        openWebSession();
+    }
+
     std::shared_ptr<Lecture> startQuestion(const QString &name)
     {
         std::shared_ptr<Lecture> session = Voting::CurrentSession(true);
@@ -959,11 +969,8 @@ TEST_F(BrowserVotingTest, ACallTheServiceKeepsFailingIsGivenUpAndHoldsNothingUp)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.mode);
-        standIn.setMode(QStringLiteral("normal"));
-        standIn.control(QStringLiteral("reset"));
-        Voting::SetCurrentSession(std::make_shared<Lecture>(QString()));
         LogFileUtils::resetForTesting();
-        openWebSession();
+        openAfresh();
         const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
         browserVote(QStringLiteral("ann"), QStringLiteral("B"));
         session->recordVote(1, QStringLiteral("remote1"), -1, -1);
@@ -1051,10 +1058,7 @@ TEST_F(BrowserVotingTest, ACallThatNeverReturnsHoldsUpOnlyItsOwnQuestion)
     voting.setOvertakeDelay(300);
     for (const char *method : {"EndPollingMAC", "FetchVotesMAC"}) {
         SCOPED_TRACE(method);
-        standIn.setMode(QStringLiteral("normal"));
-        standIn.control(QStringLiteral("reset"));
-        Voting::SetCurrentSession(std::make_shared<Lecture>(QString()));
-        openWebSession();
+        openAfresh();
         const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
         browserVote(QStringLiteral("ann"), QStringLiteral("B"));
         // The first such call, question 1's, is never answered.
@@ -1101,10 +1105,7 @@ TEST_F(BrowserVotingTest, TheProgramsEndGivesACallThatNeverReturnsOnlyItsShare)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.method);
-        standIn.setMode(QStringLiteral("normal"));
-        standIn.control(QStringLiteral("reset"));
-        Voting::SetCurrentSession(std::make_shared<Lecture>(QString()));
-        openWebSession();
+        openAfresh();
         standIn.setMode(QStringLiteral("hang"), QString::fromLatin1(row.method));
         const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
         browserVote(QStringLiteral("ann"), QStringLiteral("B"));
@@ -1153,10 +1154,7 @@ TEST_F(BrowserVotingTest, AnotherCallAnsweredEndsOnlyTheWaitOfAStepThatReachedNo
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.mode);
-        standIn.setMode(QStringLiteral("normal"));
-        standIn.control(QStringLiteral("reset"));
-        Voting::SetCurrentSession(std::make_shared<Lecture>(QString()));
-        openWebSession();
+        openAfresh();
         const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
         standIn.setMode(QString::fromLatin1(row.mode), QStringLiteral("EndPollingMAC"), 1);
         bool saved = false;
@@ -1187,10 +1185,7 @@ TEST_F(BrowserVotingTest, AnEndInTheRetryGapSendsWhatIsLeftAtOnce)
     voting.setRetryDelay(3600000);
     for (const bool serviceBack : {true, false}) {
         SCOPED_TRACE(serviceBack ? "the service answers again" : "the service keeps failing");
-        standIn.setMode(QStringLiteral("normal"));
-        standIn.control(QStringLiteral("reset"));
-        Voting::SetCurrentSession(std::make_shared<Lecture>(QString()));
-        openWebSession();
+        openAfresh();
         const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
         browserVote(QStringLiteral("ann"), QStringLiteral("B"));
         if (serviceBack)
