@@ -3,6 +3,7 @@
 #include "session/currentsession.h"
 #include "session/lecture.h"
 #include "session/modgeneralfunctions.h"
+#include "support/appinfo.h"
 #include "support/courseaccess.h"
 #include "support/dialogutils.h"
 #include "support/logfileutils.h"
@@ -13,6 +14,7 @@
 #include "webvoting/webconfig.h"
 #include "webvoting/xmlescape.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 
@@ -97,6 +99,10 @@ QString whyAndWhatToDo(const CallResult &r)
     case Failure::TooLarge:
         return unusableAnswer(r.what());
     case Failure::HttpError:
+        // An error status is an answer of its own, not a reply misread.
+        return QStringLiteral("The web service answered %1 instead of a reply. If this goes on, check the service "
+                              "address (wsHost) in %2, or tell the web service's support.")
+            .arg(r.reason, config);
     case Failure::Unreadable:
         return unusableAnswer(QStringLiteral("its reply could not be read (%1)").arg(r.reason));
     case Failure::Untrusted:
@@ -384,19 +390,23 @@ void BrowserVoting::forgetVotes()
 
 void BrowserVoting::checkConfigFile()
 {
-    const QString path = modGeneralFunctions::GetXmlFile();
-    const bool gone = m_sessionOpen && !QFileInfo::exists(path);
+    // The file is named where the start read it: once the course folder is
+    // gone, the place a new start would look (the folder itself, as
+    // "Resources" is gone too) is not where it was.
+    const QString path = m_configFile;
+    const bool gone = m_sessionOpen && !QFileInfo::exists(path) && !QFileInfo::exists(m_client.configPath());
     if (gone == m_configGone)
         return;
     m_configGone = gone;
     if (gone) {
         m_configGoneWhy = CourseAccess::insideGoneFolder(path)
-            ? QStringLiteral("the course folder is gone (moved away, renamed or deleted), and with it "
+            ? QStringLiteral("the course folder %1 is gone (moved away, renamed or deleted), and with it "
                              "Web_Voting_Config.Xml")
+                  .arg(QDir::toNativeSeparators(QDir::cleanPath(AppInfo::rootFolder())))
             : QStringLiteral("Web_Voting_Config.Xml is no longer in the course folder");
         LogFileUtils::LogAction(QStringLiteral("Browser voting: %1 (%2); the web session goes on with what it read "
                                                "at its start")
-                                    .arg(m_configGoneWhy, path));
+                                    .arg(m_configGoneWhy, QDir::toNativeSeparators(path)));
     } else {
         LogFileUtils::LogAction(QStringLiteral("Browser voting: Web_Voting_Config.Xml is back"));
     }
@@ -587,12 +597,14 @@ bool BrowserVoting::startSession(const QString &payload)
     if (!enabled())
         return false;
     // What this web session reads of the file serves all its calls.
-    const auto config = std::make_shared<const WebConfig>(m_client.readConfig());
+    const QString configFile = m_client.configPath();
+    const auto config = std::make_shared<const WebConfig>(readWebConfig(configFile));
     QList<Param> params = login(*config);
     params.append({QStringLiteral("pVarCourseDtl"), payload});
     const QString method = QStringLiteral("StartSessionMAC");
     const quint64 webSession = ++m_webSession;
     m_config = config;
+    m_configFile = configFile;
     m_finishing = false;
     m_sessionOpen = false;
     m_sessionOpening = true;
@@ -716,7 +728,7 @@ void BrowserVoting::fetch()
     const qint32 number = asked->pollIndex() + 1;
     // The reply is read on the client's worker, for the question current
     // now; a reply that is not well-formed is a failed fetch.
-    m_client.call(*m_config, method, params, this, [this, method, number](const CallResult &r) {
+    m_fetchCall = m_client.call(*m_config, method, params, this, [this, method, number](const CallResult &r) {
         // Cleared first, whatever the reply: a flag left set would stop
         // fetching for good.
         m_fetching = false;
@@ -795,22 +807,41 @@ void BrowserVoting::askTotals(const std::shared_ptr<Lecture> &session, qint32 in
     ask(std::move(step));
 }
 
-void BrowserVoting::finishSteps(int milliseconds)
+QStringList BrowserVoting::finishSteps(int milliseconds)
 {
     m_finishing = true;
-    for (Step &step : m_steps)
+    m_finishUntil = m_clock.elapsed() + std::max(0, milliseconds);
+    m_notTaken.clear();
+    // The calls under way take no more than their share either: one the
+    // service never answers would otherwise spend the whole bound.
+    int longest = 1;
+    for (qsizetype i = 0; i < m_steps.size(); ++i) {
+        Step &step = m_steps[i];
         step.retryAt = 0;
+        longest = std::max(longest, callsLeft(i));
+        if (step.running)
+            m_client.limitCall(step.call, finishingShare(i));
+    }
+    // A fetch of the ticks brings nothing a question's last fetch does not.
+    if (m_fetching)
+        m_client.limitCall(m_fetchCall, std::max(0, milliseconds) / longest);
     runNextStep();
     const auto done = [this] { return m_steps.isEmpty() && m_client.callsInFlight() == 0; };
-    if (done())
-        return;
-    QEventLoop loop;
-    connect(&m_client, &Client::callEnded, &loop, [&loop, &done] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
+    if (!done()) {
+        QEventLoop loop;
+        connect(&m_client, &Client::callEnded, &loop, [&loop, &done] {
+            if (done())
+                loop.quit();
+        });
+        QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    for (const Step &step : std::as_const(m_steps)) {
+        m_notTaken << QStringLiteral("%1 (%2)").arg(stillWaiting(step),
+                                                      step.running ? QStringLiteral("no answer in the time left")
+                                                                   : QStringLiteral("no time left to send it"));
+    }
+    return std::exchange(m_notTaken, {});
 }
 
 // ---------------------------------------------------------------- the steps' order
@@ -885,7 +916,7 @@ void BrowserVoting::supersedeAnnouncements()
             continue;
         LogFileUtils::LogAction(QStringLiteral("Browser voting gave up %1: the next question is to be announced")
                                     .arg(stillWaiting(step)));
-        noteGivenUp(step, QStringLiteral("StartPollingMAC"));
+        noteGivenUp(step, QStringLiteral("StartPollingMAC"), QStringLiteral("the next question was announced"));
         m_steps.removeAt(i);
         --i;
     }
@@ -909,14 +940,16 @@ bool BrowserVoting::mayStart(qsizetype index, qint64 now, qint64 *wake)
     }
     for (qsizetype j = 0; j < index; ++j) {
         const Step &before = m_steps.at(j);
-        // Every other step waits for all asked before it. An announcement
-        // waits behind another question's steps only while they go well,
-        // and never passes an announcement or a step of its own question.
-        if (step.kind != Step::Kind::Announce || before.kind == Step::Kind::Announce
-            || (before.webSession == step.webSession && before.number == step.number))
+        // The session's end waits for all asked before it, a step for those
+        // of its own question, and an announcement for every announcement
+        // (announced late, an earlier question would be put to the browsers
+        // again). Another question's step holds it back only while that goes
+        // well, and at the program's end not at all.
+        if (step.kind == Step::Kind::SessionEnd || sameQuestion(before, step)
+            || (step.kind == Step::Kind::Announce && before.kind == Step::Kind::Announce))
             return false;
         if (before.running) {
-            if (now - before.startedAt < m_overtakeDelay) {
+            if (!m_finishing && now - before.startedAt < m_overtakeDelay) {
                 wakeAt(before.startedAt + m_overtakeDelay);
                 return false;
             }
@@ -926,6 +959,36 @@ bool BrowserVoting::mayStart(qsizetype index, qint64 now, qint64 *wake)
         // Waiting to be asked again, or behind one that is: passed.
     }
     return true;
+}
+
+bool BrowserVoting::sameQuestion(const Step &a, const Step &b)
+{
+    return a.kind != Step::Kind::SessionEnd && b.kind != Step::Kind::SessionEnd && a.webSession == b.webSession
+        && a.number == b.number;
+}
+
+int BrowserVoting::callsLeft(qsizetype index) const
+{
+    const auto callsOf = [](const Step &step) {
+        return step.kind == Step::Kind::End && !step.endTaken ? 2 : 1;
+    };
+    const Step &step = m_steps.at(index);
+    int calls = callsOf(step);
+    bool sessionEnd = false;
+    for (qsizetype j = index + 1; j < m_steps.size(); ++j) {
+        const Step &later = m_steps.at(j);
+        if (later.kind == Step::Kind::SessionEnd)
+            sessionEnd = true;
+        else if (sameQuestion(later, step))
+            calls += callsOf(later);
+    }
+    return calls + (sessionEnd && step.kind != Step::Kind::SessionEnd ? 1 : 0);
+}
+
+int BrowserVoting::finishingShare(qsizetype index) const
+{
+    const qint64 left = std::max<qint64>(0, m_finishUntil - m_clock.elapsed());
+    return int(std::min<qint64>(left / callsLeft(index), std::numeric_limits<int>::max()));
 }
 
 bool BrowserVoting::startStep(Step &step)
@@ -973,9 +1036,11 @@ bool BrowserVoting::startStep(Step &step)
     step.running = true;
     step.startedAt = m_clock.elapsed();
     ++step.tries;
-    m_client.call(*step.config, method, params, this,
-                  [this, stepID = step.id, method](const CallResult &r) { stepEnded(stepID, method, r); }, shape,
-                  std::move(digest));
+    step.call = m_client.call(*step.config, method, params, this,
+                              [this, stepID = step.id, method](const CallResult &r) { stepEnded(stepID, method, r); },
+                              shape, std::move(digest));
+    if (m_finishing)
+        m_client.limitCall(step.call, finishingShare(indexOfStep(step.id)));
     return true;
 }
 
@@ -1074,7 +1139,7 @@ bool BrowserVoting::giveUp(Step &step, const QString &method, const CallResult &
                                 .arg(step.tries)
                                 .arg(step.tries == 1 ? QStringLiteral("call") : QStringLiteral("calls"))
                                 .arg(why));
-    noteGivenUp(step, method);
+    noteGivenUp(step, method, why);
     if (!endOnly)
         return true;
     // The question's last votes are still asked for: the fetch may work
@@ -1087,10 +1152,13 @@ bool BrowserVoting::giveUp(Step &step, const QString &method, const CallResult &
     return false;
 }
 
-void BrowserVoting::noteGivenUp(const Step &step, const QString &method)
+void BrowserVoting::noteGivenUp(const Step &step, const QString &method, const QString &why)
 {
     const bool endOnly = step.kind == Step::Kind::End && !step.endTaken;
-    m_givenUp.append({method, endOnly ? QStringLiteral("the end of question %1").arg(step.number) : stillWaiting(step)});
+    const QString what = endOnly ? QStringLiteral("the end of question %1").arg(step.number) : stillWaiting(step);
+    if (m_finishing)
+        m_notTaken << QStringLiteral("%1 (%2)").arg(what, why);
+    m_givenUp.append({method, what});
     ++m_givenUpCount;
     // The last few are named; the others are counted.
     while (m_givenUp.size() > kGivenUpNamed)

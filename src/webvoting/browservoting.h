@@ -24,17 +24,25 @@
 // The calls that change what the service holds (a question's announcement,
 // its end with its last fetch, its totals, the session's end) go in the
 // order they were asked for: a question's totals never reach the service
-// before its end. A step asked for while the web session is still being
-// opened waits for its start. A step the service gave no usable answer to
-// (no reply, a time-out, an HTTP error, a reply that cannot be read) is asked
-// again, at most kMaxTries times in all; one it refused, and one still
-// failing then, is given up, logged and told (a question's end given up
-// still fetches that question's last votes). The next question's
-// announcement waits behind another question's steps only while they go
-// well: once one of them waits to be asked again, or its call has been under
-// way for kOvertakeAfterMs, the announcement goes beside them. Once the web
-// session's end is asked for, each step still waiting goes once more, at
-// once, and nothing is asked again. The 2 s fetches go beside the steps.
+// before its end, and the session's end goes last. A step asked for while the
+// web session is still being opened waits for its start. A step the service
+// gave no usable answer to (no reply, a time-out, an HTTP error, a reply that
+// cannot be read) is asked again, at most kMaxTries times in all; one it
+// refused, and one still failing then, is given up, logged and told (a
+// question's end given up still fetches that question's last votes). A
+// call that does not return holds up only its own question's steps: the
+// steps of other questions wait behind it only while it goes well; once it
+// waits to be asked again, or has been under way for kOvertakeAfterMs, they
+// go beside it (an announcement never beside another announcement). Once
+// the web session's end is asked for, each step still waiting goes once
+// more, at once, and nothing is asked again. The 2 s fetches go beside the
+// steps.
+//
+// The program's end (finishSteps) shares its bound among the calls still to
+// go: each call gets the time left over the calls still to follow it on its
+// question's road (the session's end included), so a call the service never
+// answers takes its share and the calls after it still go; what did not
+// reach the service is handed back to be told.
 //
 // What goes wrong is told: calls that keep failing, steps given up, a web
 // session that could not be opened at Start (once, in a message), students
@@ -104,9 +112,11 @@ public:
     // question's call under way.
     void setOvertakeDelay(int milliseconds) { m_overtakeDelay = milliseconds; }
     // The program's end: nothing more is asked again, every step still
-    // waiting goes at once, and this returns when all have ended or
-    // `milliseconds` have passed.
-    void finishSteps(int milliseconds);
+    // waiting goes at once, each call within its share of `milliseconds`,
+    // and this returns when all have ended or `milliseconds` have passed.
+    // What the service did not take, in words, each with why ("the end of
+    // question 3 (no whole reply within 2500 ms)"); empty when all went.
+    QStringList finishSteps(int milliseconds);
 
     // --- The steps ----------------------------------------------------------
     // Opens a web session with the session-start payload. False when no call
@@ -193,8 +203,10 @@ private:
         // End: the end is done with (taken, or given up); its last fetch is
         // what is left.
         bool endTaken = false;
-        // Under way: its call has started and not ended; since when.
+        // Under way: its call (the client's number) has started and not
+        // ended; since when.
         bool running = false;
+        quint64 call = 0;
         qint64 startedAt = 0;
         // Calls of the present part (the end, or its last fetch) so far.
         int tries = 0;
@@ -228,6 +240,14 @@ private:
     void supersedeAnnouncements();
     // Whether the step at `index` may start now (`wake` gets when it might).
     bool mayStart(qsizetype index, qint64 now, qint64 *wake);
+    // Steps of one question of one web session: they go in their order.
+    static bool sameQuestion(const Step &a, const Step &b);
+    // The calls still to go on the road of the step at `index`: its own,
+    // those of its question's later steps and the session's end after them.
+    int callsLeft(qsizetype index) const;
+    // At the program's end, the time a call of the step at `index` may take
+    // of what is left of the bound.
+    int finishingShare(qsizetype index) const;
     // The step's call ended: the same step again after the retry delay when
     // the service gave no usable answer and it may be asked again,
     // otherwise done or given up.
@@ -237,7 +257,8 @@ private:
     // Gives a failed step up: logged, told, and for a question's end its
     // last fetch still goes. True when the step is done with.
     bool giveUp(Step &step, const QString &method, const CallResult &result);
-    void noteGivenUp(const Step &step, const QString &method);
+    // `why` in words; at the program's end it is handed back as not taken.
+    void noteGivenUp(const Step &step, const QString &method, const QString &why);
     // The service took a call of `method`: what was given up of that kind
     // is no longer told.
     void forgetGivenUp(const QString &method);
@@ -255,7 +276,9 @@ private:
     bool sessionUsable() const;
     // The failures of each kind of call since its last success, added up.
     int failuresStanding() const;
-    // Whether the configuration file is still there; told once when not.
+    // Whether the configuration file the web session read at its start is
+    // still there (or another in the place a new start would read); told
+    // once when not.
     void checkConfigFile();
     // What a step that is still to reach the service is, in words.
     static QString stillWaiting(const Step &step);
@@ -278,8 +301,10 @@ private:
     bool m_endAsked = false;
     // Web sessions whose start is under way.
     QSet<quint64> m_starting;
-    // The configuration file as the last web session's start read it.
+    // The configuration file as the last web session's start read it, and
+    // where it lay.
     std::shared_ptr<const WebConfig> m_config;
+    QString m_configFile;
     // The file was gone when last looked for during the open session.
     bool m_configGone = false;
     QString m_configGoneWhy;
@@ -299,6 +324,7 @@ private:
     QSet<qint32> m_ended;
     std::weak_ptr<Lecture> m_followed;
     bool m_fetching = false;
+    quint64 m_fetchCall = 0;
     // The steps in the order asked for.
     QList<Step> m_steps;
     quint64 m_nextStep = 0;
@@ -306,8 +332,11 @@ private:
     QTimer m_wake;
     int m_retryDelay = kRetryAfterMs;
     int m_overtakeDelay = kOvertakeAfterMs;
-    // The program's end: nothing is asked again, nothing waits.
+    // The program's end: nothing is asked again, nothing waits; the end of
+    // its bound (on m_clock), and what the service did not take meanwhile.
     bool m_finishing = false;
+    qint64 m_finishUntil = 0;
+    QStringList m_notTaken;
     // A save of late votes: its question end and totals are not the web
     // steps of a save, which would end the question now running.
     bool m_savingLateVotes = false;

@@ -18,8 +18,10 @@ struct Answer
     enum Outcome {
         NotConfigured, // no service address or namespace: nothing was sent
         NoReply,       // no connection, or no reply within the time-out
-        Malformed,     // the service answered, but not with a readable reply (an HTTP error, a
-                       // redirect, a reply that is no SOAP, Base64 or XML)
+        Malformed,     // the service answered, but not with a readable reply (one that is no
+                       // SOAP, Base64 or XML, or is too large)
+        HttpStatus,    // the service answered with an HTTP status that carries no reply (an
+                       // error, a refused login, a redirect)
         Empty,         // the reply element held no text
         Document,      // `document` holds the decoded reply document
         Insecure,      // the password was held back: plain http to another machine
@@ -28,7 +30,8 @@ struct Answer
     };
     Outcome outcome = NoReply;
     QString document;
-    // Malformed, Untrusted, Misconfigured: what happened, in words, or empty.
+    // Malformed, HttpStatus, Untrusted, Misconfigured: what happened, in
+    // words ("HTTP 500 Internal Server Error"), or empty.
     QString reason;
 };
 

@@ -17,6 +17,9 @@ Answer noReplyAnswer(const WebVoting::CallResult &result)
     case Failure::HttpError:
     case Failure::LoginRefused:
     case Failure::Redirected:
+        // It answered, with a status in place of a reply: neither the
+        // connection nor the reading is to blame.
+        return {Answer::HttpStatus, QString(), result.reason};
     case Failure::TooLarge:
     case Failure::Unreadable:
         // It answered: the connection is not to blame.

@@ -5,6 +5,7 @@
 #include "webvoting/modgeneralfunctions.h"
 #include "webvoting/webconfig.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -52,15 +53,17 @@ struct Watch
     bool tooLarge = false;
     bool timedOut = false;
     QStringList sslErrors;
+    // The time the call was given in all, from its start.
+    qint64 boundMs = 0;
 };
 
-std::optional<CallResult> transportFailure(QNetworkReply *reply, const Watch &watch, int timeout)
+std::optional<CallResult> transportFailure(QNetworkReply *reply, const Watch &watch)
 {
     using Failure = CallResult::Failure;
     if (watch.tooLarge)
         return noReply(Failure::TooLarge, QString());
     if (watch.timedOut || reply->error() == QNetworkReply::TimeoutError)
-        return noReply(Failure::TimedOut, QStringLiteral("%1 ms").arg(timeout));
+        return noReply(Failure::TimedOut, QStringLiteral("%1 ms").arg(watch.boundMs));
     if (!watch.sslErrors.isEmpty() || reply->error() == QNetworkReply::SslHandshakeFailedError)
         return noReply(Failure::Untrusted,
                        watch.sslErrors.isEmpty() ? reply->errorString() : watch.sslErrors.join(QStringLiteral("; ")));
@@ -88,6 +91,13 @@ std::optional<CallResult> transportFailure(QNetworkReply *reply, const Watch &wa
 }
 
 } // namespace
+
+struct Client::Waiting
+{
+    QElapsedTimer started;
+    QPointer<QTimer> deadline;
+    std::shared_ptr<Watch> watch;
+};
 
 QString CallResult::what() const
 {
@@ -143,6 +153,11 @@ Client::~Client()
 void Client::setConfigPath(std::function<QString()> path)
 {
     m_configPath = std::move(path);
+}
+
+QString Client::configPath() const
+{
+    return m_configPath ? m_configPath() : QString();
 }
 
 void Client::addCaCertificates(const QList<QSslCertificate> &authorities)
@@ -354,20 +369,21 @@ void Client::finish(const QString &method, bool watched, QObject *context,
 
 WebConfig Client::readConfig() const
 {
-    return readWebConfig(m_configPath ? m_configPath() : QString());
+    return readWebConfig(configPath());
 }
 
-void Client::call(const QString &method, const QList<Param> &params, QObject *context,
-                  std::function<void(const CallResult &)> done, ReplyShape shape, Digest digest)
+quint64 Client::call(const QString &method, const QList<Param> &params, QObject *context,
+                     std::function<void(const CallResult &)> done, ReplyShape shape, Digest digest)
 {
-    call(readConfig(), method, params, context, std::move(done), shape, std::move(digest));
+    return call(readConfig(), method, params, context, std::move(done), shape, std::move(digest));
 }
 
-void Client::call(const WebConfig &config, const QString &method, const QList<Param> &params, QObject *context,
-                  std::function<void(const CallResult &)> done, ReplyShape shape, Digest digest)
+quint64 Client::call(const WebConfig &config, const QString &method, const QList<Param> &params, QObject *context,
+                     std::function<void(const CallResult &)> done, ReplyShape shape, Digest digest)
 {
     using Failure = CallResult::Failure;
     ++m_inFlight;
+    const quint64 id = ++m_nextCall;
     QPointer<QObject> guard(context);
     const bool watched = context != nullptr;
     // Every outcome reaches `done` from the event loop, never from inside
@@ -380,26 +396,26 @@ void Client::call(const WebConfig &config, const QString &method, const QList<Pa
 
     if (!config.problem.isEmpty()) {
         deliver(noReply(Failure::ConfigBroken, config.problem));
-        return;
+        return id;
     }
     if (config.host.isEmpty() || config.nameSpace.isEmpty()) {
         CallResult r;
         r.outcome = CallResult::Outcome::NotConfigured;
         deliver(r);
-        return;
+        return id;
     }
     const QUrl url(config.host);
     const bool secure = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     if (!url.isValid() || (!secure && url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0)) {
         deliver(noReply(Failure::BadAddress, QString()));
-        return;
+        return id;
     }
     bool carriesSecret = config.authFlag;
     for (const Param &p : params)
         carriesSecret = carriesSecret || (p.secret && !p.value.isEmpty());
     if (carriesSecret && !secure && !isLoopback(url)) {
         deliver(noReply(Failure::PlainHttp, QString()));
-        return;
+        return id;
     }
 
     QNetworkRequest request(url);
@@ -417,6 +433,7 @@ void Client::call(const WebConfig &config, const QString &method, const QList<Pa
     }
     QNetworkReply *reply = m_network->post(request, envelope(method, config.nameSpace, params));
     auto watch = std::make_shared<Watch>();
+    watch->boundMs = m_timeout;
     // The transfer time-out restarts with every byte; this one bounds the
     // whole call, so a service that trickles still ends in time.
     auto *deadline = new QTimer(reply);
@@ -426,6 +443,11 @@ void Client::call(const WebConfig &config, const QString &method, const QList<Pa
         reply->abort();
     });
     deadline->start(m_timeout);
+    auto waiting = std::make_shared<Waiting>();
+    waiting->started.start();
+    waiting->deadline = deadline;
+    waiting->watch = watch;
+    m_waiting.insert(id, waiting);
     connect(reply, &QNetworkReply::readyRead, reply, [reply, watch] {
         if (reply->bytesAvailable() > kMaxReplyBytes) {
             watch->tooLarge = true;
@@ -437,10 +459,10 @@ void Client::call(const WebConfig &config, const QString &method, const QList<Pa
             watch->sslErrors.append(e.errorString());
     });
     connect(reply, &QNetworkReply::finished, this,
-            [this, reply, method, watched, guard, done, shape, digest, watch, timeout = m_timeout,
-             basicLogin = config.authFlag] {
+            [this, id, reply, method, watched, guard, done, shape, digest, watch, basicLogin = config.authFlag] {
                 reply->deleteLater();
-                if (std::optional<CallResult> failed = transportFailure(reply, *watch, timeout)) {
+                m_waiting.remove(id);
+                if (std::optional<CallResult> failed = transportFailure(reply, *watch)) {
                     failed->basicLogin = basicLogin;
                     finish(method, watched, guard.data(), done, *failed);
                     return;
@@ -461,6 +483,19 @@ void Client::call(const WebConfig &config, const QString &method, const QList<Pa
                 }
                 unwrapOffThread(Pending{method, watched, guard, done}, std::move(body), shape, digest);
             });
+    return id;
+}
+
+void Client::limitCall(quint64 call, int milliseconds)
+{
+    const std::shared_ptr<Waiting> waiting = m_waiting.value(call);
+    if (!waiting || !waiting->deadline)
+        return;
+    const qint64 bound = waiting->started.elapsed() + std::max(0, milliseconds);
+    if (bound >= waiting->watch->boundMs)
+        return;
+    waiting->watch->boundMs = bound;
+    waiting->deadline->start(std::max(0, milliseconds));
 }
 
 void Client::unwrapOffThread(Pending pending, QByteArray body, ReplyShape shape, Digest digest)

@@ -132,6 +132,8 @@ public:
     // Where the configuration file is; modGeneralFunctions::GetXmlFile by
     // default.
     void setConfigPath(std::function<QString()> path);
+    // The configuration file a call would read now.
+    QString configPath() const;
     // The bound of every call from its start to its end.
     void setTimeout(int milliseconds);
     int timeout() const { return m_timeout; }
@@ -141,15 +143,20 @@ public:
 
     // Starts one call of `method` (see the header comment). `context` ends
     // the interest in the answer: when it is destroyed first, `done` is not
-    // run (with no context, `done` always runs).
-    void call(const QString &method, const QList<Param> &params, QObject *context,
-              std::function<void(const CallResult &)> done, ReplyShape shape = ReplyShape::Tree,
-              Digest digest = {});
+    // run (with no context, `done` always runs). The call's number, for
+    // limitCall.
+    quint64 call(const QString &method, const QList<Param> &params, QObject *context,
+                 std::function<void(const CallResult &)> done, ReplyShape shape = ReplyShape::Tree,
+                 Digest digest = {});
     // The same with the configuration read before (a web session goes on
     // with what it read at its start), not the file as it is now.
-    void call(const WebConfig &config, const QString &method, const QList<Param> &params, QObject *context,
-              std::function<void(const CallResult &)> done, ReplyShape shape = ReplyShape::Tree,
-              Digest digest = {});
+    quint64 call(const WebConfig &config, const QString &method, const QList<Param> &params, QObject *context,
+                 std::function<void(const CallResult &)> done, ReplyShape shape = ReplyShape::Tree,
+                 Digest digest = {});
+    // A call still waiting for its reply ends (TimedOut) within
+    // `milliseconds` from now, unless its own time-out comes first; for a
+    // bound that several calls share. Nothing for a call whose reply came.
+    void limitCall(quint64 call, int milliseconds);
     // The configuration file as a call would read it now.
     WebConfig readConfig() const;
 
@@ -191,6 +198,11 @@ private:
     QList<QSslCertificate> m_extraAuthorities;
     QHash<quint64, Pending> m_unwrapping;
     quint64 m_nextJob = 0;
+
+    // The calls waiting for their reply, by number: their deadline.
+    struct Waiting;
+    QHash<quint64, std::shared_ptr<Waiting>> m_waiting;
+    quint64 m_nextCall = 0;
 
     // One worker thread: replies are unwrapped in the order they came.
     std::unique_ptr<SerialWorker> m_worker;

@@ -43,9 +43,11 @@ protected:
         Preferences::PrefsSetValue(QStringLiteral("EnableWebVoting"), QStringLiteral("TRUE"));
         m_voting = Wiring::browserVoting();
         ASSERT_NE(m_voting, nullptr);
-        // The tests wait for what a step brings, never for its delays.
+        // The tests wait for what a step brings, never for its delays; no
+        // call the stand-in answers meets its time-out, however slowly a
+        // loaded machine lets it answer.
         m_voting->setRetryDelay(100);
-        m_voting->client().setTimeout(2000);
+        m_voting->client().setTimeout(600000);
     }
 
     // The welcome window's Start: the web session is asked for and the bar
@@ -72,6 +74,22 @@ protected:
         Wiring::uninstall();
     }
     static frmWarnBasecode *warning() { return shownWindow<frmWarnBasecode>(); }
+    // A class whose first question's end the service refuses with HTTP 500
+    // (the first `refusedEnds` ends, 0: every one), stopped: the end waits
+    // to be asked again, in a gap far longer than the test, so that a quit
+    // surely falls into it.
+    void stopIntoTheRetryGap(int refusedEnds)
+    {
+        m_voting->setRetryDelay(3600000);
+        startClass();
+        ASSERT_TRUE(waitFor([&] { return m_voting->active(); }));
+        play();
+        ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 1")) && settled(); }));
+        m_standIn.vote(QStringLiteral("ann"), QStringLiteral("B"));
+        m_standIn.setMode(QStringLiteral("http500"), QStringLiteral("EndPollingMAC"), refusedEnds);
+        play();
+        ASSERT_TRUE(waitFor([&] { return m_voting->retryPending(); }));
+    }
 
     StandIn m_standIn;
     WebVoting::BrowserVoting *m_voting = nullptr;
@@ -204,16 +222,7 @@ TEST_F(BrowserVotingRoadTest, ATickAfterTheStopLeavesTheLastVotesToTheQuestionsE
 // the totals and the web session's end, all before the program ends.
 TEST_F(BrowserVotingRoadTest, AQuitInTheRetryGapSendsWhatIsLeft)
 {
-    // A gap far longer than the test: the quit surely falls into it.
-    m_voting->setRetryDelay(3600000);
-    startClass();
-    ASSERT_TRUE(waitFor([&] { return m_voting->active(); }));
-    play();
-    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 1")) && settled(); }));
-    m_standIn.vote(QStringLiteral("ann"), QStringLiteral("B"));
-    m_standIn.setMode(QStringLiteral("http500"), QStringLiteral("EndPollingMAC"), 1);
-    play();
-    ASSERT_TRUE(waitFor([&] { return m_voting->retryPending(); }));
+    ASSERT_NO_FATAL_FAILURE(stopIntoTheRetryGap(1));
     const QString id = Voting::CurrentSession(false)->lectureID();
 
     endProgram();
@@ -228,6 +237,29 @@ TEST_F(BrowserVotingRoadTest, AQuitInTheRetryGapSendsWhatIsLeft)
     const Lecture stored(id);
     ASSERT_EQ(stored.pollCount(), 1);
     EXPECT_NE(stored.poll(0)->participant(QStringLiteral("ann")), nullptr);
+}
+
+// The program's end while the service keeps refusing a question's end:
+// the end goes once more and is refused again, the question's last votes,
+// its totals and the web session's end still go, and what the service did
+// not take is said in the action log and on the standard error.
+TEST_F(BrowserVotingRoadTest, AQuitTellsWhatTheServiceDidNotTake)
+{
+    LogFileUtils::resetForTesting();
+    ASSERT_NO_FATAL_FAILURE(stopIntoTheRetryGap(0));
+
+    testing::internal::CaptureStderr();
+    endProgram();
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(m_standIn.calls(QStringLiteral("EndPollingMAC")), 2);
+    EXPECT_EQ(m_standIn.handledStepsInOrder(),
+              (QStringList{QStringLiteral("StartSessionMAC"), QStringLiteral("StartPollingMAC 1"),
+                           QStringLiteral("PostTotalMAC 1"), QStringLiteral("EndSessionMAC")}));
+    const QString told = QStringLiteral("Browser voting: not taken by the web service as Tallix ends: the end of "
+                                        "question 1 (the service answered HTTP 500 Internal Server Error)");
+    EXPECT_TRUE(LogFileUtils::RecentActions(QStringLiteral("\n")).contains(told))
+        << LogFileUtils::RecentActions(QStringLiteral("\n")).toStdString();
+    EXPECT_NE(stderrText.find("Tallix: " + told.toStdString()), std::string::npos) << stderrText;
 }
 
 // A question the frequency-code warning holds back is put to the browsers
@@ -322,10 +354,14 @@ TEST_F(BrowserVotingRoadTest, AQuestionTheWarningHoldsBackIsAnnouncedOnlyWhenItS
 // what it read at its start. The question's end, last fetch and totals go,
 // the kept copy holds the vote fetched before the stop, the next question is
 // announced and fetched, and the marker and the action log say the file is
-// gone.
+// gone: the marker names the folder, the log the file where it was (in
+// "Resources", where the start found it).
 TEST_F(BrowserVotingRoadTest, ACourseFolderMovedAwayMidClassLeavesBrowserVotingOn)
 {
     LogFileUtils::resetForTesting();
+    ASSERT_TRUE(QDir(dirPath()).mkdir(QStringLiteral("Resources")));
+    ASSERT_TRUE(QDir(dirPath()).rename(QStringLiteral("Web_Voting_Config.Xml"),
+                                       QStringLiteral("Resources/Web_Voting_Config.Xml")));
     startClass();
     ASSERT_TRUE(waitFor([&] { return m_voting->active(); }));
     play();
@@ -357,6 +393,11 @@ TEST_F(BrowserVotingRoadTest, ACourseFolderMovedAwayMidClassLeavesBrowserVotingO
     EXPECT_GT(m_standIn.calls(QStringLiteral("FetchVotesMAC")), fetches);
     QLabel *marker = part<QLabel>(m_bar, "lblWebTrouble");
     EXPECT_TRUE(marker->isVisible());
-    EXPECT_TRUE(marker->toolTip().contains(QStringLiteral("the course folder is gone"))) << marker->toolTip().toStdString();
-    EXPECT_TRUE(LogFileUtils::RecentActions(QStringLiteral("\n")).contains(QStringLiteral("the web session goes on")));
+    const QString folder = QDir::toNativeSeparators(QDir::cleanPath(dirPath()));
+    EXPECT_TRUE(marker->toolTip().contains(QStringLiteral("the course folder %1 is gone").arg(folder)))
+        << marker->toolTip().toStdString();
+    const QString log = LogFileUtils::RecentActions(QStringLiteral("\n"));
+    EXPECT_TRUE(log.contains(QStringLiteral("(%1); the web session goes on")
+                                 .arg(QDir::toNativeSeparators(folder + QStringLiteral("/Resources/Web_Voting_Config.Xml")))))
+        << log.toStdString();
 }

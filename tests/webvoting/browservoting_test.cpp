@@ -324,7 +324,10 @@ protected:
         standIn.writeConfig(dirPath(), QString(),
                             QStringLiteral("<InstDetails UserName=\"YWRhQGV4YW1wbGUuZWR1\" Pwd=\"cHc=\" AutoSave=\"True\"/>"));
         Preferences::PrefsSetValue(QStringLiteral("EnableWebVoting"), QStringLiteral("TRUE"));
-        client.setTimeout(2000);
+        // No call the stand-in answers meets its time-out, however slowly
+        // a loaded machine lets it answer; a test about a call that never
+        // returns gives that call a short one (timingOut).
+        client.setTimeout(kLongTimeout);
         // A step the service did not answer is asked again soon; the tests
         // wait for what it brings, never for the delay. An announcement
         // passes another question's call under way only where a test says
@@ -336,11 +339,31 @@ protected:
         totalsRegistered = std::make_unique<Seam<TotalsPoster>::Scoped>(steps.get());
     }
 
+    // The calls that `start` makes end after a short time-out; the calls
+    // after it keep the long one.
+    template <class Start>
+    void timingOut(Start start)
+    {
+        client.setTimeout(kShortTimeout);
+        start();
+        client.setTimeout(kLongTimeout);
+    }
+
     void openWebSession()
     {
         ASSERT_TRUE(voting.startSession(QStringLiteral("<Session><Cd CourseName=\"Bio\"/></Session>")));
         ASSERT_TRUE(waitFor([&] { return voting.active(); }));
         EXPECT_EQ(voting.WsSessionID(), QStringLiteral("WS0001"));
+    }
+
+    // A row of a table starts anew: the service as it started, a new
+    // session and a new web session.
+    void openAfresh()
+    {
+        standIn.setMode(QStringLiteral("normal"));
+        standIn.control(QStringLiteral("reset"));
+        Voting::SetCurrentSession(std::make_shared<Lecture>(QString()));
+        openWebSession();
     }
 
     std::shared_ptr<Lecture> startQuestion(const QString &name)
@@ -351,6 +374,15 @@ protected:
         voting.announceQuestion();
         EXPECT_TRUE(waitFor([&] { return calls(QStringLiteral("StartPollingMAC")) > before && client.callsInFlight() == 0; }));
         return session;
+    }
+
+    // The next question, announced while a call the service never answers
+    // is under way.
+    void announceBesideTheHangingCall(Lecture &session, const QString &name)
+    {
+        session.newPoll(name, QStringLiteral("A"));
+        voting.announceQuestion();
+        EXPECT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC %1").arg(session.pollCount())); }));
     }
 
     void browserVote(const QString &student, const QString &vote, int idx = 0) { standIn.vote(student, vote, idx); }
@@ -372,6 +404,9 @@ protected:
     bool handled(const QString &call) { return handledInOrder().contains(call); }
     // Every step done (or given up) and no call under way.
     bool settled() { return voting.stepsWaiting() == 0 && client.callsInFlight() == 0; }
+
+    static constexpr int kLongTimeout = 600000;
+    static constexpr int kShortTimeout = 1500;
 
     StandIn standIn;
     WebVoting::Client client;
@@ -489,11 +524,16 @@ TEST_F(BrowserVotingTest, EveryFaultLeavesTheSessionFileWritten)
         const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q%1").arg(++question));
         browserVote(QStringLiteral("ann"), QStringLiteral("B"));
         standIn.setMode(QString::fromLatin1(mode));
+        // While the service answers no call, each ends at a short time-out.
+        const bool hangs = qstrcmp(mode, "hang") == 0;
+        if (hangs)
+            client.setTimeout(kShortTimeout);
         voting.tick();
         session->recordVote(1, QStringLiteral("remote1"), -1, -1);
         ASSERT_TRUE(session->save());
         // Every step ends, asked again a few times at most.
         EXPECT_TRUE(waitFor([&] { return settled(); }, 120000));
+        client.setTimeout(kLongTimeout);
         EXPECT_FALSE(voting.isThreadRunning());
         QFile file(session->dataFile());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -513,7 +553,7 @@ TEST_F(BrowserVotingTest, AFetchThatNeverAnswersDoesNotStopFetching)
     openWebSession();
     startQuestion(QStringLiteral("Q1"));
     standIn.setMode(QStringLiteral("hang"), QStringLiteral("FetchVotesMAC"));
-    voting.tick();
+    timingOut([&] { voting.tick(); });
     EXPECT_TRUE(voting.isThreadRunning());
     // The stand-in holds the call.
     ASSERT_TRUE(waitFor([&] { return calls(QStringLiteral("FetchVotesMAC")) == 1; }));
@@ -629,7 +669,6 @@ TEST_F(BrowserVotingTest, ASlowServiceHoldsNothingUp)
 {
     openWebSession();
     standIn.setMode(QStringLiteral("delay"), QString(), 0, 3000);
-    client.setTimeout(10000);
     const std::shared_ptr<Lecture> session = Voting::CurrentSession(true);
     session->newPoll(QStringLiteral("Q1"), QStringLiteral("A"));
     // Each step returns with its call still under way.
@@ -738,6 +777,8 @@ TEST_F(BrowserVotingTest, AWebSessionNotOpenedAtStartIsTold)
          "The web service refused this program's login (HTTP 401 Unauthorized). Check the user name and password "
          "(AuthUsr, AuthPwd)"},
         {"unreadable reply", "bad-base64", {}, "its reply could not be read"},
+        // An error status is an answer of its own, not a reply misread.
+        {"HTTP error", "http500", {}, "The web service answered HTTP 500 Internal Server Error instead of a reply."},
         {"credentials held back", nullptr,
          "<WebVoting><Service wsHost=\"http://192.0.2.1:9/service\" wsNameSpace=\"urn:x\"/>"
          "<InstDetails UserName=\"YWRhQGV4YW1wbGUuZWR1\" Pwd=\"cHc=\"/></WebVoting>",
@@ -780,7 +821,7 @@ TEST_F(BrowserVotingTest, AQuestionsCallsReachTheServiceInTheirOrder)
     browserVote(QStringLiteral("ann"), QStringLiteral("B"));
     // A fetch under way when the question stops.
     standIn.setMode(QStringLiteral("hang"), QStringLiteral("FetchVotesMAC"), 1);
-    voting.tick();
+    timingOut([&] { voting.tick(); });
     ASSERT_TRUE(waitFor([&] { return calls(QStringLiteral("FetchVotesMAC")) == 1; }));
     ASSERT_TRUE(session->save());
     // The next question starts at once.
@@ -877,7 +918,9 @@ TEST_F(BrowserVotingTest, AQuestionWhoseEndIsAnsweredLateKeepsItsLastVotes)
     // A late vote that no tick fetches.
     browserVote(QStringLiteral("bob"), QStringLiteral("C"));
     standIn.setMode(QStringLiteral("late"), QStringLiteral("EndPollingMAC"), 1);
-    ASSERT_TRUE(session->save());
+    bool saved = false;
+    timingOut([&] { saved = session->save(); });
+    ASSERT_TRUE(saved);
     session->newPoll(QStringLiteral("Q2"), QStringLiteral("A"));
     voting.announceQuestion();
     ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 2")) && settled(); }));
@@ -926,11 +969,8 @@ TEST_F(BrowserVotingTest, ACallTheServiceKeepsFailingIsGivenUpAndHoldsNothingUp)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.mode);
-        standIn.setMode(QStringLiteral("normal"));
-        standIn.control(QStringLiteral("reset"));
-        Voting::SetCurrentSession(std::make_shared<Lecture>(QString()));
         LogFileUtils::resetForTesting();
-        openWebSession();
+        openAfresh();
         const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
         browserVote(QStringLiteral("ann"), QStringLiteral("B"));
         session->recordVote(1, QStringLiteral("remote1"), -1, -1);
@@ -1009,6 +1049,93 @@ TEST_F(BrowserVotingTest, TheSessionsEndComesLast)
                            QStringLiteral("EndSessionMAC")}));
 }
 
+// One question's call that the service never answers (its end, or its last
+// fetch) holds up that question's later steps only: the next question is
+// announced, and its end, last votes and totals go while the call still
+// hangs. Once it ends, its own question's steps follow in their order.
+TEST_F(BrowserVotingTest, ACallThatNeverReturnsHoldsUpOnlyItsOwnQuestion)
+{
+    voting.setOvertakeDelay(300);
+    for (const char *method : {"EndPollingMAC", "FetchVotesMAC"}) {
+        SCOPED_TRACE(method);
+        openAfresh();
+        const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+        browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+        // The first such call, question 1's, is never answered.
+        standIn.setMode(QStringLiteral("hang"), QString::fromLatin1(method), 1);
+        ASSERT_TRUE(session->save());
+        ASSERT_TRUE(waitFor([&] { return calls(QString::fromLatin1(method)) == 1; }));
+
+        announceBesideTheHangingCall(*session, QStringLiteral("Q2"));
+        browserVote(QStringLiteral("bob"), QStringLiteral("C"));
+        ASSERT_TRUE(session->save());
+        ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("PostTotalMAC 2")); }));
+        EXPECT_TRUE(handled(QStringLiteral("EndPollingMAC 2")));
+        EXPECT_NE(session->poll(1)->participant(QStringLiteral("bob")), nullptr);
+        EXPECT_FALSE(handled(QStringLiteral("PostTotalMAC 1")));
+        EXPECT_EQ(session->poll(0)->participant(QStringLiteral("ann")), nullptr);
+
+        // The service lets the call go: question 1's steps follow.
+        standIn.setMode(QStringLiteral("normal"));
+        ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("PostTotalMAC 1")) && settled(); }));
+        const QStringList steps = handledStepsInOrder();
+        EXPECT_LT(steps.indexOf(QStringLiteral("EndPollingMAC 1")), steps.indexOf(QStringLiteral("PostTotalMAC 1")));
+        EXPECT_NE(session->poll(0)->participant(QStringLiteral("ann")), nullptr);
+        voting.endSession(QStringLiteral("Bio"));
+        voting.finishSteps(60000);
+    }
+}
+
+// At the program's end the bound is shared: a call the service never
+// answers (each question's end, or each last fetch) gets its share of it,
+// not the whole, and every call it would answer still goes: each
+// question's last fetch and totals, then the web session's end. What did not
+// reach the service is handed back, named.
+TEST_F(BrowserVotingTest, TheProgramsEndGivesACallThatNeverReturnsOnlyItsShare)
+{
+    voting.setOvertakeDelay(300);
+    const struct
+    {
+        const char *method;
+        bool votesFetched; // the last fetches brought the late votes
+        const char *notTaken;
+    } rows[] = {
+        {"EndPollingMAC", true, "the end of question %1 (no whole reply within "},
+        {"FetchVotesMAC", false, "the last browser votes of question %1 (no whole reply within "},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.method);
+        openAfresh();
+        standIn.setMode(QStringLiteral("hang"), QString::fromLatin1(row.method));
+        const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+        browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+        ASSERT_TRUE(session->save());
+        announceBesideTheHangingCall(*session, QStringLiteral("Q2"));
+        browserVote(QStringLiteral("bob"), QStringLiteral("C"));
+        ASSERT_TRUE(session->save());
+        // Both questions' calls hang, one beside the other.
+        ASSERT_TRUE(waitFor([&] { return calls(QString::fromLatin1(row.method)) == 2; }));
+
+        voting.endSession(QStringLiteral("Bio"));
+        // Far longer than any answered call needs: each hanging call gets a
+        // quarter of it at most.
+        const QStringList notTaken = voting.finishSteps(32000);
+        EXPECT_TRUE(settled());
+        const QStringList steps = handledStepsInOrder();
+        EXPECT_TRUE(steps.contains(QStringLiteral("PostTotalMAC 1"))) << steps.join(u' ').toStdString();
+        EXPECT_TRUE(steps.contains(QStringLiteral("PostTotalMAC 2"))) << steps.join(u' ').toStdString();
+        EXPECT_EQ(steps.last(), QStringLiteral("EndSessionMAC")) << steps.join(u' ').toStdString();
+        EXPECT_EQ(session->poll(0)->participant(QStringLiteral("ann")) != nullptr, row.votesFetched);
+        EXPECT_EQ(session->poll(1)->participant(QStringLiteral("bob")) != nullptr, row.votesFetched);
+        ASSERT_EQ(notTaken.size(), 2) << notTaken.join(u'\n').toStdString();
+        for (int q = 1; q <= 2; ++q) {
+            const QString named = QString::fromLatin1(row.notTaken).arg(q);
+            EXPECT_TRUE(notTaken.at(0).startsWith(named) || notTaken.at(1).startsWith(named))
+                << notTaken.join(u'\n').toStdString();
+        }
+    }
+}
+
 // Another call answered ends the wait of a step that reached no service,
 // which is likely to be reached now too, but not of one the service
 // answered with an error: that one keeps its gap, so its tries stay apart.
@@ -1027,13 +1154,12 @@ TEST_F(BrowserVotingTest, AnotherCallAnsweredEndsOnlyTheWaitOfAStepThatReachedNo
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.mode);
-        standIn.setMode(QStringLiteral("normal"));
-        standIn.control(QStringLiteral("reset"));
-        Voting::SetCurrentSession(std::make_shared<Lecture>(QString()));
-        openWebSession();
+        openAfresh();
         const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
         standIn.setMode(QString::fromLatin1(row.mode), QStringLiteral("EndPollingMAC"), 1);
-        ASSERT_TRUE(session->save());
+        bool saved = false;
+        timingOut([&] { saved = session->save(); });
+        ASSERT_TRUE(saved);
         ASSERT_TRUE(waitFor([&] { return voting.retryPending(); }));
         session->newPoll(QStringLiteral("Q2"), QStringLiteral("A"));
         voting.announceQuestion();
@@ -1059,10 +1185,7 @@ TEST_F(BrowserVotingTest, AnEndInTheRetryGapSendsWhatIsLeftAtOnce)
     voting.setRetryDelay(3600000);
     for (const bool serviceBack : {true, false}) {
         SCOPED_TRACE(serviceBack ? "the service answers again" : "the service keeps failing");
-        standIn.setMode(QStringLiteral("normal"));
-        standIn.control(QStringLiteral("reset"));
-        Voting::SetCurrentSession(std::make_shared<Lecture>(QString()));
-        openWebSession();
+        openAfresh();
         const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
         browserVote(QStringLiteral("ann"), QStringLiteral("B"));
         if (serviceBack)
@@ -1135,11 +1258,13 @@ TEST_F(BrowserVotingTest, AQuestionStartedWhileTheSessionOpensIsAnnouncedOnceItI
 // along: nothing of that session is sent.
 TEST_F(BrowserVotingTest, AStartThatFailsSendsNothingThatWaitedForIt)
 {
-    standIn.setMode(QStringLiteral("hold"), QStringLiteral("StartSessionMAC"), 1);
+    standIn.setMode(QStringLiteral("hang"), QStringLiteral("StartSessionMAC"), 1);
     DialogUtils::ScriptedPresenter presenter;
     presenter.expectMessage();
-    ASSERT_TRUE(voting.startSession(QStringLiteral("<Session/>")));
-    ASSERT_TRUE(waitFor([&] { return calls(QStringLiteral("StartSessionMAC")) == 1; }));
+    bool started = false;
+    timingOut([&] { started = voting.startSession(QStringLiteral("<Session/>")); });
+    ASSERT_TRUE(started);
+    // Asked for before the event loop runs: the start cannot have ended.
     const std::shared_ptr<Lecture> session = Voting::CurrentSession(true);
     session->newPoll(QStringLiteral("Q1"), QStringLiteral("B"));
     voting.announceQuestion();

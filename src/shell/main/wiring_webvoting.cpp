@@ -3,11 +3,13 @@
 #include "commandbar/frmcommand.h"
 #include "commandbar/webvotinglink.h"
 #include "session/modgeneralfunctions.h"
+#include "support/logfileutils.h"
 #include "support/programstate.h"
 #include "webvoting/browservoting.h"
 #include "webvoting/modgeneralfunctions.h"
 
 #include <QObject>
+#include <QTextStream>
 
 #include <memory>
 
@@ -110,9 +112,17 @@ void installWebVoting()
     bind<WebVotingLink>(&parts->barSide);
     remember([parts]() mutable {
         // The program's end: the steps still waiting (a question's end, its
-        // last votes, totals, the web session's end) go at once, one after
-        // another, and may finish within one call's time-out.
-        parts->voting.finishSteps(parts->client.timeout());
+        // last votes, totals, the web session's end) go at once, within one
+        // call's time-out shared among them. What the service did not take
+        // is said where a quit's losses are: the action log and the
+        // standard error.
+        const QStringList notTaken = parts->voting.finishSteps(parts->client.timeout());
+        if (!notTaken.isEmpty()) {
+            const QString told = QStringLiteral("Browser voting: not taken by the web service as Tallix ends: ")
+                + notTaken.join(QStringLiteral("; "));
+            LogFileUtils::LogAction(told);
+            QTextStream(stderr) << "Tallix: " << told << '\n';
+        }
         installed().parts = nullptr;
         parts.reset();
     });

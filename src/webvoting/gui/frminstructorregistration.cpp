@@ -258,6 +258,9 @@ bool frmInstructorRegistration::toldFailedCall(const Answer &answer)
     case Answer::Malformed:
         message(errorFetching(), unreadableReply(answer.reason));
         return true;
+    case Answer::HttpStatus:
+        message(errorFetching(), tr8("The service answered %1 instead of a reply.").arg(answer.reason));
+        return true;
     case Answer::Insecure:
         message(noCommunication(),
                 tr8("Your password was not sent: the service address in Web_Voting_Config.Xml is a plain http "
@@ -290,6 +293,7 @@ void frmInstructorRegistration::courseDetailsAnswered(const Answer &answer)
         break;
     case Answer::NoReply:
     case Answer::Malformed:
+    case Answer::HttpStatus:
     case Answer::Insecure:
     case Answer::Untrusted:
     case Answer::Misconfigured:
@@ -474,6 +478,7 @@ void frmInstructorRegistration::registrationAnswered(const Answer &answer)
         return;
     case Answer::NoReply:
     case Answer::Malformed:
+    case Answer::HttpStatus:
     case Answer::Insecure:
     case Answer::Untrusted:
     case Answer::Misconfigured:

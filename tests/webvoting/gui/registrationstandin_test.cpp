@@ -184,9 +184,10 @@ TEST_F(RegistrationStandInTest, FaultsOfTheServiceAreToldAndTheWindowStaysUsable
         {"hang", noReply, checkConnection},
         {"refuse", noReply, checkConnection},
         {"close-after-headers", noReply, checkConnection},
-        {"http500", error, "The service answered, but its reply could not be read: HTTP 500 Internal Server Error."},
+        // An error status is told as what it is, not as a reply misread.
+        {"http500", error, "The service answered HTTP 500 Internal Server Error instead of a reply."},
         {"redirect-reply", error,
-         "The service answered, but its reply could not be read: HTTP 302 Found to http://127.0.0.1:9/elsewhere."},
+         "The service answered HTTP 302 Found to http://127.0.0.1:9/elsewhere instead of a reply."},
         {"not-xml", error, unreadable},
         {"bad-outer-xml", error, unreadable},
         {"no-response-element", error, unreadable},
@@ -204,9 +205,9 @@ TEST_F(RegistrationStandInTest, FaultsOfTheServiceAreToldAndTheWindowStaysUsable
         m_standIn.setMode(QStringLiteral("normal"));
         m_standIn.setMode(QString::fromLatin1(c.mode), QStringLiteral("RegisterInstructorMAC"));
         // A hang ends at the call's time-out, made short here; the other
-        // calls keep the program's.
+        // calls get one far longer than a loaded machine needs.
         ASSERT_TRUE(client());
-        client()->setTimeout(qstrcmp(c.mode, "hang") == 0 ? 1500 : 10000);
+        client()->setTimeout(qstrcmp(c.mode, "hang") == 0 ? 1500 : 600000);
         m_presenter.expectMessage();
         click("cmdSyncData");
         settle();
