@@ -438,8 +438,18 @@ QString CSVString(const Dictionary &table)
 void setCSVString(Dictionary &table, const QString &text)
 {
     table.clear();
-    for (const QString &line : StringStuff::splitAtLineEnds(text)) {
-        const QVariantList fields = TypedCSVFields(line);
+    // Only a line's first two fields are kept, and nothing is held for the
+    // others: a line of many commas costs its length, not a value for each.
+    StringStuff::LineWalk lines(text);
+    QStringView line;
+    QString buffer;
+    while (lines.next(line)) {
+        QVariantList fields;
+        buffer = line.toString();
+        splitLine(buffer, [&fields](const QString &field, bool quoted) {
+            if (fields.size() < 2)
+                fields.append(TypedFieldValue(field, quoted));
+        });
         if (fields.size() < 2)
             continue;
         table.setValue(VariantConv::toText(fields.at(0)), fields.at(1));
