@@ -349,12 +349,16 @@ QString settleKept()
     case Written::Nowhere:
         break;
     }
+    QString problem = SessionFolder::writeProblem();
+    if (problem.isEmpty() && !st().remotesUnread.isEmpty())
+        problem = QStringLiteral("%1 there was not read whole, as %2, so it is not replaced")
+                      .arg(QFileInfo(remotesFile()).fileName(), st().remotesUnread);
     return QStringLiteral("The remotes bound to students in roll call (%1) are kept in %2. Tallix can't put them back "
                           "into %3 yet (%4). Roll call and the sessions use the kept bindings, and Tallix puts them "
                           "back with the next save that reaches the course folder, or at a Start or Resume once it "
                           "can be written.")
         .arg(bindings(d.count()), listedPaths(st().remotesKept.isEmpty() ? kept : st().remotesKept),
-             QDir::toNativeSeparators(SessionFolder::path()), SessionFolder::writeProblem());
+             QDir::toNativeSeparators(SessionFolder::path()), problem);
 }
 
 void resetForTests()

@@ -132,8 +132,13 @@ TEST_F(RemoteTranslationTest, ATablePastItsBoundsIsReadOnceAndNeverReplaced)
             << presenter.messages().first().toStdString();
         EXPECT_TRUE(presenter.messages().first().contains(QStringLiteral("The remotes bound to students are kept in ")))
             << presenter.messages().first().toStdString();
-        // The next run takes them up from there.
+        // The next run takes them up from there, and its start says why
+        // they stay there.
         RemoteTranslation::resetForTests();
+        const QString settled = RemoteTranslation::settleKept();
+        EXPECT_TRUE(settled.contains(QStringLiteral("yet (RemoteTranslation.csv there was not read whole, ")
+                                     + QString::fromUtf8(c.told).section(QStringLiteral(", so"), 0, 0)))
+            << settled.toStdString();
         EXPECT_EQ(RemoteTranslation::studentForRemote(QStringLiteral("A1B2C3")), QStringLiteral("s200"));
         ASSERT_TRUE(QFile::remove(file));
     }
