@@ -444,6 +444,9 @@ void setCSVString(Dictionary &table, const QString &text)
     QStringView line;
     QString buffer;
     while (lines.next(line)) {
+        // A line without a comma has one field only.
+        if (!line.contains(u','))
+            continue;
         QVariantList fields;
         buffer = line.toString();
         splitLine(buffer, [&fields](const QString &field, bool quoted) {
