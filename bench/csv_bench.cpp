@@ -1,5 +1,6 @@
 // Loading a 50 MB CSV file of 679,625 records, next to a plain read of the
-// same bytes, with the peak memory of each. The file is made here on first
+// same bytes, with the peak memory of each; and key/value table text at a
+// table file's bound. The file is made here on first
 // use and left in the temporary folder (or at $TALLIX_BENCH_CSV) so that
 // bench/csv_python.py can read the very same bytes with Python's csv module.
 #include "peakmemory.h"
@@ -125,5 +126,31 @@ void BM_LoadCSVFile(benchmark::State &state)
     state.counters["peak_vs_file"] = double(peak) / double(size);
 }
 BENCHMARK(BM_LoadCSVFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Key/value table text as large as a script table file may be (16 MB), of
+// the two shapes that cost most per byte: one line of nothing but commas,
+// and nothing but line ends. The table is empty either way; what counts is
+// that reading it holds no more than a small multiple of the text.
+void BM_TableTextAtItsBound(benchmark::State &state)
+{
+    constexpr qsizetype kBytes = qsizetype(16) << 20;
+    const QByteArray bytes(kBytes, state.range(0) == 0 ? ',' : '\n');
+    const QString text = QString::fromLatin1(bytes);
+    for (auto _ : state) {
+        Dictionary table;
+        CSV::setCSVString(table, text);
+        benchmark::DoNotOptimize(table.count());
+    }
+    const qint64 peak = PeakMemory::added([&text] {
+        Dictionary table;
+        CSV::setCSVString(table, text);
+        benchmark::DoNotOptimize(table.count());
+    });
+    state.SetBytesProcessed(state.iterations() * kBytes);
+    state.counters["peak_MB"] = double(peak) / 1e6;
+    // Against the text's own size in memory (two bytes a character).
+    state.counters["peak_vs_text"] = double(peak) / double(2 * kBytes);
+}
+BENCHMARK(BM_TableTextAtItsBound)->Arg(0)->Arg(1)->ArgNames({"lines"})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

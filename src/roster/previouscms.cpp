@@ -22,7 +22,7 @@ QString GetPreviousCMS()
     const QString file = systemSettingsFile();
     QString why;
     const QString text = QString::fromUtf8(
-        UnicodeStuff::unicodeStringData(file, FolderItemExtensions::Links::InsideFolder, &why));
+        UnicodeStuff::unicodeStringData(file, FolderItemExtensions::Links::InsideFolder, &why, kMaxSystemSettingsBytes));
     FolderItemExtensions::logUnreadable(file, why);
     const QString line = StringStuff::splitAtLineEnds(text).constFirst();
     if (line.trimmed().isEmpty())

@@ -6,8 +6,12 @@
 
 namespace modGeneralFunctions {
 
-// The stored system, trimmed; the empty text when the file is missing, empty
-// or its first line holds no "=".
+// The program writes one short line: a file larger than this is not read.
+inline constexpr qint64 kMaxSystemSettingsBytes = qint64(64) << 10;
+
+// The stored system, trimmed; the empty text when the file is missing, empty,
+// larger than kMaxSystemSettingsBytes (the action log says so, naming the
+// file) or its first line holds no "=".
 QString GetPreviousCMS();
 // Replaces the file with the one line for `name` (written whole, never half).
 // False when it could not be written.

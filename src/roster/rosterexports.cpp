@@ -4,6 +4,7 @@
 #include "support/appinfo.h"
 #include "support/csv.h"
 #include "support/folderitemextensions.h"
+#include "support/stringstuff.h"
 #include "support/unicodestuff.h"
 
 #include <QDir>
@@ -264,36 +265,6 @@ Student studentFrom(qint32 type, const QStringList &fields, const Columns &colum
     return {id, name};
 }
 
-// The lines of a text, each ended by CR LF, CR or LF, as views into the
-// text, numbered from 1 as in the file.
-class LineWalk
-{
-public:
-    explicit LineWalk(QStringView text)
-        : m_text(text)
-    {
-    }
-    bool next(QStringView &line)
-    {
-        if (m_at > m_text.size())
-            return false;
-        qsizetype end = m_at;
-        while (end < m_text.size() && m_text[end] != u'\n' && m_text[end] != u'\r')
-            ++end;
-        line = m_text.sliced(m_at, end - m_at);
-        ++m_number;
-        const bool crLf = end + 1 < m_text.size() && m_text[end] == u'\r' && m_text[end + 1] == u'\n';
-        m_at = end + (crLf ? 2 : 1);
-        return true;
-    }
-    qsizetype number() const { return m_number; }
-
-private:
-    QStringView m_text;
-    qsizetype m_at = 0;
-    qsizetype m_number = 0;
-};
-
 } // namespace
 
 QString namePart(const QString &cell)
@@ -319,7 +290,7 @@ Parsed parseExport(qint32 type, const QString &text)
     bool headerRead = type == StudentRoster::TypeGeneral;
     Columns columns;
     const qsizetype fewest = fewestFields(type);
-    LineWalk lines(text);
+    StringStuff::LineWalk lines(text);
     QStringView line;
     while (lines.next(line)) {
         if (line.trimmed().isEmpty())

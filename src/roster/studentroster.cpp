@@ -8,11 +8,8 @@
 #include "support/preferences.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <numeric>
@@ -21,37 +18,15 @@
 namespace StudentRoster {
 namespace {
 
-// One state of the export: where it lies, the system that reads it, and
-// the file's identity, size and change times (a link's target's). While
-// the roster is empty the export is read again only when this changes, so
-// an export that gives nobody costs one read per change, not one per look-up.
+// One state of the export: the file as it stands and the system that reads
+// it. While the roster is empty the export is read again only when this
+// changes (FolderItemExtensions::FileStamp).
 struct Stamp
 {
-    QString path;
+    FolderItemExtensions::FileStamp file;
     qint32 system = -1;
-    bool present = false;
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 size = 0;
-    qint64 modified = 0; // nanoseconds
-    qint64 changed = 0;
     bool operator==(const Stamp &) const = default;
 };
-
-Stamp stampOf(const QString &path, qint32 system)
-{
-    Stamp st{path, system};
-    struct stat info;
-    if (!path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0) {
-        st.present = true;
-        st.device = quint64(info.st_dev);
-        st.inode = quint64(info.st_ino);
-        st.size = qint64(info.st_size);
-        st.modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-        st.changed = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
-    }
-    return st;
-}
 
 // The roster as loaded, part of the program's state (ProgramState).
 struct State
@@ -78,7 +53,7 @@ void loadWhenEmpty()
     State &r = state();
     if (!r.ids.isEmpty())
         return;
-    Stamp now = stampOf(rosterFile(), type());
+    Stamp now{FolderItemExtensions::fileStamp(rosterFile()), type()};
     if (r.lastRead == now)
         return;
     r.lastRead = std::move(now);

@@ -173,7 +173,7 @@ void revertChanges()
         return;
 
     QVariant item;
-    if (!PlistUtils::readItemFromFile(file, item)) {
+    if (!PlistUtils::readItemFromFile(file, item, FolderItemExtensions::Links::InsideFolder, MaxScriptsFileBytes)) {
         logProblem(QStringLiteral("the file could not be read as a property list; no event scripts run"));
         return;
     }

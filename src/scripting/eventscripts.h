@@ -16,6 +16,11 @@ class EventScript;
 
 namespace EventScripts {
 
+// A scripts file larger than this is not read, so no event has a script:
+// far above a file of real scripts (tens of KB), and below what would hold
+// the program for seconds at every change of the file.
+constexpr qint64 MaxScriptsFileBytes = qint64(1) << 20;
+
 // The scripts file in the course folder (empty without a course folder).
 QString scriptsFile();
 // Its modification time in seconds, 0 when it is missing.

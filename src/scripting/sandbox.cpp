@@ -137,8 +137,15 @@ ReadResult read(const QString &name, qint64 offset, QByteArray &bytes, qint64 &l
     length = opened ? f.size() : 0;
     if (offset < 0 || offset > length)
         return ReadResult::OutsideFile;
+    if (length - offset > MaxReadBytes)
+        return ReadResult::TooLarge;
+    // One byte past the bound tells a file that grew past it meanwhile.
     if (opened && f.seek(offset))
-        bytes = f.readAll();
+        bytes = f.read(MaxReadBytes + 1);
+    if (bytes.size() > MaxReadBytes) {
+        bytes.clear();
+        return ReadResult::TooLarge;
+    }
     return ReadResult::Read;
 }
 

@@ -23,9 +23,12 @@ QString folder();
 QString file(const QString &name, const QString &use);
 
 // The file's bytes from `offset` to its end. A missing or unreadable file
-// reads as empty (a file of 0 bytes). Nothing is read from a refused name or
-// from an offset outside the file (below 0 or past its end).
-enum class ReadResult { Read, Refused, OutsideFile };
+// reads as empty (a file of 0 bytes). Nothing is read from a refused name,
+// from an offset outside the file (below 0 or past its end), or when more
+// than MaxReadBytes lie between the offset and the end: a script reads a
+// large file in parts.
+constexpr qint64 MaxReadBytes = qint64(16) << 20;
+enum class ReadResult { Read, Refused, OutsideFile, TooLarge };
 ReadResult read(const QString &name, qint64 offset, QByteArray &bytes, qint64 &length);
 // Appends to the file, made when missing.
 void append(const QString &name, const QByteArray &bytes, const QString &use);

@@ -9,6 +9,7 @@
 #include "support/csv.h"
 #include "support/keyposting.h"
 #include "support/dialogutils.h"
+#include "support/folderitemextensions.h"
 #include "support/morestringstuff.h"
 #include "support/preferences.h"
 #include "support/variantconv.h"
@@ -224,7 +225,8 @@ QString ScriptContext::FileRead(const QString &name, qint32 offset)
 {
     QByteArray bytes;
     qint64 length = 0;
-    if (Sandbox::read(name, offset, bytes, length) == Sandbox::ReadResult::OutsideFile) {
+    switch (Sandbox::read(name, offset, bytes, length)) {
+    case Sandbox::ReadResult::OutsideFile:
         // An empty text here would look like an empty file; a script that
         // reads past the end has lost its place and should hear of it.
         ScriptEngine::engine().throwError(QJSValue::RangeError,
@@ -233,6 +235,16 @@ QString ScriptContext::FileRead(const QString &name, qint32 offset)
                                               .arg(name)
                                               .arg(length));
         return {};
+    case Sandbox::ReadResult::TooLarge:
+        ScriptEngine::engine().throwError(QJSValue::RangeError,
+                                          QStringLiteral("FileRead: \"%1\" holds more than %2 from offset %3 (%4 bytes)")
+                                              .arg(name, FolderItemExtensions::sizeText(Sandbox::MaxReadBytes))
+                                              .arg(offset)
+                                              .arg(length));
+        return {};
+    case Sandbox::ReadResult::Read:
+    case Sandbox::ReadResult::Refused:
+        break;
     }
     return QString::fromUtf8(bytes);
 }

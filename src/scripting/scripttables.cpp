@@ -7,6 +7,7 @@
 #include "support/programstate.h"
 #include "support/variantconv.h"
 
+#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -21,11 +22,18 @@ namespace {
 struct Cache
 {
     std::map<QString, Dictionary> tables;
+    // The folded names of the tables whose file was too large to read.
+    std::set<QString> unread;
 };
+
+Cache &cache()
+{
+    return ProgramState::current().part<Cache>();
+}
 
 std::map<QString, Dictionary> &tables()
 {
-    return ProgramState::current().part<Cache>().tables;
+    return cache().tables;
 }
 
 void load(const QString &name, Dictionary &t)
@@ -33,9 +41,14 @@ void load(const QString &name, Dictionary &t)
     const QString file = tableFile(name);
     QString why;
     CSV::setCSVString(t, file.isEmpty() ? QByteArray()
-                                        : FolderItemExtensions::stringData(file, FolderItemExtensions::Links::InsideFolder, &why));
+                                        : FolderItemExtensions::stringData(file, FolderItemExtensions::Links::InsideFolder,
+                                                                           &why, MaxFileBytes));
     if (!why.isEmpty() && FolderItemExtensions::entryExists(file))
-        LogFileUtils::LogAction(QStringLiteral("Script table \"%1\" could not be read: %2").arg(name, why));
+        LogFileUtils::LogAction(QStringLiteral("Script table \"%1\" could not be read from %2: %3").arg(name, file, why));
+    if (!why.isEmpty() && QFileInfo(file).size() > MaxFileBytes)
+        cache().unread.insert(name.toCaseFolded());
+    else
+        cache().unread.erase(name.toCaseFolded());
     if (name.compare(EnvironmentName, Qt::CaseInsensitive) == 0)
         substituteVariables(t);
 }
@@ -70,6 +83,12 @@ void saveTable(const QString &name)
     const QString n = tableName(name);
     const QString text = CSV::CSVString(table(n));
     const QString file = tableFile(n);
+    if (cache().unread.count(n.toCaseFolded())) {
+        LogFileUtils::LogAction(QStringLiteral("Script table \"%1\" not saved: %2 was larger than %3 and not read, "
+                                               "so it is not replaced")
+                                    .arg(n, file, FolderItemExtensions::sizeText(MaxFileBytes)));
+        return;
+    }
     if (!file.isEmpty() && !FolderItemExtensions::setStringData(file, text))
         LogFileUtils::LogAction(QStringLiteral("Script table \"%1\" could not be saved").arg(n));
 }

@@ -18,8 +18,15 @@ QString tableName(const QString &name);
 // The table's file in the sandbox (empty when the name is refused).
 QString tableFile(const QString &name);
 
+// A table file larger than this is not read: the table starts empty, the
+// action log says why, and the table is not saved over the file, which
+// holds what the table could not show. The bound is that of a web reply a
+// script may keep in a table (HttpRequest::MaxBodyBytes).
+constexpr qint64 MaxFileBytes = qint64(16) << 20;
+
 Dictionary &table(const QString &name);
-// Writes the table as it is in memory to its file.
+// Writes the table as it is in memory to its file; not over a file too
+// large to have been read (MaxFileBytes).
 void saveTable(const QString &name);
 // Drops the table's changes in memory: it is read from its file again.
 void revertTableData(const QString &name);

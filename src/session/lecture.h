@@ -29,6 +29,10 @@ class Lines;
 class Lecture
 {
 public:
+    // A session file or backup larger than this is not read (a session file
+    // is then set aside as a damaged one is): far above any class's session,
+    // and below what the program could hold beside it.
+    static constexpr qint64 MaxFileBytes = 256LL * 1024 * 1024;
     // A session with the stored ID `id` ("" for a new session, which takes an
     // ID of its own when it first needs one). Reads the session's data file
     // when there is one.
@@ -335,8 +339,9 @@ private:
     void finishReading(const Header &header, const QStringList &titles, const ReadTally &tally,
                        SessionCells::Fields &fields);
     // The most of a backup that is read beside a session file of `bytes`
-    // bytes: twice the file's bytes and a mebibyte. A backup is outside
-    // input; one this file was cut from shows more rows well before that.
+    // bytes: twice the file's bytes and a mebibyte, and no more than
+    // MaxFileBytes. A backup is outside input; one this file was cut from
+    // shows more rows well before that.
     static qint64 backupBound(qint64 bytes);
     // The rows of the backup at `path`, beside a session file of `bytes`
     // bytes, counted as readFile counts them: a backup may hold more rows in

@@ -201,7 +201,7 @@ void Lecture::readAnswers(const Fields &fields, AnswerBlock::Row answers, bool &
 qint64 Lecture::backupBound(qint64 bytes)
 {
     constexpr qint64 kSlack = 1024 * 1024;
-    return 2 * std::max<qint64>(bytes, 0) + kSlack;
+    return std::min(2 * std::min(std::max<qint64>(bytes, 0), MaxFileBytes) + kSlack, MaxFileBytes);
 }
 
 Lecture::BackupRows Lecture::backupRows(const QString &path, qint64 bytes)
@@ -296,6 +296,10 @@ bool Lecture::readFile(const QString &path, QString &why, qsizetype *rows)
         why = QStringLiteral("it could not be opened (%1)").arg(reason);
         return false;
     }
+    if (file.size() > MaxFileBytes) {
+        why = QStringLiteral("it is larger than ") + FolderItemExtensions::sizeText(MaxFileBytes);
+        return false;
+    }
     return readDevice(file, file.size(), why, rows);
 }
 
@@ -304,10 +308,14 @@ bool Lecture::readDevice(QIODevice &device, qint64 size, QString &why, qsizetype
     clearContents();
     // Read as its lines are taken, so that reading a session holds no more
     // than a piece of its file beside the session it yields.
-    SessionCells::Lines lines(device);
-    if (!lines.atEnd() && readLines(lines, size, why, rows))
+    // Never more than the bound, also of a file that grew since it was
+    // measured.
+    SessionCells::Lines lines(device, MaxFileBytes);
+    if (!lines.atEnd() && readLines(lines, size, why, rows) && !lines.limited())
         return true;
-    if (lines.failed())
+    if (lines.limited())
+        why = QStringLiteral("it is larger than ") + FolderItemExtensions::sizeText(MaxFileBytes);
+    else if (lines.failed())
         why = QStringLiteral("it could not be read (%1)").arg(device.errorString());
     else if (why.isEmpty())
         why = QStringLiteral("it is empty");

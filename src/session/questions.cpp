@@ -34,10 +34,14 @@ QString questionFile()
 const QList<Dictionary> &questionList()
 {
     State &s = state();
-    if (s.list.isEmpty()) {
-        QStringList names{QStringLiteral("Question"), QStringLiteral("Answer")};
-        s.list = CSV::LoadCSVFile(questionFile(), names);
-    }
+    if (!s.list.isEmpty())
+        return s.list;
+    FolderItemExtensions::FileStamp now = FolderItemExtensions::fileStamp(questionFile());
+    if (s.lastRead == now)
+        return s.list;
+    s.lastRead = std::move(now);
+    QStringList names{QStringLiteral("Question"), QStringLiteral("Answer")};
+    s.list = CSV::LoadCSVFile(questionFile(), names, CSV::Limits{kMaxFileBytes, kMaxLineBytes, kMaxQuestions});
     return s.list;
 }
 

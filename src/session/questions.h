@@ -1,16 +1,29 @@
 // The prepared question list "QuestionList.csv" in the application's folder:
 // one question per non-blank line, its title and correct answer. Read on
-// first use (again while it is empty) and stepped through by the command bar
-// and the question menus.
+// first use (again while it is empty, once the file has changed) and
+// stepped through by the command bar and the question menus.
 #pragma once
 
 #include "support/dictionary.h"
+#include "support/folderitemextensions.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace Questions {
+
+// Bounds far above any real list (a term's questions are a few hundred
+// lines of a few hundred bytes) and below what would cost the program
+// seconds or hundreds of megabytes, or a menu too long to draw: a file
+// larger than kMaxFileBytes gives no question, a line longer than
+// kMaxLineBytes is left out, and a file of more than kMaxQuestions
+// questions gives none. The action log says which, naming the file.
+inline constexpr qint64 kMaxFileBytes = qint64(4) << 20;
+inline constexpr qsizetype kMaxLineBytes = 10000;
+inline constexpr qsizetype kMaxQuestions = 5000;
 
 // The list as read, its file and the place in it: part of the program's
 // state (ProgramState).
@@ -18,6 +31,9 @@ struct State
 {
     QList<Dictionary> list;
     QString file;
+    // The file as it stood when it was last read: while the list is empty
+    // it is read again only once it has changed.
+    std::optional<FolderItemExtensions::FileStamp> lastRead;
     // Index of the current question; -1 before the first.
     qint32 questionIndex = -1;
 };

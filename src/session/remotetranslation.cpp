@@ -15,10 +15,11 @@
 #include "support/zizozevchecksum.h"
 #include "support/unicodestuff.h"
 
-#include <QCryptographicHash>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <optional>
 
 namespace RemoteTranslation {
@@ -47,17 +48,21 @@ const QByteArray &unreadable()
     return text;
 }
 
-// Reads the table file at `path` into `d`. `base`, when given, gets the
-// fingerprint of the file's bytes (KeptCopies::fingerprint): "none" when
-// there is no file, "unreadable" when there is no telling (the file or the
-// folder that should hold it is no file or folder, or the course folder is
-// gone).
-bool readTable(const QString &path, Dictionary &d, FolderItemExtensions::Links links, QByteArray *base)
+// Reads the table file at `path` into `d`, once and within its bounds.
+// `base`, when given, gets the fingerprint of the file's bytes
+// (KeptCopies::fingerprint): "none" when there is no file, "unreadable" when
+// there is no telling (the file or the folder that should hold it is no
+// file or folder, it is too large, or the course folder is gone).
+// `notWhole`, when given, says why a file that is there was not read whole.
+bool readTable(const QString &path, Dictionary &d, FolderItemExtensions::Links links, QByteArray *base,
+               QString *notWhole = nullptr)
 {
-    QFile file;
     QString why;
-    if (!FolderItemExtensions::openFile(file, path, FolderItemExtensions::Access::Read, links, &why)) {
+    QByteArray bytes = FolderItemExtensions::stringData(path, links, &why, kMaxFileBytes);
+    if (!why.isEmpty()) {
         FolderItemExtensions::logUnreadable(path, why);
+        if (notWhole && FolderItemExtensions::entryExists(path) && QFileInfo(path).size() > kMaxFileBytes)
+            *notWhole = why;
         if (base) {
             const QString folder = QFileInfo(path).absolutePath();
             const bool untold = FolderItemExtensions::entryExists(path)
@@ -67,19 +72,40 @@ bool readTable(const QString &path, Dictionary &d, FolderItemExtensions::Links l
         }
         return false;
     }
-    if (base) {
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        hash.addData(&file);
-        *base = hash.result().toHex();
-        file.seek(0);
-    }
+    if (base)
+        *base = KeptCopies::fingerprint(&bytes);
+    QBuffer file(&bytes);
+    file.open(QIODevice::ReadOnly);
+    qsizetype number = 0;
+    qsizetype longLines = 0;
+    qsizetype firstLong = 0;
     while (!file.atEnd()) {
         const QString line = UnicodeStuff::readLineWithoutZeros(file).trimmed();
+        ++number;
+        // Measured before it is split: a huge line would cost a field for
+        // every comma in it.
+        if (line.size() > kMaxLineLength) {
+            if (longLines++ == 0)
+                firstLong = number;
+            continue;
+        }
         if (line.isEmpty())
             continue;
         const QStringList fields = CSV::CSVFields(line);
         if (fields.size() >= 2)
             d.setValue(ZizozevChecksum::normalisedRemoteID(fields.at(0)), fields.at(1));
+    }
+    if (longLines > 0) {
+        const QString longer = QStringLiteral("is longer than %1 characters")
+                                   .arg(QLocale(QLocale::English).toString(kMaxLineLength));
+        LogFileUtils::LogAction(QStringLiteral("Remote translation table %1: ").arg(path)
+                                + (longLines == 1 ? QStringLiteral("line %1 was left out as it %2").arg(firstLong).arg(longer)
+                                                  : QStringLiteral("%1 lines were left out, the first (line %2) as it %3")
+                                                        .arg(longLines)
+                                                        .arg(firstLong)
+                                                        .arg(longer)));
+        if (notWhole)
+            *notWhole = QStringLiteral("its line %1 %2").arg(firstLong).arg(longer);
     }
     return true;
 }
@@ -92,7 +118,8 @@ bool readTable(const QString &path, Dictionary &d, FolderItemExtensions::Links l
 // as there is no telling a remote freed in it from one bound since.
 void fill(Dictionary &d)
 {
-    readTable(remotesFile(), d, FolderItemExtensions::Links::InsideFolder, &st().remotesBase);
+    st().remotesUnread.clear();
+    readTable(remotesFile(), d, FolderItemExtensions::Links::InsideFolder, &st().remotesBase, &st().remotesUnread);
     for (const KeptCopies::KeptTable &kept : KeptCopies::keptTables(st().remotesBase)) {
         Dictionary table;
         if (!readTable(kept.path, table, FolderItemExtensions::Links::Refuse, nullptr))
@@ -230,7 +257,9 @@ Written write(bool tell)
     const QString name = QFileInfo(file).fileName();
     const QByteArray bytes = tableBytes();
     QString error;
-    if (AtomicWrite::writeFile(file, bytes, &error)) {
+    if (!st().remotesUnread.isEmpty() && FolderItemExtensions::entryExists(file)) {
+        error = QStringLiteral("Tallix did not read all of it, as %1, so it does not replace it").arg(st().remotesUnread);
+    } else if (AtomicWrite::writeFile(file, bytes, &error)) {
         for (const QString &kept : std::as_const(st().remotesKept))
             KeptCopies::drop(kept);
         st().remotesKept.clear();
@@ -320,12 +349,16 @@ QString settleKept()
     case Written::Nowhere:
         break;
     }
+    QString problem = SessionFolder::writeProblem();
+    if (problem.isEmpty() && !st().remotesUnread.isEmpty())
+        problem = QStringLiteral("%1 there was not read whole, as %2, so it is not replaced")
+                      .arg(QFileInfo(remotesFile()).fileName(), st().remotesUnread);
     return QStringLiteral("The remotes bound to students in roll call (%1) are kept in %2. Tallix can't put them back "
                           "into %3 yet (%4). Roll call and the sessions use the kept bindings, and Tallix puts them "
                           "back with the next save that reaches the course folder, or at a Start or Resume once it "
                           "can be written.")
         .arg(bindings(d.count()), listedPaths(st().remotesKept.isEmpty() ? kept : st().remotesKept),
-             QDir::toNativeSeparators(SessionFolder::path()), SessionFolder::writeProblem());
+             QDir::toNativeSeparators(SessionFolder::path()), problem);
 }
 
 void resetForTests()
@@ -335,6 +368,7 @@ void resetForTests()
     st().remotesKept.clear();
     st().remotesBase.clear();
     st().remotesChanged = false;
+    st().remotesUnread.clear();
 }
 
 } // namespace RemoteTranslation

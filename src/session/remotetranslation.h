@@ -12,6 +12,15 @@
 
 namespace RemoteTranslation {
 
+// Bounds far above any course's table (a line of a few dozen bytes for each
+// remote bound) and below what would cost the program seconds or hundreds
+// of megabytes: a file larger than kMaxFileBytes is not read, and a line
+// longer than kMaxLineLength characters is left out. Either way the action
+// log says so, naming the file, and the file is not replaced: the table's
+// changes are kept outside the course folder, and the instructor is told.
+inline constexpr qint64 kMaxFileBytes = qint64(16) << 20;
+inline constexpr qsizetype kMaxLineLength = 10000;
+
 // The table; the first call of the run fills it from the file.
 Dictionary &remotes();
 // The table's file, "RemoteTranslation.csv" in the session folder.

@@ -38,6 +38,10 @@ struct State
     QByteArray remotesBase;
     // The table changed since it was last written or kept.
     bool remotesChanged = false;
+    // Why the course's table file was not read whole (too large, or lines
+    // left out), empty when it was: such a file holds what the table does
+    // not, so the table is kept outside the course folder, never over it.
+    QString remotesUnread;
     // Student (case-folded) -> the first remote in the table that stands for
     // them; any change of the table drops it.
     struct StudentIndex

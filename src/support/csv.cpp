@@ -287,31 +287,64 @@ Dictionary FieldDictionary(const QStringList &values, QStringList &names)
 
 QList<Dictionary> LoadCSVFile(const QString &path, QStringList &names, qint64 pieceSize)
 {
+    return LoadCSVFile(path, names, Limits{}, nullptr, pieceSize);
+}
+
+QList<Dictionary> LoadCSVFile(const QString &path, QStringList &names, const Limits &limits, Refusals *refusals,
+                              qint64 pieceSize)
+{
     // Read in pieces, never whole: a first pass decides the decoding rule and
     // counts the lines, a second makes the records.
-    QList<Dictionary> records;
+    Refusals met;
+    const auto done = [&](QList<Dictionary> records) {
+        const QLocale english(QLocale::English);
+        if (!met.refused.isEmpty())
+            FolderItemExtensions::logUnreadable(path, met.refused, QStringLiteral("CSV: cannot read"));
+        if (met.longLines > 0) {
+            const QString longer = QStringLiteral("is longer than %1 bytes").arg(english.toString(limits.maxLineBytes));
+            LogFileUtils::LogAction(QStringLiteral("CSV: ") + path + QStringLiteral(": ")
+                                    + (met.longLines == 1 ? QStringLiteral("line %1 was left out as it %2")
+                                                                .arg(met.firstLongLine)
+                                                                .arg(longer)
+                                                          : QStringLiteral("%1 lines were left out, the first (line "
+                                                                           "%2) as it %3")
+                                                                .arg(met.longLines)
+                                                                .arg(met.firstLongLine)
+                                                                .arg(longer)));
+        }
+        if (refusals)
+            *refusals = met;
+        return records;
+    };
     if (path.isEmpty())
-        return records;
+        return {};
     QFile file;
-    QString why;
     if (!FolderItemExtensions::openFile(file, path, FolderItemExtensions::Access::Read,
-                                        FolderItemExtensions::Links::InsideFolder, &why)) {
-        FolderItemExtensions::logUnreadable(path, why, QStringLiteral("CSV: cannot read"));
-        return records;
-    }
+                                        FolderItemExtensions::Links::InsideFolder, &met.refused))
+        return done({});
+    const auto tooLarge = [&] {
+        met.refused = QStringLiteral("it is larger than ") + FolderItemExtensions::sizeText(limits.maxBytes);
+        return done({});
+    };
+    if (limits.maxBytes >= 0 && file.size() > limits.maxBytes)
+        return tooLarge();
     QByteArray chunk(std::max<qint64>(1, pieceSize), Qt::Uninitialized);
     UnicodeStuff::Utf8Check check;
     qint64 lineEnds = 0;
+    qint64 total = 0;
     bool afterCr = false;
     for (;;) {
         const qint64 n = file.read(chunk.data(), chunk.size());
         if (n < 0) {
-            LogFileUtils::LogAction(QStringLiteral("CSV: cannot read ") + path + QStringLiteral(": ")
-                                    + file.errorString());
-            return records;
+            met.refused = file.errorString();
+            return done({});
         }
         if (n == 0)
             break;
+        // A file that grew past its bound since it was measured.
+        total += n;
+        if (limits.maxBytes >= 0 && total > limits.maxBytes)
+            return tooLarge();
         check.feed(QByteArrayView(chunk.constData(), n));
         for (qint64 i = 0; i < n; ++i) {
             const char c = chunk.at(i);
@@ -323,38 +356,74 @@ QList<Dictionary> LoadCSVFile(const QString &path, QStringList &names, qint64 pi
         }
     }
     const bool windows1252 = !check.finish();
-    records.reserve(lineEnds + 1);
+    QList<Dictionary> records;
+    records.reserve(limits.maxRecords >= 0 ? std::min<qint64>(lineEnds + 1, limits.maxRecords + 1) : lineEnds + 1);
     RecordBuilder builder(names, records, windows1252);
 
     file.seek(0);
+    // Only the bytes the first pass judged are read again.
+    qint64 left = total;
+    qsizetype lineNumber = 1;
+    // The line being read is longer than its bound: its bytes are dropped
+    // as they come, up to its end.
+    bool overLong = false;
+    afterCr = false;
+    // Ends the line [line, p); false once the file holds too many records.
+    const auto endLine = [&](const char *line, const char *p) {
+        if (overLong || (limits.maxLineBytes >= 0 && p - line > limits.maxLineBytes)) {
+            if (met.longLines++ == 0)
+                met.firstLongLine = lineNumber;
+        } else {
+            builder.addLine(line, p);
+        }
+        overLong = false;
+        if (limits.maxRecords >= 0 && records.size() > limits.maxRecords) {
+            met.refused = QStringLiteral("it holds more than %1 rows").arg(QLocale(QLocale::English).toString(limits.maxRecords));
+            return false;
+        }
+        return true;
+    };
     // Bytes of a line that runs on into the next piece wait at its start.
     qint64 carried = 0;
     for (;;) {
         if (carried == chunk.size())
             chunk.resize(chunk.size() * 2);
-        const qint64 n = file.read(chunk.data() + carried, chunk.size() - carried);
+        const qint64 n = file.read(chunk.data() + carried, std::min<qint64>(chunk.size() - carried, left));
         if (n < 0) {
-            LogFileUtils::LogAction(QStringLiteral("CSV: cannot read ") + path + QStringLiteral(": ")
-                                    + file.errorString());
-            return {};
+            met.refused = file.errorString();
+            return done({});
         }
+        left -= n;
         const char *const begin = chunk.constData();
         const char *const end = begin + carried + n;
         const char *line = begin;
         for (const char *p = begin + carried; p != end; ++p) {
             if (*p == '\n' || *p == '\r') {
-                builder.addLine(line, p);
+                // CR LF ends one line; the empty one between them is none.
+                if (*p == '\r' || !afterCr) {
+                    if (!endLine(line, p))
+                        return done({});
+                    ++lineNumber;
+                }
+                afterCr = *p == '\r';
                 line = p + 1;
+            } else {
+                afterCr = false;
             }
         }
         if (n == 0) {
-            builder.addLine(line, end);
+            if (!endLine(line, end))
+                return done({});
             break;
         }
         carried = end - line;
+        if (limits.maxLineBytes >= 0 && carried > limits.maxLineBytes) {
+            overLong = true;
+            carried = 0;
+        }
         std::memmove(chunk.data(), line, size_t(carried));
     }
-    return records;
+    return done(std::move(records));
 }
 
 QString CSVString(const Dictionary &table)
@@ -369,8 +438,21 @@ QString CSVString(const Dictionary &table)
 void setCSVString(Dictionary &table, const QString &text)
 {
     table.clear();
-    for (const QString &line : StringStuff::splitAtLineEnds(text)) {
-        const QVariantList fields = TypedCSVFields(line);
+    // Only a line's first two fields are kept, and nothing is held for the
+    // others: a line of many commas costs its length, not a value for each.
+    StringStuff::LineWalk lines(text);
+    QStringView line;
+    QString buffer;
+    while (lines.next(line)) {
+        // A line without a comma has one field only.
+        if (!line.contains(u','))
+            continue;
+        QVariantList fields;
+        buffer = line.toString();
+        splitLine(buffer, [&fields](const QString &field, bool quoted) {
+            if (fields.size() < 2)
+                fields.append(TypedFieldValue(field, quoted));
+        });
         if (fields.size() < 2)
             continue;
         table.setValue(VariantConv::toText(fields.at(0)), fields.at(1));

@@ -42,6 +42,33 @@ Dictionary FieldDictionary(const QStringList &values, QStringList &names);
 // grow); tests make it small so pieces end at every kind of place.
 QList<Dictionary> LoadCSVFile(const QString &path, QStringList &names, qint64 pieceSize = 1 << 20);
 
+// What a file from outside may cost LoadCSVFile; -1 leaves a bound off. A
+// file larger than `maxBytes` is not read and gives no record; a line longer
+// than `maxLineBytes` (its bytes in the file, line end not counted) is left
+// out, and no more than that of it is ever held; a file of more than
+// `maxRecords` records gives none.
+struct Limits
+{
+    qint64 maxBytes = -1;
+    qsizetype maxLineBytes = -1;
+    qsizetype maxRecords = -1;
+};
+// What a bounded read met, beside the records.
+struct Refusals
+{
+    // Lines left out for their length: how many, and the first one's number
+    // in the file (from 1).
+    qsizetype longLines = 0;
+    qsizetype firstLongLine = 0;
+    // Why the file gave no record although it is there (it cannot be read,
+    // it is too large, it holds too many records); empty otherwise.
+    QString refused;
+};
+// LoadCSVFile within `limits`; `refusals` (when given) says what was left
+// out or why nothing was read. The action log says it too, naming the file.
+QList<Dictionary> LoadCSVFile(const QString &path, QStringList &names, const Limits &limits,
+                              Refusals *refusals = nullptr, qint64 pieceSize = 1 << 20);
+
 // The key/value table text of `table`: one CR LF-ended line per entry.
 QString CSVString(const Dictionary &table);
 // Empties `table` and fills it from key/value table text. Keys are typed like

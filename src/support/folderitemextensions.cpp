@@ -172,6 +172,21 @@ QString sizeText(qint64 bytes)
     return QStringLiteral("%1 bytes").arg(bytes);
 }
 
+FileStamp fileStamp(const QString &path)
+{
+    FileStamp st{path};
+    struct stat info;
+    if (!path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0) {
+        st.present = true;
+        st.device = quint64(info.st_dev);
+        st.inode = quint64(info.st_ino);
+        st.size = qint64(info.st_size);
+        st.modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        st.changed = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    }
+    return st;
+}
+
 bool createParent(const QString &path)
 {
     if (path.isEmpty())

@@ -73,6 +73,23 @@ QByteArray stringData(const QString &path, Links links = Links::Follow, QString 
 // "16 MB", "64 KB" or "100 bytes": a bound as the instructor is told it.
 QString sizeText(qint64 bytes);
 
+// A file as it stands: where it lies, its identity, size and change times
+// (a link's target's). A reader that keeps what it read, or that it found
+// nothing to take, reads the file again only when this changes, so a file
+// that gives nothing costs one read per change, not one per look-up.
+struct FileStamp
+{
+    QString path;
+    bool present = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modified = 0; // nanoseconds
+    qint64 changed = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+FileStamp fileStamp(const QString &path);
+
 // Replaces the file with exactly `bytes` (written whole to a temporary file
 // and renamed over the old one, so a link or a pipe in its place is replaced,
 // never written through), creating missing folders. Returns false when

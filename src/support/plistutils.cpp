@@ -431,12 +431,12 @@ QVariant itemForPListString(const QString &text)
     return value;
 }
 
-bool readItemFromFile(const QString &path, QVariant &value, FolderItemExtensions::Links links)
+bool readItemFromFile(const QString &path, QVariant &value, FolderItemExtensions::Links links, qint64 maxBytes)
 {
     if (path.isEmpty())
         return false;
     QString why;
-    const QByteArray bytes = FolderItemExtensions::stringData(path, links, &why);
+    const QByteArray bytes = FolderItemExtensions::stringData(path, links, &why, maxBytes);
     if (!why.isEmpty()) {
         FolderItemExtensions::logUnreadable(path, why);
         return false;

@@ -22,9 +22,12 @@ namespace PlistUtils {
 // decoded. The file is read in one pass over its own bytes: memory is the
 // file, the values read, and a few bytes per container element. Only a
 // regular file is read (FolderItemExtensions::openFile): a course's file
-// through no link out of its folder, the program's own as `links` says.
+// through no link out of its folder, the program's own as `links` says. With
+// a `maxBytes` of 0 or more a larger file is not read (false, and the action
+// log says so, naming the file).
 bool readItemFromFile(const QString &path, QVariant &value,
-                      FolderItemExtensions::Links links = FolderItemExtensions::Links::InsideFolder);
+                      FolderItemExtensions::Links links = FolderItemExtensions::Links::InsideFolder,
+                      qint64 maxBytes = -1);
 
 // The value of the first element inside the plist element, or none.
 QVariant itemForPListString(const QString &text);

@@ -27,4 +27,18 @@ QStringList splitAtLineEnds(const QString &text)
     return uniform.split(u'\n');
 }
 
+bool LineWalk::next(QStringView &line)
+{
+    if (m_at > m_text.size())
+        return false;
+    qsizetype end = m_at;
+    while (end < m_text.size() && m_text[end] != u'\n' && m_text[end] != u'\r')
+        ++end;
+    line = m_text.sliced(m_at, end - m_at);
+    ++m_number;
+    const bool crLf = end + 1 < m_text.size() && m_text[end] == u'\r' && m_text[end + 1] == u'\n';
+    m_at = end + (crLf ? 2 : 1);
+    return true;
+}
+
 } // namespace StringStuff

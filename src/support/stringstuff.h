@@ -17,4 +17,24 @@ QStringList lines(const QString &text);
 // last line.
 QStringList splitAtLineEnds(const QString &text);
 
+// The lines of a text as splitAtLineEnds gives them, but as views into the
+// text, one at a time and numbered from 1 as in the file: walking a text
+// holds nothing per line, however many lines it has.
+class LineWalk
+{
+public:
+    explicit LineWalk(QStringView text)
+        : m_text(text)
+    {
+    }
+    // The next line, without its line end; false after the last.
+    bool next(QStringView &line);
+    qsizetype number() const { return m_number; }
+
+private:
+    QStringView m_text;
+    qsizetype m_at = 0;
+    qsizetype m_number = 0;
+};
+
 } // namespace StringStuff

@@ -30,13 +30,14 @@ bool readable(const QString &path)
 }
 
 // The file's lines; false (and the reason logged) when it cannot be read as
-// a file of the course: a pipe or device, or a link that leads out of its
-// folder, whose target would otherwise be copied into the course.
+// a file of the course: a pipe or device, a link that leads out of its
+// folder, whose target would otherwise be copied into the course, or a file
+// too large to be one.
 bool fileLines(const QString &path, QStringList &lines)
 {
     QString why;
-    lines = StringStuff::lines(QString::fromUtf8(
-        UnicodeStuff::unicodeStringData(path, FolderItemExtensions::Links::InsideFolder, &why)));
+    lines = StringStuff::lines(QString::fromUtf8(UnicodeStuff::unicodeStringData(
+        path, FolderItemExtensions::Links::InsideFolder, &why, kMaxConfigFileBytes)));
     if (why.isEmpty())
         return true;
     LogFileUtils::LogAction(QStringLiteral("Couldn't read %1: %2").arg(path, why));

@@ -8,6 +8,11 @@
 
 namespace modGeneralFunctions {
 
+// A course file larger than this (a few short lines in any real course) is
+// neither read nor rewritten: the switch reads as off and the action log
+// says so, naming the file.
+inline constexpr qint64 kMaxConfigFileBytes = qint64(1) << 20;
+
 // True when a switch line of the file reads "TRUE" (key and value without
 // their double quotes, trimmed, any case). A missing, unreadable or empty
 // path, and a switch line without a value, read as off.

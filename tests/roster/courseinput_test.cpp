@@ -117,6 +117,21 @@ TEST_F(RosterInputTest, AnExportLargerThanAnyRosterIsRefusedUnread)
     }
 }
 
+TEST_F(RosterInputTest, APreviousSystemFileLargerThanTheProgramWritesIsRefusedUnread)
+{
+    const QString file = path(s("SystemSettings.txt"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("PrevCMS = BB80\n");
+    // Holes, not bytes on the disk.
+    ASSERT_TRUE(out.resize(modGeneralFunctions::kMaxSystemSettingsBytes));
+    out.close();
+    EXPECT_EQ(modGeneralFunctions::GetPreviousCMS(), s("BB80"));
+    ASSERT_TRUE(out.resize(modGeneralFunctions::kMaxSystemSettingsBytes + 1));
+    EXPECT_TRUE(modGeneralFunctions::GetPreviousCMS().isEmpty());
+    EXPECT_EQ(loggedWith(file + s(": it is larger than 64 KB")).size(), 1);
+}
+
 TEST_F(RosterInputTest, APipeInPlaceOfTheExportIsLookedAtOnceAndToldInRollCall)
 {
     const QString file = path(s("Roster.txt"));

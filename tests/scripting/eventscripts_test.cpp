@@ -6,6 +6,7 @@
 #include "scripting/eventscript.h"
 #include "scripting/eventscripts.h"
 #include "scripting/httprequest.h"
+#include "scripting/sandbox.h"
 #include "scripting/scriptcontext.h"
 #include "scripting/scriptengine.h"
 #include "scripting/scripttables.h"
@@ -668,6 +669,10 @@ TEST_F(EventScriptsTest, TheHelpPageStatesTheLimitsTheProgramKeeps)
         QStringLiteral("%1 redirects").arg(HttpRequest::MaxRedirects),
         QStringLiteral("<td><code>QueueCommand</code> queues</td><td>%1 running at once").arg(ScriptShells::MaxQueues),
         QStringLiteral("<td><code>HTTPRequest</code> reply</td><td>%1 MB").arg(HttpRequest::MaxBodyBytes / (1024 * 1024)),
+        QStringLiteral("<code>Scripts.plist</code></td><td>%1 MB;").arg(EventScripts::MaxScriptsFileBytes >> 20),
+        QStringLiteral("<td>a table's file</td><td>%1 MB;").arg(ScriptTables::MaxFileBytes >> 20),
+        QStringLiteral("<td><code>FileRead</code></td><td>%1 MB from the offset").arg(Sandbox::MaxReadBytes >> 20),
+        QStringLiteral("or more than %1 MB from the offset to the end").arg(Sandbox::MaxReadBytes >> 20),
         QStringLiteral("<td><code>env(key, texts...)</code></td><td>%1 characters")
             .arg(english.toString(qlonglong(ScriptContext::MaxEnvLength))),
         QStringLiteral("resolved</td><td>%1 characters").arg(english.toString(qlonglong(ScriptTables::MaxValueLength))),

@@ -4,6 +4,7 @@
 #include "scriptingfixture.h"
 
 #include "fifoprobe.h"
+#include "scripting/eventscripts.h"
 #include "scripting/sandbox.h"
 #include "scripting/scripttables.h"
 #include "support/appinfo.h"
@@ -110,6 +111,76 @@ TEST_F(SandboxTest, AnOffsetOutsideTheFileIsTheScriptsError)
     // fine: they read as nothing.
     EXPECT_EQ(eval(QStringLiteral("[FileRead('abc.txt', 6), FileRead('missing.txt'), FileRead('missing.txt', 0)]")),
               QStringLiteral(R"(["","",""])"));
+}
+
+// Holes, not bytes on the disk: a file's size is what its bound looks at.
+static void makeSparse(const QString &path, qint64 size)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(size));
+}
+
+TEST_F(SandboxTest, AFileTooLargeToReadStopsTheScriptThatReadsItWhole)
+{
+    QDir().mkpath(sandbox(QString()));
+    const QString file = sandbox(QStringLiteral("big.bin"));
+    makeSparse(file, Sandbox::MaxReadBytes + 10);
+    // Compared, not printed: a failure must not print the file.
+    const QString result = run(QStringLiteral("globalThis.result = 'before'; globalThis.result = FileRead('big.bin')"));
+    EXPECT_TRUE(result == QStringLiteral("\"before\"")) << result.size() << " characters";
+    ASSERT_FALSE(actions().isEmpty());
+    EXPECT_TRUE(actions().last().endsWith(
+        QStringLiteral("exception message : FileRead: \"big.bin\" holds more than 16 MB from offset 0 (16777226 bytes)")))
+        << actions().last().toStdString();
+    // Its last part is read.
+    EXPECT_EQ(eval(QStringLiteral("FileRead('big.bin', 20).length")), QStringLiteral("16777206"));
+}
+
+TEST_F(SandboxTest, ATableFileTooLargeToReadIsNeitherReadNorReplaced)
+{
+    QDir().mkpath(sandbox(QString()));
+    const QString file = sandbox(QStringLiteral("Big.csv"));
+    makeSparse(file, ScriptTables::MaxFileBytes + 1);
+    EXPECT_EQ(ScriptTables::table(QStringLiteral("Big")).count(), 0);
+    EXPECT_EQ(actions().filter(file + QStringLiteral(": it is larger than 16 MB")).size(), 1)
+        << actions().join(u'\n').toStdString();
+    ScriptTables::table(QStringLiteral("Big")).setValue(QStringLiteral("k"), QStringLiteral("v"));
+    ScriptTables::saveTable(QStringLiteral("Big"));
+    EXPECT_EQ(QFileInfo(file).size(), ScriptTables::MaxFileBytes + 1);
+    EXPECT_EQ(actions().filter(QStringLiteral("not saved: ") + file + QStringLiteral(" was larger than 16 MB")).size(), 1)
+        << actions().join(u'\n').toStdString();
+    // A file at its bound is read, and saved as usual.
+    QFile table(sandbox(QStringLiteral("Edge.csv")));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    ASSERT_EQ(table.write("\"k\",\"v\"\r\n"), 9);
+    ASSERT_TRUE(table.resize(ScriptTables::MaxFileBytes));
+    table.close();
+    EXPECT_EQ(ScriptTables::table(QStringLiteral("Edge")).value(QStringLiteral("k")), QVariant(QStringLiteral("v")));
+    ScriptTables::saveTable(QStringLiteral("Edge"));
+    EXPECT_EQ(QFileInfo(table.fileName()).size(), 9);
+}
+
+TEST_F(SandboxTest, AScriptsFileTooLargeToReadGivesNoScript)
+{
+    writeScripts({{QStringLiteral("PollStart"), QStringLiteral("FileWrite('ran', 'x')")}});
+    const QString file = path(QStringLiteral("Scripts.plist"));
+    const QByteArray scripts = readFile(QStringLiteral("Scripts.plist"));
+    // A byte past the bound, and a file of gigabytes, are not read.
+    for (const qint64 size : {EventScripts::MaxScriptsFileBytes + 1, qint64(3) << 30}) {
+        SCOPED_TRACE(size);
+        LogFileUtils::resetForTesting();
+        makeSparse(file, size);
+        EventScripts::revertChanges();
+        EXPECT_FALSE(EventScripts::TriggeredEvent(QStringLiteral("PollStart"), {}, 0));
+        EXPECT_EQ(actions().filter(file + QStringLiteral(": it is larger than 1 MB")).size(), 1)
+            << actions().join(u'\n').toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(sandbox(QStringLiteral("ran"))));
+    // Padded to its bound with blanks, it runs.
+    writeScriptsText(scripts + QByteArray(EventScripts::MaxScriptsFileBytes - scripts.size(), ' '));
+    EXPECT_TRUE(EventScripts::TriggeredEvent(QStringLiteral("PollStart"), {}, 0));
+    EXPECT_EQ(sandboxBytes(QStringLiteral("ran")), "x");
 }
 
 TEST_F(SandboxTest, SetEnvDoesNotWriteTheValueToTheDebugLog)

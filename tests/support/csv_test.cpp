@@ -1,4 +1,5 @@
 #include "support/csv.h"
+#include "support/logfileutils.h"
 #include "support/stringstuff.h"
 #include "support/unicodestuff.h"
 #include "testenv.h"
@@ -453,4 +454,65 @@ TEST(CsvTableText, AssigningParsesLines)
     EXPECT_EQ(t.value(s("k")), QVariant(s("caf\xC3\xA9")));
     setCSVString(t, QByteArray("\0\0\0", 3));
     EXPECT_TRUE(t.isEmpty());
+}
+
+TEST_F(CsvFileTest, AFileFromOutsideCostsNoMoreThanItsBounds)
+{
+    const Limits limits{100, 20, 3};
+    const auto row = [](char c) { return QByteArray(20, c); };
+    const QByteArray longLine(21, 'x');
+    const QByteArray fullLine = QByteArray(18, 'y') + "\",\""; // 21 bytes with its quotes
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        QStringList questions;
+        qsizetype longLines;
+        qsizetype firstLongLine;
+        const char *refused;
+    } cases[] = {
+        {"at its bounds", row('a') + "\r\n" + row('b') + "\r\n" + QByteArray(34, '\n') + row('c'),
+         {QString::fromLatin1(row('a')), QString::fromLatin1(row('b')), QString::fromLatin1(row('c'))}, 0, 0, ""},
+        {"a byte too large", QByteArray(101, '\n'), {}, 0, 0, "it is larger than 100 bytes"},
+        {"long lines left out", "Q1\r\n" + longLine + "\r\n\r\nQ2\n" + fullLine + "\r" + longLine, {s("Q1"), s("Q2")}, 3, 2,
+         ""},
+        {"a long last line", "Q1\n" + longLine, {s("Q1")}, 1, 2, ""},
+        {"one row too many", "A\r\nB\r\n\r\nC\r\nD\r\n", {}, 0, 0, "it holds more than 3 rows"},
+        {"blank lines are no rows", "A\r\n\r\n \r\nB\r\n\t\r\nC\r\n", {s("A"), s("B"), s("C")}, 0, 0, ""},
+    };
+    for (const auto &c : cases) {
+        // Pieces smaller than a line, as long as a line, and larger.
+        for (const qint64 pieceSize : {1, 7, 21, 1 << 20}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", pieces of " << pieceSize);
+            const QString file = writeFile(QStringLiteral("bounded.csv"), c.bytes);
+            QStringList names = list({"Question", "Answer"});
+            Refusals refusals;
+            const QList<Dictionary> records = LoadCSVFile(file, names, limits, &refusals, pieceSize);
+            QStringList questions;
+            for (const Dictionary &record : records)
+                questions << record.value(s("Question")).toString();
+            EXPECT_EQ(questions, c.questions);
+            EXPECT_EQ(refusals.longLines, c.longLines);
+            EXPECT_EQ(refusals.firstLongLine, c.firstLongLine);
+            EXPECT_EQ(refusals.refused, s(c.refused));
+        }
+    }
+    // The log names the file and says why.
+    const QString logged = LogFileUtils::RecentActions(QStringLiteral("\n"));
+    const QString file = path(QStringLiteral("bounded.csv"));
+    EXPECT_TRUE(logged.contains(s("CSV: cannot read ") + file + s(": it is larger than 100 bytes"))) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(s("CSV: ") + file + s(": 3 lines were left out, the first (line 2) as it is longer than 20 bytes")))
+        << logged.toStdString();
+    EXPECT_TRUE(logged.contains(s("CSV: cannot read ") + file + s(": it holds more than 3 rows"))) << logged.toStdString();
+
+    // A file far past its bound is refused by its size, unread: holes, not
+    // bytes on the disk.
+    QFile huge(path(QStringLiteral("huge.csv")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(qint64(3) << 30));
+    huge.close();
+    QStringList names = list({"Question", "Answer"});
+    Refusals refusals;
+    EXPECT_TRUE(LoadCSVFile(huge.fileName(), names, limits, &refusals).isEmpty());
+    EXPECT_EQ(refusals.refused, s("it is larger than 100 bytes"));
 }

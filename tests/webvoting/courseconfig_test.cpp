@@ -99,6 +99,28 @@ TEST_F(CourseConfigTest, AMissingFileIsNotCreatedAndAFailedWriteKeepsTheOld)
     EXPECT_EQ(QDir(dirPath()).entryList(QDir::Files | QDir::Hidden), QStringList{s("config.csv")});
 }
 
+// A "config.csv" far larger than any course's is neither read nor rewritten.
+TEST_F(CourseConfigTest, AConfigFileLargerThanAnyCoursesIsLeftAlone)
+{
+    const QString file = config("\"EnableWebVoting\",\"True\"\r\n");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+        // Holes, not bytes on the disk.
+        ASSERT_TRUE(out.resize(modGeneralFunctions::kMaxConfigFileBytes));
+    }
+    EXPECT_TRUE(modGeneralFunctions::CheckConfigFile(file));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(out.resize(modGeneralFunctions::kMaxConfigFileBytes + 1));
+    }
+    EXPECT_FALSE(modGeneralFunctions::CheckConfigFile(file));
+    EXPECT_FALSE(modGeneralFunctions::SetWebVoting(file, false));
+    EXPECT_EQ(QFileInfo(file).size(), modGeneralFunctions::kMaxConfigFileBytes + 1);
+    EXPECT_EQ(LogFileUtils::RecentActions(s("\n")).split(u'\n').filter(file + s(": it is larger than 1 MB")).size(), 2);
+}
+
 // A "config.csv" that is a link out of its folder (to a private file) is
 // neither read nor replaced: its target's text would otherwise be copied
 // into the course folder. A pipe in its place is refused without waiting.
