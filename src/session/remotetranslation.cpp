@@ -342,8 +342,8 @@ QString settleKept()
     const QString where = listedPaths(kept);
     switch (write(false)) {
     case Written::Course:
-        return QStringLiteral("The remotes bound to students in roll call (%1) were kept in %2 when the course folder "
-                              "could not take them. Tallix has put them back into %3.")
+        return QStringLiteral("The remotes bound to students in roll call (%1) were kept in %2 when they could not "
+                              "be written into the course folder. Tallix has put them back into %3.")
             .arg(bindings(d.count()), where, QDir::toNativeSeparators(remotesFile()));
     case Written::Kept:
     case Written::Nowhere:

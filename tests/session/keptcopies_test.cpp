@@ -789,8 +789,8 @@ TEST_F(KeptCopiesTest, RollCallBindingsTheCourseFolderRefusesAreKeptUsedAndBroug
     RemoteTranslation::resetForTests();
     message = KeptCopies::settle().message;
     EXPECT_TRUE(message.contains(QStringLiteral("were kept in ") + native(keptTable)
-                                 + QStringLiteral(" when the course folder could not take them. Tallix has put them "
-                                                  "back into ")
+                                 + QStringLiteral(" when they could not be written into the course folder. Tallix "
+                                                  "has put them back into ")
                                  + native(table)))
         << message.toStdString();
     EXPECT_EQ(bytesOf(table), QByteArray("#00000101,\"s1\"\r\n#00000303,\"s3\"\r\n"));
