@@ -20,6 +20,7 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace KeptCopies {
@@ -110,6 +111,83 @@ QString courseFolder()
     return QDir::cleanPath(QFileInfo(AppInfo::rootFolder()).absoluteFilePath());
 }
 
+// A note's line that starts with `key`, without it; empty when none does.
+// The first line names the course folder; the lines that follow are each
+// known by their start, so that a line added later leaves the others where
+// older programs look for them.
+QString noteValue(const QStringList &lines, const QString &key)
+{
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines.at(i).startsWith(key))
+            return lines.at(i).mid(key.size()).trimmed();
+    }
+    return {};
+}
+
+const QString &identityKey()
+{
+    static const QString key = QStringLiteral("folder ");
+    return key;
+}
+
+const QString &heldLine()
+{
+    static const QString line = QStringLiteral("held by the course's file");
+    return line;
+}
+
+// What tells the course folder `folder` from every other while it lives,
+// also after a rename or a move on its own disk: the disk, the folder's
+// number on it and, where the file system keeps it, when it was made (so
+// that a folder made later in a deleted one's place is not taken for it).
+// Empty when it cannot be told.
+QString folderIdentity(const QString &folder)
+{
+    struct statx sx;
+    if (::statx(AT_FDCWD, QFile::encodeName(folder).constData(), AT_STATX_SYNC_AS_STAT, STATX_INO | STATX_BTIME, &sx)
+            != 0
+        || !S_ISDIR(sx.stx_mode))
+        return {};
+    const QString born = (sx.stx_mask & STATX_BTIME) != 0
+                             ? QStringLiteral("%1.%2").arg(sx.stx_btime.tv_sec).arg(sx.stx_btime.tv_nsec)
+                             : QStringLiteral("-");
+    return QStringLiteral("%1:%2 %3 %4").arg(sx.stx_dev_major).arg(sx.stx_dev_minor).arg(sx.stx_ino).arg(born);
+}
+
+// Whether the note's lines were written for this course folder as it is
+// now, whatever its name was then.
+bool keptForThisFolder(const QStringList &note)
+{
+    const QString identity = noteValue(note, identityKey());
+    return !identity.isEmpty() && identity == folderIdentity(courseFolder());
+}
+
+// The note of a kept copy of this course folder's file: the folder's path,
+// `lines` (each of its own start) and the folder's identity.
+QByteArray noteText(QStringList lines)
+{
+    lines.prepend(courseFolder());
+    if (const QString identity = folderIdentity(courseFolder()); !identity.isEmpty())
+        lines << identityKey() + identity;
+    return (lines.join(u'\n') + u'\n').toUtf8();
+}
+
+// Whether the course's file `name` holds exactly `bytes`: a kept copy of it
+// then holds no vote the course folder did not take. Only a file of the same
+// size is read.
+bool courseFileHolds(const QString &name, const QByteArray &bytes)
+{
+    const QString path = SessionFolder::filePath(name);
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != bytes.size())
+        return false;
+    QFile file;
+    if (!FolderItemExtensions::openFile(file, path, FolderItemExtensions::Access::Read,
+                                        FolderItemExtensions::Links::Refuse))
+        return false;
+    return file.read(bytes.size() + 1) == bytes;
+}
+
 bool sameFolder(const QString &a, const QString &b)
 {
     if (QDir::cleanPath(a) == QDir::cleanPath(b))
@@ -126,9 +204,10 @@ bool folderGone(const QString &named)
 }
 
 // Whether the kept copy `kept` of session `id` is this course's. Its note
-// names this course folder; or it names a course folder that is gone, and
-// this course folder holds a file of the same session (made when the
-// session began or first saved there): this is that folder, moved or
+// names this course folder, or was written for it under another name (a
+// rename or a move on its own disk); or it names a course folder that is
+// gone, and this course folder holds a file of the same session (made when
+// the session began or first saved there): this is that folder, moved or
 // renamed, and the comparison of the two then decides. A copy kept before
 // notes were written has none; it is taken as this course's when it lies in
 // this course's own kept folder and the course folder holds a file of the
@@ -136,10 +215,11 @@ bool folderGone(const QString &named)
 bool belongsHere(const QString &kept, const QString &id, bool inOwnFolder)
 {
     if (FolderItemExtensions::entryExists(notePath(kept))) {
-        const QString named = noteLines(kept).value(0);
+        const QStringList note = noteLines(kept);
+        const QString named = note.value(0);
         if (named.isEmpty())
             return false;
-        if (sameFolder(named, courseFolder()))
+        if (sameFolder(named, courseFolder()) || keptForThisFolder(note))
             return true;
         return folderGone(named) && SessionFolder::hasEntry(id + QStringLiteral(".csv"));
     }
@@ -218,7 +298,7 @@ bool bringBackPictures(const QString &kept, const QString &id, bool replace, qin
             continue;
         const QString target = SessionFolder::filePath(id + suffix);
         QString error;
-        if (!replace && QFileInfo(target).size() > 0) {
+        if (!replace && QFileInfo(target).isFile() && QFileInfo(target).size() > 0) {
             QFile::remove(picture);
         } else if (AtomicWrite::copyFile(picture, target, &error)) {
             QFile::remove(picture);
@@ -450,11 +530,16 @@ Kept keep(const QString &name, const QByteArray &bytes, const QString &own, cons
             out.refusals << QStringLiteral("%1 (%2)").arg(native(folder), words.isEmpty() ? error : words);
             continue;
         }
-        QString note = courseFolder() + u'\n';
+        QStringList lines;
         if (!noteLine.isEmpty())
-            note += noteLine + u'\n';
+            lines << noteLine;
+        // A copy whose votes are all in the course's file (it waits only
+        // for pictures the folder refused) is never offered to another
+        // course as votes its own could not take.
+        if (!sessionOf(name).isEmpty() && courseFileHolds(name, bytes))
+            lines << heldLine();
         QString noteError;
-        if (!AtomicWrite::writePrivateFile(notePath(place), note.toUtf8(), &noteError))
+        if (!AtomicWrite::writePrivateFile(notePath(place), noteText(lines), &noteError))
             LogFileUtils::LogError(QStringLiteral("Note of the kept copy %1 not written: %2").arg(place, noteError));
         if (!own.isEmpty() && own != place && FolderItemExtensions::entryExists(own))
             moveCopy(own, place);
@@ -672,20 +757,24 @@ Settled settle()
             // course folder refused them (a nearly full disk) while it took
             // the session's saves, which the copy need not hold. They fill
             // the pictures the course folder lacks. (A copy that holds all
-            // the file holds takes its pictures back with it, below.)
-            if (!c.holdsAll)
+            // the file holds and more takes its pictures back with it,
+            // below.)
+            if (!c.holdsAll || !c.holdsMore)
                 bringBackPictures(path, id, false, course->pollCount());
             if (!c.holdsMore) {
-                // A copy holding the same as the course's file that has
-                // pictures beside it stayed for them (they could not go back
-                // with it): once they are back, it goes.
-                if (c.holdsAll && !picturesOf(path).isEmpty()) {
-                    if (bringBackPictures(path, id, false))
-                        drop(path);
-                    continue;
-                }
-                LogFileUtils::LogAction(
-                    QStringLiteral("Kept copy %1 holds nothing the course's file lacks; left as it is").arg(path));
+                // The course's file holds every vote of the copy: it stayed
+                // for chart pictures the course folder refused, or was
+                // written beside another copy of the session (a Resume while
+                // the folder still refused). It goes once its pictures of
+                // the course's polls are back; it is never told of, nor
+                // offered, as votes the course folder could not take.
+                if (picturesOf(path).isEmpty())
+                    drop(path);
+                else
+                    LogFileUtils::LogAction(
+                        QStringLiteral("Kept copy %1 holds nothing the course's file lacks; it stays for its chart "
+                                       "pictures")
+                            .arg(path));
                 continue;
             }
             const QString both =
@@ -766,9 +855,13 @@ QList<Offer> unclaimed()
             const QString path = QDir(folder).filePath(name);
             if (id.isEmpty() || id == currentID || !isOwnFile(path) || !FolderItemExtensions::entryExists(notePath(path)))
                 continue;
-            const QString named = noteLines(path).value(0);
-            if (named.isEmpty() || sameFolder(named, courseFolder()) || !folderGone(named)
-                || SessionFolder::hasEntry(id + QStringLiteral(".csv")))
+            // Votes the course's file holds (the copy stayed for chart
+            // pictures) are no votes a course could not take: they wait for
+            // their own course.
+            const QStringList note = noteLines(path);
+            const QString named = note.value(0);
+            if (named.isEmpty() || sameFolder(named, courseFolder()) || !folderGone(named) || keptForThisFolder(note)
+                || note.contains(heldLine()) || SessionFolder::hasEntry(id + QStringLiteral(".csv")))
                 continue;
             QString why;
             const std::shared_ptr<Lecture> kept = Lecture::fromKeptCopy(id, path, &why);
@@ -789,11 +882,12 @@ QList<Offer> unclaimed()
     }
     for (Offer &offer : offers) {
         offer.message =
-            QStringLiteral("Votes kept for a course folder that is gone\n\nTallix keeps the votes that the course folder "
-                           "%1 could not take: %2. That folder is no longer there: it was moved, renamed or deleted, "
-                           "or its disk is not connected.\n\nTake them into this course folder, %3? They then come "
-                           "back into its SessionData folder. Left, they stay where they are, and Tallix asks again "
-                           "at the next Start or Resume.")
+            QStringLiteral("Votes kept for another course folder\n\nTallix keeps the votes that the course folder "
+                           "%1 could not take: %2. That folder is not there now: it was moved, renamed or deleted, "
+                           "or its disk is not connected. They go back into it by themselves when Tallix opens it "
+                           "again, also renamed or moved on its own disk, so leave them where they are unless they "
+                           "are this course's.\n\nOnly if they belong to this course folder, %3, take them in: they "
+                           "then come back into its SessionData folder as its own sessions.")
                 .arg(native(offer.keptFor), listed(offer.sessions), native(courseFolder()));
     }
     return offers;
@@ -804,14 +898,12 @@ bool takeIn(const Offer &offer, QString *why)
     for (const QString &copy : offer.copies) {
         if (!isOwnFile(copy))
             continue;
-        QStringList lines = noteLines(copy);
-        if (lines.isEmpty())
-            lines << QString();
-        lines[0] = courseFolder();
-        if (!lines.last().isEmpty())
-            lines << QString();
+        // The note names this course folder, as it is now, from here on;
+        // its other lines stay.
+        QStringList lines = noteLines(copy).mid(1);
+        lines.removeIf([](const QString &line) { return line.isEmpty() || line.startsWith(identityKey()); });
         QString error;
-        if (!AtomicWrite::writePrivateFile(notePath(copy), lines.join(u'\n').toUtf8(), &error)) {
+        if (!AtomicWrite::writePrivateFile(notePath(copy), noteText(lines), &error)) {
             LogFileUtils::LogError(QStringLiteral("Note of the kept copy %1 not written: %2").arg(copy, error));
             if (why)
                 *why = QStringLiteral("the note beside %1 could not be written (%2)").arg(native(copy), error);

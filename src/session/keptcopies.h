@@ -9,12 +9,17 @@
 // itself: the session's next save that reaches the course folder holds it
 // all, and the next Start or Resume copies back a kept copy that holds all
 // the course's file holds and more, also when the course folder has been
-// moved or renamed since (the copy is then found by its session). A kept
-// copy that lacks some of what the course's file holds is never copied over
-// it, nor is either file ever replaced by a copy holding less: both stay,
-// and the instructor is told; the pictures beside it of polls the course's
-// file holds come back all the same. Votes kept for a course folder that is
-// gone, which no course folder claims, are offered to the course opened.
+// moved or renamed since (the copy is then found by its session, or by
+// what tells the folder from any other, which its note records). A kept
+// copy that holds something the course's file lacks but lacks some of what
+// it holds is never copied over it, nor is either file ever replaced by a
+// copy holding less: both stay, and the instructor is told; the pictures
+// beside it of polls the course's file holds come back all the same. A copy
+// that holds nothing the course's file lacks goes once those pictures are
+// back. Votes kept for a course folder that is gone, which no course folder
+// claims, are shown to any other course opened, and go back by themselves
+// only into their own; taking them in elsewhere is the instructor's
+// deliberate choice, never the default.
 // Kept places and files are this user's alone (SessionFolder::
 // keptPlaceProblem): nothing is taken from any other.
 #pragma once
@@ -125,10 +130,12 @@ struct Settled
 Settled settle();
 
 // Kept votes no course folder claims: their note names a course folder that
-// is gone (moved away, renamed or deleted, or its disk not there) and this
-// course folder holds no file of their session, so settle() leaves them
-// where they are. Start and Resume offer them to the course being opened,
-// one offer for each course folder they were kept for.
+// is gone (moved away, renamed or deleted, or its disk not there), which is
+// not this one under another name, and this course folder holds no file of
+// their session, so settle() leaves them where they are. Votes the course's
+// file held when they were kept are not among them: they wait for their own
+// course. Start and Resume show them to the course being opened, one offer
+// for each course folder they were kept for; leaving them is the default.
 struct Offer
 {
     // What the instructor is asked: where the votes wait, of which

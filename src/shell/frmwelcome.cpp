@@ -339,11 +339,12 @@ void frmWelcome::clkResume_Action()
     if (!recent) {
         QString message = QStringLiteral("Can't find previous log session data\n\nEnsure it is in the SessionData "
                                          "folder and named correctly (e.g. L1234567890.csv)");
-        // Votes left outside the course folder are no session found, but
-        // they are there: said where, and how they come here.
+        // Votes left outside the course folder are no session of this
+        // course, but they are there: said where, and how they go back.
         if (!left.isEmpty())
-            message += QStringLiteral(".\n\nVotes kept for a course folder that is gone wait outside it: %1. To go on "
-                                      "with them here, press Resume again and take them in.")
+            message += QStringLiteral(".\n\nVotes kept for another course folder, which is not there now, wait "
+                                      "outside it: %1. They go back into that folder by themselves when Tallix opens it "
+                                      "again.")
                            .arg(KeptCopies::stillWaiting(left));
         DialogUtils::FMsgBox(message);
         return;
@@ -364,11 +365,12 @@ QList<KeptCopies::Offer> frmWelcome::offerUnclaimed()
 {
     QList<KeptCopies::Offer> left;
     for (const KeptCopies::Offer &offer : KeptCopies::unclaimed()) {
-        // Taking them in is the default button; a box closed without a
-        // press leaves them where they are.
-        if (DialogUtils::RunAlertPanel(QString(), offer.message, QStringLiteral("Take Them In"),
-                                       QStringLiteral("Leave Them"))
-            != 1) {
+        // They are another course folder's: leaving them is the default
+        // button (Return), as is a box closed without a press; taking them
+        // in is a deliberate choice.
+        if (DialogUtils::RunAlertPanel(QString(), offer.message, QStringLiteral("Leave Them"),
+                                       QStringLiteral("Take Them In"))
+            != 2) {
             LogFileUtils::LogAction(QStringLiteral("Kept votes of %1 left where they are").arg(offer.keptFor));
             left << offer;
             continue;

@@ -95,6 +95,25 @@ protected:
                          -1);
     }
 
+    // The class began while the course's SessionData folder could not be
+    // written, so its session's file never reached the course folder: two
+    // questions and a chart were kept. The folder can be written again.
+    void keepTwoQuestionsBeforeTheFirstSave()
+    {
+        ASSERT_NO_FATAL_FAILURE(blockSessionData());
+        {
+            Lecture s(kID);
+            for (int n = 1; n <= 2; ++n) {
+                ask(s, n, n + 1);
+                m_presenter->expectMessage();
+                ASSERT_FALSE(s.save());
+            }
+            s.setChart(1, QByteArray("chart 2"));
+        }
+        ASSERT_NO_FATAL_FAILURE(unblockSessionData());
+        ASSERT_TRUE(QFileInfo::exists(kept()));
+    }
+
     // A class's road up to a shutdown signal: questions 1 and 2 saved in the
     // course folder, then question 3, which the course folder refused, kept
     // in the user's data folder. The course folder still refuses.
@@ -116,8 +135,13 @@ TEST_F(KeptCopiesTest, ACopyHoldingAllTheCourseFileHoldsAndMoreIsBroughtBack)
 {
     ASSERT_NO_FATAL_FAILURE(keepTheThirdQuestion());
     const QByteArray keptBytes = bytesOf(kept());
-    // The note names the course the copy belongs to.
-    EXPECT_EQ(bytesOf(kept(kID + QStringLiteral(".course.txt"))), course().toUtf8() + '\n');
+    // The note names the course the copy belongs to, and records what
+    // tells that folder from others; the course's file lacks its votes.
+    const QList<QByteArray> note = bytesOf(kept(kID + QStringLiteral(".course.txt"))).split('\n');
+    ASSERT_EQ(note.size(), 3);
+    EXPECT_EQ(note.at(0), course().toUtf8());
+    EXPECT_TRUE(note.at(1).startsWith("folder ")) << note.at(1).toStdString();
+    EXPECT_EQ(note.at(2), QByteArray());
     ASSERT_NO_FATAL_FAILURE(unblockSessionData());
 
     const KeptCopies::Settled settled = KeptCopies::settle();
@@ -213,7 +237,7 @@ TEST_F(KeptCopiesTest, ACopyWaitsWhileTheCourseFolderCannotTakeItAndResumeGoesOn
     EXPECT_EQ(Lecture(kID).pollCount(), 4);
 }
 
-TEST_F(KeptCopiesTest, OnlyThisCoursesCopiesThatHoldMoreComeBack)
+TEST_F(KeptCopiesTest, OnlyThisCoursesCopiesThatHoldMoreComeBackAndThoseItsFileHoldsGo)
 {
     ASSERT_TRUE(QDir(SessionFolder::fallbackPath()).mkpath(QStringLiteral(".")));
     QDir().mkpath(sessions());
@@ -228,6 +252,9 @@ TEST_F(KeptCopiesTest, OnlyThisCoursesCopiesThatHoldMoreComeBack)
         QFile f(file);
         return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
     };
+    // Back: the copy comes back into the course folder and goes; Goes: the
+    // course's file holds all it holds, and it goes; Stays: it is left.
+    enum Fate { Back, Goes, Stays };
     const struct
     {
         const char *what;
@@ -239,24 +266,24 @@ TEST_F(KeptCopiesTest, OnlyThisCoursesCopiesThatHoldMoreComeBack)
         // away or renamed); nullptr: no note (a copy kept before notes were
         // written).
         const char *note;
-        bool comesBack;
+        Fate fate;
     } cases[] = {
-        {"another course's, in a folder of the same name", QStringLiteral("L2603141100"), 0, 2, "elsewhere", false},
-        {"another course's, with a file of this course's ID", QStringLiteral("L2603141110"), 1, 2, "elsewhere", false},
+        {"another course's, in a folder of the same name", QStringLiteral("L2603141100"), 0, 2, "elsewhere", Stays},
+        {"another course's, with a file of this course's ID", QStringLiteral("L2603141110"), 1, 2, "elsewhere", Stays},
         {"of a course folder moved or renamed since, with a file of its session here", QStringLiteral("L2603141120"),
-         1, 3, "gone", true},
+         1, 3, "gone", Back},
         {"of a course folder moved or renamed since, its session's ID claimed here", QStringLiteral("L2603141130"), -1,
-         2, "gone", true},
+         2, "gone", Back},
         {"of a course folder gone, whose session this course has no file of", QStringLiteral("L2603141140"), 0, 2,
-         "gone", false},
+         "gone", Stays},
         {"of a course folder moved or renamed since, holding less than the file here", QStringLiteral("L2603141150"), 2,
-         1, "gone", false},
-        {"holding nothing more", QStringLiteral("L2603141200"), 2, 2, "", false},
-        {"holding less", QStringLiteral("L2603141210"), 2, 1, "", false},
-        {"kept without a note, holding more", QStringLiteral("L2603141300"), 1, 2, nullptr, true},
+         1, "gone", Goes},
+        {"holding nothing more", QStringLiteral("L2603141200"), 2, 2, "", Goes},
+        {"holding less", QStringLiteral("L2603141210"), 2, 1, "", Goes},
+        {"kept without a note, holding more", QStringLiteral("L2603141300"), 1, 2, nullptr, Back},
         {"kept without a note, of a session the course has no file of", QStringLiteral("L2603141310"), 0, 2, nullptr,
-         false},
-        {"this course's, of a session whose first save was refused", QStringLiteral("L2603141400"), 0, 2, "", true},
+         Stays},
+        {"this course's, of a session whose first save was refused", QStringLiteral("L2603141400"), 0, 2, "", Back},
     };
     // Made before any is placed: a session reads its course file first.
     QList<std::pair<QByteArray, QByteArray>> files;
@@ -300,9 +327,9 @@ TEST_F(KeptCopiesTest, OnlyThisCoursesCopiesThatHoldMoreComeBack)
     const QString message = KeptCopies::settle().message;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(message.contains(c.id), c.comesBack) << message.toStdString();
-        EXPECT_EQ(QFileInfo::exists(copyOf(c)), !c.comesBack);
-        const int inCourse = c.comesBack ? c.keptPolls : c.coursePolls;
+        EXPECT_EQ(message.contains(c.id), c.fate == Back) << message.toStdString();
+        EXPECT_EQ(QFileInfo::exists(copyOf(c)), c.fate == Stays);
+        const int inCourse = c.fate == Back ? c.keptPolls : c.coursePolls;
         if (inCourse > 0)
             EXPECT_EQ(Lecture(c.id).pollCount(), inCourse);
         else
@@ -519,6 +546,57 @@ TEST_F(KeptCopiesTest, ChartsKeptOfPollsTheCourseFileHoldsComeBackWhateverTheCop
     }
 }
 
+// A nearly full disk took the session's saves but refused its charts, and a
+// Resume while it still refused them kept a second copy of the session: the
+// first holds 3 polls, the course's file 6. Neither copy holds a vote the
+// course's file lacks: while the course's disk is not there, neither is
+// offered to another course; once room is freed, every chart comes back
+// and both copies go, with nothing told.
+TEST_F(KeptCopiesTest, CopiesTheCourseFileHoldsWholeGoOnceTheirChartsAreBackAndAreNeverOffered)
+{
+    const auto picture = [](int poll) { return kID + QStringLiteral("_C%1.jpg").arg(poll); };
+    const auto classOf = [&](Lecture &s, int from) {
+        for (int poll = from; poll < from + 3; ++poll) {
+            ask(s, poll + 1, 2);
+            ASSERT_TRUE(s.save());
+            ASSERT_TRUE(QDir().mkpath(courseFile(picture(poll))));
+            s.setChart(poll, QByteArray("chart ") + QByteArray::number(poll + 1));
+        }
+    };
+    {
+        Lecture s(kID);
+        ASSERT_NO_FATAL_FAILURE(classOf(s, 0));
+    }
+    EXPECT_EQ(KeptCopies::settle().message, QString());
+    {
+        Lecture resumed(kID);
+        ASSERT_EQ(resumed.pollCount(), 3);
+        ASSERT_NO_FATAL_FAILURE(classOf(resumed, 3));
+    }
+    ASSERT_EQ(keptPolls(kept()), 3);
+    ASSERT_EQ(keptPolls(kept(kID + QStringLiteral("-2.csv"))), 6);
+
+    // The course's disk is not there, and another course is opened.
+    const QString away = path(QStringLiteral("away"));
+    ASSERT_TRUE(QDir().rename(course(), away));
+    const QString other = path(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkpath(other));
+    AppInfo::setRootFolder(other);
+    EXPECT_TRUE(KeptCopies::unclaimed().isEmpty());
+    EXPECT_EQ(KeptCopies::settle().message, QString());
+
+    // Back, with room freed.
+    ASSERT_TRUE(QDir().rename(away, course()));
+    AppInfo::setRootFolder(course());
+    for (int poll = 0; poll < 6; ++poll)
+        ASSERT_TRUE(QDir(courseFile(picture(poll))).removeRecursively());
+    EXPECT_EQ(KeptCopies::settle().message, QString());
+    for (int poll = 0; poll < 6; ++poll)
+        EXPECT_EQ(bytesOf(courseFile(picture(poll))), QByteArray("chart ") + QByteArray::number(poll + 1)) << poll;
+    EXPECT_EQ(QDir(SessionFolder::fallbackPath()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(Lecture(kID).pollCount(), 6);
+}
+
 TEST_F(KeptCopiesTest, ACopyKeptAfterTheCourseFolderWasRenamedComesBackAtItsNewName)
 {
     // Question 1 saved; the course folder renamed while question 2 runs;
@@ -564,52 +642,46 @@ TEST_F(KeptCopiesTest, ACopyKeptAfterTheCourseFolderWasRenamedComesBackAtItsNewN
     EXPECT_FALSE(QFileInfo::exists(course()));
 }
 
-TEST_F(KeptCopiesTest, VotesKeptForACourseFolderGoneThatNoCourseClaimsAreOfferedAndTakenIn)
+TEST_F(KeptCopiesTest, VotesKeptForACourseFolderGoneAreOfferedToAnotherOnlyAsItsChoice)
 {
-    // The class began while the course's SessionData folder could not be
-    // written, so its session's file never reached the course folder: two
-    // questions and a chart were kept; then the folder was renamed.
-    ASSERT_NO_FATAL_FAILURE(blockSessionData());
-    {
-        Lecture s(kID);
-        for (int n = 1; n <= 2; ++n) {
-            ask(s, n, n + 1);
-            m_presenter->expectMessage();
-            ASSERT_FALSE(s.save());
-        }
-        s.setChart(1, QByteArray("chart 2"));
-    }
-    ASSERT_NO_FATAL_FAILURE(unblockSessionData());
+    ASSERT_NO_FATAL_FAILURE(keepTwoQuestionsBeforeTheFirstSave());
     const QString copy = kept();
-    const QString renamed = path(QStringLiteral("course 2026"));
-    ASSERT_TRUE(QDir().rename(course(), renamed));
-    // Another course folder's kept votes: that folder is there, so they are
-    // its own.
+    // The course's disk is not there (the folder moved away), and another
+    // course is opened.
+    const QString away = path(QStringLiteral("stick/course"));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("stick"))));
+    ASSERT_TRUE(QDir().rename(course(), away));
+    // Yet another course folder's kept votes: that folder is there, so they
+    // are its own.
+    const QString third = path(QStringLiteral("third"));
+    ASSERT_TRUE(QDir().mkpath(third));
+    const QString thirdsCopy = QFileInfo(SessionFolder::fallbackPath()).absolutePath() + QStringLiteral("/third/")
+                               + QStringLiteral("L2603141100.csv");
+    ASSERT_TRUE(AtomicWrite::writeFile(thirdsCopy, bytesOf(copy)));
+    ASSERT_TRUE(AtomicWrite::writeFile(QString(thirdsCopy).replace(QStringLiteral(".csv"), QStringLiteral(".course.txt")),
+                                       third.toUtf8() + '\n'));
     const QString other = path(QStringLiteral("other"));
     ASSERT_TRUE(QDir().mkpath(other));
-    const QString othersCopy = QFileInfo(SessionFolder::fallbackPath()).absolutePath() + QStringLiteral("/other/")
-                               + QStringLiteral("L2603141100.csv");
-    ASSERT_TRUE(AtomicWrite::writeFile(othersCopy, bytesOf(copy)));
-    ASSERT_TRUE(AtomicWrite::writeFile(QString(othersCopy).replace(QStringLiteral(".csv"), QStringLiteral(".course.txt")),
-                                       other.toUtf8() + '\n'));
-    AppInfo::setRootFolder(renamed);
+    AppInfo::setRootFolder(other);
 
-    // Started on the new name: the votes are offered, saying where they
-    // wait and for which folder.
+    // They are offered, saying where they wait, for which folder, and that
+    // they go back into it by themselves.
     const QList<KeptCopies::Offer> offers = KeptCopies::unclaimed();
     ASSERT_EQ(offers.size(), 1);
     EXPECT_EQ(offers.first().keptFor, course());
     EXPECT_EQ(offers.first().copies, QStringList{copy});
     const QString message = offers.first().message;
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Votes kept for a course folder that is gone\n\nTallix keeps the votes "
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Votes kept for another course folder\n\nTallix keeps the votes "
                                                   "that the course folder ")
                                    + native(course())
                                    + QStringLiteral(" could not take: session L2603141005 (2 polls and 5 answers) in ")
-                                   + native(copy) + QStringLiteral(", with its chart pictures. That folder is no longer "
-                                                                   "there")))
+                                   + native(copy) + QStringLiteral(", with its chart pictures. That folder is not there "
+                                                                   "now")))
         << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("Take them into this course folder, ") + native(renamed)
-                                 + QStringLiteral("?")))
+    EXPECT_TRUE(message.contains(QStringLiteral("They go back into it by themselves when Tallix opens it again")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Only if they belong to this course folder, ") + native(other)
+                                 + QStringLiteral(", take them in")))
         << message.toStdString();
 
     // Left: nothing changes, and what is left says where they wait.
@@ -619,23 +691,46 @@ TEST_F(KeptCopiesTest, VotesKeptForACourseFolderGoneThatNoCourseClaimsAreOffered
               QStringLiteral("session L2603141005 in %1, kept for %2").arg(native(copy), native(course())));
     EXPECT_EQ(KeptCopies::unclaimed().size(), 1);
 
-    // Taken in: they come back into this course folder with their chart,
-    // and are offered no more; the other course's stay its own.
+    // Taken in, by the instructor's choice: they come back into this course
+    // folder with their chart, and are offered no more; the third course's
+    // stay its own.
     ASSERT_TRUE(KeptCopies::takeIn(offers.first()));
     EXPECT_TRUE(KeptCopies::unclaimed().isEmpty());
     const KeptCopies::Settled settled = KeptCopies::settle();
     EXPECT_TRUE(settled.message.contains(QStringLiteral("Tallix has put it back into ")
-                                         + native(renamed + QStringLiteral("/SessionData"))))
+                                         + native(other + QStringLiteral("/SessionData"))))
         << settled.message.toStdString();
     const std::shared_ptr<Lecture> resumed = KeptCopies::mostRecentLecture(settled);
     ASSERT_NE(resumed, nullptr);
     EXPECT_EQ(resumed->lectureID(), kID);
     EXPECT_EQ(resumed->pollCount(), 2);
+    EXPECT_EQ(bytesOf(other + QStringLiteral("/SessionData/") + kID + QStringLiteral("_C1.jpg")), QByteArray("chart 2"));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_TRUE(QFileInfo::exists(thirdsCopy));
+    EXPECT_FALSE(QFileInfo::exists(course()));
+}
+
+TEST_F(KeptCopiesTest, VotesKeptBeforeTheFirstSaveGoBackUnaskedIntoTheirCourseFolderRenamedOnItsDisk)
+{
+    ASSERT_NO_FATAL_FAILURE(keepTwoQuestionsBeforeTheFirstSave());
+    const QString copy = kept();
+    const QString renamed = path(QStringLiteral("course 2026"));
+    ASSERT_TRUE(QDir().rename(course(), renamed));
+    AppInfo::setRootFolder(renamed);
+
+    // The folder is known by what a rename keeps: nothing is offered, and
+    // the votes and their chart go back into it.
+    EXPECT_TRUE(KeptCopies::unclaimed().isEmpty());
+    const KeptCopies::Settled settled = KeptCopies::settle();
+    EXPECT_TRUE(settled.message.contains(QStringLiteral("Tallix has put it back into ")
+                                         + native(renamed + QStringLiteral("/SessionData"))))
+        << settled.message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(copy));
     EXPECT_EQ(bytesOf(renamed + QStringLiteral("/SessionData/") + kID + QStringLiteral("_C1.jpg")),
               QByteArray("chart 2"));
-    EXPECT_FALSE(QFileInfo::exists(copy));
-    EXPECT_TRUE(QFileInfo::exists(othersCopy));
-    EXPECT_FALSE(QFileInfo::exists(course()));
+    const std::shared_ptr<Lecture> resumed = KeptCopies::mostRecentLecture(settled);
+    ASSERT_NE(resumed, nullptr);
+    EXPECT_EQ(resumed->pollCount(), 2);
 }
 
 TEST_F(KeptCopiesTest, ADamagedCourseFileGivesWayToItsKeptCopyAndNoNewSessionIsSaidToBegin)

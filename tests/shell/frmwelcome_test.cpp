@@ -325,12 +325,13 @@ TEST_F(FrmWelcomeTest, ResumeWithoutStoredSessions)
 
 // A class began while the course's SessionData folder refused writes (for
 // root too: a file stood in its place), so its session's file never reached
-// the course folder: its votes and a chart were kept outside it, the folder
-// was renamed, and Tallix quit. Started on the new name, Start and Resume
-// offer the kept votes, saying where they wait and for which folder: left,
-// they stay, and Resume's "can't find" says where they wait; taken in with
-// the default button, Resume goes on with them.
-TEST_F(FrmWelcomeTest, VotesKeptForACourseFolderRenamedBeforeItsFirstSaveAreOfferedAtStartAndResume)
+// the course folder: its votes and a chart were kept outside it, and Tallix
+// quit. The course's disk is then not there (the folder moved away) and
+// another course is opened: Start and Resume tell where the votes wait and
+// for which folder, and Return leaves them; Resume's "can't find" says where
+// they wait. Taking them in is the other button. The course folder back
+// under a new name on its own disk takes them back unasked.
+TEST_F(FrmWelcomeTest, VotesKeptForACourseFolderGoneGoBackOnlyIntoItAndAnotherCourseLeavesThemByDefault)
 {
     const QString course = QDir(dirPath()).filePath(QStringLiteral("course"));
     ASSERT_TRUE(QDir().mkpath(course));
@@ -355,61 +356,70 @@ TEST_F(FrmWelcomeTest, VotesKeptForACourseFolderRenamedBeforeItsFirstSaveAreOffe
     }
     ASSERT_TRUE(QFileInfo::exists(copy));
     ASSERT_TRUE(QFile::remove(SessionFolder::path()));
-    const QString renamed = QDir(dirPath()).filePath(QStringLiteral("course 2026"));
-    ASSERT_TRUE(QDir().rename(course, renamed));
-    AppInfo::setRootFolder(renamed);
+    const QString away = QDir(dirPath()).filePath(QStringLiteral("stick/course"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(away).absolutePath()));
+    ASSERT_TRUE(QDir().rename(course, away));
+    const QString other = QDir(dirPath()).filePath(QStringLiteral("other course"));
+    ASSERT_TRUE(QDir().mkpath(other));
+    AppInfo::setRootFolder(other);
     m_presenter->clear();
-    const auto offered = [&](const DialogUtils::ScriptedPresenter::Shown &shown) {
+    const auto told = [&](const DialogUtils::ScriptedPresenter::Shown &shown) {
         EXPECT_EQ(shown.kind, DialogUtils::ScriptedPresenter::Shown::Alert);
-        EXPECT_EQ(shown.alert.button1, QStringLiteral("Take Them In"));
-        EXPECT_EQ(shown.alert.button2, QStringLiteral("Leave Them"));
+        EXPECT_EQ(shown.alert.button1, QStringLiteral("Leave Them"));
+        EXPECT_EQ(shown.alert.button2, QStringLiteral("Take Them In"));
         const QString &message = shown.alert.message;
         EXPECT_TRUE(message.contains(QStringLiteral("the course folder ") + QDir::toNativeSeparators(course)
                                      + QStringLiteral(" could not take: session ") + id
                                      + QStringLiteral(" (2 polls and 2 answers) in ") + QDir::toNativeSeparators(copy)
                                      + QStringLiteral(", with its chart pictures.")))
             << message.toStdString();
-        EXPECT_TRUE(message.contains(QStringLiteral("Take them into this course folder, ")
-                                     + QDir::toNativeSeparators(renamed)))
+        EXPECT_TRUE(message.contains(QStringLiteral("Only if they belong to this course folder, ")
+                                     + QDir::toNativeSeparators(other) + QStringLiteral(", take them in")))
             << message.toStdString();
     };
+    const auto quitAndStartAgain = [this] {
+        delete frmCommand::existing();
+        Voting::SetCurrentSession(nullptr);
+        AppState::state().SessionStarted = false;
+        m_presenter->clear();
+    };
 
-    // Start: offered, and left.
-    m_presenter->queueAnswer(2);
+    // Start in the other course: told, and Return leaves them.
+    m_presenter->queueAnswer(1);
     part<COvalButton>(Wiring::welcomeWindow(), "clkStart")->Push();
     ASSERT_EQ(m_presenter->shown().size(), 1);
-    offered(m_presenter->shown().first());
+    told(m_presenter->shown().first());
     EXPECT_TRUE(QFileInfo::exists(copy));
+    EXPECT_FALSE(QFileInfo::exists(QDir(other).filePath(QStringLiteral("SessionData/") + id + QStringLiteral(".csv"))));
     ASSERT_NE(frmCommand::existing(), nullptr);
 
-    // Tallix quits and starts again. Resume: offered again, and left; its
-    // "can't find" says where the votes wait.
-    delete frmCommand::existing();
-    Voting::SetCurrentSession(nullptr);
-    AppState::state().SessionStarted = false;
-    m_presenter->clear();
-    m_presenter->queueAnswer(2);
+    // Resume there, the box closed without a press: left too, and "can't
+    // find" says where they wait and that they go back into their own
+    // folder.
+    quitAndStartAgain();
+    m_presenter->queueAnswer(0);
     m_presenter->expectMessage();
     part<ClickCanvas>(Wiring::welcomeWindow(), "clkResume")->push();
     ASSERT_EQ(m_presenter->shown().size(), 2);
-    offered(m_presenter->shown().first());
+    told(m_presenter->shown().first());
     const QString cantFind = m_presenter->messages().last();
     EXPECT_TRUE(cantFind.startsWith(QStringLiteral("Can't find previous log session data"))) << cantFind.toStdString();
-    EXPECT_TRUE(cantFind.contains(QStringLiteral("wait outside it: session %1 in %2, kept for %3. To go on with them "
-                                                 "here, press Resume again and take them in."
-                                                 ).arg(id, QDir::toNativeSeparators(copy), QDir::toNativeSeparators(course))))
+    EXPECT_TRUE(cantFind.contains(QStringLiteral("wait outside it: session %1 in %2, kept for %3. They go back into "
+                                                 "that folder by themselves when Tallix opens it again.")
+                                      .arg(id, QDir::toNativeSeparators(copy), QDir::toNativeSeparators(course))))
         << cantFind.toStdString();
     EXPECT_EQ(frmCommand::existing(), nullptr);
     EXPECT_TRUE(QFileInfo::exists(copy));
 
-    // Resume again, taking them in: it goes on with both questions, whose
-    // file and chart are in the course folder now.
+    // The course's own folder, back under a new name: Resume asks nothing
+    // and goes on with both questions, whose file and chart are in it now.
+    const QString renamed = QDir(dirPath()).filePath(QStringLiteral("course 2026"));
+    ASSERT_TRUE(QDir().rename(away, renamed));
+    AppInfo::setRootFolder(renamed);
     m_presenter->clear();
-    m_presenter->queueAnswer(1);
     m_presenter->expectMessage();
     part<ClickCanvas>(Wiring::welcomeWindow(), "clkResume")->push();
-    ASSERT_EQ(m_presenter->shown().size(), 2);
-    offered(m_presenter->shown().first());
+    ASSERT_EQ(m_presenter->shown().size(), 1);
     EXPECT_TRUE(m_presenter->messages().last().contains(QStringLiteral("Tallix has put it back into ")
                                                         + QDir::toNativeSeparators(SessionFolder::path())))
         << m_presenter->messages().last().toStdString();
@@ -422,6 +432,45 @@ TEST_F(FrmWelcomeTest, VotesKeptForACourseFolderRenamedBeforeItsFirstSaveAreOffe
     EXPECT_EQ(chart.readAll(), QByteArray("chart 2"));
     EXPECT_FALSE(QFileInfo::exists(copy));
     EXPECT_TRUE(frmCommand::existing()->isVisible());
+}
+
+// Taking another course folder's kept votes in is the instructor's choice:
+// the box's other button brings them into the course opened.
+TEST_F(FrmWelcomeTest, VotesOfAnotherCourseFolderComeInOnlyWithTheOtherButton)
+{
+    const QString course = QDir(dirPath()).filePath(QStringLiteral("course"));
+    ASSERT_TRUE(QDir().mkpath(course));
+    AppInfo::setRootFolder(course);
+    {
+        QFile blocker(SessionFolder::path());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    QString id;
+    {
+        Lecture s{QString()};
+        s.newPoll(QStringLiteral("Question 1"), QStringLiteral("A"));
+        s.recordVote(1, QStringLiteral("#00A1B2C3"), 1.5, -1);
+        m_presenter->expectMessage();
+        EXPECT_FALSE(s.save());
+        id = s.lectureID();
+    }
+    ASSERT_TRUE(QDir(course).removeRecursively());
+    const QString other = QDir(dirPath()).filePath(QStringLiteral("other course"));
+    ASSERT_TRUE(QDir().mkpath(other));
+    AppInfo::setRootFolder(other);
+    m_presenter->clear();
+    m_presenter->queueAnswer(2);
+    m_presenter->expectMessage();
+    part<ClickCanvas>(Wiring::welcomeWindow(), "clkResume")->push();
+    ASSERT_EQ(m_presenter->shown().size(), 2);
+    EXPECT_EQ(m_presenter->shown().first().alert.button2, QStringLiteral("Take Them In"));
+    EXPECT_TRUE(m_presenter->messages().last().contains(QStringLiteral("Tallix has put it back into ")
+                                                        + QDir::toNativeSeparators(SessionFolder::path())))
+        << m_presenter->messages().last().toStdString();
+    const auto current = Voting::CurrentSession(false);
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->lectureID(), id);
+    EXPECT_EQ(current->pollCount(), 1);
 }
 
 // A save cut by a kill leaves its temporary beside the session's files.
