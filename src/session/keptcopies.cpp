@@ -793,7 +793,7 @@ Settled settle()
             // found it damaged and set it aside.
             const QString target = SessionFolder::filePath(id + QStringLiteral(".csv"));
             QString problem;
-            if (AtomicWrite::copyFile(path, target, &problem)) {
+            if (AtomicWrite::copyFile(path, target, &problem, AtomicWrite::Permissions::OwnerOnly)) {
                 kept->backup();
                 const bool pictures = drop(path);
                 LogFileUtils::LogAction(QStringLiteral("Kept copy %1 brought back into %2").arg(path, target));

@@ -728,6 +728,13 @@ TEST_F(KeptCopiesTest, VotesKeptBeforeTheFirstSaveGoBackUnaskedIntoTheirCourseFo
     EXPECT_FALSE(QFileInfo::exists(copy));
     EXPECT_EQ(bytesOf(renamed + QStringLiteral("/SessionData/") + kID + QStringLiteral("_C1.jpg")),
               QByteArray("chart 2"));
+    // The students' records put back are the instructor's alone, as every
+    // save of them is.
+    for (const QString &name : {kFile, kID + QStringLiteral(".raw")}) {
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(renamed + QStringLiteral("/SessionData/") + name).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name.toStdString();
+    }
     const std::shared_ptr<Lecture> resumed = KeptCopies::mostRecentLecture(settled);
     ASSERT_NE(resumed, nullptr);
     EXPECT_EQ(resumed->pollCount(), 2);
