@@ -100,6 +100,32 @@ protected:
         m_presenter->clear();
         return s.lectureID();
     }
+
+    // A class that began while the SessionData folder of the course folder
+    // `course` refused writes (for root too: a file stood in its place), so
+    // its session's file never reached it: `questions` questions, with the
+    // last one's chart, were kept outside it; then the folder can be
+    // written again and Tallix quit. Gives the session's ID.
+    QString keepQuestionsBeforeTheFirstSave(const QString &course, int questions)
+    {
+        EXPECT_TRUE(QDir().mkpath(course));
+        AppInfo::setRootFolder(course);
+        {
+            QFile blocker(SessionFolder::path());
+            EXPECT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        Lecture s{QString()};
+        for (int n = 1; n <= questions; ++n) {
+            s.newPoll(QStringLiteral("Question %1").arg(n), QStringLiteral("A"));
+            s.recordVote(n, QStringLiteral("#00A1B2C3"), 1.5, -1);
+            m_presenter->expectMessage();
+            EXPECT_FALSE(s.save());
+        }
+        s.setChart(questions - 1, QByteArray("chart ") + QByteArray::number(questions));
+        EXPECT_TRUE(QFile::remove(SessionFolder::path()));
+        m_presenter->clear();
+        return s.lectureID();
+    }
 };
 
 TEST_F(FrmWelcomeTest, OpensCentredWithItsTiles)
@@ -334,28 +360,9 @@ TEST_F(FrmWelcomeTest, ResumeWithoutStoredSessions)
 TEST_F(FrmWelcomeTest, VotesKeptForACourseFolderGoneGoBackOnlyIntoItAndAnotherCourseLeavesThemByDefault)
 {
     const QString course = QDir(dirPath()).filePath(QStringLiteral("course"));
-    ASSERT_TRUE(QDir().mkpath(course));
-    AppInfo::setRootFolder(course);
-    {
-        QFile blocker(SessionFolder::path());
-        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    }
-    QString id;
-    QString copy;
-    {
-        Lecture s{QString()};
-        for (int n = 1; n <= 2; ++n) {
-            s.newPoll(QStringLiteral("Question %1").arg(n), QStringLiteral("A"));
-            s.recordVote(n, QStringLiteral("#00A1B2C3"), 1.5, -1);
-            m_presenter->expectMessage();
-            EXPECT_FALSE(s.save());
-        }
-        s.setChart(1, QByteArray("chart 2"));
-        id = s.lectureID();
-        copy = QDir(SessionFolder::fallbackPath()).filePath(id + QStringLiteral(".csv"));
-    }
+    const QString id = keepQuestionsBeforeTheFirstSave(course, 2);
+    const QString copy = QDir(SessionFolder::fallbackPath()).filePath(id + QStringLiteral(".csv"));
     ASSERT_TRUE(QFileInfo::exists(copy));
-    ASSERT_TRUE(QFile::remove(SessionFolder::path()));
     const QString away = QDir(dirPath()).filePath(QStringLiteral("stick/course"));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(away).absolutePath()));
     ASSERT_TRUE(QDir().rename(course, away));
@@ -439,21 +446,7 @@ TEST_F(FrmWelcomeTest, VotesKeptForACourseFolderGoneGoBackOnlyIntoItAndAnotherCo
 TEST_F(FrmWelcomeTest, VotesOfAnotherCourseFolderComeInOnlyWithTheOtherButton)
 {
     const QString course = QDir(dirPath()).filePath(QStringLiteral("course"));
-    ASSERT_TRUE(QDir().mkpath(course));
-    AppInfo::setRootFolder(course);
-    {
-        QFile blocker(SessionFolder::path());
-        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    }
-    QString id;
-    {
-        Lecture s{QString()};
-        s.newPoll(QStringLiteral("Question 1"), QStringLiteral("A"));
-        s.recordVote(1, QStringLiteral("#00A1B2C3"), 1.5, -1);
-        m_presenter->expectMessage();
-        EXPECT_FALSE(s.save());
-        id = s.lectureID();
-    }
+    const QString id = keepQuestionsBeforeTheFirstSave(course, 1);
     ASSERT_TRUE(QDir(course).removeRecursively());
     const QString other = QDir(dirPath()).filePath(QStringLiteral("other course"));
     ASSERT_TRUE(QDir().mkpath(other));
