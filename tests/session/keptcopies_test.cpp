@@ -1086,7 +1086,8 @@ TEST_F(KeptCopiesTest, TheUsersOwnPlacesUnderUmask002OrLinkedElsewhereKeepTheVot
         ASSERT_NO_FATAL_FAILURE(unblockSessionData());
 
         if (c.kind == GroupTree) {
-            // Files an earlier run left open to everyone stay as they are.
+            // Kept files others may write in are refused and left as they
+            // are; 0664, as an earlier run left them, are taken.
             const QStringList files = QDir(stored).entryList(QDir::Files);
             ASSERT_FALSE(files.isEmpty());
             for (const QString &name : files)

@@ -159,11 +159,12 @@ TEST(PrivateGroupTest, TheSystemsDatabaseTellsRootsOwnGroupFromSharedOnes)
     const QString top = dir.filePath(QStringLiteral("config/Tallix"));
     ASSERT_NO_FATAL_FAILURE(makeFolder(top, 0770));
     ASSERT_EQ(::chown(QFile::encodeName(top).constData(), 0, 0), 0);
-    EXPECT_EQ(PrivatePlace::problem(top, top), QString());
+    EXPECT_EQ(PrivatePlace::problem(top, top).toStdString(), "");
     ASSERT_EQ(::chown(QFile::encodeName(top).constData(), 0, *users), 0);
     EXPECT_EQ(PrivatePlace::problem(top, top),
               native(top) + QStringLiteral(" is not a folder of this user's alone: others may write in it (its mode "
-                                           "is 0770, and its group, users, is not its owner's own)"));
+                                           "is 0770, and its group, users, is not its owner's own)"))
+        << PrivatePlace::problem(top, top).toStdString();
 }
 
 class PrivatePlaceTest : public TempDirTest
@@ -404,6 +405,7 @@ TEST_F(PrivatePlaceTest, TheUsersOwnSetUpsAreTakenAndPlacesOthersCouldWriteInAre
         const EnvironmentFor home("HOME", place.home);
         FakeAccounts accounts = accountsOfTheUser(c.shared);
         const QString expected = c.refused ? c.refused(base) : QString();
-        EXPECT_EQ(PrivatePlace::problem(place.top, place.folder, place.closed, accounts), expected);
+        EXPECT_EQ(PrivatePlace::problem(place.top, place.folder, place.closed, accounts).toStdString(),
+                  expected.toStdString());
     }
 }
