@@ -10,6 +10,7 @@
 #include "support/courseaccess.h"
 #include "support/folderitemextensions.h"
 #include "support/logfileutils.h"
+#include "support/privateplace.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -65,8 +66,9 @@ QString notePath(const QString &kept)
 }
 
 // Why the kept file at `path` is not taken: it is no file of this user's
-// alone (a link is never followed); empty when it is one, and when nothing
-// stands there.
+// alone (a link is never followed: Tallix never keeps one; write for the
+// owner's private group harms no one); empty when it is one, and when
+// nothing stands there.
 QString notOwnFile(const QString &path)
 {
     struct stat st;
@@ -79,7 +81,7 @@ QString notOwnFile(const QString &path)
         why = QStringLiteral("it is not a file");
     else if (st.st_uid != ::geteuid())
         why = QStringLiteral("it belongs to another user");
-    else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    else if (PrivatePlace::othersMayWrite(st.st_mode, st.st_uid, st.st_gid))
         why = QStringLiteral("others may write in it");
     if (why.isEmpty())
         return {};

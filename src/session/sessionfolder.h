@@ -63,9 +63,9 @@ QStringList keptRoots();
 // Kept files are this user's alone, whatever the umask: their folders are
 // made readable by this user alone (0700) and their files too (0600). A
 // place that others could have put files in is never used, and nothing in
-// it is taken back: one that is a link or no folder, belongs to another
-// user, or that others may write in (in the temporary folder: may open at
-// all).
+// it is taken back: one with a folder on its way that belongs to another
+// user or that others may write in (in the temporary folder: may open at
+// all), or a link another user made (PrivatePlace).
 //
 // Why the place `folder` of kept files (a subfolder of keptRoots(), or a
 // folder above it there) is not this user's alone, in plain words naming

@@ -11,6 +11,7 @@
 #include "support/appinfo.h"
 #include "support/atomicwrite.h"
 #include "support/courseaccess.h"
+#include "support/privateplace.h"
 #include "sessiontestenv.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -998,25 +1000,27 @@ TEST_F(KeptCopiesTest, KeptFilesAreThisUsersAloneWhateverTheUmask)
 TEST_F(KeptCopiesTest, APlaceOfKeptFilesOthersCouldWriteInIsRefusedAndNothingInItComesBack)
 {
     const QString own = QStringLiteral("Tallix/SessionData/course");
-    enum Kind { Link, Mode, Owner };
+    enum Kind { LinkByOther, LinkToOpen, Mode, Group, Owner };
     const struct
     {
         const char *what;
-        QString refused; // the folder at fault, in the user's data folder
+        QString refused; // the folder at fault, in the user's data folder; empty: where the link leads
         Kind kind;
         mode_t mode;
     } cases[] = {
-        {"the course's kept folder is a link to another user's folder", own, Link, 0},
+        {"the course's kept folder is a link another user made", own, LinkByOther, 0},
+        {"the course's kept folder is a link to a folder others may write in", QString(), LinkToOpen, 0777},
         {"the data folder's SessionData is open to everyone (made under umask 000)",
          QStringLiteral("Tallix/SessionData"), Mode, 0777},
-        {"the Tallix folder is writable by its group", QStringLiteral("Tallix"), Mode, 0775},
+        {"the Tallix folder is writable by a group that is not its owner's own", QStringLiteral("Tallix"), Group,
+         0775},
         {"the course's kept folder belongs to another user", own, Owner, 0},
     };
     for (qsizetype row = 0; row < qsizetype(std::size(cases)); ++row) {
         const auto &c = cases[row];
         SCOPED_TRACE(c.what);
-        // Only the administrator can give a folder to another user.
-        if (c.kind == Owner && ::geteuid() != 0)
+        // Only the administrator can give a folder to another user or group.
+        if ((c.kind == LinkByOther || c.kind == Group || c.kind == Owner) && ::geteuid() != 0)
             continue;
         // The course's sessions anew, and a user's data folder and temporary
         // folder of the row's own.
@@ -1052,25 +1056,42 @@ TEST_F(KeptCopiesTest, APlaceOfKeptFilesOthersCouldWriteInIsRefusedAndNothingInI
         ASSERT_TRUE(AtomicWrite::writeFile(planted + u'/' + kID + QStringLiteral(".course.txt"), note));
         const QByteArray ownFolder = QFile::encodeName(home + u'/' + own);
         switch (c.kind) {
-        case Link:
+        case LinkByOther:
             ASSERT_TRUE(QFile::link(planted, home + u'/' + own));
+            ASSERT_EQ(::lchown(ownFolder.constData(), 4242, 4242), 0);
+            break;
+        case LinkToOpen:
+            ASSERT_TRUE(QFile::link(planted, home + u'/' + own));
+            ASSERT_EQ(::chmod(QFile::encodeName(planted).constData(), c.mode), 0);
             break;
         case Mode:
             ASSERT_TRUE(QDir().rename(planted, home + u'/' + own));
             ASSERT_EQ(::chmod(QFile::encodeName(home + u'/' + c.refused).constData(), c.mode), 0);
             break;
+        case Group: {
+            // A group no user belongs to ("users" on a fresh system), or
+            // one of several users: not the owner's alone either way.
+            const struct group *users = ::getgrnam("users");
+            ASSERT_NE(users, nullptr);
+            ASSERT_TRUE(QDir().rename(planted, home + u'/' + own));
+            const QByteArray refusedFolder = QFile::encodeName(home + u'/' + c.refused);
+            ASSERT_EQ(::chown(refusedFolder.constData(), ::geteuid(), users->gr_gid), 0);
+            ASSERT_EQ(::chmod(refusedFolder.constData(), c.mode), 0);
+            break;
+        }
         case Owner:
             ASSERT_TRUE(QDir().rename(planted, home + u'/' + own));
             ASSERT_EQ(::chown(ownFolder.constData(), 4242, 4242), 0);
             break;
         }
-        const QString inside = c.kind == Link ? planted : home + u'/' + own;
+        const bool linked = c.kind == LinkByOther || c.kind == LinkToOpen;
+        const QString inside = linked ? planted : home + u'/' + own;
         const auto entries = [&inside] {
             return QDir(inside).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                           QDir::Name);
         };
         const QStringList before = entries();
-        const QString refused = QDir::toNativeSeparators(home + u'/' + c.refused);
+        const QString refused = QDir::toNativeSeparators(c.refused.isEmpty() ? planted : home + u'/' + c.refused);
 
         // Nothing from there is taken, and Start says why.
         EXPECT_EQ(RemoteTranslation::studentForRemote(QStringLiteral("#00000101")), QStringLiteral("s1"));
@@ -1105,6 +1126,87 @@ TEST_F(KeptCopiesTest, APlaceOfKeptFilesOthersCouldWriteInIsRefusedAndNothingInI
         EXPECT_EQ(bytesOf(inside + u'/' + kFile), sessionBytes);
         EXPECT_EQ(bytesOf(inside + QStringLiteral("/RemoteTranslation.csv")), forged);
         ASSERT_NO_FATAL_FAILURE(unblockSessionData());
+    }
+}
+
+// The user's own places, as an ordinary desktop makes them, keep the votes
+// and give them back: a data tree an earlier run made under umask 002 with
+// a group of the user's own (its kept files 0664 too), and a data folder
+// that is the user's own link to a 0700 folder on another disk.
+TEST_F(KeptCopiesTest, TheUsersOwnPlacesUnderUmask002OrLinkedElsewhereKeepTheVotesAndGiveThemBack)
+{
+    if (!PrivatePlace::privateGroup(::getegid(), ::geteuid()))
+        GTEST_SKIP() << "this user's group has other members here";
+    const UmaskFor groupMay(002);
+    enum Kind { GroupTree, Linked };
+    const struct
+    {
+        const char *what;
+        Kind kind;
+    } cases[] = {
+        {"a data tree made 0775 under umask 002, its kept files 0664", GroupTree},
+        {"the data folder's Tallix the user's own link to a 0700 folder on another disk", Linked},
+    };
+    const auto setMode = [](const QString &entry, mode_t mode) {
+        ASSERT_EQ(::chmod(QFile::encodeName(entry).constData(), mode), 0) << entry.toStdString();
+    };
+    for (qsizetype row = 0; row < qsizetype(std::size(cases)); ++row) {
+        const auto &c = cases[row];
+        SCOPED_TRACE(c.what);
+        const QString base = path(QStringLiteral("own%1").arg(row));
+        const QString data = base + QStringLiteral("/data");
+        const EnvironmentFor dataHome("XDG_DATA_HOME", data);
+        ASSERT_TRUE(QDir().mkpath(data));
+        QString stored; // where the kept files lie
+        if (c.kind == GroupTree) {
+            stored = SessionFolder::fallbackPath();
+            ASSERT_TRUE(QDir().mkpath(stored));
+            for (const QString &folder : {data + QStringLiteral("/Tallix"), data + QStringLiteral("/Tallix/SessionData"),
+                                          stored})
+                ASSERT_NO_FATAL_FAILURE(setMode(folder, 0775));
+        } else {
+            const QString disk = base + QStringLiteral("/disk/tallix");
+            ASSERT_TRUE(QDir().mkpath(disk));
+            ASSERT_NO_FATAL_FAILURE(setMode(disk, 0700));
+            ASSERT_TRUE(QFile::link(disk, data + QStringLiteral("/Tallix")));
+            stored = disk + QStringLiteral("/SessionData/course");
+        }
+        ASSERT_TRUE(QDir(sessions()).removeRecursively() && QDir().mkpath(sessions()));
+        ASSERT_NO_FATAL_FAILURE(blockSessionData());
+        {
+            Lecture s(kID);
+            ask(s, 1, 2);
+            m_presenter->clear();
+            m_presenter->expectMessage();
+            EXPECT_FALSE(s.save());
+        }
+        ASSERT_EQ(m_presenter->messages().size(), 1);
+        EXPECT_TRUE(m_presenter->messages().first().contains(QStringLiteral("The session's votes are kept in ")
+                                                             + native(kept()) + QStringLiteral(". Tallix puts")))
+            << m_presenter->messages().first().toStdString();
+        EXPECT_EQ(keptPolls(stored + u'/' + kFile), 1);
+        ASSERT_NO_FATAL_FAILURE(unblockSessionData());
+
+        if (c.kind == GroupTree) {
+            // Kept files others may write in are refused and left as they
+            // are; 0664, as an earlier run left them, are taken.
+            const QStringList files = QDir(stored).entryList(QDir::Files);
+            ASSERT_FALSE(files.isEmpty());
+            for (const QString &name : files)
+                ASSERT_NO_FATAL_FAILURE(setMode(stored + u'/' + name, 0666));
+            const QString refused = KeptCopies::settle().message;
+            EXPECT_TRUE(refused.contains(native(stored + u'/' + kFile)
+                                         + QStringLiteral(" is not a file of this user's alone: others may write in it")))
+                << refused.toStdString();
+            EXPECT_EQ(Lecture(kID).pollCount(), 0);
+            for (const QString &name : files)
+                ASSERT_NO_FATAL_FAILURE(setMode(stored + u'/' + name, 0664));
+        }
+        const QString message = KeptCopies::settle().message;
+        EXPECT_TRUE(message.contains(QStringLiteral("Tallix has put it back into ") + native(sessions())))
+            << message.toStdString();
+        EXPECT_EQ(Lecture(kID).pollCount(), 1);
+        EXPECT_FALSE(QFileInfo::exists(stored + u'/' + kFile));
     }
 }
 

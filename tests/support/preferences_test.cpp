@@ -7,6 +7,7 @@
 #include "support/atomicwrite.h"
 #include "support/dialogutils.h"
 #include "support/logfileutils.h"
+#include "support/privateplace.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 
 #include <functional>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -757,19 +759,36 @@ TEST_F(PreferencesTest, TheUsersSettingsFolderIsTheirsAloneAndOneOthersCouldWrit
     const struct
     {
         const char *what;
+        bool asAdministrator; // giving a folder to another user or group
         std::function<void()> make;
     } cases[] = {
-        {"open to everyone", [&] { setMode(top, 0777); }},
-        {"writable by its group", [&] { setMode(top, 0770); }},
-        {"a link to a folder of others",
+        {"open to everyone", false, [&] { setMode(top, 0777); }},
+        {"writable by a group that is not its owner's own", true,
+         [&] {
+             const struct group *users = ::getgrnam("users");
+             ASSERT_NE(users, nullptr);
+             ASSERT_EQ(::chown(QFile::encodeName(top).constData(), ::geteuid(), users->gr_gid), 0);
+             setMode(top, 0770);
+         }},
+        {"a link to a folder others may write in", false,
+         [&] {
+             ASSERT_TRUE(QDir(top).removeRecursively());
+             ASSERT_TRUE(QDir().mkpath(path(s("open"))));
+             setMode(path(s("open")), 0777);
+             ASSERT_TRUE(QFile::link(path(s("open")), top));
+         }},
+        {"a link another user made", true,
          [&] {
              ASSERT_TRUE(QDir(top).removeRecursively());
              ASSERT_TRUE(QDir().mkpath(path(s("elsewhere"))));
              ASSERT_TRUE(QFile::link(path(s("elsewhere")), top));
+             ASSERT_EQ(::lchown(QFile::encodeName(top).constData(), 4242, 4242), 0);
          }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.asAdministrator && ::geteuid() != 0)
+            continue;
         ASSERT_NO_FATAL_FAILURE(c.make());
         ASSERT_TRUE(AtomicWrite::writeFile(top + s("/settings.json"), planted));
         setStoreFile(QString());
@@ -792,6 +811,61 @@ TEST_F(PreferencesTest, TheUsersSettingsFolderIsTheirsAloneAndOneOthersCouldWrit
             setMode(top, 0700);
         ASSERT_TRUE(QDir().mkpath(top));
         setMode(top, 0700);
+    }
+    TestEnv::resetSettings();
+}
+
+// The user's own settings folder as ordinary set-ups leave it is used: one
+// an earlier version made 0775 under umask 002, with a group of the user's
+// own, and one that is the user's own link to their own 0700 folder kept
+// elsewhere (dotfiles). Settings are read and saved there with no word, and
+// no mode of a folder Tallix did not make is changed.
+TEST_F(PreferencesTest, TheUsersOwnSettingsFolderMadeUnderUmask002OrLinkedElsewhereIsUsed)
+{
+    if (!PrivatePlace::privateGroup(::getegid(), ::geteuid()))
+        GTEST_SKIP() << "this user's group has other members here";
+    const UmaskFor groupMay(002);
+    const EnvironmentFor config("XDG_CONFIG_HOME", path(s("config")));
+    const QString top = path(s("config/Tallix"));
+    const QString dotfiles = path(s("dotfiles/tallix"));
+    const QByteArray saved = R"([{"key": "CourseName", "type": "text", "value": "Physics"}])";
+    const struct
+    {
+        const char *what;
+        QString folder; // where the settings file lies
+        int mode;
+        std::function<void()> make;
+    } cases[] = {
+        {"made 0775 by an earlier version", top, 0775,
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(top));
+             setMode(path(s("config")), 0775);
+             setMode(top, 0775);
+         }},
+        {"the user's own link to their own 0700 folder", dotfiles, 0700,
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(dotfiles) && QDir().mkpath(path(s("config"))));
+             setMode(dotfiles, 0700);
+             ASSERT_EQ(::symlink("../dotfiles/tallix", QFile::encodeName(top).constData()), 0);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(path(s("config"))).removeRecursively() && QDir(path(s("dotfiles"))).removeRecursively());
+        ASSERT_NO_FATAL_FAILURE(c.make());
+        const QString file = c.folder + s("/settings.json");
+        ASSERT_TRUE(AtomicWrite::writeFile(file, saved));
+        // Any message box fails the test.
+        setStoreFile(QString());
+        EXPECT_EQ(PrefsText(s("CourseName"), s("none")), s("Physics"));
+        PrefsSetValue(s("CourseName"), s("Chemistry"));
+        EXPECT_TRUE(PrefsSave());
+        PrefsSaveSingleValue(s("CommandBarLeft"), 12);
+        flush();
+        EXPECT_EQ(storedEntry(file, s("CourseName")).value(s("value")).toString(), s("Chemistry"));
+        EXPECT_EQ(storedEntry(file, s("CommandBarLeft")).value(s("value")).toInt(), 12);
+        EXPECT_EQ(modeOf(file), 0600);
+        EXPECT_EQ(modeOf(c.folder), c.mode);
     }
     TestEnv::resetSettings();
 }
