@@ -14,12 +14,15 @@
 // client's worker (votereply.h) and merged per student (latest vote of the
 // current question) into studentWebPolling(); the bar's 2 s tick records a
 // student's vote into the current poll through Lecture::recordVote only when
-// its answer or attempts changed; the save's first step (handleStopPolling)
-// ends the web question once and fetches its last votes, which go into the
-// poll of that question (also when the next question has started), after
-// which that poll is saved and its totals posted. A vote's time lies within
-// its question: one recorded after the question stopped is given the
-// question's length.
+// its answer or attempts changed (a vote the poll already holds, as read
+// from its file, is not recorded again); the save's first step
+// (handleStopPolling) ends the web question once, when this web session
+// announced it, and fetches its last votes. Votes fetched once no tick
+// records them (the question's last fetch, or a 2 s fetch answered after
+// the stop) go into the poll of their question (also when the next question
+// has started), after which that poll is saved and its totals posted. A
+// vote's time lies within its question: one recorded after the question
+// stopped is given the question's length.
 //
 // The calls that change what the service holds (a question's announcement,
 // its end with its last fetch, its totals, the session's end) go in the
@@ -140,7 +143,8 @@ public:
     // unless one is under way. The number of votes recorded.
     int tick();
     // The save's first step: records what the ticks fetched, and asks (once
-    // a question) for the current web question's end and its last votes.
+    // a question, and only for a question this web session announced) for
+    // the current web question's end and its last votes.
     void handleStopPolling();
     // The save's last step: asks for the current poll's answer totals to be
     // posted, after the steps asked for before.
@@ -266,10 +270,13 @@ private:
     // for already and not yet under way (they are made when they go); in
     // the web session of the step `of` when given, else the current one.
     void askTotals(const std::shared_ptr<Lecture> &session, qint32 index, const Step *of = nullptr);
-    // A question's end was taken: its last votes into its poll of the
-    // session that is still current, which is saved; the totals asked for
-    // after it then carry them.
-    void recordLastVotes(const Step &step, const VoteReply &reply);
+    // Votes of question `number` fetched when no tick records them (its
+    // last fetch, or a fetch answered after its stop): into its poll of
+    // `session` while that is the current one, which is then saved; the
+    // totals asked for after that (in the web session of the step `of` when
+    // given) carry them.
+    void keepLateVotes(const std::shared_ptr<Lecture> &session, qint32 number, const VoteReply &reply,
+                       const Step *of = nullptr);
     bool mayAskAgain(const Step &step, const CallResult &result) const;
     // The web session is open or being opened, and the setting reads "TRUE":
     // a question's steps may be asked for.
@@ -322,6 +329,9 @@ private:
     // Question numbers of the followed session whose web question's end was
     // asked for (and not given up).
     QSet<qint32> m_ended;
+    // Question numbers of the followed session this web session was asked
+    // to announce: only their web questions are ended.
+    QSet<qint32> m_announced;
     std::weak_ptr<Lecture> m_followed;
     bool m_fetching = false;
     quint64 m_fetchCall = 0;
