@@ -768,6 +768,8 @@ void BrowserVoting::fetch()
         // may never come through, so they are kept now.
         keepLateVotes(session, number, *reply);
     }, ReplyShape::RootOnly, votesOfQuestion(number));
+    if (m_finishing)
+        limitTicksFetch();
 }
 
 void BrowserVoting::handleStopPolling()
@@ -841,33 +843,51 @@ void BrowserVoting::askTotals(const std::shared_ptr<Lecture> &session, qint32 in
     ask(std::move(step));
 }
 
-QStringList BrowserVoting::finishSteps(int milliseconds)
+void BrowserVoting::beginFinishing(int milliseconds)
 {
+    if (m_finishing)
+        return;
     m_finishing = true;
     m_finishUntil = m_clock.elapsed() + std::max(0, milliseconds);
     m_notTaken.clear();
-    // The calls under way take no more than their share either: one the
-    // service never answers would otherwise spend the whole bound.
-    int longest = 1;
+    // The calls under way keep to the bound as well: one the service never
+    // answers would otherwise hold back the calls after it.
     for (qsizetype i = 0; i < m_steps.size(); ++i) {
         Step &step = m_steps[i];
         step.retryAt = 0;
-        longest = std::max(longest, callsLeft(i));
         if (step.running)
-            m_client.limitCall(step.call, finishingShare(i));
+            m_client.limitCall(step.call, finishingLimit(callsLeft(i) - 1));
     }
-    // A fetch of the ticks brings nothing a question's last fetch does not.
     if (m_fetching)
-        m_client.limitCall(m_fetchCall, std::max(0, milliseconds) / longest);
+        limitTicksFetch();
+    runNextStep();
+}
+
+void BrowserVoting::limitTicksFetch()
+{
+    // It brings no vote a question's last fetch does not, and runs beside
+    // the steps: it may take as long as the first call of the longest road.
+    int longest = 1;
+    for (qsizetype i = 0; i < m_steps.size(); ++i)
+        longest = std::max(longest, callsLeft(i));
+    m_client.limitCall(m_fetchCall, finishingLimit(longest - 1));
+}
+
+QStringList BrowserVoting::finishSteps(int milliseconds)
+{
+    beginFinishing(milliseconds);
+    // Steps asked for since the program's end began (its last save's) go
+    // now, within what is left of the bound.
     runNextStep();
     const auto done = [this] { return m_steps.isEmpty() && m_client.callsInFlight() == 0; };
-    if (!done()) {
+    const qint64 left = std::max<qint64>(0, m_finishUntil - m_clock.elapsed());
+    if (!done() && left > 0) {
         QEventLoop loop;
         connect(&m_client, &Client::callEnded, &loop, [&loop, &done] {
             if (done())
                 loop.quit();
         });
-        QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+        QTimer::singleShot(int(std::min<qint64>(left, std::numeric_limits<int>::max())), &loop, &QEventLoop::quit);
         loop.exec();
     }
     for (const Step &step : std::as_const(m_steps)) {
@@ -966,7 +986,8 @@ bool BrowserVoting::mayStart(qsizetype index, qint64 now, qint64 *wake)
         return step.webSessionID.isEmpty() && m_starting.contains(step.webSession);
     };
     const Step &step = m_steps.at(index);
-    if (step.running || awaitsStart(step))
+    // Past the program's end's bound nothing more is sent.
+    if (step.running || awaitsStart(step) || (m_finishing && now >= m_finishUntil))
         return false;
     if (step.retryAt > now) {
         wakeAt(step.retryAt);
@@ -1019,10 +1040,14 @@ int BrowserVoting::callsLeft(qsizetype index) const
     return calls + (sessionEnd && step.kind != Step::Kind::SessionEnd ? 1 : 0);
 }
 
-int BrowserVoting::finishingShare(qsizetype index) const
+int BrowserVoting::finishingLimit(int after) const
 {
     const qint64 left = std::max<qint64>(0, m_finishUntil - m_clock.elapsed());
-    return int(std::min<qint64>(left / callsLeft(index), std::numeric_limits<int>::max()));
+    after = std::max(0, after);
+    // All but what the calls after it need, as long as each of them keeps
+    // its reserve; a share of what is left once they do not fit.
+    const qint64 limit = std::max(left - qint64(after) * m_finishingReserve, left / (after + 1));
+    return int(std::min<qint64>(limit, std::numeric_limits<int>::max()));
 }
 
 bool BrowserVoting::startStep(Step &step)
@@ -1074,7 +1099,7 @@ bool BrowserVoting::startStep(Step &step)
                               [this, stepID = step.id, method](const CallResult &r) { stepEnded(stepID, method, r); },
                               shape, std::move(digest));
     if (m_finishing)
-        m_client.limitCall(step.call, finishingShare(indexOfStep(step.id)));
+        m_client.limitCall(step.call, finishingLimit(callsLeft(indexOfStep(step.id)) - 1));
     return true;
 }
 

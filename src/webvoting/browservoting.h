@@ -41,11 +41,16 @@
 // more, at once, and nothing is asked again. The 2 s fetches go beside the
 // steps.
 //
-// The program's end (finishSteps) shares its bound among the calls still to
-// go: each call gets the time left over the calls still to follow it on its
-// question's road (the session's end included), so a call the service never
-// answers takes its share and the calls after it still go; what did not
-// reach the service is handed back to be told.
+// The program's end (beginFinishing as the quit begins, before its last
+// save; finishSteps once the windows are gone) gives what is left one bound,
+// counted from the quit's start. On each question's road the calls that
+// bring votes (its end, then its last fetch) come before those that only
+// report (its totals, then the session's end): a call may take the time it
+// needs as long as every call still to follow it on its road keeps a short
+// time of its own (kFinishingReserveMs), so a slow service still takes a
+// question's end and last fetch, and a call it never answers is cut when
+// only what the calls after it need is left; what did not reach the service
+// is handed back to be told.
 //
 // What goes wrong is told: calls that keep failing, steps given up, a web
 // session that could not be opened at Start (once, in a message), students
@@ -114,11 +119,19 @@ public:
     // How long the next question's announcement waits behind another
     // question's call under way.
     void setOvertakeDelay(int milliseconds) { m_overtakeDelay = milliseconds; }
-    // The program's end: nothing more is asked again, every step still
-    // waiting goes at once, each call within its share of `milliseconds`,
-    // and this returns when all have ended or `milliseconds` have passed.
-    // What the service did not take, in words, each with why ("the end of
-    // question 3 (no whole reply within 2500 ms)"); empty when all went.
+    // How long a call at the program's end keeps for each call still to
+    // follow it on its question's road.
+    void setFinishingReserve(int milliseconds) { m_finishingReserve = milliseconds; }
+    // The program's end begins (before its last save): nothing more is asked
+    // again, every step waiting or still to be asked goes at once, and all
+    // go within `milliseconds` from now; a call ends sooner where the calls
+    // after it on its road need their reserve. Once only.
+    void beginFinishing(int milliseconds);
+    // Then waits (beginning the program's end now with `milliseconds`, unless
+    // it began before) and returns when all have ended or its bound has
+    // passed. What the service did not take, in words, each with why ("the
+    // end of question 3 (no whole reply within 2500 ms)"); empty when all
+    // went.
     QStringList finishSteps(int milliseconds);
 
     // --- The steps ----------------------------------------------------------
@@ -176,6 +189,7 @@ public:
     // Calls of one step, the first included, before it is given up.
     static constexpr int kMaxTries = 3;
     static constexpr int kOvertakeAfterMs = 3000;
+    static constexpr int kFinishingReserveMs = 1000;
 
 signals:
     // The failure marker's state or its tooltip changed.
@@ -233,6 +247,8 @@ private:
     bool recordIfChanged(Lecture &session, qint32 index, qint32 number, const QString &student, const QString &vote,
                          const QString &attempts);
     void fetch();
+    // At the program's end, the tick's fetch under way keeps to the bound.
+    void limitTicksFetch();
     // Queues a step, after every step asked for before (the totals before
     // the session's end still to go).
     void ask(Step step);
@@ -249,9 +265,10 @@ private:
     // The calls still to go on the road of the step at `index`: its own,
     // those of its question's later steps and the session's end after them.
     int callsLeft(qsizetype index) const;
-    // At the program's end, the time a call of the step at `index` may take
-    // of what is left of the bound.
-    int finishingShare(qsizetype index) const;
+    // At the program's end, the time a call may take of what is left of the
+    // bound when `after` calls are still to follow it on its road: all but
+    // their reserves, or, once those no longer fit, an even share.
+    int finishingLimit(int after) const;
     // The step's call ended: the same step again after the retry delay when
     // the service gave no usable answer and it may be asked again,
     // otherwise done or given up.
@@ -347,6 +364,7 @@ private:
     bool m_finishing = false;
     qint64 m_finishUntil = 0;
     QStringList m_notTaken;
+    int m_finishingReserve = kFinishingReserveMs;
     // A save of late votes: its question end and totals are not the web
     // steps of a save, which would end the question now running.
     bool m_savingLateVotes = false;

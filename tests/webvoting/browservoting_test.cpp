@@ -1087,13 +1087,17 @@ TEST_F(BrowserVotingTest, ACallThatNeverReturnsHoldsUpOnlyItsOwnQuestion)
 }
 
 // At the program's end the bound is shared: a call the service never
-// answers (each question's end, or each last fetch) gets its share of it,
-// not the whole, and every call it would answer still goes: each
-// question's last fetch and totals, then the web session's end. What did not
-// reach the service is handed back, named.
+// answers (each question's end, or each last fetch) is cut while the calls
+// after it still have their time, not at the bound's end, and every call it
+// would answer still goes: each question's last fetch and totals, then the
+// web session's end. What did not reach the service is handed back, named.
 TEST_F(BrowserVotingTest, TheProgramsEndGivesACallThatNeverReturnsOnlyItsShare)
 {
     voting.setOvertakeDelay(300);
+    // Far longer than any answered call needs: each call after a hanging
+    // one keeps 10 s of the bound below, or an even share of what is left
+    // once those do not fit.
+    voting.setFinishingReserve(10000);
     const struct
     {
         const char *method;
@@ -1117,8 +1121,6 @@ TEST_F(BrowserVotingTest, TheProgramsEndGivesACallThatNeverReturnsOnlyItsShare)
         ASSERT_TRUE(waitFor([&] { return calls(QString::fromLatin1(row.method)) == 2; }));
 
         voting.endSession(QStringLiteral("Bio"));
-        // Far longer than any answered call needs: each hanging call gets a
-        // quarter of it at most.
         const QStringList notTaken = voting.finishSteps(32000);
         EXPECT_TRUE(settled());
         const QStringList steps = handledStepsInOrder();
@@ -1472,4 +1474,52 @@ TEST_F(BrowserVotingTest, AVoteThePollHoldsIsNotTakenAgainInANewWebSession)
     EXPECT_EQ(poll->participant(QStringLiteral("ann"))->Vote, 3);
     EXPECT_DOUBLE_EQ(poll->participant(QStringLiteral("ann"))->Time, 6.0);
     EXPECT_EQ(poll->participant(QStringLiteral("ann"))->NTries, 2);
+}
+
+// A slow service that answers every call at the program's end: the
+// question's end and last fetch take the time they need, the calls after
+// them keeping a short time of their own, so the votes cast in the
+// question's last seconds reach the file.
+TEST_F(BrowserVotingTest, AtTheProgramsEndASlowServiceStillTakesAQuestionsEndAndLastVotes)
+{
+    openWebSession();
+    const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+    // Cast in the question's last seconds: no tick fetched it.
+    browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+    standIn.setMode(QStringLiteral("delay"), QString(), 0, 2000);
+    voting.setFinishingReserve(200);
+    ASSERT_TRUE(session->save());
+    voting.endSession(QStringLiteral("Bio"));
+    // An even share of it (a quarter) is less than each call takes.
+    const QStringList notTaken = voting.finishSteps(7500);
+
+    const QStringList all = handledInOrder();
+    EXPECT_EQ(all.indexOf(QStringLiteral("EndPollingMAC 1")) + 1, all.lastIndexOf(QStringLiteral("FetchVotesMAC")))
+        << all.join(u' ').toStdString();
+    EXPECT_NE(session->poll(0)->participant(QStringLiteral("ann")), nullptr);
+    const Lecture stored(session->lectureID());
+    ASSERT_EQ(stored.pollCount(), 1);
+    EXPECT_NE(stored.poll(0)->participant(QStringLiteral("ann")), nullptr);
+    for (const QString &lost : notTaken)
+        EXPECT_FALSE(lost.contains(QStringLiteral("question 1"))) << lost.toStdString();
+}
+
+// The program's end counts its bound from the quit's start, before its last
+// save: a save that took the whole bound leaves nothing more to send, and
+// what is left is told as not taken.
+TEST_F(BrowserVotingTest, TheProgramsEndCountsItsBoundFromTheQuitsStart)
+{
+    openWebSession();
+    const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+    browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+    voting.beginFinishing(0);
+    ASSERT_TRUE(session->save());
+    voting.endSession(QStringLiteral("Bio"));
+    const QStringList notTaken = voting.finishSteps(60000);
+    EXPECT_EQ(notTaken, (QStringList{QStringLiteral("the end of question 1 and its last browser votes (no time left to "
+                                                    "send it)"),
+                                     QStringLiteral("the answer totals of question 1 (no time left to send it)"),
+                                     QStringLiteral("the end of the web session (no time left to send it)")}));
+    EXPECT_EQ(handledStepsInOrder(), (QStringList{QStringLiteral("StartSessionMAC"), QStringLiteral("StartPollingMAC 1")}));
+    EXPECT_EQ(client.callsInFlight(), 0);
 }

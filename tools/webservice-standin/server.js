@@ -17,7 +17,7 @@
 //   GET /control/state                    sessions, questions, votes, totals, call log
 //        (each call: its method, its parameters once handled, and "handled",
 //        the order in which the service handled it, absent while it is not)
-//   GET /control/mode?name=M[&method=X][&count=N][&delay=ms]
+//   GET /control/mode?name=M[&method=X][&count=N][&delay=ms][&spread=ms]
 //        M: normal, delay, hang, close-after-headers, refuse, http401, http403,
 //           http404, http500, bad-outer-xml, no-response-element, empty-result,
 //           bad-base64, bad-inner-xml, status-fail, status-fail-no-message,
@@ -32,6 +32,8 @@
 //        method: only calls of that SOAP method; count: only the next N of
 //        them. Without a count a mode holds for every such call (a service
 //        that refuses every time) until /control/mode?name=normal.
+//        delay: each call waits `delay` ms (3000 by default) and `spread` ms
+//        more at most, a random part of it, before it is handled and answered.
 //   GET /control/release                  handles and answers the held calls
 //   GET /control/vote?student=ID&vote=B[&idx=N][&attempts=N]
 //        a browser vote (idx: the question number; default the open one)
@@ -441,6 +443,7 @@ function control(url, res) {
                 method: q.get('method') || '',
                 count: q.get('count') ? Number(q.get('count')) : undefined,
                 delay: Number(q.get('delay') || '3000'),
+                spread: Number(q.get('spread') || '0'),
             });
         for (const r of pending)
             r.socket && r.socket.destroy();
@@ -508,7 +511,7 @@ const handler = (req, res) => {
         }
         const mode = takeMode(method);
         if (mode && mode.name === 'delay')
-            return setTimeout(() => soapServer._requestListener(req, res), mode.delay);
+            return setTimeout(() => soapServer._requestListener(req, res), mode.delay + Math.random() * mode.spread);
         if (mode && mode.name === 'hold') {
             held.push(() => {
                 if (req.headers.soapaction === undefined)
