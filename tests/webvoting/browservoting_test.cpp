@@ -1413,13 +1413,15 @@ TEST_F(BrowserVotingTest, AResumedSessionsSaveLeavesItsBrowserVotesAsCast)
     EXPECT_NEAR(asCast->Time, 247 / 60.0, 0.001);
     EXPECT_EQ(asCast->NTries, 1);
 
-    // Resume, and a new web session in which the service still has ann's
-    // vote of question 1.
+    // Resume, and a new web session to which the service gives the same ID,
+    // with ann's vote of question 1 still in it.
     const auto resumed = std::make_shared<Lecture>(session->lectureID());
     Voting::SetCurrentSession(resumed);
+    standIn.setMode(QStringLiteral("reopen"), QStringLiteral("StartSessionMAC"), 1);
     ASSERT_TRUE(voting.startSession(QStringLiteral("<Session><Cd CourseName=\"Bio\"/></Session>")));
     ASSERT_TRUE(waitFor([&] { return voting.active() && settled(); }));
-    browserVote(QStringLiteral("ann"), QStringLiteral("B"), 1);
+    ASSERT_EQ(voting.WsSessionID(), QStringLiteral("WS0001"));
+    ASSERT_EQ(webSession().value(QStringLiteral("votes")).toArray().size(), 1);
     const int fetches = calls(QStringLiteral("FetchVotesMAC"));
 
     resumed->poll(0)->setCorrectAnswer(2);

@@ -28,7 +28,10 @@
 //           a service that answers after the client gave up),
 //           hold (the call waits, unhandled, until the next /control/mode or
 //           /control/release, and is then handled and answered as usual: a
-//           slow service whose answer comes when the test says)
+//           slow service whose answer comes when the test says),
+//           reopen (StartSessionMAC only: the latest session is opened again
+//           and answered with its ID, its questions and votes kept: a service
+//           that gives a class started again the web session it had)
 //        method: only calls of that SOAP method; count: only the next N of
 //        them. Without a count a mode holds for every such call (a service
 //        that refuses every time) until /control/mode?name=normal.
@@ -143,9 +146,14 @@ function loginOk(email, password) {
 
 // Each takes the decoded parameters and gives the reply document.
 const handlers = {
-    StartSessionMAC(p) {
+    StartSessionMAC(p, call) {
         if (!loginOk(p.pVarInstEmail, p.pVarInstPwd))
             return fail('Invalid login');
+        const latest = [...state.sessions.values()].pop();
+        if (call && call.reopen && latest) {
+            latest.open = true;
+            return element('Session', { ID: latest.id });
+        }
         const session = newSession(attribute(p.pVarCourseDtl, 'Cd', 'CourseName'));
         return element('Session', { ID: session.id });
     },
@@ -269,10 +277,10 @@ for (const method of Object.keys(handlers)) {
         const params = {};
         for (const name of parameterNames[method] || [])
             params[name] = decode(text(args && args[name]));
-        const reply = handlers[method](params);
         // The call this request made (calls may be handled out of the order
         // they came in).
         const call = (req && req.standInCall) || state.calls[state.calls.length - 1];
+        const reply = handlers[method](params, call);
         call.params = params;
         call.reply = reply;
         call.handled = ++state.handled;
@@ -521,6 +529,8 @@ const handler = (req, res) => {
             });
             return;
         }
+        if (mode && mode.name === 'reopen')
+            req.standInCall.reopen = true;
         if (mode && mode.name === 'late') {
             // Handled now, answered never: the reply is dropped and the
             // connection held until the mode changes.
