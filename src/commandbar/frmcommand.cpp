@@ -195,6 +195,9 @@ void frmCommand::resumeRemoteLookup()
 
 void frmCommand::stopVoteIntake()
 {
+    // Every way out comes here before its last save: what is still to reach
+    // the browser-voting service has its time from now, that save included.
+    Seam<WebVotingLink>::get().programEnding();
     m_intakeStopped = true;
     dropKeptPresses(QStringLiteral("the program is quitting"));
     // No Retry/Quit loop on the way out: a base that is gone stays gone.

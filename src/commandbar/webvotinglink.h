@@ -1,7 +1,8 @@
 // What the command bar needs of browser voting: whether a web session is
 // open (the function menu's entries), the question's announcement, the 2 s
-// browser-vote tick, the answer totals after a save, and the web session's
-// end when the bar closes the program. The composition root registers the
+// browser-vote tick, the answer totals after a save, the start of the
+// program's end (before its last save) and the web session's end when the
+// bar closes the program. The composition root registers the
 // browser-voting client's object; with none registered nothing happens.
 #pragma once
 
@@ -20,6 +21,9 @@ public:
     // next fetch; the number of votes recorded.
     virtual int voteTick() { return 0; }
     virtual void postTotals() {}
+    // The program is quitting: the bound of the last calls to the service
+    // counts from now, before the save of the question that quitting stops.
+    virtual void programEnding() {}
     virtual void endSession() {}
     // Calls to the service keep failing, the web session could not be
     // opened, or students' votes are refused: the bar shows its small marker.

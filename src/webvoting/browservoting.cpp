@@ -160,6 +160,13 @@ QString refusalText(Refusal why, int count)
     return QString();
 }
 
+// The bar's ticks record the fetched votes of this poll: it is asked and
+// runs, neither held back by the frequency-code warning nor stopped.
+bool ticksRecordInto(const PollData *poll)
+{
+    return poll && !poll->startHeldBack && poll->StopDate.isNull();
+}
+
 // Only what tells a failure; the reply's bytes are not kept.
 CallResult failureOf(const CallResult &result)
 {
@@ -419,6 +426,7 @@ void BrowserVoting::followSession(const std::shared_ptr<Lecture> &session)
     // recorded for another session must not go into this one.
     if (session != m_followed.lock()) {
         m_followed = session;
+        m_announced.clear();
         forgetVotes();
     }
 }
@@ -563,15 +571,24 @@ Digest BrowserVoting::votesOfQuestion(qint32 number)
 bool BrowserVoting::recordIfChanged(Lecture &session, qint32 index, qint32 number, const QString &student,
                                     const QString &vote, const QString &attempts)
 {
-    Recorded &last = m_recorded[{normalised(student), number}];
-    if (last.vote == vote && last.attempts == attempts)
+    const QPair<QString, qint32> key{normalised(student), number};
+    const auto known = m_recorded.constFind(key);
+    const bool remembered = known != m_recorded.constEnd();
+    if (remembered && known->vote == vote && known->attempts == attempts)
         return false;
-    last.vote = vote;
-    last.attempts = attempts;
     const qint32 tries = VariantConv::realToInt32(VariantConv::leadingNumber(attempts));
+    const std::shared_ptr<PollData> poll = session.poll(index);
+    m_recorded.insert(key, {vote, attempts});
+    // A vote the poll already holds (read from its file, or recorded before
+    // this web session began) keeps its answer, time and attempts: taken
+    // again it would count as a further attempt cast now.
+    if (!remembered && poll) {
+        const PollData::Participant *held = poll->participant(student.trimmed());
+        if (held && held->Vote == MoreStringStuff::VoteNumber(vote) && held->NTries >= std::max(tries, 1))
+            return false;
+    }
     // The vote's time is now, within its question (after the question's
     // stop, its length); the service counts the attempts.
-    const std::shared_ptr<PollData> poll = session.poll(index);
     const double time = poll ? poll->secondsWithin() : 0;
     session.recordVoteInPoll(index, MoreStringStuff::VoteNumber(vote), student.trimmed(), time, tries > 0 ? tries : -1);
     return true;
@@ -610,6 +627,7 @@ bool BrowserVoting::startSession(const QString &payload)
     m_sessionOpening = true;
     m_endAsked = false;
     m_configGone = false;
+    m_announced.clear();
     m_starting.insert(webSession);
     m_client.call(*config, method, params, this, [this, method, webSession](const CallResult &r) {
         m_starting.remove(webSession);
@@ -695,6 +713,7 @@ void BrowserVoting::announceQuestion()
     step.session = session;
     step.payload = announcedPoll(*session);
     m_ended.remove(step.number);
+    m_announced.insert(step.number);
     ask(std::move(step));
 }
 
@@ -708,8 +727,7 @@ int BrowserVoting::tick()
     // its timer off would record votes that no save writes (the question's
     // last fetch brings them, and saves them).
     const std::shared_ptr<Lecture> session = Voting::CurrentSession(false);
-    const std::shared_ptr<PollData> poll = session ? session->poll(-1) : nullptr;
-    if (!poll || poll->startHeldBack || !poll->StopDate.isNull())
+    if (!session || !ticksRecordInto(session->poll(-1).get()))
         return 0;
     followSession(session);
     const int recorded = recordChanges(*session, session->pollIndex() + 1);
@@ -736,14 +754,22 @@ void BrowserVoting::fetch()
             runNextStep();
         if (!r.ok())
             return;
+        const auto *reply = std::any_cast<VoteReply>(&r.digest);
         const std::shared_ptr<Lecture> session = Voting::CurrentSession(false);
-        // The question moved on while the fetch ran: its end's last fetch
-        // brings its votes, and the next tick's fetch the new question's.
-        if (!session || !session->poll(-1) || session != m_followed.lock() || session->pollIndex() + 1 != number)
+        // Question numbers restart with another session.
+        if (!reply || !session || session != m_followed.lock())
             return;
-        if (const auto *reply = std::any_cast<VoteReply>(&r.digest))
+        if (session->pollIndex() + 1 == number && ticksRecordInto(session->poll(-1).get())) {
             mergeVotes(*reply);
+            return;
+        }
+        // Answered after the question's stop (or once the next has
+        // started): no tick records these, and the question's last fetch
+        // may never come through, so they are kept now.
+        keepLateVotes(session, number, *reply);
     }, ReplyShape::RootOnly, votesOfQuestion(number));
+    if (m_finishing)
+        limitTicksFetch();
 }
 
 void BrowserVoting::handleStopPolling()
@@ -758,10 +784,13 @@ void BrowserVoting::handleStopPolling()
     const qint32 number = session->pollIndex() + 1;
     // What the ticks fetched goes into this save.
     recordChanges(*session, number);
-    // A question the frequency-code warning holds back was put to nobody
-    // yet: a save meanwhile (a correct answer chosen on the chart) has no
-    // question to end.
-    if (m_ended.contains(number) || session->poll(-1)->startHeldBack)
+    // Only a question this web session put to the browsers has a web
+    // question to end: not one the frequency-code warning still holds back,
+    // nor one of another web session (a session resumed, a web session
+    // started anew), whose votes the session already holds as they were
+    // cast. A save meanwhile (a correct answer chosen on the chart) ends
+    // and fetches nothing.
+    if (m_ended.contains(number) || !m_announced.contains(number))
         return;
     m_ended.insert(number);
     Step step;
@@ -789,11 +818,18 @@ void BrowserVoting::askTotals(const std::shared_ptr<Lecture> &session, qint32 in
 {
     // Made when they go: totals asked for again before the last ones went
     // would carry the same counts.
+    bool sessionEndWaits = false;
     for (const Step &waiting : std::as_const(m_steps)) {
         if (!waiting.running && waiting.kind == Step::Kind::Totals && waiting.number == index + 1
             && waiting.session.lock() == session)
             return;
+        sessionEndWaits = sessionEndWaits
+            || (!waiting.running && waiting.kind == Step::Kind::SessionEnd && waiting.webSession == m_webSession);
     }
+    // Nothing goes to a web session after its end (late votes fetched as the
+    // program ends).
+    if ((!of || of->webSession == m_webSession) && m_endAsked && !sessionEndWaits)
+        return;
     Step step;
     step.kind = Step::Kind::Totals;
     step.number = index + 1;
@@ -807,33 +843,51 @@ void BrowserVoting::askTotals(const std::shared_ptr<Lecture> &session, qint32 in
     ask(std::move(step));
 }
 
-QStringList BrowserVoting::finishSteps(int milliseconds)
+void BrowserVoting::beginFinishing(int milliseconds)
 {
+    if (m_finishing)
+        return;
     m_finishing = true;
     m_finishUntil = m_clock.elapsed() + std::max(0, milliseconds);
     m_notTaken.clear();
-    // The calls under way take no more than their share either: one the
-    // service never answers would otherwise spend the whole bound.
-    int longest = 1;
+    // The calls under way keep to the bound as well: one the service never
+    // answers would otherwise hold back the calls after it.
     for (qsizetype i = 0; i < m_steps.size(); ++i) {
         Step &step = m_steps[i];
         step.retryAt = 0;
-        longest = std::max(longest, callsLeft(i));
         if (step.running)
-            m_client.limitCall(step.call, finishingShare(i));
+            m_client.limitCall(step.call, finishingLimit(callsLeft(i) - 1));
     }
-    // A fetch of the ticks brings nothing a question's last fetch does not.
     if (m_fetching)
-        m_client.limitCall(m_fetchCall, std::max(0, milliseconds) / longest);
+        limitTicksFetch();
+    runNextStep();
+}
+
+void BrowserVoting::limitTicksFetch()
+{
+    // It brings no vote a question's last fetch does not, and runs beside
+    // the steps: it may take as long as the first call of the longest road.
+    int longest = 1;
+    for (qsizetype i = 0; i < m_steps.size(); ++i)
+        longest = std::max(longest, callsLeft(i));
+    m_client.limitCall(m_fetchCall, finishingLimit(longest - 1));
+}
+
+QStringList BrowserVoting::finishSteps(int milliseconds)
+{
+    beginFinishing(milliseconds);
+    // Steps asked for since the program's end began (its last save's) go
+    // now, within what is left of the bound.
     runNextStep();
     const auto done = [this] { return m_steps.isEmpty() && m_client.callsInFlight() == 0; };
-    if (!done()) {
+    const qint64 left = std::max<qint64>(0, m_finishUntil - m_clock.elapsed());
+    if (!done() && left > 0) {
         QEventLoop loop;
         connect(&m_client, &Client::callEnded, &loop, [&loop, &done] {
             if (done())
                 loop.quit();
         });
-        QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+        QTimer::singleShot(int(std::min<qint64>(left, std::numeric_limits<int>::max())), &loop, &QEventLoop::quit);
         loop.exec();
     }
     for (const Step &step : std::as_const(m_steps)) {
@@ -932,7 +986,8 @@ bool BrowserVoting::mayStart(qsizetype index, qint64 now, qint64 *wake)
         return step.webSessionID.isEmpty() && m_starting.contains(step.webSession);
     };
     const Step &step = m_steps.at(index);
-    if (step.running || awaitsStart(step))
+    // Past the program's end's bound nothing more is sent.
+    if (step.running || awaitsStart(step) || (m_finishing && now >= m_finishUntil))
         return false;
     if (step.retryAt > now) {
         wakeAt(step.retryAt);
@@ -985,10 +1040,14 @@ int BrowserVoting::callsLeft(qsizetype index) const
     return calls + (sessionEnd && step.kind != Step::Kind::SessionEnd ? 1 : 0);
 }
 
-int BrowserVoting::finishingShare(qsizetype index) const
+int BrowserVoting::finishingLimit(int after) const
 {
     const qint64 left = std::max<qint64>(0, m_finishUntil - m_clock.elapsed());
-    return int(std::min<qint64>(left / callsLeft(index), std::numeric_limits<int>::max()));
+    after = std::max(0, after);
+    // All but what the calls after it need, as long as each of them keeps
+    // its reserve; a share of what is left once they do not fit.
+    const qint64 limit = std::max(left - qint64(after) * m_finishingReserve, left / (after + 1));
+    return int(std::min<qint64>(limit, std::numeric_limits<int>::max()));
 }
 
 bool BrowserVoting::startStep(Step &step)
@@ -1040,7 +1099,7 @@ bool BrowserVoting::startStep(Step &step)
                               [this, stepID = step.id, method](const CallResult &r) { stepEnded(stepID, method, r); },
                               shape, std::move(digest));
     if (m_finishing)
-        m_client.limitCall(step.call, finishingShare(indexOfStep(step.id)));
+        m_client.limitCall(step.call, finishingLimit(callsLeft(indexOfStep(step.id)) - 1));
     return true;
 }
 
@@ -1095,8 +1154,10 @@ void BrowserVoting::stepEnded(quint64 stepID, const QString &method, const CallR
             // Still under way while its votes are recorded and saved: the
             // totals that saving asks for queue after it (and may move the
             // steps, so the step goes as a copy).
-            if (const auto *reply = std::any_cast<VoteReply>(&result.digest))
-                recordLastVotes(Step(step), *reply);
+            if (const auto *reply = std::any_cast<VoteReply>(&result.digest)) {
+                const Step ended(step);
+                keepLateVotes(ended.session.lock(), ended.number, *reply, &ended);
+            }
             break;
         case Step::Kind::SessionEnd:
             if (step.webSession == m_webSession)
@@ -1180,14 +1241,13 @@ void BrowserVoting::forgetGivenUp(const QString &method)
         m_givenUpCount = 0;
 }
 
-void BrowserVoting::recordLastVotes(const Step &step, const VoteReply &reply)
+void BrowserVoting::keepLateVotes(const std::shared_ptr<Lecture> &session, qint32 number, const VoteReply &reply,
+                                  const Step *of)
 {
-    const std::shared_ptr<Lecture> session = step.session.lock();
-    // Into the question that ended, in the session that is still the
-    // current one: what was recorded of it is known only for that one.
+    // Into the question they were fetched for, in the session that is still
+    // the current one: what was recorded of it is known only for that one.
     if (!session || session != Voting::CurrentSession(false) || session != m_followed.lock())
         return;
-    const qint32 number = step.number;
     const qint32 index = number - 1;
     if (!session->poll(index))
         return;
@@ -1197,8 +1257,8 @@ void BrowserVoting::recordLastVotes(const Step &step, const VoteReply &reply)
         mergeVotes(reply);
         recorded = recordChanges(*session, number);
     } else {
-        // The next question has started: these votes are the last of the
-        // one that ended, and go into its own poll.
+        // The next question has started: these votes go into the poll of
+        // the one that ended.
         noteRefused(reply.refused);
         for (const StudentVote &v : reply.votes)
             recorded += recordIfChanged(*session, index, number, v.student, v.vote, v.attempts);
@@ -1212,7 +1272,7 @@ void BrowserVoting::recordLastVotes(const Step &step, const VoteReply &reply)
     const bool written = session->save();
     m_savingLateVotes = false;
     if (written)
-        askTotals(session, index, &step);
+        askTotals(session, index, of);
 }
 
 } // namespace WebVoting

@@ -14,12 +14,15 @@
 // client's worker (votereply.h) and merged per student (latest vote of the
 // current question) into studentWebPolling(); the bar's 2 s tick records a
 // student's vote into the current poll through Lecture::recordVote only when
-// its answer or attempts changed; the save's first step (handleStopPolling)
-// ends the web question once and fetches its last votes, which go into the
-// poll of that question (also when the next question has started), after
-// which that poll is saved and its totals posted. A vote's time lies within
-// its question: one recorded after the question stopped is given the
-// question's length.
+// its answer or attempts changed (a vote the poll already holds, as read
+// from its file, is not recorded again); the save's first step
+// (handleStopPolling) ends the web question once, when this web session
+// announced it, and fetches its last votes. Votes fetched once no tick
+// records them (the question's last fetch, or a 2 s fetch answered after
+// the stop) go into the poll of their question (also when the next question
+// has started), after which that poll is saved and its totals posted. A
+// vote's time lies within its question: one recorded after the question
+// stopped is given the question's length.
 //
 // The calls that change what the service holds (a question's announcement,
 // its end with its last fetch, its totals, the session's end) go in the
@@ -38,11 +41,16 @@
 // more, at once, and nothing is asked again. The 2 s fetches go beside the
 // steps.
 //
-// The program's end (finishSteps) shares its bound among the calls still to
-// go: each call gets the time left over the calls still to follow it on its
-// question's road (the session's end included), so a call the service never
-// answers takes its share and the calls after it still go; what did not
-// reach the service is handed back to be told.
+// The program's end (beginFinishing as the quit begins, before its last
+// save; finishSteps once the windows are gone) gives what is left one bound,
+// counted from the quit's start. On each question's road the calls that
+// bring votes (its end, then its last fetch) come before those that only
+// report (its totals, then the session's end): a call may take the time it
+// needs as long as every call still to follow it on its road keeps a short
+// time of its own (kFinishingReserveMs), so a slow service still takes a
+// question's end and last fetch, and a call it never answers is cut when
+// only what the calls after it need is left; what did not reach the service
+// is handed back to be told.
 //
 // What goes wrong is told: calls that keep failing, steps given up, a web
 // session that could not be opened at Start (once, in a message), students
@@ -111,11 +119,19 @@ public:
     // How long the next question's announcement waits behind another
     // question's call under way.
     void setOvertakeDelay(int milliseconds) { m_overtakeDelay = milliseconds; }
-    // The program's end: nothing more is asked again, every step still
-    // waiting goes at once, each call within its share of `milliseconds`,
-    // and this returns when all have ended or `milliseconds` have passed.
-    // What the service did not take, in words, each with why ("the end of
-    // question 3 (no whole reply within 2500 ms)"); empty when all went.
+    // How long a call at the program's end keeps for each call still to
+    // follow it on its question's road.
+    void setFinishingReserve(int milliseconds) { m_finishingReserve = milliseconds; }
+    // The program's end begins (before its last save): nothing more is asked
+    // again, every step waiting or still to be asked goes at once, and all
+    // go within `milliseconds` from now; a call ends sooner where the calls
+    // after it on its road need their reserve. Once only.
+    void beginFinishing(int milliseconds);
+    // Then waits (beginning the program's end now with `milliseconds`, unless
+    // it began before) and returns when all have ended or its bound has
+    // passed. What the service did not take, in words, each with why ("the
+    // end of question 3 (no whole reply within 2500 ms)"); empty when all
+    // went.
     QStringList finishSteps(int milliseconds);
 
     // --- The steps ----------------------------------------------------------
@@ -140,7 +156,8 @@ public:
     // unless one is under way. The number of votes recorded.
     int tick();
     // The save's first step: records what the ticks fetched, and asks (once
-    // a question) for the current web question's end and its last votes.
+    // a question, and only for a question this web session announced) for
+    // the current web question's end and its last votes.
     void handleStopPolling();
     // The save's last step: asks for the current poll's answer totals to be
     // posted, after the steps asked for before.
@@ -172,6 +189,7 @@ public:
     // Calls of one step, the first included, before it is given up.
     static constexpr int kMaxTries = 3;
     static constexpr int kOvertakeAfterMs = 3000;
+    static constexpr int kFinishingReserveMs = 1000;
 
 signals:
     // The failure marker's state or its tooltip changed.
@@ -229,6 +247,8 @@ private:
     bool recordIfChanged(Lecture &session, qint32 index, qint32 number, const QString &student, const QString &vote,
                          const QString &attempts);
     void fetch();
+    // At the program's end, the tick's fetch under way keeps to the bound.
+    void limitTicksFetch();
     // Queues a step, after every step asked for before (the totals before
     // the session's end still to go).
     void ask(Step step);
@@ -245,9 +265,10 @@ private:
     // The calls still to go on the road of the step at `index`: its own,
     // those of its question's later steps and the session's end after them.
     int callsLeft(qsizetype index) const;
-    // At the program's end, the time a call of the step at `index` may take
-    // of what is left of the bound.
-    int finishingShare(qsizetype index) const;
+    // At the program's end, the time a call may take of what is left of the
+    // bound when `after` calls are still to follow it on its road: all but
+    // their reserves, or, once those no longer fit, an even share.
+    int finishingLimit(int after) const;
     // The step's call ended: the same step again after the retry delay when
     // the service gave no usable answer and it may be asked again,
     // otherwise done or given up.
@@ -266,10 +287,13 @@ private:
     // for already and not yet under way (they are made when they go); in
     // the web session of the step `of` when given, else the current one.
     void askTotals(const std::shared_ptr<Lecture> &session, qint32 index, const Step *of = nullptr);
-    // A question's end was taken: its last votes into its poll of the
-    // session that is still current, which is saved; the totals asked for
-    // after it then carry them.
-    void recordLastVotes(const Step &step, const VoteReply &reply);
+    // Votes of question `number` fetched when no tick records them (its
+    // last fetch, or a fetch answered after its stop): into its poll of
+    // `session` while that is the current one, which is then saved; the
+    // totals asked for after that (in the web session of the step `of` when
+    // given) carry them.
+    void keepLateVotes(const std::shared_ptr<Lecture> &session, qint32 number, const VoteReply &reply,
+                       const Step *of = nullptr);
     bool mayAskAgain(const Step &step, const CallResult &result) const;
     // The web session is open or being opened, and the setting reads "TRUE":
     // a question's steps may be asked for.
@@ -322,6 +346,9 @@ private:
     // Question numbers of the followed session whose web question's end was
     // asked for (and not given up).
     QSet<qint32> m_ended;
+    // Question numbers of the followed session this web session was asked
+    // to announce: only their web questions are ended.
+    QSet<qint32> m_announced;
     std::weak_ptr<Lecture> m_followed;
     bool m_fetching = false;
     quint64 m_fetchCall = 0;
@@ -337,6 +364,7 @@ private:
     bool m_finishing = false;
     qint64 m_finishUntil = 0;
     QStringList m_notTaken;
+    int m_finishingReserve = kFinishingReserveMs;
     // A save of late votes: its question end and totals are not the web
     // steps of a save, which would end the question now running.
     bool m_savingLateVotes = false;

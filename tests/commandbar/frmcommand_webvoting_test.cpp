@@ -25,6 +25,7 @@ public:
         return 2;
     }
     void postTotals() override { calls << QStringLiteral("totals"); }
+    void programEnding() override { calls << QStringLiteral("quit"); }
     void endSession() override { calls << QStringLiteral("end"); }
     bool inTrouble() override { return trouble; }
     QString troubleText() override { return why; }
@@ -83,6 +84,23 @@ TEST_F(FrmCommandWebVotingTest, StopSessionAndTheBarsCloseEndTheWebSession)
     m_presenter->queueAnswer(1); // "Do you want to quit Tallix?" Yes
     bar->close();
     EXPECT_EQ(m_web.calls.count(QStringLiteral("end")), 2);
+}
+
+// Closing the bar while a question runs: the program's end is told first,
+// so that the bound of the last calls to the service counts from before the
+// save of the question it stops, and the web session's end follows that
+// save.
+TEST_F(FrmCommandWebVotingTest, TheBarsCloseTellsTheProgramsEndBeforeItsLastSave)
+{
+    writeFile(QStringLiteral("QuestionList.csv"), "Q,A\r\n");
+    frmCommand *bar = openBar();
+    play();
+    ASSERT_TRUE(currentPoll()->running());
+    m_web.calls.clear();
+    m_presenter->queueAnswer(1); // "Do you want to quit Tallix?" Yes
+    bar->close();
+    EXPECT_FALSE(currentPoll()->running());
+    EXPECT_EQ(m_web.calls, (QStringList{QStringLiteral("quit"), QStringLiteral("totals"), QStringLiteral("end")}));
 }
 
 TEST_F(FrmCommandWebVotingTest, TheMarkerShowsWhileTheServiceKeepsFailing)

@@ -1087,13 +1087,17 @@ TEST_F(BrowserVotingTest, ACallThatNeverReturnsHoldsUpOnlyItsOwnQuestion)
 }
 
 // At the program's end the bound is shared: a call the service never
-// answers (each question's end, or each last fetch) gets its share of it,
-// not the whole, and every call it would answer still goes: each
-// question's last fetch and totals, then the web session's end. What did not
-// reach the service is handed back, named.
+// answers (each question's end, or each last fetch) is cut while the calls
+// after it still have their time, not at the bound's end, and every call it
+// would answer still goes: each question's last fetch and totals, then the
+// web session's end. What did not reach the service is handed back, named.
 TEST_F(BrowserVotingTest, TheProgramsEndGivesACallThatNeverReturnsOnlyItsShare)
 {
     voting.setOvertakeDelay(300);
+    // Far longer than any answered call needs: each call after a hanging
+    // one keeps 10 s of the bound below, or an even share of what is left
+    // once those do not fit.
+    voting.setFinishingReserve(10000);
     const struct
     {
         const char *method;
@@ -1117,8 +1121,6 @@ TEST_F(BrowserVotingTest, TheProgramsEndGivesACallThatNeverReturnsOnlyItsShare)
         ASSERT_TRUE(waitFor([&] { return calls(QString::fromLatin1(row.method)) == 2; }));
 
         voting.endSession(QStringLiteral("Bio"));
-        // Far longer than any answered call needs: each hanging call gets a
-        // quarter of it at most.
         const QStringList notTaken = voting.finishSteps(32000);
         EXPECT_TRUE(settled());
         const QStringList steps = handledStepsInOrder();
@@ -1337,4 +1339,189 @@ TEST_F(BrowserVotingTest, ABrowserVotesTimeLiesWithinItsQuestion)
     ASSERT_EQ(stored.pollCount(), 1);
     ASSERT_NE(stored.poll(0)->participant(QStringLiteral("bob")), nullptr);
     EXPECT_DOUBLE_EQ(stored.poll(0)->participant(QStringLiteral("bob"))->Time, 6.0);
+}
+
+// A fetch of the ticks answered after its question's stop, or once the next
+// question has started, brings votes no tick records: they go into that
+// question's poll and file as they come, and its totals are posted again,
+// so the marker's "Votes already fetched are kept in the session file"
+// holds even when the question's last fetch is then refused every time.
+TEST_F(BrowserVotingTest, VotesAFetchBringsAfterTheStopAreSavedThoughTheLastFetchFails)
+{
+    for (const bool nextStarted : {false, true}) {
+        SCOPED_TRACE(nextStarted ? "answered once the next question has started" : "answered after the stop");
+        LogFileUtils::resetForTesting();
+        openAfresh();
+        const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+        browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+        // The tick's fetch is answered after 2 s; every fetch after it is
+        // refused.
+        standIn.setMode(QStringLiteral("delay"), QStringLiteral("FetchVotesMAC"), 1, 2000);
+        standIn.setMode(QStringLiteral("http500"), QStringLiteral("FetchVotesMAC"));
+        voting.tick();
+        // Stopped and saved before that answer can come.
+        session->poll(0)->stop();
+        ASSERT_TRUE(session->save());
+        if (nextStarted) {
+            session->newPoll(QStringLiteral("Q2"), QStringLiteral("A"));
+            voting.announceQuestion();
+        }
+        ASSERT_TRUE(waitFor([&] {
+            return calls(QStringLiteral("FetchVotesMAC")) == 1 + BrowserVoting::kMaxTries && !voting.isThreadRunning()
+                && settled();
+        }));
+
+        EXPECT_NE(session->poll(0)->participant(QStringLiteral("ann")), nullptr);
+        if (nextStarted)
+            EXPECT_EQ(session->poll(1)->rawVoteCount(), 0);
+        const Lecture stored(session->lectureID());
+        ASSERT_GE(stored.pollCount(), 1);
+        EXPECT_NE(stored.poll(0)->participant(QStringLiteral("ann")), nullptr);
+        const QJsonObject totals = webSession().value(QStringLiteral("totals")).toArray().last().toObject();
+        EXPECT_EQ(totals.value(QStringLiteral("IdX")).toString(), QStringLiteral("1"));
+        EXPECT_EQ(totals.value(QStringLiteral("B")).toString(), QStringLiteral("1"));
+        const QString log = LogFileUtils::RecentActions(QStringLiteral("\n"));
+        EXPECT_TRUE(log.contains(QStringLiteral("Browser voting gave up the last browser votes of question 1 after 3 "
+                                                "calls")))
+            << log.toStdString();
+    }
+}
+
+// A session resumed at a service that keeps the votes cast in it: a save
+// that is no question's stop (a correct answer chosen on the chart) neither
+// ends nor fetches a question this web session did not announce, and the
+// votes the file holds keep their answer, time and attempts.
+TEST_F(BrowserVotingTest, AResumedSessionsSaveLeavesItsBrowserVotesAsCast)
+{
+    Ticks::FakeTicks ticks;
+    openWebSession();
+    const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+    session->poll(0)->start();
+    ticks.advance(247);
+    browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+    tickAndFetch();
+    EXPECT_EQ(tickAndFetch(), 1);
+    ticks.advance(233);
+    session->poll(0)->stop();
+    ASSERT_TRUE(session->save());
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("PostTotalMAC 1")) && settled(); }));
+    voting.endSession(QStringLiteral("Bio"));
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("EndSessionMAC")) && settled(); }));
+    const Lecture cast(session->lectureID());
+    const PollData::Participant *asCast = cast.poll(0)->participant(QStringLiteral("ann"));
+    ASSERT_NE(asCast, nullptr);
+    EXPECT_NEAR(asCast->Time, 247 / 60.0, 0.001);
+    EXPECT_EQ(asCast->NTries, 1);
+
+    // Resume, and a new web session to which the service gives the same ID,
+    // with ann's vote of question 1 still in it.
+    const auto resumed = std::make_shared<Lecture>(session->lectureID());
+    Voting::SetCurrentSession(resumed);
+    standIn.setMode(QStringLiteral("reopen"), QStringLiteral("StartSessionMAC"), 1);
+    ASSERT_TRUE(voting.startSession(QStringLiteral("<Session><Cd CourseName=\"Bio\"/></Session>")));
+    ASSERT_TRUE(waitFor([&] { return voting.active() && settled(); }));
+    ASSERT_EQ(voting.WsSessionID(), QStringLiteral("WS0001"));
+    ASSERT_EQ(webSession().value(QStringLiteral("votes")).toArray().size(), 1);
+    const int fetches = calls(QStringLiteral("FetchVotesMAC"));
+
+    resumed->poll(0)->setCorrectAnswer(2);
+    resumed->poll(0)->showAnswer = true;
+    ASSERT_TRUE(resumed->save());
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    EXPECT_EQ(calls(QStringLiteral("EndPollingMAC")), 1);
+    EXPECT_EQ(calls(QStringLiteral("FetchVotesMAC")), fetches);
+    const Lecture saved(session->lectureID());
+    for (const Lecture *now : {static_cast<const Lecture *>(resumed.get()), &saved}) {
+        const PollData::Participant *ann = now->poll(0)->participant(QStringLiteral("ann"));
+        ASSERT_NE(ann, nullptr);
+        EXPECT_EQ(ann->Vote, asCast->Vote);
+        EXPECT_EQ(ann->Time, asCast->Time);
+        EXPECT_EQ(ann->NTries, asCast->NTries);
+        EXPECT_EQ(now->poll(0)->rawVoteCount(), 1);
+    }
+    EXPECT_EQ(saved.poll(0)->correctAnswer(), 2);
+}
+
+// A web session started anew while a question runs, at a service that keeps
+// the votes cast before: a vote the poll holds already is not taken again,
+// so its time and attempts stay as they were cast; a changed vote is taken.
+TEST_F(BrowserVotingTest, AVoteThePollHoldsIsNotTakenAgainInANewWebSession)
+{
+    Ticks::FakeTicks ticks;
+    openWebSession();
+    const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+    const std::shared_ptr<PollData> poll = session->poll(0);
+    poll->start();
+    ticks.advance(120);
+    browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+    tickAndFetch();
+    EXPECT_EQ(tickAndFetch(), 1);
+    voting.endSession(QStringLiteral("Bio"));
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("EndSessionMAC")) && settled(); }));
+    ASSERT_TRUE(voting.startSession(QStringLiteral("<Session><Cd CourseName=\"Bio\"/></Session>")));
+    ASSERT_TRUE(waitFor([&] { return voting.active() && calls(QStringLiteral("StartPollingMAC")) == 2 && settled(); }));
+
+    // The service has ann's vote in the new web session as well.
+    browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+    ticks.advance(240);
+    tickAndFetch();
+    EXPECT_EQ(tickAndFetch(), 0);
+    EXPECT_DOUBLE_EQ(poll->participant(QStringLiteral("ann"))->Time, 2.0);
+    EXPECT_EQ(poll->participant(QStringLiteral("ann"))->NTries, 1);
+    EXPECT_EQ(poll->rawVoteCount(), 1);
+
+    browserVote(QStringLiteral("ann"), QStringLiteral("C"));
+    tickAndFetch();
+    EXPECT_EQ(tickAndFetch(), 1);
+    EXPECT_EQ(poll->participant(QStringLiteral("ann"))->Vote, 3);
+    EXPECT_DOUBLE_EQ(poll->participant(QStringLiteral("ann"))->Time, 6.0);
+    EXPECT_EQ(poll->participant(QStringLiteral("ann"))->NTries, 2);
+}
+
+// A slow service that answers every call at the program's end: the
+// question's end and last fetch take the time they need, the calls after
+// them keeping a short time of their own, so the votes cast in the
+// question's last seconds reach the file.
+TEST_F(BrowserVotingTest, AtTheProgramsEndASlowServiceStillTakesAQuestionsEndAndLastVotes)
+{
+    openWebSession();
+    const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+    // Cast in the question's last seconds: no tick fetched it.
+    browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+    standIn.setMode(QStringLiteral("delay"), QString(), 0, 2000);
+    voting.setFinishingReserve(200);
+    ASSERT_TRUE(session->save());
+    voting.endSession(QStringLiteral("Bio"));
+    // An even share of it (a quarter) is less than each call takes.
+    const QStringList notTaken = voting.finishSteps(7500);
+
+    const QStringList all = handledInOrder();
+    EXPECT_EQ(all.indexOf(QStringLiteral("EndPollingMAC 1")) + 1, all.lastIndexOf(QStringLiteral("FetchVotesMAC")))
+        << all.join(u' ').toStdString();
+    EXPECT_NE(session->poll(0)->participant(QStringLiteral("ann")), nullptr);
+    const Lecture stored(session->lectureID());
+    ASSERT_EQ(stored.pollCount(), 1);
+    EXPECT_NE(stored.poll(0)->participant(QStringLiteral("ann")), nullptr);
+    for (const QString &lost : notTaken)
+        EXPECT_FALSE(lost.contains(QStringLiteral("question 1"))) << lost.toStdString();
+}
+
+// The program's end counts its bound from the quit's start, before its last
+// save: a save that took the whole bound leaves nothing more to send, and
+// what is left is told as not taken.
+TEST_F(BrowserVotingTest, TheProgramsEndCountsItsBoundFromTheQuitsStart)
+{
+    openWebSession();
+    const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+    browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+    voting.beginFinishing(0);
+    ASSERT_TRUE(session->save());
+    voting.endSession(QStringLiteral("Bio"));
+    const QStringList notTaken = voting.finishSteps(60000);
+    EXPECT_EQ(notTaken, (QStringList{QStringLiteral("the end of question 1 and its last browser votes (no time left to "
+                                                    "send it)"),
+                                     QStringLiteral("the answer totals of question 1 (no time left to send it)"),
+                                     QStringLiteral("the end of the web session (no time left to send it)")}));
+    EXPECT_EQ(handledStepsInOrder(), (QStringList{QStringLiteral("StartSessionMAC"), QStringLiteral("StartPollingMAC 1")}));
+    EXPECT_EQ(client.callsInFlight(), 0);
 }

@@ -17,7 +17,7 @@
 //   GET /control/state                    sessions, questions, votes, totals, call log
 //        (each call: its method, its parameters once handled, and "handled",
 //        the order in which the service handled it, absent while it is not)
-//   GET /control/mode?name=M[&method=X][&count=N][&delay=ms]
+//   GET /control/mode?name=M[&method=X][&count=N][&delay=ms][&spread=ms]
 //        M: normal, delay, hang, close-after-headers, refuse, http401, http403,
 //           http404, http500, bad-outer-xml, no-response-element, empty-result,
 //           bad-base64, bad-inner-xml, status-fail, status-fail-no-message,
@@ -28,10 +28,15 @@
 //           a service that answers after the client gave up),
 //           hold (the call waits, unhandled, until the next /control/mode or
 //           /control/release, and is then handled and answered as usual: a
-//           slow service whose answer comes when the test says)
+//           slow service whose answer comes when the test says),
+//           reopen (StartSessionMAC only: the latest session is opened again
+//           and answered with its ID, its questions and votes kept: a service
+//           that gives a class started again the web session it had)
 //        method: only calls of that SOAP method; count: only the next N of
 //        them. Without a count a mode holds for every such call (a service
 //        that refuses every time) until /control/mode?name=normal.
+//        delay: each call waits `delay` ms (3000 by default) and `spread` ms
+//        more at most, a random part of it, before it is handled and answered.
 //   GET /control/release                  handles and answers the held calls
 //   GET /control/vote?student=ID&vote=B[&idx=N][&attempts=N]
 //        a browser vote (idx: the question number; default the open one)
@@ -141,9 +146,14 @@ function loginOk(email, password) {
 
 // Each takes the decoded parameters and gives the reply document.
 const handlers = {
-    StartSessionMAC(p) {
+    StartSessionMAC(p, call) {
         if (!loginOk(p.pVarInstEmail, p.pVarInstPwd))
             return fail('Invalid login');
+        const latest = [...state.sessions.values()].pop();
+        if (call && call.reopen && latest) {
+            latest.open = true;
+            return element('Session', { ID: latest.id });
+        }
         const session = newSession(attribute(p.pVarCourseDtl, 'Cd', 'CourseName'));
         return element('Session', { ID: session.id });
     },
@@ -267,10 +277,10 @@ for (const method of Object.keys(handlers)) {
         const params = {};
         for (const name of parameterNames[method] || [])
             params[name] = decode(text(args && args[name]));
-        const reply = handlers[method](params);
         // The call this request made (calls may be handled out of the order
         // they came in).
         const call = (req && req.standInCall) || state.calls[state.calls.length - 1];
+        const reply = handlers[method](params, call);
         call.params = params;
         call.reply = reply;
         call.handled = ++state.handled;
@@ -441,6 +451,7 @@ function control(url, res) {
                 method: q.get('method') || '',
                 count: q.get('count') ? Number(q.get('count')) : undefined,
                 delay: Number(q.get('delay') || '3000'),
+                spread: Number(q.get('spread') || '0'),
             });
         for (const r of pending)
             r.socket && r.socket.destroy();
@@ -508,7 +519,7 @@ const handler = (req, res) => {
         }
         const mode = takeMode(method);
         if (mode && mode.name === 'delay')
-            return setTimeout(() => soapServer._requestListener(req, res), mode.delay);
+            return setTimeout(() => soapServer._requestListener(req, res), mode.delay + Math.random() * mode.spread);
         if (mode && mode.name === 'hold') {
             held.push(() => {
                 if (req.headers.soapaction === undefined)
@@ -518,6 +529,8 @@ const handler = (req, res) => {
             });
             return;
         }
+        if (mode && mode.name === 'reopen')
+            req.standInCall.reopen = true;
         if (mode && mode.name === 'late') {
             // Handled now, answered never: the reply is dropped and the
             // connection held until the mode changes.

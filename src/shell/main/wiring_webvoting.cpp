@@ -54,6 +54,7 @@ public:
     void announceQuestion() override { m_voting.announceQuestion(); }
     int voteTick() override { return m_voting.tick(); }
     void postTotals() override { m_voting.postTotals(); }
+    void programEnding() override { m_voting.beginFinishing(m_voting.client().timeout()); }
     void endSession() override { m_voting.endSession(modGeneralFunctions::webState().strCurrentCourseName); }
     bool inTrouble() override { return m_voting.inTrouble(); }
     QString troubleText() override { return m_voting.troubleText(); }
@@ -113,8 +114,9 @@ void installWebVoting()
     remember([parts]() mutable {
         // The program's end: the steps still waiting (a question's end, its
         // last votes, totals, the web session's end) go at once, within one
-        // call's time-out shared among them. What the service did not take
-        // is said where a quit's losses are: the action log and the
+        // call's time-out counted from the quit's start (the bar's
+        // programEnding, before the last save). What the service did not
+        // take is said where a quit's losses are: the action log and the
         // standard error.
         const QStringList notTaken = parts->voting.finishSteps(parts->client.timeout());
         if (!notTaken.isEmpty()) {
