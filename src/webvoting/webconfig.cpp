@@ -84,6 +84,9 @@ QString unreadable(XmlProblem problem, const QString &error)
                               "in this file");
     case XmlProblem::TooDeep:
         return QStringLiteral("its elements are nested deeper than %1 levels").arg(kMaxXmlDepth);
+    case XmlProblem::TooManyAttributes:
+    case XmlProblem::TooManyNamespaces:
+        return QStringLiteral("it has ") + error;
     case XmlProblem::NoRoot:
         return QStringLiteral("it holds no element");
     case XmlProblem::None:
@@ -216,7 +219,9 @@ struct Layout
 std::optional<Layout> layoutOf(const QString &text)
 {
     Layout l;
-    QXmlStreamReader reader(text);
+    QXmlStreamReader reader;
+    if (openXml(reader, text) != XmlProblem::None)
+        return std::nullopt;
     int depth = 0;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();

@@ -61,6 +61,10 @@ TEST_F(WebConfigTest, MissingDamagedOrShortFilesGiveTheDefaults)
     EXPECT_TRUE(FetchHostAddress().isEmpty());
     const QString doctype = QStringLiteral("it has a document type declaration (<!DOCTYPE ...>), which Tallix does not "
                                            "accept in this file");
+    QByteArray wide = "<Root>\n  <Svc wsHost=\"x\"";
+    for (int i = 0; i < 64; ++i)
+        wide += " a" + QByteArray::number(i) + "=\"\"";
+    wide += "/>\n</Root>\n";
     const struct
     {
         QByteArray text;
@@ -73,6 +77,7 @@ TEST_F(WebConfigTest, MissingDamagedOrShortFilesGiveTheDefaults)
         {"<?xml version=\"1.0\"?>\n<!DOCTYPE Root SYSTEM \"config.dtd\">\n<Root><Svc wsHost=\"x\"/></Root>\n", doctype},
         {QByteArray("<R>").repeated(70) + QByteArray("</R>").repeated(70),
          QStringLiteral("its elements are nested deeper than 64 levels")},
+        {wide, QStringLiteral("it has an element with more than 64 attributes on line 2")},
     };
     for (const auto &f : files) {
         SCOPED_TRACE(f.text.constData());
