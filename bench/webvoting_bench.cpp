@@ -4,12 +4,17 @@
 // and all changed). BM_FetchWindowThreadTime runs whole fetches against a
 // loopback service on a thread of its own and reports the CPU time the
 // window thread spends on each one: what a fetch every 2 s costs the windows.
+// BM_ConfigAtItsBound and BM_ReplyAtItsBound read documents at their size
+// bounds built to cost the XML reader the most (one element of every
+// attribute, or elements each at the reader's bounds).
 #include "peakmemory.h"
 #include "session/currentsession.h"
 #include "session/lecture.h"
 #include "support/appinfo.h"
 #include "support/preferences.h"
 #include "webvoting/browservoting.h"
+#include "webvoting/modgeneralfunctions.h"
+#include "webvoting/votereply.h"
 #include "webvoting/webconfig.h"
 #include "webvoting/xmltree.h"
 #include "support/programstate.h"
@@ -36,6 +41,16 @@ QTemporaryDir &folder()
     return dir;
 }
 
+// A vote fetch's reply carrying `document`.
+QByteArray envelopeOf(const QByteArray &document)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+           "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><FetchVotesMACResponse "
+           "xmlns=\"urn:x\"><FetchVotesMACResult>"
+        + WebVoting::base64Lines(document)
+        + "</FetchVotesMACResult></FetchVotesMACResponse></soap:Body></soap:Envelope>";
+}
+
 QByteArray fetchReply(int questions, int students)
 {
     QByteArray inner = "<Votes>";
@@ -45,10 +60,7 @@ QByteArray fetchReply(int questions, int students)
                 + "ABCDE"[(q + s) % 5] + "\" IdX=\"" + QByteArray::number(q) + "\" Attempts=\""
                 + QByteArray::number(1 + s % 3) + "\"/>";
     inner += "</Votes>";
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
-           "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><FetchVotesMACResponse "
-           "xmlns=\"urn:x\"><FetchVotesMACResult>"
-        + WebVoting::base64Lines(inner) + "</FetchVotesMACResult></FetchVotesMACResponse></soap:Body></soap:Envelope>";
+    return envelopeOf(inner);
 }
 
 void BM_FetchReplyParseAndMerge(benchmark::State &state)
@@ -207,6 +219,137 @@ void BM_TickWith1000RecordsAllChanged(benchmark::State &state)
 }
 BENCHMARK(BM_TickWith1000RecordsAllChanged)->Unit(benchmark::kMicrosecond);
 
+// ---------------------------------------------------------------- what a document can cost its reader
+
+// ` a0="v" a1="v" ...`: `count` attributes, each with `prefix` before its
+// name.
+QByteArray manyAttributes(int count, const QByteArray &prefix = {}, const QByteArray &value = {})
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += ' ' + prefix + 'a' + QByteArray::number(i) + "=\"" + value + '"';
+    return out;
+}
+
+// `before`, then elements made by `element` up to about `bytes`, then `after`.
+QByteArray filled(const QByteArray &before, const QByteArray &element, const QByteArray &after, qsizetype bytes)
+{
+    QByteArray out = before;
+    out.reserve(bytes + element.size());
+    while (out.size() + element.size() + after.size() <= bytes)
+        out += element;
+    return out + after;
+}
+
+// One element of as many attributes as fit in `bytes`.
+QByteArray oneElement(const QByteArray &before, const QByteArray &after, qsizetype bytes)
+{
+    QByteArray out = before + "<e";
+    for (int i = 0; out.size() + after.size() + 16 < bytes; ++i)
+        out += " a" + QByteArray::number(i) + "=\"\"";
+    return out + "/>" + after;
+}
+
+constexpr qsizetype kConfigBound = 1 << 20;
+constexpr qsizetype kReplyBound = 32 << 20;
+
+// The configuration file at its 1 MB bound, read anew each time
+// (modGeneralFunctions::ReadXML; the program reads it once per change): one
+// element of as many attributes as fit (refused), elements each at the
+// attribute bound, and elements each with as many prefixed attributes
+// looked up among as many namespace declarations as the bounds let through.
+void BM_ConfigAtItsBound(benchmark::State &state, const QByteArray &text, bool readable)
+{
+    AppInfo::setRootFolder(folder().path());
+    QFile config(folder().filePath(QStringLiteral("Web_Voting_Config.Xml")));
+    if (!config.open(QIODevice::WriteOnly) || config.write(text) != text.size())
+        state.SkipWithError("no configuration file");
+    config.close();
+    for (auto _ : state) {
+        if (modGeneralFunctions::ReadXML().has_value() != readable)
+            state.SkipWithError(readable ? "the file was not read" : "the file was read");
+    }
+    state.counters["KB"] = double(text.size()) / 1024;
+}
+BENCHMARK_CAPTURE(BM_ConfigAtItsBound, oneElement, oneElement("<Config>", "</Config>", kConfigBound), false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConfigAtItsBound, elementsAtTheBound,
+                  filled("<Config>", "<e" + manyAttributes(WebVoting::kMaxXmlAttributes) + "/>", "</Config>",
+                         kConfigBound),
+                  true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConfigAtItsBound, namespacesAtTheBound,
+                  filled("<Config" + manyAttributes(WebVoting::kMaxXmlNamespaces, "xmlns:p", "urn:x") + ">",
+                         "<e" + manyAttributes(WebVoting::kMaxXmlAttributes, "pa0:") + "/>", "</Config>",
+                         kConfigBound),
+                  true)
+    ->Unit(benchmark::kMillisecond);
+
+// What a web session's start and each call outside one ask of the file: an
+// unchanged one is not read again. Just written, as here, its bytes are
+// compared; once it has stood a few seconds, only its stamp.
+void BM_ConfigAskedForAgain(benchmark::State &state)
+{
+    AppInfo::setRootFolder(folder().path());
+    const QByteArray text = oneElement("<Config>", "</Config>", kConfigBound);
+    QFile config(folder().filePath(QStringLiteral("Web_Voting_Config.Xml")));
+    if (!config.open(QIODevice::WriteOnly) || config.write(text) != text.size())
+        state.SkipWithError("no configuration file");
+    config.close();
+    const QString path = modGeneralFunctions::GetXmlFile();
+    WebVoting::readWebConfig(path);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WebVoting::readWebConfig(path));
+}
+BENCHMARK(BM_ConfigAskedForAgain)->Unit(benchmark::kMicrosecond);
+
+// A reply at the client's 32 MB bound, on the client's worker: the
+// envelope itself one element of as many attributes as fit, a reply
+// document that is one such element (the whole tree asked for), and a
+// votes document whose every vote carries as many attributes as the bound
+// lets through (the vote fetch's road: the root, then the votes read as a
+// stream). The first two are refused.
+void BM_ReplyAtItsBound(benchmark::State &state, const QByteArray &body, WebVoting::ReplyShape shape, bool votes)
+{
+    qint64 peak = 0;
+    for (auto _ : state) {
+        peak = PeakMemory::added([&] {
+            const WebVoting::CallResult r = WebVoting::Client::unwrap(QStringLiteral("FetchVotesMAC"), body, shape);
+            if (votes) {
+                WebVoting::VoteReply reply;
+                QString why;
+                if (!r.ok() || !WebVoting::readVoteReply(r.bytes, 1, &reply, &why) || reply.votes.isEmpty())
+                    state.SkipWithError("the votes were not read");
+            } else if (r.ok()) {
+                state.SkipWithError("the reply was read");
+            }
+        });
+    }
+    state.counters["MB"] = double(body.size()) / (1 << 20);
+    state.counters["peak_MB"] = double(peak) / (1 << 20);
+}
+// Base64 takes four bytes for three: a document of three quarters of the
+// bound fills it.
+constexpr qsizetype kReplyDocument = kReplyBound / 4 * 3 - 4096;
+BENCHMARK_CAPTURE(BM_ReplyAtItsBound, envelopeOneElement,
+                  oneElement("<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">",
+                             "</soap:Envelope>", kReplyBound),
+                  WebVoting::ReplyShape::Tree, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_ReplyAtItsBound, documentOneElement, envelopeOf(oneElement({}, {}, kReplyDocument)),
+                  WebVoting::ReplyShape::Tree, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_ReplyAtItsBound, votesAtTheBound,
+                  envelopeOf(filled("<Votes>",
+                                    "<V StudentID=\"s1\" Vote=\"A\" IdX=\"1\" Attempts=\"1\""
+                                        + manyAttributes(WebVoting::kMaxXmlAttributes - 4) + "/>",
+                                    "</Votes>", kReplyDocument)),
+                  WebVoting::ReplyShape::RootOnly, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 // A loopback web service on a thread of its own: every POST gets a canned
 // envelope, the session start its ID and the fetch the 12,000-vote reply.
 // Connections are kept alive, as the client keeps them.
@@ -316,10 +459,7 @@ QByteArray hostileReply(int megabytes)
     for (int s = 0; inner.size() < (megabytes << 20); ++s)
         inner += "<V StudentID=\"s" + QByteArray::number(s) + "\" Vote=\"A\" IdX=\"40\" Attempts=\"1\"/>";
     inner += "</Votes>";
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
-           "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><FetchVotesMACResponse "
-           "xmlns=\"urn:x\"><FetchVotesMACResult>"
-        + WebVoting::base64Lines(inner) + "</FetchVotesMACResult></FetchVotesMACResponse></soap:Body></soap:Envelope>";
+    return envelopeOf(inner);
 }
 
 void BM_FetchWindowThreadTime(benchmark::State &state, const QByteArray &reply, qsizetype students)

@@ -5,7 +5,9 @@
 # Targets: fuzz_csv fuzz_plist fuzz_bomtext fuzz_sessionfile fuzz_basereply
 # fuzz_rosterexport fuzz_scriptsplist.
 # Also fuzz_webconfig (the browser-voting configuration: read, save, read
-# back) and fuzz_votereply (a vote fetch's reply, read and merged).
+# back), fuzz_votereply (a vote fetch's reply, read and merged) and
+# fuzz_xmltree (what the reader of the service's documents is handed stays
+# within its bounds, and what is refused lies past them).
 # Findings are written to build/fuzz/findings/<target>/; the script fails
 # when any target found something. Not part of the test run.
 set -euo pipefail
@@ -14,7 +16,7 @@ seconds="${1:-600}"
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_csv fuzz_plist fuzz_bomtext fuzz_sessionfile fuzz_basereply fuzz_rosterexport fuzz_scriptsplist)
-[ $# -gt 0 ] || targets+=(fuzz_webconfig fuzz_votereply)
+[ $# -gt 0 ] || targets+=(fuzz_webconfig fuzz_votereply fuzz_xmltree)
 
 bash scripts/setup.sh
 # clang and its fuzzer runtime, which the ordinary build does not need.
@@ -43,6 +45,7 @@ seeds_for() {
         fuzz_rosterexport) echo fuzz/seeds/rosterexport/* ;;
         fuzz_scriptsplist) echo fuzz/seeds/scriptsplist/* tests/support/data/scripts.plist ;;
         fuzz_votereply) echo fuzz/seeds/votereply/* ;;
+        fuzz_xmltree) echo fuzz/seeds/xmltree/* fuzz/seeds/webconfig/* fuzz/seeds/votereply/* ;;
     esac
 }
 

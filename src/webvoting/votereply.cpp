@@ -113,7 +113,12 @@ bool readVoteReply(const QByteArray &document, qint32 question, VoteReply *reply
     // kept, and nothing counts before the whole document has been read
     // well-formed.
     VoteCollector collector(question);
-    QXmlStreamReader reader(document);
+    QXmlStreamReader reader;
+    if (const XmlProblem problem = openXml(reader, document, why); problem != XmlProblem::None) {
+        if (problem == XmlProblem::DocumentType)
+            *why = QStringLiteral("a document type declaration in the votes");
+        return false;
+    }
     // The reply uses no namespaces; resolving them would only cost time.
     reader.setNamespaceProcessing(false);
     int depth = 0;

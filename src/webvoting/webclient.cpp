@@ -212,7 +212,12 @@ namespace {
 std::optional<QByteArray> resultBase64(const QString &method, const QByteArray &body, QString *why)
 {
     const QString response = method + QStringLiteral("Response");
-    QXmlStreamReader reader(body);
+    QXmlStreamReader reader;
+    if (const XmlProblem problem = openXml(reader, body, why); problem != XmlProblem::None) {
+        if (problem == XmlProblem::DocumentType)
+            *why = QStringLiteral("a document type declaration in the envelope");
+        return std::nullopt;
+    }
     std::optional<QByteArray> content;
     int insideResponse = 0; // depth inside the response element, 0 outside
     int insideResult = 0;   // depth inside the result element, 0 outside
@@ -280,7 +285,9 @@ std::optional<QByteArray> resultBase64(const QString &method, const QByteArray &
 // The root element alone: its name and attributes.
 std::optional<XmlElement> rootElement(const QByteArray &document, QString *why)
 {
-    QXmlStreamReader reader(document);
+    QXmlStreamReader reader;
+    if (openXml(reader, document, why) != XmlProblem::None)
+        return std::nullopt;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::DTD) {

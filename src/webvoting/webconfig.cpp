@@ -4,9 +4,11 @@
 #include "support/appinfo.h"
 #include "support/folderitemextensions.h"
 #include "support/logfileutils.h"
+#include "support/programstate.h"
 #include "webvoting/modgeneralfunctions.h"
 #include "webvoting/xmlescape.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -84,6 +86,9 @@ QString unreadable(XmlProblem problem, const QString &error)
                               "in this file");
     case XmlProblem::TooDeep:
         return QStringLiteral("its elements are nested deeper than %1 levels").arg(kMaxXmlDepth);
+    case XmlProblem::TooManyAttributes:
+    case XmlProblem::TooManyNamespaces:
+        return QStringLiteral("it has ") + error;
     case XmlProblem::NoRoot:
         return QStringLiteral("it holds no element");
     case XmlProblem::None:
@@ -93,10 +98,11 @@ QString unreadable(XmlProblem problem, const QString &error)
     return QStringLiteral("it is not well-formed XML: ") + error;
 }
 
-std::optional<XmlElement> loadConfig(const QString &path, QString *problem = nullptr)
+// The document in the bytes read (or not read, `why` saying why); the
+// reason it cannot be used is logged with the file's name.
+std::optional<XmlElement> parseConfig(const QString &path, const std::optional<QByteArray> &bytes, QString why,
+                                      QString *problem)
 {
-    QString why;
-    const std::optional<QByteArray> bytes = readConfigBytes(path, why);
     std::optional<XmlElement> root;
     if (bytes) {
         QString error;
@@ -110,6 +116,13 @@ std::optional<XmlElement> loadConfig(const QString &path, QString *problem = nul
     if (problem)
         *problem = why;
     return root;
+}
+
+std::optional<XmlElement> loadConfig(const QString &path, QString *problem = nullptr)
+{
+    QString why;
+    const std::optional<QByteArray> bytes = readConfigBytes(path, why);
+    return parseConfig(path, bytes, why, problem);
 }
 
 QString decoded(const QString &base64)
@@ -216,7 +229,9 @@ struct Layout
 std::optional<Layout> layoutOf(const QString &text)
 {
     Layout l;
-    QXmlStreamReader reader(text);
+    QXmlStreamReader reader;
+    if (openXml(reader, text) != XmlProblem::None)
+        return std::nullopt;
     int depth = 0;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
@@ -334,12 +349,70 @@ std::optional<QString> textWithLogin(const QString &text, const Layout &l,
 
 } // namespace
 
+namespace {
+
+// What a reading of the file depends on: the file as it stands, the file
+// a link in its place leads to, and the course folder its links are judged
+// by.
+struct ConfigSource
+{
+    FolderItemExtensions::FileStamp stamp;
+    QString target;
+    QString courseFolder;
+    bool operator==(const ConfigSource &) const = default;
+};
+
+ConfigSource sourceOf(const QString &path)
+{
+    return {FolderItemExtensions::fileStamp(path), QFileInfo(path).canonicalFilePath(), AppInfo::rootFolder()};
+}
+
+// The configuration as last read, part of the program's state
+// (ProgramState): the file is read again only once it has changed, so
+// whatever it holds costs one reading (and one log line) per change, not
+// one per call.
+struct LastRead
+{
+    ConfigSource source;
+    // When it was read (milliseconds since the epoch), and the bytes it
+    // found or why it found none: a file changed so shortly before that a
+    // further change may have kept its stamp is told by its bytes.
+    qint64 readAt = 0;
+    std::optional<QByteArray> bytes;
+    QString why;
+    WebConfig config;
+};
+
+struct ConfigReads
+{
+    std::optional<LastRead> last;
+};
+
+// Longer than the coarsest clock a file system stamps changes with.
+constexpr qint64 kStampSettleMs = 3000;
+
+} // namespace
+
 WebConfig readWebConfig(const QString &path)
 {
+    std::optional<LastRead> &last = ProgramState::current().part<ConfigReads>().last;
+    // The time before the stamp: a change after either shows in the stamp,
+    // or, within the settling time, in the bytes.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    ConfigSource source = sourceOf(path);
+    const bool same = last && last->source == source;
+    if (same && source.stamp.changed / 1000000 < last->readAt - kStampSettleMs)
+        return last->config;
+    QString why;
+    std::optional<QByteArray> bytes = readConfigBytes(path, why);
+    if (same && bytes == last->bytes && why == last->why) {
+        last->readAt = now;
+        return last->config;
+    }
     QString problem;
-    const std::optional<XmlElement> root = loadConfig(path, &problem);
-    WebConfig c = valuesOf(root);
+    WebConfig c = valuesOf(parseConfig(path, bytes, why, &problem));
     c.problem = problem;
+    last = LastRead{std::move(source), now, std::move(bytes), why, c};
     return c;
 }
 

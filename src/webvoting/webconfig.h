@@ -2,10 +2,12 @@
 // (found by modGeneralFunctions::GetXmlFile): the root's first element is the
 // service element (wsHost, wsNameSpace, AuthFlag, AuthUsr, AuthPwd,
 // ShowRemoteOption), its second and last the instructor's saved login
-// (InstDetails: UserName, Pwd, AutoSave; Base64). Everything is read from the
-// file at the moment of use; nothing is cached here (a web session keeps
-// what its start read, see BrowserVoting). The program never creates the
-// file; it only stores the login in it.
+// (InstDetails: UserName, Pwd, AutoSave; Base64). Its values are read as
+// they stand at the moment of use, but the file is read again only once it
+// has changed, so an edit takes effect at the next use while whatever the
+// file holds costs one reading per change (a web session keeps what its
+// start read, see BrowserVoting). The program never creates the file; it
+// only stores the login in it.
 //
 // The file decides where the instructor's password goes, so it is read as a
 // course file: through links (the file's own, or a "Resources" folder that
@@ -41,7 +43,11 @@ struct WebConfig
 };
 
 // The file's values; defaults when it is missing, unreadable or not
-// well-formed (`problem` says why; the reason is logged).
+// well-formed (`problem` says why; the reason is logged, naming the file).
+// The file is read again only when it, where a link in its place leads, or
+// the course folder has changed since the last reading (by its stamp:
+// FolderItemExtensions::FileStamp; for a file changed within seconds before
+// that reading, by its bytes), so the reason is logged once per change.
 WebConfig readWebConfig(const QString &path);
 
 // The configuration document with the login stored in it as
@@ -64,8 +70,9 @@ std::optional<QByteArray> fromBase64Lines(const QByteArray &text);
 
 namespace modGeneralFunctions {
 
-// The configuration file's root element; nothing when the file is missing or
-// not well-formed.
+// The configuration file's root element, read anew; nothing when the file is
+// missing or not well-formed. The program's own reads go through
+// WebVoting::readWebConfig.
 std::optional<WebVoting::XmlElement> ReadXML();
 QString FetchHostAddress();
 QString FetchNamespace();

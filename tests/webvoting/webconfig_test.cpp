@@ -2,6 +2,7 @@
 // the saved login written where it is read, atomically and private. Also the
 // escaping of payload values and the service's entity pair.
 #include "webvoting/modgeneralfunctions.h"
+#include "webvoting/webclient.h"
 #include "webvoting/webconfig.h"
 #include "webvoting/xmlescape.h"
 #include "webvoting/xmltree.h"
@@ -61,6 +62,10 @@ TEST_F(WebConfigTest, MissingDamagedOrShortFilesGiveTheDefaults)
     EXPECT_TRUE(FetchHostAddress().isEmpty());
     const QString doctype = QStringLiteral("it has a document type declaration (<!DOCTYPE ...>), which Tallix does not "
                                            "accept in this file");
+    QByteArray wide = "<Root>\n  <Svc wsHost=\"x\"";
+    for (int i = 0; i < 64; ++i)
+        wide += " a" + QByteArray::number(i) + "=\"\"";
+    wide += "/>\n</Root>\n";
     const struct
     {
         QByteArray text;
@@ -73,6 +78,7 @@ TEST_F(WebConfigTest, MissingDamagedOrShortFilesGiveTheDefaults)
         {"<?xml version=\"1.0\"?>\n<!DOCTYPE Root SYSTEM \"config.dtd\">\n<Root><Svc wsHost=\"x\"/></Root>\n", doctype},
         {QByteArray("<R>").repeated(70) + QByteArray("</R>").repeated(70),
          QStringLiteral("its elements are nested deeper than 64 levels")},
+        {wide, QStringLiteral("it has an element with more than 64 attributes on line 2")},
     };
     for (const auto &f : files) {
         SCOPED_TRACE(f.text.constData());
@@ -93,6 +99,57 @@ TEST_F(WebConfigTest, MissingDamagedOrShortFilesGiveTheDefaults)
             EXPECT_TRUE(why.startsWith(f.problem)) << why.toStdString();
         }
     }
+}
+
+// However often it is asked for, the file is read (and what is wrong with
+// it logged, naming it) once per change: a damaged or hostile file costs one
+// reading, while an edit, even one that keeps the file's size at once, is
+// read at the next use.
+TEST_F(WebConfigTest, TheFileIsReadOncePerChange)
+{
+    const auto wide = [](const QByteArray &before, int count) {
+        QByteArray text = before + "<Root><Svc wsHost=\"x\"";
+        for (int i = 0; i < count; ++i)
+            text += " a" + QByteArray::number(i) + "=\"\"";
+        return text + "/></Root>";
+    };
+    const QString file = GetXmlFile();
+    const QString logged = QStringLiteral("Browser-voting configuration %1 unreadable: it has an element with more "
+                                          "than 64 attributes on line %2");
+    // The log's lines without their numbers.
+    const auto logLines = [] {
+        QStringList lines = LogFileUtils::RecentActions(QStringLiteral("\n")).split(u'\n', Qt::SkipEmptyParts);
+        for (QString &line : lines)
+            line = line.section(u' ', 1);
+        return lines;
+    };
+    WebVoting::Client client;
+    const auto useEverywhere = [&] {
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FALSE(client.readConfig().problem.isEmpty());
+            EXPECT_FALSE(WebVoting::readWebConfig(file).problem.isEmpty());
+            EXPECT_TRUE(FetchUserName().isEmpty());
+            EXPECT_FALSE(CheckEnableRemote());
+        }
+    };
+
+    config(wide("", 5000));
+    useEverywhere();
+    EXPECT_EQ(logLines(), QStringList{logged.arg(file).arg(1)});
+    config(wide("\n", 5000));
+    useEverywhere();
+    EXPECT_EQ(logLines(), (QStringList{logged.arg(file).arg(1), logged.arg(file).arg(2)}));
+
+    LogFileUtils::resetForTesting();
+    config("<Root><Svc wsHost=\"http://h1/\" wsNameSpace=\"urn:x\"/></Root>");
+    EXPECT_EQ(client.readConfig().host, QStringLiteral("http://h1/"));
+    config("<Root><Svc wsHost=\"http://h2/\" wsNameSpace=\"urn:x\"/></Root>");
+    EXPECT_EQ(client.readConfig().host, QStringLiteral("http://h2/"));
+    EXPECT_EQ(FetchHostAddress(), QStringLiteral("http://h2/"));
+    ASSERT_TRUE(QFile::remove(file));
+    EXPECT_TRUE(client.readConfig().host.isEmpty());
+    EXPECT_TRUE(client.readConfig().problem.isEmpty());
+    EXPECT_TRUE(logLines().isEmpty()) << logLines().join(u'\n').toStdString();
 }
 
 TEST_F(WebConfigTest, TheResourcesFolderComesFirst)
