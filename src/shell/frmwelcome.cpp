@@ -366,11 +366,12 @@ QList<KeptCopies::Offer> frmWelcome::offerUnclaimed()
     QList<KeptCopies::Offer> left;
     for (const KeptCopies::Offer &offer : KeptCopies::unclaimed()) {
         // They are another course folder's: leaving them is the default
-        // button (Return), as is a box closed without a press; taking them
-        // in is a deliberate choice.
-        if (DialogUtils::RunAlertPanel(QString(), offer.message, QStringLiteral("Leave Them"),
+        // button (Return), as are Escape and a box closed without a press.
+        // Taking them in is a deliberate click on the box's far button,
+        // never its cancel button, which Escape presses.
+        if (DialogUtils::RunAlertPanel(QString(), offer.message, QStringLiteral("Leave Them"), QString(),
                                        QStringLiteral("Take Them In"))
-            != 2) {
+            != 3) {
             LogFileUtils::LogAction(QStringLiteral("Kept votes of %1 left where they are").arg(offer.keptFor));
             left << offer;
             continue;

@@ -17,10 +17,15 @@
 #include "session/modgeneralfunctions.h"
 #include "support/appinfo.h"
 #include "support/preferences.h"
+#include "support/gui/winalertpanel.h"
+#include "support/seam.h"
 #include "uikit/clickcanvas.h"
 #include "uikit/covalbutton.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +38,8 @@
 #include <QLocale>
 #include <QPointer>
 #include <QScreen>
+
+#include <functional>
 
 #include <unistd.h>
 
@@ -373,7 +380,8 @@ TEST_F(FrmWelcomeTest, VotesKeptForACourseFolderGoneGoBackOnlyIntoItAndAnotherCo
     const auto told = [&](const DialogUtils::ScriptedPresenter::Shown &shown) {
         EXPECT_EQ(shown.kind, DialogUtils::ScriptedPresenter::Shown::Alert);
         EXPECT_EQ(shown.alert.button1, QStringLiteral("Leave Them"));
-        EXPECT_EQ(shown.alert.button2, QStringLiteral("Take Them In"));
+        EXPECT_EQ(shown.alert.button2, QString());
+        EXPECT_EQ(shown.alert.button3, QStringLiteral("Take Them In"));
         const QString &message = shown.alert.message;
         EXPECT_TRUE(message.contains(QStringLiteral("the course folder ") + QDir::toNativeSeparators(course)
                                      + QStringLiteral(" could not take: session ") + id
@@ -452,11 +460,11 @@ TEST_F(FrmWelcomeTest, VotesOfAnotherCourseFolderComeInOnlyWithTheOtherButton)
     ASSERT_TRUE(QDir().mkpath(other));
     AppInfo::setRootFolder(other);
     m_presenter->clear();
-    m_presenter->queueAnswer(2);
+    m_presenter->queueAnswer(3);
     m_presenter->expectMessage();
     part<ClickCanvas>(Wiring::welcomeWindow(), "clkResume")->push();
     ASSERT_EQ(m_presenter->shown().size(), 2);
-    EXPECT_EQ(m_presenter->shown().first().alert.button2, QStringLiteral("Take Them In"));
+    EXPECT_EQ(m_presenter->shown().first().alert.button3, QStringLiteral("Take Them In"));
     EXPECT_TRUE(m_presenter->messages().last().contains(QStringLiteral("Tallix has put it back into ")
                                                         + QDir::toNativeSeparators(SessionFolder::path())))
         << m_presenter->messages().last().toStdString();
@@ -464,6 +472,124 @@ TEST_F(FrmWelcomeTest, VotesOfAnotherCourseFolderComeInOnlyWithTheOtherButton)
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(current->lectureID(), id);
     EXPECT_EQ(current->pollCount(), 1);
+}
+
+// Answers the real alert boxes as they come up, in turn, each with the next
+// of the acts given; a box no act was left for, or one an act left up, is
+// closed and fails the test.
+class AlertAnswers
+{
+public:
+    explicit AlertAnswers(QList<std::function<void(QWidget *)>> acts)
+        : m_acts(std::move(acts))
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
+        m_timer.start();
+    }
+    ~AlertAnswers() { EXPECT_TRUE(m_acts.isEmpty()) << m_acts.size() << " boxes did not come up"; }
+    // The headings of the boxes answered, in turn.
+    QStringList headings;
+
+private:
+    void answer()
+    {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box || !box->isVisible())
+            return;
+        const auto *heading = box->findChild<QLabel *>(QStringLiteral("lblMessage1"));
+        headings << (heading ? heading->text() : box->metaObject()->className());
+        if (m_acts.isEmpty()) {
+            ADD_FAILURE() << "a box no one expected: " << headings.last().toStdString();
+            box->close();
+            return;
+        }
+        m_acts.takeFirst()(box);
+        if (box->isVisible()) {
+            ADD_FAILURE() << "the box stayed up: " << headings.last().toStdString();
+            box->close();
+        }
+    }
+
+    QList<std::function<void(QWidget *)>> m_acts;
+    QTimer m_timer;
+};
+
+void pressKeyOn(QWidget *box, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(box, &press);
+}
+
+void clickButton(QWidget *box, const QString &caption)
+{
+    for (QPushButton *button : box->findChildren<QPushButton *>()) {
+        if (button->isVisible() && button->text() == caption) {
+            button->click();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << caption.toStdString();
+}
+
+// The box that offers another course folder's kept votes, as the
+// instructor meets it: Return, Escape and its close all leave them where
+// they are, and the course opened gets nothing; only a click on "Take Them
+// In" brings them in.
+TEST_F(FrmWelcomeTest, EveryWayOutOfTheBoxOfAnotherCoursesVotesButItsTakeButtonLeavesThem)
+{
+    const QString course = QDir(dirPath()).filePath(QStringLiteral("course"));
+    const QString id = keepQuestionsBeforeTheFirstSave(course, 1);
+    const QString copy = QDir(SessionFolder::fallbackPath()).filePath(id + QStringLiteral(".csv"));
+    ASSERT_TRUE(QDir(course).removeRecursively());
+    const QString other = QDir(dirPath()).filePath(QStringLiteral("other course"));
+    ASSERT_TRUE(QDir().mkpath(other));
+    AppInfo::setRootFolder(other);
+    const QString takenIn = QDir(other).filePath(QStringLiteral("SessionData/") + id + QStringLiteral(".csv"));
+    DialogUtils::WidgetPresenter boxes;
+    Seam<DialogUtils::Presenter>::Scoped real(&boxes);
+    const QString offerHeading = QStringLiteral("Votes kept for another course folder");
+
+    const struct
+    {
+        const char *way;
+        std::function<void(QWidget *)> leave;
+    } ways[] = {
+        {"Return", [](QWidget *box) { pressKeyOn(box, Qt::Key_Return); }},
+        {"Escape", [](QWidget *box) { pressKeyOn(box, Qt::Key_Escape); }},
+        {"its close", [](QWidget *box) { box->close(); }},
+    };
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.way);
+        delete frmCommand::existing();
+        Voting::SetCurrentSession(nullptr);
+        AppState::state().SessionStarted = false;
+        {
+            AlertAnswers answers({w.leave});
+            part<COvalButton>(Wiring::welcomeWindow(), "clkStart")->Push();
+            EXPECT_EQ(answers.headings, QStringList{offerHeading});
+        }
+        EXPECT_TRUE(QFileInfo::exists(copy));
+        EXPECT_FALSE(QFileInfo::exists(takenIn));
+        ASSERT_NE(Voting::CurrentSession(false), nullptr);
+        EXPECT_NE(Voting::CurrentSession(false)->lectureID(), id);
+    }
+
+    // The deliberate click: they come in, and the instructor is told.
+    delete frmCommand::existing();
+    Voting::SetCurrentSession(nullptr);
+    AppState::state().SessionStarted = false;
+    {
+        AlertAnswers answers({[](QWidget *box) { clickButton(box, QStringLiteral("Take Them In")); },
+                              [](QWidget *box) { pressKeyOn(box, Qt::Key_Return); }});
+        part<ClickCanvas>(Wiring::welcomeWindow(), "clkResume")->push();
+        EXPECT_EQ(answers.headings,
+                  (QStringList{offerHeading, QStringLiteral("Sessions kept outside the course folder")}));
+    }
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_EQ(Lecture(id).pollCount(), 1);
+    ASSERT_NE(Voting::CurrentSession(false), nullptr);
+    EXPECT_EQ(Voting::CurrentSession(false)->lectureID(), id);
 }
 
 // A save cut by a kill leaves its temporary beside the session's files.

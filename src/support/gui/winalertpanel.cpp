@@ -339,11 +339,15 @@ void winAlertPanel::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         // Escape presses the cancel button, the second one, when it is there;
-        // an alert with one button has nothing else to answer with.
+        // an alert with one button has nothing else to answer with. Without
+        // a cancel button but with a choice, Escape answers nothing and
+        // closes the box, as its close does: the key never makes a choice.
         if (!m_cmdButton[2]->isHidden())
             m_cmdButton[2]->click();
         else if (m_cmdButton[3]->isHidden())
             m_cmdButton[1]->click();
+        else
+            reject();
         return;
     }
     QDialog::keyPressEvent(event);

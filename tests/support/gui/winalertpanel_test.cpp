@@ -200,46 +200,35 @@ TEST(AlertWindowTest, KeysAndClosing)
     struct Case
     {
         const char *b2;
+        const char *b3;
         int key; // 0: closed by the window system
         int expected;
     } cases[] = {
-        {"Quit", Qt::Key_Return, 1},
-        {"Quit", Qt::Key_Enter, 1},
-        {"Quit", Qt::Key_Escape, 2},
-        {"", Qt::Key_Escape, 1}, // the only button answers Escape too
-        {"Quit", 0, 0},
+        {"Quit", "", Qt::Key_Return, 1},
+        {"Quit", "", Qt::Key_Enter, 1},
+        {"Quit", "", Qt::Key_Escape, 2},
+        {"", "", Qt::Key_Escape, 1}, // the only button answers Escape too
+        {"Quit", "", 0, 0},
+        // No cancel button: Escape never presses the other choice, and the
+        // box goes unanswered, as closed.
+        {"", "More", Qt::Key_Escape, 0},
+        {"", "More", Qt::Key_Return, 1},
+        {"", "More", 0, 0},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.key);
+        SCOPED_TRACE(testing::Message() << c.b2 << "/" << c.b3 << " key " << c.key);
         winAlertPanel w;
         w.setMessage(QStringLiteral("Question?"));
-        w.setButtons(QStringLiteral("Retry"), QString::fromUtf8(c.b2), QString());
+        w.setButtons(QStringLiteral("Retry"), QString::fromUtf8(c.b2), QString::fromUtf8(c.b3));
         w.show();
         if (c.key)
             pressKey(&w, c.key);
         else
             w.close();
-        if (c.expected < 0) {
-            EXPECT_TRUE(w.isVisible());
-            EXPECT_EQ(w.clickedButton(), 0);
-        } else {
-            EXPECT_FALSE(w.isVisible());
-            EXPECT_EQ(w.clickedButton(), c.expected);
-            EXPECT_EQ(w.result(), c.expected);
-        }
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(w.clickedButton(), c.expected);
+        EXPECT_EQ(w.result(), c.expected);
     }
-}
-
-TEST(AlertWindowTest, EscapeWithButtonsOneAndThreeAnswersNothing)
-{
-    winAlertPanel w;
-    w.setMessage(QStringLiteral("Question?"));
-    w.setButtons(QStringLiteral("OK"), QString(), QStringLiteral("More"));
-    w.show();
-    pressKey(&w, Qt::Key_Escape);
-    EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.clickedButton(), 0);
-    w.close();
 }
 
 // The part of the alert's text area (the scroll area when there is one) that
