@@ -164,6 +164,16 @@ bool keptForThisFolder(const QStringList &note)
     return !identity.isEmpty() && identity == folderIdentity(courseFolder());
 }
 
+// Whether the note tells which course folder it was written for, and it was
+// another than this one. A course folder begun as a copy of another (a new
+// term from the last one's folder) holds that folder's sessions and table,
+// so what it holds says nothing of whose the kept files are; only the
+// instructor can take them in.
+bool keptForAnotherFolder(const QStringList &note)
+{
+    return !noteValue(note, identityKey()).isEmpty() && !keptForThisFolder(note);
+}
+
 // The note of a kept copy of this course folder's file: the folder's path,
 // `lines` (each of its own start) and the folder's identity.
 QByteArray noteText(QStringList lines)
@@ -205,26 +215,32 @@ bool folderGone(const QString &named)
     return !FolderItemExtensions::entryExists(named);
 }
 
-// Whether the kept copy `kept` of session `id` is this course's. Its note
-// names this course folder, or was written for it under another name (a
-// rename or a move on its own disk); or it names a course folder that is
-// gone, and this course folder holds a file of the same session (made when
-// the session began or first saved there): this is that folder, moved or
-// renamed, and the comparison of the two then decides. A copy kept before
-// notes were written has none; it is taken as this course's when it lies in
-// this course's own kept folder and the course folder holds a file of the
-// same session.
+// Whether the note `note` of a kept copy of session `id` makes it this
+// course's. It names this course folder, or was written for it under
+// another name (a rename or a move on its own disk). A note that does not
+// tell which folder it was written for (one of an older program, or of a
+// file system that could not tell) names a course folder that is gone, and
+// this course folder holds a file of the same session (made when the
+// session began or first saved there): this is that folder, moved or
+// renamed, and the comparison of the two then decides.
+bool claimedByNote(const QStringList &note, const QString &id)
+{
+    const QString named = note.value(0);
+    if (named.isEmpty())
+        return false;
+    if (sameFolder(named, courseFolder()) || keptForThisFolder(note))
+        return true;
+    return !keptForAnotherFolder(note) && folderGone(named) && SessionFolder::hasEntry(id + QStringLiteral(".csv"));
+}
+
+// Whether the kept copy `kept` of session `id` is this course's, by its
+// note. A copy kept before notes were written has none; it is taken as this
+// course's when it lies in this course's own kept folder and the course
+// folder holds a file of the same session.
 bool belongsHere(const QString &kept, const QString &id, bool inOwnFolder)
 {
-    if (FolderItemExtensions::entryExists(notePath(kept))) {
-        const QStringList note = noteLines(kept);
-        const QString named = note.value(0);
-        if (named.isEmpty())
-            return false;
-        if (sameFolder(named, courseFolder()) || keptForThisFolder(note))
-            return true;
-        return folderGone(named) && SessionFolder::hasEntry(id + QStringLiteral(".csv"));
-    }
+    if (FolderItemExtensions::entryExists(notePath(kept)))
+        return claimedByNote(noteLines(kept), id);
     return inOwnFolder && QFileInfo(SessionFolder::filePath(id + QStringLiteral(".csv"))).size() > 0;
 }
 
@@ -678,7 +694,8 @@ QList<KeptTable> keptTables(const QByteArray &courseBase)
             const bool sameSession =
                 session.hasMatch() && SessionFolder::hasEntry(session.captured(1) + QStringLiteral(".csv"));
             const bool here = !named.isEmpty()
-                              && (sameFolder(named, courseFolder()) || (folderGone(named) && (sameTable || sameSession)));
+                              && (sameFolder(named, courseFolder()) || keptForThisFolder(note)
+                                  || (!keptForAnotherFolder(note) && folderGone(named) && (sameTable || sameSession)));
             if (here)
                 found.append({{path, base}, QFileInfo(path).lastModified()});
         }
@@ -850,6 +867,9 @@ QList<Offer> unclaimed()
         return offers;
     const std::shared_ptr<Lecture> current = Voting::CurrentSession(false);
     const QString currentID = current ? current->storedID() : QString();
+    // The sessions of each course folder offered that this one holds a file
+    // of too.
+    QHash<QString, QStringList> sharedSessions;
     for (const QString &folder : keptFolders().folders) {
         const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
         for (const QString &name : names) {
@@ -862,8 +882,7 @@ QList<Offer> unclaimed()
             // their own course.
             const QStringList note = noteLines(path);
             const QString named = note.value(0);
-            if (named.isEmpty() || sameFolder(named, courseFolder()) || !folderGone(named) || keptForThisFolder(note)
-                || note.contains(heldLine()) || SessionFolder::hasEntry(id + QStringLiteral(".csv")))
+            if (named.isEmpty() || !folderGone(named) || claimedByNote(note, id) || note.contains(heldLine()))
                 continue;
             QString why;
             const std::shared_ptr<Lecture> kept = Lecture::fromKeptCopy(id, path, &why);
@@ -875,6 +894,8 @@ QList<Offer> unclaimed()
                                       [&named](const Offer &o) { return sameFolder(o.keptFor, named); });
             if (offer == offers.end())
                 offer = offers.insert(offers.end(), Offer{{}, named, {}, {}});
+            if (SessionFolder::hasEntry(id + QStringLiteral(".csv")))
+                sharedSessions[named] << QStringLiteral("session ") + id;
             offer->copies << path;
             offer->sessions << QStringLiteral("session %1 (%2) in %3%4")
                                    .arg(id, holdings(*kept), native(path),
@@ -891,6 +912,13 @@ QList<Offer> unclaimed()
                            "are this course's.\n\nOnly if they belong to this course folder, %3, take them in: they "
                            "then come back into its SessionData folder as its own sessions.")
                 .arg(native(offer.keptFor), listed(offer.sessions), native(courseFolder()));
+        // A course folder copied from that one holds its sessions too: that
+        // says nothing of whose the votes are.
+        if (const QStringList shared = sharedSessions.value(offer.keptFor); !shared.isEmpty())
+            offer.message += QStringLiteral(" This course folder holds a file of %1 too, as a copy made of that folder "
+                                            "does: the votes are still that folder's unless this is that very folder, "
+                                            "come back at another place.")
+                                 .arg(listed(shared));
     }
     return offers;
 }

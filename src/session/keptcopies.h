@@ -9,17 +9,18 @@
 // itself: the session's next save that reaches the course folder holds it
 // all, and the next Start or Resume copies back a kept copy that holds all
 // the course's file holds and more, also when the course folder has been
-// moved or renamed since (the copy is then found by its session, or by
-// what tells the folder from any other, which its note records). A kept
-// copy that holds something the course's file lacks but lacks some of what
-// it holds is never copied over it, nor is either file ever replaced by a
-// copy holding less: both stay, and the instructor is told; the pictures
-// beside it of polls the course's file holds come back all the same. A copy
-// that holds nothing the course's file lacks goes once those pictures are
-// back. Votes kept for a course folder that is gone, which no course folder
-// claims, are shown to any other course opened, and go back by themselves
-// only into their own; taking them in elsewhere is the instructor's
-// deliberate choice, never the default.
+// moved or renamed since (the copy is then found by what tells the folder
+// from any other, which its note records, or, where the note cannot tell,
+// by its session). A kept copy that holds something the course's file
+// lacks but lacks some of what it holds is never copied over it, nor is
+// either file ever replaced by a copy holding less: both stay, and the
+// instructor is told; the pictures beside it of polls the course's file
+// holds come back all the same. A copy that holds nothing the course's file
+// lacks goes once those pictures are back. Votes kept for a course folder
+// that is gone, which no course folder claims, are shown to any other
+// course opened (a copy made of that folder too), and go back by
+// themselves only into their own; taking them in elsewhere is the
+// instructor's deliberate choice, never the default.
 // Kept places and files are this user's alone (SessionFolder::
 // keptPlaceProblem): nothing is taken from any other.
 #pragma once
@@ -95,10 +96,12 @@ struct KeptTable
 // ("none" for no file).
 QByteArray fingerprint(const QByteArray *bytes);
 // The kept copies of this course's remote translation table: those whose
-// note names this course folder, and those whose course folder is gone and
-// that were made from the table the course folder holds now (`courseBase`),
-// or while a session was open of which the course folder holds a file: the
-// same course, moved or renamed. Oldest first.
+// note names this course folder, or was written for it under another name;
+// and, where the note cannot tell which folder it was written for, those
+// whose course folder is gone and that were made from the table the course
+// folder holds now (`courseBase`), or while a session was open of which the
+// course folder holds a file: the same course, moved or renamed. Oldest
+// first.
 QList<KeptTable> keptTables(const QByteArray &courseBase);
 
 // Marks the course folder's file `name` as held by the program's memory
@@ -131,8 +134,11 @@ Settled settle();
 
 // Kept votes no course folder claims: their note names a course folder that
 // is gone (moved away, renamed or deleted, or its disk not there), which is
-// not this one under another name, and this course folder holds no file of
-// their session, so settle() leaves them where they are. Votes the course's
+// not this one under another name, so settle() leaves them where they are.
+// A course folder that holds a file of their session does not claim them
+// when the note tells the folder they were kept for and this is another one
+// (a copy made of it); only a note that cannot tell lets such a file claim
+// them. Votes the course's
 // file held when they were kept are not among them: they wait for their own
 // course. Start and Resume show them to the course being opened, one offer
 // for each course folder they were kept for; leaving them is the default.

@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <filesystem>
+
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -740,6 +742,86 @@ TEST_F(KeptCopiesTest, VotesKeptBeforeTheFirstSaveGoBackUnaskedIntoTheirCourseFo
     const std::shared_ptr<Lecture> resumed = KeptCopies::mostRecentLecture(settled);
     ASSERT_NE(resumed, nullptr);
     EXPECT_EQ(resumed->pollCount(), 2);
+}
+
+// A new term begun from a copy of last term's course folder holds that
+// folder's sessions and roll-call table. Votes and bindings the first folder
+// kept outside it after the copy was made are still its own, also once it
+// is renamed: the copy takes neither by itself, and is offered the votes as
+// any other course is; the first folder, at its new name, takes both back.
+TEST_F(KeptCopiesTest, ACourseFolderCopiedFromAnotherTakesNothingThatOneKeptUnlessTakenIn)
+{
+    const QString table = courseFile(QStringLiteral("RemoteTranslation.csv"));
+    const QString copied = path(QStringLiteral("next term"));
+    const QString renamed = path(QStringLiteral("course 2025"));
+    const auto student = [](const char *remote) { return RemoteTranslation::studentForRemote(QLatin1String(remote)); };
+    {
+        const auto session = std::make_shared<Lecture>(kID);
+        ask(*session, 1, 2);
+        ASSERT_TRUE(session->save());
+        Voting::SetCurrentSession(session);
+        RemoteTranslation::updateRemote(QStringLiteral("#00000101"), QStringLiteral("s1"));
+        ASSERT_TRUE(RemoteTranslation::saveRemotes());
+        std::error_code error;
+        std::filesystem::copy(course().toStdString(), copied.toStdString(), std::filesystem::copy_options::recursive,
+                              error);
+        ASSERT_FALSE(error) << error.message();
+        // The first folder's class goes on while its SessionData folder
+        // refuses writes.
+        ASSERT_NO_FATAL_FAILURE(blockSessionData());
+        ask(*session, 2, 3);
+        m_presenter->expectMessage();
+        ASSERT_FALSE(session->save());
+        RemoteTranslation::updateRemote(QStringLiteral("#00000303"), QStringLiteral("s3"));
+        m_presenter->expectMessage();
+        ASSERT_FALSE(RemoteTranslation::saveRemotes());
+        Voting::SetCurrentSession(nullptr);
+        ASSERT_NO_FATAL_FAILURE(unblockSessionData());
+    }
+    // Kept in the first folder's own kept folder, named after it.
+    const QString keptVotes = kept();
+    const QString keptTable = kept(QStringLiteral("RemoteTranslation.csv"));
+    ASSERT_EQ(keptPolls(keptVotes), 2);
+    ASSERT_TRUE(QFileInfo::exists(keptTable));
+    ASSERT_TRUE(QDir().rename(course(), renamed));
+
+    // The copy opened: nothing comes in by itself; the votes are offered,
+    // saying that this folder holds a file of their session too.
+    AppInfo::setRootFolder(copied);
+    RemoteTranslation::resetForTests();
+    EXPECT_EQ(student("#00000303"), QString());
+    EXPECT_EQ(student("#00000101"), QStringLiteral("s1"));
+    EXPECT_EQ(KeptCopies::settle().message, QString());
+    EXPECT_EQ(Lecture(kID).pollCount(), 1);
+    EXPECT_EQ(bytesOf(copied + QStringLiteral("/SessionData/RemoteTranslation.csv")), QByteArray("#00000101,\"s1\"\r\n"));
+    const QList<KeptCopies::Offer> offers = KeptCopies::unclaimed();
+    ASSERT_EQ(offers.size(), 1);
+    EXPECT_EQ(offers.first().keptFor, course());
+    EXPECT_EQ(offers.first().copies, QStringList{keptVotes});
+    EXPECT_TRUE(offers.first().message.contains(
+        QStringLiteral("This course folder holds a file of session L2603141005 too, as a copy made of that folder "
+                       "does")))
+        << offers.first().message.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(keptVotes));
+    EXPECT_TRUE(QFileInfo::exists(keptTable));
+
+    // The first folder at its new name takes back both, unasked.
+    AppInfo::setRootFolder(renamed);
+    RemoteTranslation::resetForTests();
+    EXPECT_TRUE(KeptCopies::unclaimed().isEmpty());
+    EXPECT_EQ(student("#00000303"), QStringLiteral("s3"));
+    const QString message = KeptCopies::settle().message;
+    EXPECT_TRUE(message.contains(QStringLiteral("Tallix has put it back into ")
+                                 + native(renamed + QStringLiteral("/SessionData"))))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Tallix has put them back into ")
+                                 + native(renamed + QStringLiteral("/SessionData/RemoteTranslation.csv"))))
+        << message.toStdString();
+    EXPECT_EQ(Lecture(kID).pollCount(), 2);
+    EXPECT_FALSE(QFileInfo::exists(keptVotes));
+    EXPECT_FALSE(QFileInfo::exists(keptTable));
+    AppInfo::setRootFolder(copied);
+    EXPECT_EQ(Lecture(kID).pollCount(), 1);
 }
 
 TEST_F(KeptCopiesTest, ADamagedCourseFileGivesWayToItsKeptCopyAndNoNewSessionIsSaidToBegin)
