@@ -856,7 +856,7 @@ void BrowserVoting::beginFinishing(int milliseconds)
         Step &step = m_steps[i];
         step.retryAt = 0;
         if (step.running)
-            m_client.limitCall(step.call, finishingLimit(callsLeft(i) - 1));
+            m_client.limitCall(step.call, finishingLimit(reservesAfter(i)));
     }
     if (m_fetching)
         limitTicksFetch();
@@ -867,10 +867,10 @@ void BrowserVoting::limitTicksFetch()
 {
     // It brings no vote a question's last fetch does not, and runs beside
     // the steps: it may take as long as the first call of the longest road.
-    int longest = 1;
+    int longest = 0;
     for (qsizetype i = 0; i < m_steps.size(); ++i)
-        longest = std::max(longest, callsLeft(i));
-    m_client.limitCall(m_fetchCall, finishingLimit(longest - 1));
+        longest = std::max(longest, reservesAfter(i));
+    m_client.limitCall(m_fetchCall, finishingLimit(longest));
 }
 
 QStringList BrowserVoting::finishSteps(int milliseconds)
@@ -1022,22 +1022,30 @@ bool BrowserVoting::sameQuestion(const Step &a, const Step &b)
         && a.number == b.number;
 }
 
-int BrowserVoting::callsLeft(qsizetype index) const
+int BrowserVoting::reservesAfter(qsizetype index) const
 {
     const auto callsOf = [](const Step &step) {
         return step.kind == Step::Kind::End && !step.endTaken ? 2 : 1;
     };
+    // An announcement and a question's end lead to its last fetch: they are
+    // on the road of the votes. The totals and the session's end only
+    // report, and wait for what is left once the votes are in.
+    const auto bringsVotes = [](const Step &step) {
+        return step.kind == Step::Kind::Announce || step.kind == Step::Kind::End;
+    };
     const Step &step = m_steps.at(index);
-    int calls = callsOf(step);
+    const bool votes = bringsVotes(step);
+    // A question's end keeps time for its own last fetch.
+    int calls = callsOf(step) - 1;
     bool sessionEnd = false;
     for (qsizetype j = index + 1; j < m_steps.size(); ++j) {
         const Step &later = m_steps.at(j);
         if (later.kind == Step::Kind::SessionEnd)
             sessionEnd = true;
-        else if (sameQuestion(later, step))
+        else if (sameQuestion(later, step) && (!votes || bringsVotes(later)))
             calls += callsOf(later);
     }
-    return calls + (sessionEnd && step.kind != Step::Kind::SessionEnd ? 1 : 0);
+    return calls + (sessionEnd && !votes && step.kind != Step::Kind::SessionEnd ? 1 : 0);
 }
 
 int BrowserVoting::finishingLimit(int after) const
@@ -1099,7 +1107,7 @@ bool BrowserVoting::startStep(Step &step)
                               [this, stepID = step.id, method](const CallResult &r) { stepEnded(stepID, method, r); },
                               shape, std::move(digest));
     if (m_finishing)
-        m_client.limitCall(step.call, finishingLimit(callsLeft(indexOfStep(step.id)) - 1));
+        m_client.limitCall(step.call, finishingLimit(reservesAfter(indexOfStep(step.id))));
     return true;
 }
 

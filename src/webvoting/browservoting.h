@@ -43,14 +43,15 @@
 //
 // The program's end (beginFinishing as the quit begins, before its last
 // save; finishSteps once the windows are gone) gives what is left one bound,
-// counted from the quit's start. On each question's road the calls that
-// bring votes (its end, then its last fetch) come before those that only
-// report (its totals, then the session's end): a call may take the time it
-// needs as long as every call still to follow it on its road keeps a short
-// time of its own (kFinishingReserveMs), so a slow service still takes a
-// question's end and last fetch, and a call it never answers is cut when
-// only what the calls after it need is left; what did not reach the service
-// is handed back to be told.
+// counted from the quit's start. The calls that bring votes (a question's
+// end, then its last fetch) take the time they need first: a question's end
+// keeps only a short time (kFinishingReserveMs) for its last fetch, and the
+// last fetch may take all that is left, so a slow service still takes the
+// votes of a question the quit stopped. The calls that only report (its
+// totals, then the session's end) go with what is left after them, each
+// keeping the short time for the report after it; a call the service never
+// answers is cut when only what the calls after it need is left. What did
+// not reach the service is handed back to be told.
 //
 // What goes wrong is told: calls that keep failing, steps given up, a web
 // session that could not be opened at Start (once, in a message), students
@@ -120,7 +121,7 @@ public:
     // question's call under way.
     void setOvertakeDelay(int milliseconds) { m_overtakeDelay = milliseconds; }
     // How long a call at the program's end keeps for each call still to
-    // follow it on its question's road.
+    // follow it with a reserve (reservesAfter).
     void setFinishingReserve(int milliseconds) { m_finishingReserve = milliseconds; }
     // The program's end begins (before its last save): nothing more is asked
     // again, every step waiting or still to be asked goes at once, and all
@@ -262,11 +263,14 @@ private:
     bool mayStart(qsizetype index, qint64 now, qint64 *wake);
     // Steps of one question of one web session: they go in their order.
     static bool sameQuestion(const Step &a, const Step &b);
-    // The calls still to go on the road of the step at `index`: its own,
-    // those of its question's later steps and the session's end after them.
-    int callsLeft(qsizetype index) const;
+    // At the program's end, the calls still to follow the step at
+    // `index`'s call that it leaves a reserve for: on the road of the votes
+    // (an announcement, a question's end) those that bring them (its end, its
+    // last fetch); after them, on a road that only reports (the totals), its
+    // question's later calls and the session's end.
+    int reservesAfter(qsizetype index) const;
     // At the program's end, the time a call may take of what is left of the
-    // bound when `after` calls are still to follow it on its road: all but
+    // bound when `after` calls are to follow it with a reserve each: all but
     // their reserves, or, once those no longer fit, an even share.
     int finishingLimit(int after) const;
     // The step's call ended: the same step again after the retry delay when

@@ -1086,26 +1086,35 @@ TEST_F(BrowserVotingTest, ACallThatNeverReturnsHoldsUpOnlyItsOwnQuestion)
     }
 }
 
-// At the program's end the bound is shared: a call the service never
-// answers (each question's end, or each last fetch) is cut while the calls
-// after it still have their time, not at the bound's end, and every call it
-// would answer still goes: each question's last fetch and totals, then the
-// web session's end. What did not reach the service is handed back, named.
-TEST_F(BrowserVotingTest, TheProgramsEndGivesACallThatNeverReturnsOnlyItsShare)
+// At the program's end a call the service never answers is cut where the
+// calls it keeps time for still have theirs, and no later. A question's end
+// keeps its reserve for its last fetch: cut, its last fetch still goes and
+// brings the votes, then the totals and the web session's end. A last fetch
+// keeps none: it may take all that is left, and the totals and the web
+// session's end, which only report, are then told as not taken. What did not
+// reach the service is handed back, named.
+TEST_F(BrowserVotingTest, TheProgramsEndGivesACallThatNeverReturnsOnlyWhatTheCallsAfterItDoNotNeed)
 {
     voting.setOvertakeDelay(300);
-    // Far longer than any answered call needs: each call after a hanging
-    // one keeps 10 s of the bound below, or an even share of what is left
-    // once those do not fit.
+    // Far longer than any answered call needs.
     voting.setFinishingReserve(10000);
     const struct
     {
         const char *method;
+        int bound;
         bool votesFetched; // the last fetches brought the late votes
-        const char *notTaken;
+        bool reported;     // the totals and the web session's end went
+        QStringList notTaken;
     } rows[] = {
-        {"EndPollingMAC", true, "the end of question %1 (no whole reply within "},
-        {"FetchVotesMAC", false, "the last browser votes of question %1 (no whole reply within "},
+        {"EndPollingMAC", 20000, true, true,
+         {QStringLiteral("the end of question 1 (no whole reply within "),
+          QStringLiteral("the end of question 2 (no whole reply within ")}},
+        {"FetchVotesMAC", 10000, false, false,
+         {QStringLiteral("the answer totals of question 1 (no time left to send it)"),
+          QStringLiteral("the answer totals of question 2 (no time left to send it)"),
+          QStringLiteral("the end of the web session (no time left to send it)"),
+          QStringLiteral("the last browser votes of question 1 (no whole reply within "),
+          QStringLiteral("the last browser votes of question 2 (no whole reply within ")}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.method);
@@ -1121,20 +1130,18 @@ TEST_F(BrowserVotingTest, TheProgramsEndGivesACallThatNeverReturnsOnlyItsShare)
         ASSERT_TRUE(waitFor([&] { return calls(QString::fromLatin1(row.method)) == 2; }));
 
         voting.endSession(QStringLiteral("Bio"));
-        const QStringList notTaken = voting.finishSteps(32000);
-        EXPECT_TRUE(settled());
+        QStringList notTaken = voting.finishSteps(row.bound);
+        EXPECT_EQ(client.callsInFlight(), 0);
         const QStringList steps = handledStepsInOrder();
-        EXPECT_TRUE(steps.contains(QStringLiteral("PostTotalMAC 1"))) << steps.join(u' ').toStdString();
-        EXPECT_TRUE(steps.contains(QStringLiteral("PostTotalMAC 2"))) << steps.join(u' ').toStdString();
-        EXPECT_EQ(steps.last(), QStringLiteral("EndSessionMAC")) << steps.join(u' ').toStdString();
+        EXPECT_EQ(steps.contains(QStringLiteral("PostTotalMAC 1")), row.reported) << steps.join(u' ').toStdString();
+        EXPECT_EQ(steps.contains(QStringLiteral("PostTotalMAC 2")), row.reported) << steps.join(u' ').toStdString();
+        EXPECT_EQ(steps.last() == QStringLiteral("EndSessionMAC"), row.reported) << steps.join(u' ').toStdString();
         EXPECT_EQ(session->poll(0)->participant(QStringLiteral("ann")) != nullptr, row.votesFetched);
         EXPECT_EQ(session->poll(1)->participant(QStringLiteral("bob")) != nullptr, row.votesFetched);
-        ASSERT_EQ(notTaken.size(), 2) << notTaken.join(u'\n').toStdString();
-        for (int q = 1; q <= 2; ++q) {
-            const QString named = QString::fromLatin1(row.notTaken).arg(q);
-            EXPECT_TRUE(notTaken.at(0).startsWith(named) || notTaken.at(1).startsWith(named))
-                << notTaken.join(u'\n').toStdString();
-        }
+        ASSERT_EQ(notTaken.size(), row.notTaken.size()) << notTaken.join(u'\n').toStdString();
+        notTaken.sort(); // as the rows name them
+        for (qsizetype i = 0; i < notTaken.size(); ++i)
+            EXPECT_TRUE(notTaken.at(i).startsWith(row.notTaken.at(i))) << notTaken.join(u'\n').toStdString();
     }
 }
 
@@ -1504,6 +1511,39 @@ TEST_F(BrowserVotingTest, AtTheProgramsEndASlowServiceStillTakesAQuestionsEndAnd
     EXPECT_NE(stored.poll(0)->participant(QStringLiteral("ann")), nullptr);
     for (const QString &lost : notTaken)
         EXPECT_FALSE(lost.contains(QStringLiteral("question 1"))) << lost.toStdString();
+}
+
+// A quit while a question runs: the bound is counted from before the
+// question's last save, and a slow service still gives the votes cast since
+// the last fetch, as the question's end and last fetch take the time they
+// need first. The totals and the web session's end, which only report, go
+// with what is left and are told when they could not.
+TEST_F(BrowserVotingTest, AQuitWhileAQuestionRunsKeepsASlowServicesLastVotes)
+{
+    openWebSession();
+    const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+    // Cast in the question's last seconds: no tick fetched it.
+    browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+    standIn.setMode(QStringLiteral("delay"), QString(), 0, 3000);
+    // Were the reports' reserves kept from the calls that bring the votes,
+    // these would get only an even share of the bound, less than a call takes.
+    voting.setFinishingReserve(20000);
+    voting.beginFinishing(10500);
+    ASSERT_TRUE(session->save());
+    voting.endSession(QStringLiteral("Bio"));
+    const QStringList notTaken = voting.finishSteps(60000);
+
+    const QStringList all = handledInOrder();
+    EXPECT_EQ(all.indexOf(QStringLiteral("EndPollingMAC 1")) + 1, all.lastIndexOf(QStringLiteral("FetchVotesMAC")))
+        << all.join(u' ').toStdString();
+    EXPECT_NE(session->poll(0)->participant(QStringLiteral("ann")), nullptr);
+    const Lecture stored(session->lectureID());
+    ASSERT_EQ(stored.pollCount(), 1);
+    EXPECT_NE(stored.poll(0)->participant(QStringLiteral("ann")), nullptr);
+    for (const QString &lost : notTaken)
+        EXPECT_TRUE(lost.startsWith(QStringLiteral("the answer totals of question 1 ("))
+                    || lost.startsWith(QStringLiteral("the end of the web session (")))
+            << lost.toStdString();
 }
 
 // The program's end counts its bound from the quit's start, before its last
