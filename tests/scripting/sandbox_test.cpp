@@ -24,6 +24,10 @@ protected:
     void SetUp() override
     {
         ScriptingTest::SetUp();
+        // No case here is about the scripts' time limits: a run that reads
+        // a file near its bound takes what a loaded machine needs, and only
+        // the bound itself may stop it.
+        useStillClock();
         writeFile(QStringLiteral("outside.txt"), "keep me");
     }
 };
