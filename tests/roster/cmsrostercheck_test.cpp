@@ -10,7 +10,6 @@
 #include "support/logfileutils.h"
 
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -182,11 +181,7 @@ TEST_F(RosterCheckTest, WhatThePreviousSystemFileCouldNotBeReadFromIsKept)
 {
     const QString file = path(s("SystemSettings.txt"));
     QTemporaryDir elsewhere;
-    const QString outside = QDir(elsewhere.path()).filePath(s("outside.txt"));
-    QFile out(outside);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write("PrevCMS = MOODLE\n");
-    out.close();
+    const QString outside = writeElsewhere(elsewhere, s("outside.txt"), "PrevCMS = MOODLE\n");
     writeFile(s("inside.txt"), "PrevCMS = SAKAI\n");
 
     // What stands at the file's place, as a test can compare it.
