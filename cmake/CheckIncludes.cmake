@@ -51,6 +51,33 @@ function(owner path out)
     set(${out} "${best}" PARENT_SCOPE)
 endfunction()
 
+# The header an include names, as the compiler finds it among our sources:
+# a name in quotes first beside the including file, then, like a name in
+# angle brackets, below the source folder (the one include path every
+# library shares). Empty when it is none of ours (Qt, the system, a file the
+# build makes), which the table does not govern.
+function(resolve dir header quoted out)
+    set(found "")
+    if(IS_ABSOLUTE "${header}")
+        if(EXISTS "${header}")
+            set(found "${header}")
+        endif()
+    elseif(quoted AND EXISTS "${SOURCE_DIR}/${dir}/${header}")
+        set(found "${SOURCE_DIR}/${dir}/${header}")
+    elseif(EXISTS "${SOURCE_DIR}/${header}")
+        set(found "${SOURCE_DIR}/${header}")
+    endif()
+    if(found)
+        get_filename_component(found "${found}" ABSOLUTE)
+    endif()
+    set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
+# Every form of include the compiler takes: blanks before and after the "#",
+# include_next and import as well as include, a name in quotes or in angle
+# brackets, with or without a blank before it.
+set(directive "^[ \t]*#[ \t]*(include_next|include|import)")
 set(errors "")
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
 foreach(source ${sources})
@@ -63,10 +90,33 @@ foreach(source ${sources})
     if("everything" IN_LIST uses_${from})
         continue() # the composition root
     endif()
-    file(STRINGS "${SOURCE_DIR}/${source}" lines REGEX "^#include \"")
-    foreach(line ${lines})
-        string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
-        get_filename_component(hdir "${header}" DIRECTORY)
+    file(STRINGS "${SOURCE_DIR}/${source}" lines REGEX "${directive}")
+    foreach(line IN LISTS lines)
+        if(NOT line MATCHES "${directive}")
+            continue() # the rest of a line cut at a ";"
+        endif()
+        if(line MATCHES "${directive}[ \t]*\"([^\"]+)\"")
+            set(quoted TRUE)
+        elseif(line MATCHES "${directive}[ \t]*<([^>]+)>")
+            set(quoted FALSE)
+        else()
+            # A macro or a name on the next line: what it includes is not
+            # known here, so it is not let through.
+            string(STRIP "${line}" line)
+            string(APPEND errors "  ${source}: \"${line}\" names no header the check can follow\n")
+            continue()
+        endif()
+        set(header "${CMAKE_MATCH_2}")
+        resolve("${dir}" "${header}" ${quoted} found)
+        if(found STREQUAL "")
+            continue()
+        endif()
+        file(RELATIVE_PATH relative "${SOURCE_DIR}" "${found}")
+        if(relative MATCHES "^\\.\\./")
+            string(APPEND errors "  ${source}: ${header} (a file outside the source folder)\n")
+            continue()
+        endif()
+        get_filename_component(hdir "${relative}" DIRECTORY)
         owner("${hdir}" to)
         if(to STREQUAL "" OR to STREQUAL from)
             continue()

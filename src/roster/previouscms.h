@@ -14,7 +14,10 @@ inline constexpr qint64 kMaxSystemSettingsBytes = qint64(64) << 10;
 // file) or its first line holds no "=".
 QString GetPreviousCMS();
 // Replaces the file with the one line for `name` (written whole, never half).
-// False when it could not be written.
+// Only a file that GetPreviousCMS reads whole is replaced: a link, a pipe or
+// anything else but a file, and a file larger than kMaxSystemSettingsBytes,
+// are kept as they are (the action log says so, naming the file). False
+// when nothing was written.
 bool SavePreviousCMS(const QString &name);
 
 // The file itself; empty while no course folder is known.

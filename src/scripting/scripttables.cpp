@@ -7,7 +7,6 @@
 #include "support/programstate.h"
 #include "support/variantconv.h"
 
-#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -22,8 +21,9 @@ namespace {
 struct Cache
 {
     std::map<QString, Dictionary> tables;
-    // The folded names of the tables whose file was too large to read.
-    std::set<QString> unread;
+    // The folded names of the tables whose file is there but was not read
+    // (too large, a pipe, ...), and why: what stands there is kept.
+    std::map<QString, QString> unread;
 };
 
 Cache &cache()
@@ -45,8 +45,8 @@ void load(const QString &name, Dictionary &t)
                                                                            &why, MaxFileBytes));
     if (!why.isEmpty() && FolderItemExtensions::entryExists(file))
         LogFileUtils::LogAction(QStringLiteral("Script table \"%1\" could not be read from %2: %3").arg(name, file, why));
-    if (!why.isEmpty() && QFileInfo(file).size() > MaxFileBytes)
-        cache().unread.insert(name.toCaseFolded());
+    if (!why.isEmpty() && FolderItemExtensions::entryExists(file))
+        cache().unread[name.toCaseFolded()] = why;
     else
         cache().unread.erase(name.toCaseFolded());
     if (name.compare(EnvironmentName, Qt::CaseInsensitive) == 0)
@@ -83,10 +83,10 @@ void saveTable(const QString &name)
     const QString n = tableName(name);
     const QString text = CSV::CSVString(table(n));
     const QString file = tableFile(n);
-    if (cache().unread.count(n.toCaseFolded())) {
-        LogFileUtils::LogAction(QStringLiteral("Script table \"%1\" not saved: %2 was larger than %3 and not read, "
-                                               "so it is not replaced")
-                                    .arg(n, file, FolderItemExtensions::sizeText(MaxFileBytes)));
+    if (const auto unread = cache().unread.find(n.toCaseFolded()); unread != cache().unread.end()) {
+        LogFileUtils::LogAction(QStringLiteral("Script table \"%1\" not saved: %2 was not read, as %3, so it is not "
+                                               "replaced")
+                                    .arg(n, file, unread->second));
         return;
     }
     if (!file.isEmpty() && !FolderItemExtensions::setStringData(file, text))

@@ -25,8 +25,8 @@ QString tableFile(const QString &name);
 constexpr qint64 MaxFileBytes = qint64(16) << 20;
 
 Dictionary &table(const QString &name);
-// Writes the table as it is in memory to its file; not over a file too
-// large to have been read (MaxFileBytes).
+// Writes the table as it is in memory to its file; not over anything that
+// stood there and was not read (a file larger than MaxFileBytes, a pipe).
 void saveTable(const QString &name);
 // Drops the table's changes in memory: it is read from its file again.
 void revertTableData(const QString &name);

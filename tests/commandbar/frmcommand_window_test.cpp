@@ -180,7 +180,9 @@ TEST_F(FrmCommandWindowTest, ADeferredHeightChangeWaitsForItsTimerAndTheLastAskW
 
 TEST_F(FrmCommandWindowTest, TheQuestionBoxTakesTheListsRowsThenNumbersTheSessionsPolls)
 {
-    writeFile(QStringLiteral("QuestionList.csv"), "Capitals, b \r\n,C\r\nThird,\r\n");
+    // A blank line is no row: the untitled row on line 3 is named by its
+    // place in the list.
+    writeFile(QStringLiteral("QuestionList.csv"), "Capitals, b \r\n\r\n,C\r\nThird,\r\n");
     frmCommand *bar = openBar();
     const QStringList titles{QStringLiteral("Capitals"), QStringLiteral("Question 2"), QStringLiteral("Third")};
     const QStringList answers{QStringLiteral("b"), QStringLiteral("C"), QString()};

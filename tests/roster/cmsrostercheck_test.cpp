@@ -1,14 +1,18 @@
 // The warning about a missing course-system export and the file that
 // remembers the system last warned about.
+#include "fifoprobe.h"
 #include "roster/previouscms.h"
 #include "roster/studentroster.h"
 #include "rostertestenv.h"
 
 #include "session/atomicwrite.h"
 #include "support/dialogutils.h"
+#include "support/logfileutils.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 class RosterCheckTest : public CourseTest
 {
@@ -167,4 +171,76 @@ TEST_F(RosterCheckTest, ThePreviousSystemFileIsReplacedWholeOrNotAtAll)
     }
     EXPECT_EQ(systemSettings(), QByteArray("PrevCMS = SAKAI\n"));
     EXPECT_EQ(modGeneralFunctions::GetPreviousCMS(), s("SAKAI"));
+}
+
+// Only a file the check reads whole is replaced: what else stands in its
+// place (a file far past the line written there, a link wherever it leads,
+// a pipe) is kept as it was, and so the missing export is told again at the
+// next check.
+TEST_F(RosterCheckTest, WhatThePreviousSystemFileCouldNotBeReadFromIsKept)
+{
+    const QString file = path(s("SystemSettings.txt"));
+    QTemporaryDir elsewhere;
+    const QString outside = writeElsewhere(elsewhere, s("outside.txt"), "PrevCMS = MOODLE\n");
+    writeFile(s("inside.txt"), "PrevCMS = SAKAI\n");
+
+    // What stands at the file's place, as a test can compare it.
+    const auto standing = [&] {
+        const QFileInfo info(file);
+        if (info.isSymLink())
+            return s("link to ") + info.symLinkTarget();
+        if (!info.isFile())
+            return s("not a file");
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? s("file of %1 bytes: ").arg(f.size()) + QString::fromUtf8(f.read(32))
+                                           : s("unreadable");
+    };
+    const struct
+    {
+        const char *what;
+        std::function<bool()> make;
+        bool pipe = false;
+    } cases[] = {
+        {"a file past its bound",
+         [&] {
+             QFile big(file);
+             // Holes, not bytes on the disk.
+             return big.open(QIODevice::WriteOnly) && big.write("PrevCMS = D2L\n") == 14
+                    && big.resize(modGeneralFunctions::kMaxSystemSettingsBytes + 1);
+         }},
+        {"a link out of the course folder", [&] { return QFile::link(outside, file); }},
+        {"a link inside the course folder", [&] { return QFile::link(s("inside.txt"), file); }},
+        {"a link that leads nowhere", [&] { return QFile::link(s("gone.txt"), file); }},
+        {"a named pipe", [&] { return FifoProbe::make(file); }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file);
+        ASSERT_TRUE(c.make());
+        const QString before = standing();
+        const qsizetype toldBefore = m_presenter.shown().size();
+        LogFileUtils::resetForTesting();
+        setCMS(s("BB80"));
+        if (c.pipe) {
+            bool saved = true;
+            EXPECT_TRUE(FifoProbe::returns(file, [&] { saved = modGeneralFunctions::SavePreviousCMS(s("BB80")); }));
+            EXPECT_FALSE(saved);
+        } else {
+            for (int check = 0; check < 2; ++check) {
+                m_presenter.expectMessage();
+                StudentRoster::CheckCMSRoster();
+            }
+            EXPECT_EQ(m_presenter.shown().size(), toldBefore + 2);
+        }
+        EXPECT_EQ(standing(), before);
+        EXPECT_EQ(LogFileUtils::RecentActions(s("\n")).count(s("Couldn't write ") + file), c.pipe ? 1 : 2)
+            << LogFileUtils::RecentActions(s("\n")).toStdString();
+        EXPECT_TRUE(LogFileUtils::RecentActions(s("\n")).contains(s("so it is kept as it is")));
+    }
+    EXPECT_EQ(readFile(s("inside.txt")), QByteArray("PrevCMS = SAKAI\n"));
+    QFile kept(outside);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("PrevCMS = MOODLE\n"));
+    QFile::remove(file);
+    EXPECT_FALSE(QFileInfo::exists(path(s("gone.txt"))));
 }

@@ -10,7 +10,6 @@
 #include "support/logfileutils.h"
 #include "testenv.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,11 +62,7 @@ TEST_F(RosterInputTest, APipeInPlaceOfThePreviousSystemFileIsRefused)
 TEST_F(RosterInputTest, AnExportLinkedOutOfTheCourseFolderIsNotRead)
 {
     QTemporaryDir elsewhere;
-    const QString secret = QDir(elsewhere.path()).filePath(s("secret.csv"));
-    QFile out(secret);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write("Private,Person,pp1\n");
-    out.close();
+    const QString secret = writeElsewhere(elsewhere, s("secret.csv"), "Private,Person,pp1\n");
     ASSERT_TRUE(QFile::link(secret, path(s("Roster.txt"))));
     ASSERT_TRUE(QFile::link(secret, path(s("SystemSettings.txt"))));
     EXPECT_TRUE(RosterExports::readExport(StudentRoster::TypeGeneral, path(s("Roster.txt"))).isEmpty());

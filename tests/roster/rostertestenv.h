@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -43,6 +44,19 @@ protected:
     }
 
     static void setCMS(const QString &value) { Preferences::PrefsSetValue(QStringLiteral("CMS"), value); }
+
+    // A file outside the course folder (in `folder`), for links that lead
+    // out of it; its path, or empty when it could not be written.
+    static QString writeElsewhere(const QTemporaryDir &folder, const QString &name, const QByteArray &bytes)
+    {
+        const QString file = QDir(folder.path()).filePath(name);
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
+            ADD_FAILURE() << "could not write " << file.toStdString();
+            return {};
+        }
+        return file;
+    }
 
     // The fixture `name` (a path below the test data folder) copied into the
     // course folder as `exportName`.

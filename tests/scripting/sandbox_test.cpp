@@ -24,6 +24,10 @@ protected:
     void SetUp() override
     {
         ScriptingTest::SetUp();
+        // No case here is about the scripts' time limits: a run that reads
+        // a file near its bound takes what a loaded machine needs, and only
+        // the bound itself may stop it.
+        useStillClock();
         writeFile(QStringLiteral("outside.txt"), "keep me");
     }
 };
@@ -148,7 +152,7 @@ TEST_F(SandboxTest, ATableFileTooLargeToReadIsNeitherReadNorReplaced)
     ScriptTables::table(QStringLiteral("Big")).setValue(QStringLiteral("k"), QStringLiteral("v"));
     ScriptTables::saveTable(QStringLiteral("Big"));
     EXPECT_EQ(QFileInfo(file).size(), ScriptTables::MaxFileBytes + 1);
-    EXPECT_EQ(actions().filter(QStringLiteral("not saved: ") + file + QStringLiteral(" was larger than 16 MB")).size(), 1)
+    EXPECT_EQ(actions().filter(QStringLiteral("not saved: ") + file + QStringLiteral(" was not read, as it is larger than 16 MB")).size(), 1)
         << actions().join(u'\n').toStdString();
     // A file at its bound is read, and saved as usual.
     QFile table(sandbox(QStringLiteral("Edge.csv")));
@@ -282,4 +286,12 @@ TEST_F(SandboxTest, APipeInTheSandboxNeverHangs)
     }));
     EXPECT_TRUE(FifoProbe::returns(table, [] { EXPECT_EQ(ScriptTables::table(QStringLiteral("Pipe")).count(), 0); }));
     EXPECT_EQ(actions().filter(QStringLiteral("named pipe")).size(), 4) << actions().join(u'\n').toStdString();
+    // What feeds the pipe keeps it: the table read from it is not saved in
+    // its place.
+    EXPECT_TRUE(FifoProbe::returns(table, [] {
+        ScriptTables::table(QStringLiteral("Pipe")).setValue(QStringLiteral("k"), QStringLiteral("v"));
+        ScriptTables::saveTable(QStringLiteral("Pipe"));
+    }));
+    EXPECT_FALSE(QFileInfo(table).isFile());
+    EXPECT_EQ(actions().filter(QStringLiteral("not saved: ") + table).size(), 1) << actions().join(u'\n').toStdString();
 }

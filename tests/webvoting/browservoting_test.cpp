@@ -1013,21 +1013,23 @@ TEST_F(BrowserVotingTest, TheMarkerFollowsWhatStillFails)
     openWebSession();
     const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
     browserVote(QStringLiteral("ann"), QStringLiteral("B"));
-    standIn.setMode(QStringLiteral("http500"), QStringLiteral("FetchVotesMAC"));
+    // The two ticks' fetches and the first try of the question's last fetch
+    // fail; its next try waits at the service until the test lets it go, so
+    // the marker is read while that fetch has failed after the end went
+    // through, however slowly the machine gets there.
+    standIn.setMode(QStringLiteral("http500"), QStringLiteral("FetchVotesMAC"), 3);
+    standIn.setMode(QStringLiteral("hold"), QStringLiteral("FetchVotesMAC"), 1);
     tickAndFetch();
     tickAndFetch();
     ASSERT_TRUE(voting.inTrouble());
     ASSERT_TRUE(session->save());
-    ASSERT_TRUE(waitFor([&] {
-        return handled(QStringLiteral("EndPollingMAC 1")) && calls(QStringLiteral("FetchVotesMAC")) >= 3
-            && client.callsInFlight() == 0;
-    }));
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("EndPollingMAC 1")) && calls(QStringLiteral("FetchVotesMAC")) == 4; }));
     EXPECT_TRUE(voting.inTrouble());
     const QString told = voting.troubleText();
     EXPECT_TRUE(told.contains(QStringLiteral("Fetching the browser votes failed ("))) << told.toStdString();
     EXPECT_FALSE(told.contains(QStringLiteral("Ending the question"))) << told.toStdString();
 
-    standIn.setMode(QStringLiteral("normal"));
+    standIn.control(QStringLiteral("release"));
     ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("PostTotalMAC 1")) && client.callsInFlight() == 0; }));
     EXPECT_NE(session->poll(0)->participant(QStringLiteral("ann")), nullptr);
     EXPECT_FALSE(voting.inTrouble()) << voting.troubleText().toStdString();

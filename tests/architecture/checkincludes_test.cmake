@@ -1,0 +1,92 @@
+# Runs the include check (cmake/CheckIncludes.cmake) on a small source tree
+# made for each case: three libraries, where high and side may use low and
+# nothing else is allowed. Every form of include a compiler takes must be
+# held to the table, and what the table allows, or leaves to others (Qt, the
+# system), must pass.
+# Usage: cmake -DCHECK=<CheckIncludes.cmake> -DWORK=<scratch folder> -P checkincludes_test.cmake
+
+cmake_minimum_required(VERSION 3.25)
+
+set(table [=[
+| library | folder | may use |
+|---|---|---|
+| `tallix_low` | `src/low` | Qt Core |
+| `tallix_high` | `src/high` | low |
+| `tallix_side` | `src/side` | low, Qt Widgets (the windows) |
+]=])
+
+set(failures "")
+
+# Writes the tree with `line` in src/<source>, runs the check and compares:
+# an empty `expected` means the check passes; otherwise it fails with an
+# error that names the source and holds `expected`.
+function(check source line expected)
+    string(MAKE_C_IDENTIFIER "${source} ${line}" name)
+    set(root "${WORK}/${name}")
+    file(REMOVE_RECURSE "${root}")
+    file(WRITE "${root}/docs/architecture.md" "${table}")
+    file(WRITE "${root}/src/low/l.h" "#pragma once\n")
+    file(WRITE "${root}/src/high/h.h" "#pragma once\n")
+    file(WRITE "${root}/src/side/s.h" "#pragma once\n")
+    file(WRITE "${root}/tests/t.h" "#pragma once\n")
+    file(WRITE "${root}/src/${source}" "// A case.\n${line}\nint x;\n")
+    execute_process(COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${root}/src" "-DARCHITECTURE=${root}/docs/architecture.md"
+                            -P "${CHECK}"
+                    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    set(case "${source}: ${line}")
+    if(expected STREQUAL "")
+        if(NOT result EQUAL 0)
+            set(failures "${failures}  ${case}: refused, but it follows the table\n${err}\n" PARENT_SCOPE)
+        endif()
+    elseif(result EQUAL 0)
+        set(failures "${failures}  ${case}: passed, but it goes against the table\n" PARENT_SCOPE)
+    else()
+        string(FIND "${err}" "  ${source}: " named)
+        string(FIND "${err}" "${expected}" told)
+        if(named LESS 0 OR told LESS 0)
+            set(failures "${failures}  ${case}: refused without \"${expected}\"\n${err}\n" PARENT_SCOPE)
+        endif()
+    endif()
+    file(REMOVE_RECURSE "${root}")
+endfunction()
+
+string(ASCII 9 tab)
+set(against "low may not use high")
+
+# Against the table, in each form.
+check(low/a.cpp "#include \"high/h.h\"" "${against}")
+check(low/a.cpp "#include <high/h.h>" "${against}")
+check(low/a.cpp "#include \"../high/h.h\"" "${against}")
+check(low/a.cpp "#include \"./../low/../high/h.h\"" "${against}")
+check(low/a.cpp "# include \"high/h.h\"" "${against}")
+check(low/a.cpp "#  include <high/h.h>" "${against}")
+check(low/a.cpp "#${tab}include \"high/h.h\"" "${against}")
+check(low/a.cpp "  #include \"high/h.h\"" "${against}")
+check(low/a.cpp "#include\"high/h.h\"" "${against}")
+check(low/a.cpp "#include<high/h.h>" "${against}")
+check(low/a.cpp "#include_next <high/h.h>" "${against}")
+check(low/a.h "#include \"../high/h.h\" // a comment" "${against}")
+check(high/a.cpp "#include \"../side/s.h\"" "high may not use side")
+check(side/deep/a.cpp "#include \"../../high/h.h\"" "side may not use high")
+check(side/deep/a.cpp "#include <high/h.h>" "side may not use high")
+# Out of the source folder, or to where no one can tell.
+check(low/a.cpp "#include \"../../tests/t.h\"" "a file outside the source folder")
+check(low/a.cpp "#include HEADER" "names no header the check can follow")
+
+# What the table allows, and what it leaves to others.
+check(high/a.cpp "#include \"low/l.h\"" "")
+check(high/a.cpp "#include <low/l.h>" "")
+check(high/a.cpp "#include \"../low/l.h\"" "")
+check(high/a.cpp "# include \"h.h\"" "")
+check(side/deep/a.cpp "#include \"../../low/l.h\"" "")
+check(low/a.cpp "#include \"l.h\"" "")
+check(low/a.cpp "#include <QString>" "")
+check(low/a.cpp "#include <sys/stat.h>" "")
+check(low/a.cpp "#include \"a.moc\"" "")
+check(low/a.cpp "// #include \"high/h.h\"" "")
+check(low/a.cpp "#pragma once" "")
+
+if(failures)
+    message(FATAL_ERROR "The include check misjudged these cases:\n${failures}")
+endif()
+message(STATUS "The include check holds every form of include to the table")
