@@ -6,7 +6,12 @@
 // window thread spends on each one: what a fetch every 2 s costs the windows.
 // BM_ConfigAtItsBound and BM_ReplyAtItsBound read documents at their size
 // bounds built to cost the XML reader the most (one element of every
-// attribute, or elements each at the reader's bounds).
+// attribute, or elements each at the reader's bounds); they and
+// BM_HostileReply read, at growing sizes, documents whose attributes share
+// one local name under long namespace URIs (the cost of Qt's check for a
+// repeated attribute) and a reply of empty elements read as a tree (its
+// memory). BM_ReplyStoppedWhileRead measures how soon the client's end stops
+// a reply being read.
 #include "peakmemory.h"
 #include "session/currentsession.h"
 #include "session/lecture.h"
@@ -30,8 +35,11 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
+#include <stop_token>
+#include <thread>
 
 namespace {
 
@@ -349,6 +357,156 @@ BENCHMARK_CAPTURE(BM_ReplyAtItsBound, votesAtTheBound,
                   WebVoting::ReplyShape::RootOnly, true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The shape that costs Qt's check for a repeated attribute the most:
+// `prefixes` namespace URIs of `uri` characters, equal but for their last
+// ones, declared on the root (beside `rootDeclarations`), and leaves that
+// each carry one local name under every prefix, so that each pair of a
+// leaf's attributes compares two whole URIs. `before` and `after` stand
+// inside the root around the leaves.
+QByteArray sharedNamespaces(const QByteArray &root, const QByteArray &rootDeclarations, int prefixes, qsizetype uri,
+                            const QByteArray &before, const QByteArray &after, qsizetype bytes)
+{
+    QByteArray declarations = rootDeclarations;
+    QByteArray leaf = "<l";
+    for (int p = 0; p < prefixes; ++p) {
+        const QByteArray number = QByteArray::number(p);
+        declarations += " xmlns:p" + number + "=\"urn:" + QByteArray(uri - 4 - number.size(), 'x') + number + '"';
+        leaf += " p" + number + ":a=\"\"";
+    }
+    return filled('<' + root + declarations + '>' + before, leaf + "/>", after + "</" + root + '>', bytes);
+}
+
+// URIs of an eighth of the document between them (the costliest), or of
+// 18 characters, the longest that the bound on their comparisons
+// (kMaxXmlNameComparisons) lets a document of such leaves through with.
+qsizetype costliest(qsizetype bytes, int prefixes)
+{
+    return bytes / 8 / prefixes;
+}
+constexpr qsizetype kLongestRead = 18;
+
+QByteArray sharedNamespacesConfig(qsizetype bytes, bool read)
+{
+    const int prefixes = WebVoting::kMaxXmlNamespaces;
+    return sharedNamespaces("Config", {}, prefixes, read ? kLongestRead : costliest(bytes, prefixes), {}, {}, bytes);
+}
+
+// The configuration of that shape at 256 KB, 512 KB and 1 MB, read on the
+// window thread: refused, or read at the bound.
+const bool registeredSharedNamespacesConfigs = [] {
+    for (const bool read : {false, true}) {
+        for (const int kilobytes : {256, 512, 1024}) {
+            const std::string name = std::string("BM_ConfigAtItsBound/sharedNamespaces") + (read ? "Read" : "")
+                + (kilobytes < 1024 ? std::to_string(kilobytes) + "KB" : "1MB");
+            benchmark::RegisterBenchmark(name.c_str(), BM_ConfigAtItsBound,
+                                         sharedNamespacesConfig(qsizetype(kilobytes) << 10, read), read)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    return true;
+}();
+
+// A hostile reply on the client's worker, read as it would be (`shape`):
+// the time, the peak memory and whether it was read.
+void BM_HostileReply(benchmark::State &state, const QByteArray &body, WebVoting::ReplyShape shape)
+{
+    qint64 peak = 0;
+    bool read = false;
+    for (auto _ : state) {
+        peak = PeakMemory::added(
+            [&] { read = WebVoting::Client::unwrap(QStringLiteral("FetchVotesMAC"), body, shape).ok(); });
+    }
+    state.counters["MB"] = double(body.size()) / (1 << 20);
+    state.counters["peak_MB"] = double(peak) / (1 << 20);
+    state.SetLabel(read ? "read" : "refused");
+}
+
+// The reply document of that shape, read as a tree.
+QByteArray sharedNamespacesDocument(qsizetype bytes)
+{
+    const qsizetype document = bytes / 4 * 3 - 4096;
+    const int prefixes = WebVoting::kMaxXmlNamespaces;
+    return envelopeOf(sharedNamespaces("Votes", {}, prefixes, costliest(document, prefixes), {}, {}, document));
+}
+
+// The envelope itself of that shape (its header) before a small votes
+// document (the response element declares one namespace more).
+QByteArray sharedNamespacesEnvelope(qsizetype bytes, bool read)
+{
+    const int prefixes = WebVoting::kMaxXmlNamespaces - 2;
+    return sharedNamespaces("soap:Envelope", " xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"", prefixes,
+                            read ? kLongestRead : costliest(bytes, prefixes), "<soap:Header>",
+                            "</soap:Header><soap:Body><FetchVotesMACResponse xmlns=\"urn:x\"><FetchVotesMACResult>"
+                                + WebVoting::base64Lines("<Votes/>")
+                                + "</FetchVotesMACResult></FetchVotesMACResponse></soap:Body>",
+                            bytes);
+}
+
+#define HOSTILE_REPLY(name, body, shape) \
+    BENCHMARK_CAPTURE(BM_HostileReply, name, body, WebVoting::ReplyShape::shape) \
+        ->Unit(benchmark::kMillisecond)                                          \
+        ->Iterations(1)
+HOSTILE_REPLY(document1MB, sharedNamespacesDocument(1 << 20), Tree);
+HOSTILE_REPLY(document4MB, sharedNamespacesDocument(4 << 20), Tree);
+HOSTILE_REPLY(document8MB, sharedNamespacesDocument(8 << 20), Tree);
+HOSTILE_REPLY(document32MB, sharedNamespacesDocument(kReplyBound), Tree);
+HOSTILE_REPLY(envelope1MB, sharedNamespacesEnvelope(1 << 20, false), RootOnly);
+HOSTILE_REPLY(envelope4MB, sharedNamespacesEnvelope(4 << 20, false), RootOnly);
+HOSTILE_REPLY(envelope8MB, sharedNamespacesEnvelope(8 << 20, false), RootOnly);
+HOSTILE_REPLY(envelope32MB, sharedNamespacesEnvelope(kReplyBound, false), RootOnly);
+HOSTILE_REPLY(envelopeRead1MB, sharedNamespacesEnvelope(1 << 20, true), RootOnly);
+HOSTILE_REPLY(envelopeRead8MB, sharedNamespacesEnvelope(8 << 20, true), RootOnly);
+HOSTILE_REPLY(envelopeRead32MB, sharedNamespacesEnvelope(kReplyBound, true), RootOnly);
+// A reply document of empty elements at the bound, read as a tree.
+HOSTILE_REPLY(emptyElements32MB, envelopeOf(filled("<Votes>", "<e/>", "</Votes>", kReplyDocument)), Tree);
+#undef HOSTILE_REPLY
+
+// How soon the client's end stops a reply being read on its worker: the
+// slowest 32 MB reply to read (votes at the attribute bound, the vote
+// fetch's road: envelope, root, votes), asked to stop every 100 ms into its
+// reading; the longest and the mean time from the stop to the reading's end.
+void BM_ReplyStoppedWhileRead(benchmark::State &state)
+{
+    const QByteArray body = envelopeOf(filled("<Votes>",
+                                              "<V StudentID=\"s1\" Vote=\"A\" IdX=\"1\" Attempts=\"1\""
+                                                  + manyAttributes(WebVoting::kMaxXmlAttributes - 4) + "/>",
+                                              "</Votes>", kReplyDocument));
+    double longest = 0;
+    double sum = 0;
+    int stops = 0;
+    for (auto _ : state) {
+        for (int ms = 0;; ms += 100) {
+            std::stop_source stop;
+            std::atomic<bool> ended = false;
+            std::thread reading([&] {
+                const WebVoting::CallResult r = WebVoting::Client::unwrap(
+                    QStringLiteral("FetchVotesMAC"), body, WebVoting::ReplyShape::RootOnly, stop.get_token());
+                WebVoting::VoteReply reply;
+                QString why;
+                if (r.ok())
+                    WebVoting::readVoteReply(r.bytes, 1, &reply, &why, stop.get_token());
+                ended = true;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            const bool late = ended;
+            const auto asked = std::chrono::steady_clock::now();
+            stop.request_stop();
+            reading.join();
+            if (late)
+                break;
+            const double took =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
+            longest = std::max(longest, took);
+            sum += took;
+            ++stops;
+        }
+    }
+    state.counters["stops"] = stops;
+    state.counters["longest_ms"] = longest;
+    state.counters["mean_ms"] = stops > 0 ? sum / stops : 0;
+}
+BENCHMARK(BM_ReplyStoppedWhileRead)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A loopback web service on a thread of its own: every POST gets a canned
 // envelope, the session start its ID and the fetch the 12,000-vote reply.

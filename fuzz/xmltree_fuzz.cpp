@@ -2,14 +2,20 @@
 // taken as text: whatever openXml hands to a reader reads within the bounds
 // (no element with more than kMaxXmlAttributes attributes or more than
 // kMaxXmlNamespaces namespace declarations in force, none deeper than
-// kMaxXmlDepth, no document type), so it costs time in proportion to its
-// size; and what it refuses, a reader given the same text without the look
-// finds past a bound, or cannot read.
+// kMaxXmlDepth, no document type, the namespace names that attributes of
+// one local name make the reader compare within kMaxXmlNameComparisons a
+// character), so it costs time in proportion to its size; and what it
+// refuses, a reader given the same text without the look finds past a
+// bound, or cannot read. The look counts a namespace name by its characters
+// as written, at most twice those the reader holds (a reference, a line
+// end), so a refusal of the comparisons is checked against twice what the
+// reader compares.
 #include "fuzzsupport.h"
 #include "webvoting/xmltree.h"
 
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +25,9 @@ struct Walk
 {
     bool pastBounds = false;
     bool error = false;
+    // The characters of namespace names the reader's check for a repeated
+    // attribute compares, at most.
+    qint64 compared = 0;
 };
 
 // Reads the document to its end, as the readers of the service's documents
@@ -35,10 +44,19 @@ Walk walk(QXmlStreamReader &reader)
             break;
         case QXmlStreamReader::StartElement: {
             const int own = int(reader.namespaceDeclarations().size());
+            const QXmlStreamAttributes attributes = reader.attributes();
             if (declared.size() >= size_t(WebVoting::kMaxXmlDepth)
-                || reader.attributes().size() + own > WebVoting::kMaxXmlAttributes
+                || attributes.size() + own > WebVoting::kMaxXmlAttributes
                 || inForce + own > WebVoting::kMaxXmlNamespaces)
                 w.pastBounds = true;
+            for (qsizetype i = 0; i < attributes.size(); ++i) {
+                for (qsizetype j = 0; j < i; ++j) {
+                    const qsizetype a = attributes[i].namespaceUri().size();
+                    const qsizetype b = attributes[j].namespaceUri().size();
+                    if (a > 0 && b > 0 && attributes[i].name() == attributes[j].name())
+                        w.compared += std::min(a, b);
+                }
+            }
             declared.push_back(own);
             inForce += own;
             break;
@@ -57,13 +75,20 @@ Walk walk(QXmlStreamReader &reader)
     return w;
 }
 
-void checkOpened(WebVoting::XmlProblem problem, QXmlStreamReader &reader, const QString &error)
+qint64 comparable(qsizetype size)
+{
+    return qint64(WebVoting::kMaxXmlNameComparisons) * size;
+}
+
+void checkOpened(WebVoting::XmlProblem problem, QXmlStreamReader &reader, const QString &error, qsizetype size)
 {
     if (problem != WebVoting::XmlProblem::None) {
         Fuzz::check(!error.isEmpty(), "a document was refused without a reason");
         return;
     }
-    Fuzz::check(!walk(reader).pastBounds, "a document handed to the reader went past a bound");
+    const Walk w = walk(reader);
+    Fuzz::check(!w.pastBounds, "a document handed to the reader went past a bound");
+    Fuzz::check(w.compared <= comparable(size), "a document handed to the reader compares too much");
 }
 
 } // namespace
@@ -74,17 +99,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         QXmlStreamReader reader;
         QString error;
-        checkOpened(WebVoting::openXml(reader, bytes, &error), reader, error);
+        checkOpened(WebVoting::openXml(reader, bytes, &error), reader, error, bytes.size());
     }
     const QString text = QString::fromUtf8(bytes);
     QXmlStreamReader reader;
     QString error;
     const WebVoting::XmlProblem problem = WebVoting::openXml(reader, text, &error);
-    checkOpened(problem, reader, error);
+    checkOpened(problem, reader, error, text.size());
     if (problem != WebVoting::XmlProblem::None) {
         QXmlStreamReader unlooked(text);
         const Walk w = walk(unlooked);
-        Fuzz::check(w.pastBounds || w.error, "a document within the bounds was refused");
+        Fuzz::check(w.pastBounds || w.error || 2 * w.compared > comparable(text.size()),
+                    "a document within the bounds was refused");
     }
     return 0;
 }

@@ -559,9 +559,9 @@ int BrowserVoting::mergeVotes(const QByteArray &document, qint32 questionNumber)
 
 Digest BrowserVoting::votesOfQuestion(qint32 number)
 {
-    return [number](CallResult &result, QString *why) {
+    return [number](CallResult &result, const std::stop_token &stop, QString *why) {
         VoteReply reply;
-        if (!readVoteReply(result.bytes, number, &reply, why))
+        if (!readVoteReply(result.bytes, number, &reply, why, stop))
             return false;
         result.digest = std::move(reply);
         return true;

@@ -107,14 +107,16 @@ void VoteCollector::add(QStringView voteText, QStringView studentText, QStringVi
     m_reply.votes.append({student, key, vote.toString(), attemptsText.trimmed().toString()});
 }
 
-bool readVoteReply(const QByteArray &document, qint32 question, VoteReply *reply, QString *why)
+bool readVoteReply(const QByteArray &document, qint32 question, VoteReply *reply, QString *why,
+                   const std::stop_token &stop)
 {
     // The reply holds every vote of the session; only the question's are
     // kept, and nothing counts before the whole document has been read
     // well-formed.
     VoteCollector collector(question);
-    QXmlStreamReader reader;
-    if (const XmlProblem problem = openXml(reader, document, why); problem != XmlProblem::None) {
+    XmlReading reading;
+    QXmlStreamReader &reader = reading.reader();
+    if (const XmlProblem problem = reading.open(document, why, stop); problem != XmlProblem::None) {
         if (problem == XmlProblem::DocumentType)
             *why = QStringLiteral("a document type declaration in the votes");
         return false;
@@ -123,7 +125,7 @@ bool readVoteReply(const QByteArray &document, qint32 question, VoteReply *reply
     reader.setNamespaceProcessing(false);
     int depth = 0;
     while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+        switch (reading.readNext(stop)) {
         case QXmlStreamReader::DTD:
             *why = QStringLiteral("a document type declaration in the votes");
             return false;
@@ -148,6 +150,11 @@ bool readVoteReply(const QByteArray &document, qint32 question, VoteReply *reply
         default:
             break;
         }
+    }
+    if (reader.error() == QXmlStreamReader::CustomError) {
+        // Stopped (XmlReading::readNext): no fault of the votes.
+        *why = reader.errorString();
+        return false;
     }
     if (reader.hasError()) {
         *why = QStringLiteral("malformed votes (line %1: %2)").arg(reader.lineNumber()).arg(reader.errorString());

@@ -92,9 +92,10 @@ private:
 
 // Reads the reply document as a stream, keeping the votes of `question`
 // (children of the root whose IdX names it). False, with the reason, when it
-// is not well-formed, holds a document type declaration or nests deeper
-// than kMaxXmlDepth.
-bool readVoteReply(const QByteArray &document, qint32 question, VoteReply *reply, QString *why);
+// is not well-formed, holds a document type declaration, nests deeper than
+// kMaxXmlDepth, or `stop` was asked for before its end.
+bool readVoteReply(const QByteArray &document, qint32 question, VoteReply *reply, QString *why,
+                   const std::stop_token &stop = {});
 
 // The same from a parsed tree (tests, and replies read whole).
 VoteReply votesOf(const XmlElement &root, qint32 question);

@@ -144,8 +144,10 @@ Client::Client(QObject *parent)
 
 Client::~Client()
 {
-    // The replies still queued are not read; the worker ends after the one
-    // being read, and what it hands back goes with it.
+    // The replies still queued are not read, and the one being read stops
+    // at its next token or piece: the worker ends at once, whatever a
+    // service sent, and what it hands back goes with it.
+    m_stop.request_stop();
     m_worker->dropQueued();
     m_worker.reset();
 }
@@ -209,11 +211,13 @@ namespace {
 // never built as a tree, nor its text copied as a whole string. Nothing,
 // with the reason, when the envelope is not well-formed or lacks the
 // element.
-std::optional<QByteArray> resultBase64(const QString &method, const QByteArray &body, QString *why)
+std::optional<QByteArray> resultBase64(const QString &method, const QByteArray &body, const std::stop_token &stop,
+                                       QString *why)
 {
     const QString response = method + QStringLiteral("Response");
-    QXmlStreamReader reader;
-    if (const XmlProblem problem = openXml(reader, body, why); problem != XmlProblem::None) {
+    XmlReading reading;
+    QXmlStreamReader &reader = reading.reader();
+    if (const XmlProblem problem = reading.open(body, why, stop); problem != XmlProblem::None) {
         if (problem == XmlProblem::DocumentType)
             *why = QStringLiteral("a document type declaration in the envelope");
         return std::nullopt;
@@ -223,7 +227,7 @@ std::optional<QByteArray> resultBase64(const QString &method, const QByteArray &
     int insideResult = 0;   // depth inside the result element, 0 outside
     int depth = 0;
     while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
+        const QXmlStreamReader::TokenType token = reading.readNext(stop);
         if (token == QXmlStreamReader::DTD) {
             *why = QStringLiteral("a document type declaration in the envelope");
             return std::nullopt;
@@ -271,6 +275,11 @@ std::optional<QByteArray> resultBase64(const QString &method, const QByteArray &
             insideResponse = 0;
         }
     }
+    if (reader.error() == QXmlStreamReader::CustomError) {
+        // Stopped (XmlReading::readNext): no fault of the envelope.
+        *why = reader.errorString();
+        return std::nullopt;
+    }
     if (reader.hasError()) {
         *why = QStringLiteral("malformed envelope (line %1: %2)").arg(reader.lineNumber()).arg(reader.errorString());
         return std::nullopt;
@@ -283,13 +292,14 @@ std::optional<QByteArray> resultBase64(const QString &method, const QByteArray &
 }
 
 // The root element alone: its name and attributes.
-std::optional<XmlElement> rootElement(const QByteArray &document, QString *why)
+std::optional<XmlElement> rootElement(const QByteArray &document, const std::stop_token &stop, QString *why)
 {
-    QXmlStreamReader reader;
-    if (openXml(reader, document, why) != XmlProblem::None)
+    XmlReading reading;
+    QXmlStreamReader &reader = reading.reader();
+    if (reading.open(document, why, stop) != XmlProblem::None)
         return std::nullopt;
     while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
+        const QXmlStreamReader::TokenType token = reading.readNext(stop);
         if (token == QXmlStreamReader::DTD) {
             *why = QStringLiteral("a document type declaration is not accepted");
             return std::nullopt;
@@ -308,11 +318,12 @@ std::optional<XmlElement> rootElement(const QByteArray &document, QString *why)
 
 } // namespace
 
-CallResult Client::unwrap(const QString &method, const QByteArray &body, ReplyShape shape)
+CallResult Client::unwrap(const QString &method, const QByteArray &body, ReplyShape shape,
+                          const std::stop_token &stop)
 {
     using Failure = CallResult::Failure;
     QString error;
-    const std::optional<QByteArray> text = resultBase64(method, body, &error);
+    std::optional<QByteArray> text = resultBase64(method, body, stop, &error);
     if (!text)
         return noReply(Failure::Unreadable, error);
     if (text->isEmpty()) {
@@ -321,18 +332,23 @@ CallResult Client::unwrap(const QString &method, const QByteArray &body, ReplySh
         r.error = QString::fromLatin1(kNoReplyText);
         return r;
     }
-    auto decoded = QByteArray::fromBase64Encoding(*text, QByteArray::AbortOnBase64DecodingErrors);
+    // Decoded where it stands: a large reply is not held twice while its
+    // document is read.
+    auto decoded = QByteArray::fromBase64Encoding(std::move(*text), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return noReply(Failure::Unreadable, QStringLiteral("the result is no Base64"));
     CallResult r;
     r.bytes = std::move(decoded.decoded);
     std::optional<XmlElement> root;
+    XmlProblem problem = XmlProblem::None;
     if (shape == ReplyShape::Tree) {
         r.document = QString::fromUtf8(r.bytes);
-        root = parseXml(r.bytes.trimmed(), &error);
+        root = parseXml(r.bytes.trimmed(), &error, &problem, stop);
     } else {
-        root = rootElement(r.bytes, &error);
+        root = rootElement(r.bytes, stop, &error);
     }
+    if (!root && (problem == XmlProblem::Stopped || stop.stop_requested()))
+        return noReply(Failure::Unreadable, error);
     if (!root)
         return noReply(Failure::Unreadable, QStringLiteral("malformed reply document (%1)").arg(error));
     r.root = *root;
@@ -512,11 +528,11 @@ void Client::unwrapOffThread(Pending pending, QByteArray body, ReplyShape shape,
     m_unwrapping.insert(id, std::move(pending));
     // The job touches nothing of this object; the result comes back to it
     // on the window thread.
-    m_worker->postThen([this, id, method, body = std::move(body), shape,
-                        digest = std::move(digest)]() -> SerialWorker::Then {
-        CallResult result = unwrap(method, body, shape);
+    m_worker->postThen([this, id, method, body = std::move(body), shape, digest = std::move(digest),
+                        stop = m_stop.get_token()]() -> SerialWorker::Then {
+        CallResult result = unwrap(method, body, shape, stop);
         QString why;
-        if (result.ok() && digest && !digest(result, &why))
+        if (result.ok() && digest && !digest(result, stop, &why))
             result = noReply(CallResult::Failure::Unreadable, why);
         return [this, id, result = std::move(result)]() mutable {
             const Pending p = m_unwrapping.take(id);

@@ -39,6 +39,7 @@
 #include <any>
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 class QNetworkAccessManager;
 class SerialWorker;
@@ -118,8 +119,9 @@ struct CallResult
 // on the client's worker before `done`: it may read `bytes` and leave what
 // it found in `digest`. False, with the reason, makes the call one whose
 // reply could not be read (NoReply, Unreadable). It must touch nothing that
-// another thread uses.
-using Digest = std::function<bool(CallResult &result, QString *why)>;
+// another thread uses, and end soon once `stop` is asked for (the client is
+// ending: its XML reads with WebVoting::XmlReading).
+using Digest = std::function<bool(CallResult &result, const std::stop_token &stop, QString *why)>;
 
 class Client : public QObject
 {
@@ -127,6 +129,9 @@ class Client : public QObject
 
 public:
     explicit Client(QObject *parent = nullptr);
+    // Ends at once, whatever a service sent: the reply being read is asked
+    // to stop and those queued are not read (their calls' `done` does not
+    // run), and the calls under way are aborted.
     ~Client() override;
 
     // Where the configuration file is; modGeneralFunctions::GetXmlFile by
@@ -170,7 +175,10 @@ public:
     // The SOAP envelope of a call (for tests and the stand-in's checks).
     static QByteArray envelope(const QString &method, const QString &nameSpace, const QList<Param> &params);
     // The reply of `method` from an HTTP body: the outcome, never throwing.
-    static CallResult unwrap(const QString &method, const QByteArray &body, ReplyShape shape = ReplyShape::Tree);
+    // Once `stop` is asked for, the reading ends soon, as a reply that could
+    // not be read.
+    static CallResult unwrap(const QString &method, const QByteArray &body, ReplyShape shape = ReplyShape::Tree,
+                             const std::stop_token &stop = {});
 
 signals:
     // Every call's end, after its `done` ran.
@@ -204,8 +212,11 @@ private:
     QHash<quint64, std::shared_ptr<Waiting>> m_waiting;
     quint64 m_nextCall = 0;
 
-    // One worker thread: replies are unwrapped in the order they came.
+    // One worker thread: replies are unwrapped in the order they came. The
+    // client's end asks the one being read to stop, so it never waits for
+    // what a service sent.
     std::unique_ptr<SerialWorker> m_worker;
+    std::stop_source m_stop;
 };
 
 } // namespace WebVoting

@@ -88,11 +88,14 @@ QString unreadable(XmlProblem problem, const QString &error)
         return QStringLiteral("its elements are nested deeper than %1 levels").arg(kMaxXmlDepth);
     case XmlProblem::TooManyAttributes:
     case XmlProblem::TooManyNamespaces:
+    case XmlProblem::SharedLocalNames:
+    case XmlProblem::TooLarge:
         return QStringLiteral("it has ") + error;
     case XmlProblem::NoRoot:
         return QStringLiteral("it holds no element");
     case XmlProblem::None:
     case XmlProblem::NotWellFormed:
+    case XmlProblem::Stopped:
         break;
     }
     return QStringLiteral("it is not well-formed XML: ") + error;

@@ -60,28 +60,112 @@ struct Finding
     qsizetype at = 0; // where the markup found starts
 };
 
+// A name in the text: where it starts, its length and a hash of its units.
+struct Name
+{
+    qsizetype at = 0;
+    qsizetype size = 0;
+    size_t hash = 0;
+};
+
+template <typename Text>
+Name nameAt(Text text, qsizetype from, qsizetype to)
+{
+    // FNV-1a
+    size_t hash = 14695981039346656037ULL;
+    for (qsizetype i = from; i < to; ++i)
+        hash = (hash ^ unitAt(text, i)) * 1099511628211ULL;
+    return {from, to - from, hash};
+}
+
+// Local names of one length and hash are taken for one: two that are not
+// only make the look charge more than the reader will compare.
+bool alike(const Name &a, const Name &b)
+{
+    return a.size == b.size && a.hash == b.hash;
+}
+
+template <typename Text>
+bool same(Text text, const Name &a, const Name &b)
+{
+    if (!alike(a, b))
+        return false;
+    for (qsizetype k = 0; k < a.size; ++k) {
+        if (unitAt(text, a.at + k) != unitAt(text, b.at + k))
+            return false;
+    }
+    return true;
+}
+
+template <typename Text>
+bool is(Text text, const Name &name, QLatin1String what)
+{
+    return name.size == what.size() && startsAt(text, name.at, what);
+}
+
+// An attribute of the start tag being looked at.
+struct Attribute
+{
+    Name prefix; // size 0: none
+    Name local;
+    // A namespace declaration ("xmlns" or "xmlns:..."), which the reader
+    // does not compare with the attributes.
+    bool declaration = false;
+    // The units of its value, at least as many as the reader will hold.
+    qsizetype value = 0;
+};
+
+// A namespace declaration in force: its prefix (size 0 for the default
+// namespace) and at least as many units as its namespace name holds.
+struct Declaration
+{
+    Name prefix;
+    qsizetype uri = 0;
+};
+
+// The namespace name of the prefix "xml", which needs no declaration.
+constexpr qsizetype kXmlNamespaceSize = 36;
+
+// How many characters the look goes between two looks for a stop.
+constexpr qsizetype kStopLookout = 64 << 10;
+
 // Walks the markup as XML delimits it (declarations, processing
 // instructions, comments and CDATA sections end at their first closing
 // mark; a quoted attribute value may hold ">"), counting each start tag's
 // attributes by their "=" and the namespace declarations in force by the
-// open elements. A document the reader would stop reading earlier (a tag
-// that never ends, markup XML does not have) is not looked at further than
-// that: the reader refuses it there. Each character is looked at a bounded
-// number of times.
+// open elements, and charging what QXmlStreamReader's check for a repeated
+// attribute will compare: for each pair of a tag's attributes of one local
+// name, the shorter of their namespace names. A document the reader would
+// stop reading earlier (a tag that never ends, markup XML does not have) is
+// not looked at further than that: the reader refuses it there. Each
+// character is looked at a bounded number of times.
 template <typename Text>
-Finding look(Text text)
+Finding look(Text text, const std::stop_token &stop)
 {
     const qsizetype n = text.size();
-    // The namespace declarations each open element makes, and their sum.
+    // Where the stop was last looked for.
+    qsizetype asked = 0;
+    // The namespace declarations each open element makes, their sum, and
+    // the declarations themselves, the innermost last.
     std::array<int, kMaxXmlDepth> declared{};
     int depth = 0;
     int inForce = 0;
+    std::array<Declaration, kMaxXmlNamespaces> declarations{};
+    const qint64 comparable = qint64(kMaxXmlNameComparisons) * n;
+    qint64 compared = 0;
+    std::array<Attribute, kMaxXmlAttributes> attributes{};
+    std::array<qsizetype, kMaxXmlAttributes> uris{};
     const auto past = [&](qsizetype from, QLatin1String end) {
         const qsizetype found = find(text, end, from);
         return found < 0 ? n : found + end.size();
     };
     qsizetype i = 0;
     while ((i = find(text, QLatin1String("<"), i)) >= 0) {
+        if (i - asked >= kStopLookout) {
+            if (stop.stop_requested())
+                return {XmlProblem::Stopped, i};
+            asked = i;
+        }
         if (startsAt(text, i, QLatin1String("<?"))) {
             i = past(i + 2, QLatin1String("?>"));
         } else if (startsAt(text, i, QLatin1String("<!--"))) {
@@ -95,38 +179,63 @@ Finding look(Text text)
                 inForce -= declared[--depth];
             i = past(i + 2, QLatin1String(">"));
         } else {
-            int attributes = 0;
+            int count = 0;
             int namespaces = 0;
             char16_t quote = 0;
-            // Where the last name in the tag begins and ends.
+            bool inReference = false;
+            // Where the last name in the tag begins and ends, and its
+            // first colon.
             qsizetype name = -1;
             qsizetype nameEnd = -1;
+            qsizetype colon = -1;
             bool inName = false;
             qsizetype end = i + 1;
             for (; end < n; ++end) {
                 const char16_t c = unitAt(text, end);
                 if (quote != 0) {
-                    if (c == quote)
+                    if (c == quote) {
                         quote = 0;
+                    } else if (count > 0) {
+                        // A reference stands for one character, or two
+                        // units; any other unit for at most one.
+                        Attribute &a = attributes[count - 1];
+                        if (inReference) {
+                            inReference = c != u';';
+                        } else {
+                            inReference = c == u'&';
+                            a.value += inReference ? 2 : 1;
+                        }
+                    }
                 } else if (c == u'>') {
                     break;
                 } else if (c == u'"' || c == u'\'') {
                     quote = c;
+                    inReference = false;
                     inName = false;
                 } else if (c == u'=') {
-                    if (++attributes > kMaxXmlAttributes)
+                    if (count >= kMaxXmlAttributes)
                         return {XmlProblem::TooManyAttributes, i};
-                    if (name >= 0
-                        && (startsAt(text, name, QLatin1String("xmlns:"))
-                            || (nameEnd - name == 5 && startsAt(text, name, QLatin1String("xmlns")))))
-                        ++namespaces;
+                    Attribute &a = attributes[count++];
+                    a = Attribute();
+                    if (name >= 0) {
+                        if (colon >= 0)
+                            a.prefix = nameAt(text, name, colon);
+                        a.local = nameAt(text, colon >= 0 ? colon + 1 : name, nameEnd);
+                        a.declaration = colon >= 0 ? is(text, a.prefix, QLatin1String("xmlns"))
+                                                   : is(text, a.local, QLatin1String("xmlns"));
+                        namespaces += a.declaration ? 1 : 0;
+                    }
                     name = -1;
                     inName = false;
                 } else if (isBlank(c) || c == u'/') {
                     inName = false;
                 } else {
-                    if (!inName)
+                    if (!inName) {
                         name = end;
+                        colon = -1;
+                    }
+                    if (c == u':' && colon < 0)
+                        colon = end;
                     nameEnd = end + 1;
                     inName = true;
                 }
@@ -137,10 +246,37 @@ Finding look(Text text)
                 return {XmlProblem::TooDeep, i};
             if (inForce + namespaces > kMaxXmlNamespaces)
                 return {XmlProblem::TooManyNamespaces, i};
-            if (unitAt(text, end - 1) != u'/') {
-                declared[depth++] = namespaces;
-                inForce += namespaces;
+            // The tag's own declarations are in force for its attributes,
+            // whichever comes first.
+            for (int k = 0; k < count; ++k) {
+                const Attribute &a = attributes[k];
+                if (a.declaration)
+                    declarations[inForce++] = {a.prefix.size > 0 ? a.local : Name(), a.value};
             }
+            for (int k = 0; k < count; ++k) {
+                const Attribute &a = attributes[k];
+                uris[k] = 0;
+                if (a.declaration || a.prefix.size == 0)
+                    continue;
+                if (is(text, a.prefix, QLatin1String("xml")))
+                    uris[k] = kXmlNamespaceSize;
+                for (int d = inForce - 1; d >= 0; --d) {
+                    if (same(text, declarations[d].prefix, a.prefix)) {
+                        uris[k] = declarations[d].uri;
+                        break;
+                    }
+                }
+                for (int j = 0; j < k; ++j) {
+                    if (uris[j] > 0 && alike(attributes[j].local, a.local))
+                        compared += std::min(uris[j], uris[k]);
+                }
+            }
+            if (compared > comparable)
+                return {XmlProblem::SharedLocalNames, i};
+            if (unitAt(text, end - 1) != u'/')
+                declared[depth++] = namespaces;
+            else
+                inForce -= namespaces;
             i = end + 1;
         }
     }
@@ -161,6 +297,15 @@ QString describe(XmlProblem problem, qsizetype line)
         return QStringLiteral("more than %1 namespace declarations in force at the element on line %2")
             .arg(kMaxXmlNamespaces)
             .arg(line);
+    case XmlProblem::SharedLocalNames:
+        return QStringLiteral("attributes of one name under different namespaces, more than reading them "
+                              "may cost, at the element on line %1")
+            .arg(line);
+    case XmlProblem::TooLarge:
+        return QStringLiteral("more elements and attributes than a document of its size may hold, at line %1")
+            .arg(line);
+    case XmlProblem::Stopped:
+        return QStringLiteral("the reading was stopped");
     case XmlProblem::None:
     case XmlProblem::NotWellFormed:
     case XmlProblem::NoRoot:
@@ -210,10 +355,75 @@ std::optional<QStringDecoder> otherDecoder(const QByteArray &document)
     return decoder;
 }
 
+// Whether the document may be read: the look at the characters the reader
+// will see. Bytes it would decode from another encoding than UTF-8 or
+// Latin-1 are looked at decoded, and that text is what the reader is to be
+// handed (`decoded`).
+XmlProblem mayRead(const QString &document, QString *error, const std::stop_token &stop = {})
+{
+    if (const Finding found = look(QStringView(document), stop); found.problem != XmlProblem::None)
+        return refused(QStringView(document), found, error);
+    return XmlProblem::None;
+}
+
+XmlProblem mayRead(const QByteArray &document, QString *error, std::optional<QString> *decoded,
+                   const std::stop_token &stop = {})
+{
+    if (std::optional<QStringDecoder> decoder = otherDecoder(document)) {
+        QString text = decoder->decode(document);
+        if (decoder->hasError()) {
+            if (error)
+                *error = QStringLiteral("characters that are not %1").arg(QString::fromLatin1(decoder->name()));
+            return XmlProblem::NotWellFormed;
+        }
+        const XmlProblem problem = mayRead(text, error, stop);
+        *decoded = std::move(text);
+        return problem;
+    }
+    if (const Finding found = look(QByteArrayView(document), stop); found.problem != XmlProblem::None)
+        return refused(QByteArrayView(document), found, error);
+    return XmlProblem::None;
+}
+
 // ---------------------------------------------------------------- the tree
 
-std::optional<XmlElement> parse(QXmlStreamReader &reader, XmlProblem opened, QString *error, XmlProblem *problem)
+// What one string's allocation holds besides its characters (Qt's header
+// and the allocator's own), for the tree's bound.
+constexpr qint64 kStringAllocation = 32;
+
+qint64 heldBy(const QString &text)
 {
+    return text.isEmpty() ? 0 : kStringAllocation + 2 * qint64(text.capacity());
+}
+
+// Element names and attribute keys repeat: each of the first few dozen
+// distinct ones is held once, and the tree's copies share its characters.
+class Names
+{
+public:
+    // The name as a string; `held` grows by what a new one holds.
+    QString operator()(QStringView name, qint64 &held)
+    {
+        for (const QString &known : std::as_const(m_known)) {
+            if (known == name)
+                return known;
+        }
+        QString made = name.toString();
+        held += heldBy(made);
+        if (m_known.size() < kKept)
+            m_known.append(made);
+        return made;
+    }
+
+private:
+    static constexpr qsizetype kKept = 32;
+    QList<QString> m_known;
+};
+
+std::optional<XmlElement> parse(XmlReading &reading, XmlProblem opened, qsizetype size, const std::stop_token &stop,
+                                QString *error, XmlProblem *problem)
+{
+    QXmlStreamReader &reader = reading.reader();
     QList<XmlElement> stack;
     std::optional<XmlElement> root;
     auto fail = [&](XmlProblem kind, const QString &why) {
@@ -227,39 +437,63 @@ std::optional<XmlElement> parse(QXmlStreamReader &reader, XmlProblem opened, QSt
         *problem = opened;
     if (opened != XmlProblem::None)
         return std::nullopt;
+    Names names;
+    // What the tree holds, by Qt's sizes: an element where its parent's
+    // list keeps it (the list's spare room counted), an attribute, each
+    // string of its own.
+    const qint64 allowed = kXmlTreeAllowance + qint64(kXmlTreePerCharacter) * size;
+    qint64 held = sizeof(XmlElement);
     while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+        switch (reading.readNext(stop)) {
         case QXmlStreamReader::DTD:
             return fail(XmlProblem::DocumentType, describe(XmlProblem::DocumentType, reader.lineNumber()));
         case QXmlStreamReader::StartElement: {
             if (stack.size() >= kMaxXmlDepth)
                 return fail(XmlProblem::TooDeep, describe(XmlProblem::TooDeep, reader.lineNumber()));
             XmlElement e;
-            e.name = reader.name().toString();
-            for (const QXmlStreamAttribute &a : reader.attributes())
-                e.attributes.append({a.qualifiedName().toString(), a.value().toString()});
+            e.name = names(reader.name(), held);
+            const QXmlStreamAttributes attributes = reader.attributes();
+            e.attributes.reserve(attributes.size());
+            for (const QXmlStreamAttribute &a : attributes) {
+                e.attributes.append({names(a.qualifiedName(), held), a.value().toString()});
+                held += heldBy(e.attributes.last().second);
+            }
+            held += qint64(e.attributes.capacity()) * qint64(sizeof(decltype(e.attributes)::value_type));
             stack.append(std::move(e));
             break;
         }
         case QXmlStreamReader::EndElement: {
             XmlElement done = stack.takeLast();
-            if (stack.isEmpty())
+            if (stack.isEmpty()) {
                 root = std::move(done);
-            else
-                stack.last().children.append(std::move(done));
+                break;
+            }
+            QList<XmlElement> &siblings = stack.last().children;
+            const qsizetype room = siblings.capacity();
+            siblings.append(std::move(done));
+            held += qint64(siblings.capacity() - room) * qint64(sizeof(XmlElement));
             break;
         }
         case QXmlStreamReader::Characters:
-            if (!stack.isEmpty() && (!reader.isWhitespace() || reader.isCDATA()))
-                stack.last().text += reader.text();
+            if (!stack.isEmpty() && (!reader.isWhitespace() || reader.isCDATA())) {
+                QString &text = stack.last().text;
+                held -= heldBy(text);
+                text += reader.text();
+                held += heldBy(text);
+            }
             break;
         default:
             break;
         }
+        if (held > allowed)
+            return fail(XmlProblem::TooLarge, describe(XmlProblem::TooLarge, reader.lineNumber()));
     }
-    if (reader.hasError())
+    if (reader.hasError()) {
+        if (reader.error() == QXmlStreamReader::CustomError)
+            return fail(XmlProblem::Stopped, reader.errorString());
         return fail(XmlProblem::NotWellFormed,
                     QStringLiteral("line %1: %2").arg(reader.lineNumber()).arg(reader.errorString()));
+    }
     if (!root)
         return fail(XmlProblem::NoRoot, QStringLiteral("no root element"));
     return root;
@@ -308,40 +542,108 @@ void XmlElement::setAttribute(const QString &key, const QString &value)
 
 XmlProblem openXml(QXmlStreamReader &reader, const QByteArray &document, QString *error)
 {
-    if (std::optional<QStringDecoder> decoder = otherDecoder(document)) {
-        const QString text = decoder->decode(document);
-        if (decoder->hasError()) {
-            if (error)
-                *error = QStringLiteral("characters that are not %1").arg(QString::fromLatin1(decoder->name()));
-            return XmlProblem::NotWellFormed;
-        }
-        return openXml(reader, text, error);
+    std::optional<QString> text;
+    const XmlProblem problem = mayRead(document, error, &text);
+    if (problem == XmlProblem::None) {
+        if (text)
+            reader.addData(*text);
+        else
+            reader.addData(document);
     }
-    if (const Finding found = look(QByteArrayView(document)); found.problem != XmlProblem::None)
-        return refused(QByteArrayView(document), found, error);
-    reader.addData(document);
-    return XmlProblem::None;
+    return problem;
 }
 
 XmlProblem openXml(QXmlStreamReader &reader, const QString &document, QString *error)
 {
-    if (const Finding found = look(QStringView(document)); found.problem != XmlProblem::None)
-        return refused(QStringView(document), found, error);
+    const XmlProblem problem = mayRead(document, error);
     // Text given as text is read as it is, whatever its declaration names.
-    reader.addData(document);
+    if (problem == XmlProblem::None)
+        reader.addData(document);
+    return problem;
+}
+
+XmlProblem XmlReading::open(const QByteArray &document, QString *error, const std::stop_token &stop)
+{
+    std::optional<QString> text;
+    const XmlProblem problem = mayRead(document, error, &text, stop);
+    if (problem != XmlProblem::None)
+        return problem;
+    if (text)
+        return open(*text, error, stop);
+    m_bytes = document;
+    handOn();
     return XmlProblem::None;
 }
 
-std::optional<XmlElement> parseXml(const QByteArray &document, QString *error, XmlProblem *problem)
+XmlProblem XmlReading::open(const QString &document, QString *error, const std::stop_token &stop)
 {
-    QXmlStreamReader reader;
-    return parse(reader, openXml(reader, document, error), error, problem);
+    const XmlProblem problem = mayRead(document, error, stop);
+    if (problem != XmlProblem::None)
+        return problem;
+    m_text = document;
+    m_isText = true;
+    handOn();
+    return XmlProblem::None;
 }
 
-std::optional<XmlElement> parseXml(const QString &document, QString *error, XmlProblem *problem)
+bool XmlReading::handOn()
 {
-    QXmlStreamReader reader;
-    return parse(reader, openXml(reader, document, error), error, problem);
+    if (m_isText) {
+        if (m_handed >= m_text.size())
+            return false;
+        qsizetype end = std::min(m_text.size(), m_handed + kPiece);
+        // A pair of surrogates goes whole: the reader takes text as UTF-8.
+        if (end < m_text.size() && m_text.at(end).isLowSurrogate())
+            ++end;
+        // Text given as text is read as it is, whatever its declaration
+        // names.
+        m_reader.addData(QStringView(m_text).sliced(m_handed, end - m_handed).toString());
+        m_handed = end;
+        return true;
+    }
+    if (m_handed >= m_bytes.size())
+        return false;
+    qsizetype end = std::min(m_bytes.size(), m_handed + kPiece);
+    // The XML declaration goes whole with the first piece, as the reader
+    // takes its encoding for what it has been handed.
+    if (m_handed == 0) {
+        const qsizetype start = m_bytes.startsWith("\xef\xbb\xbf") ? 3 : 0;
+        if (QByteArrayView(m_bytes).sliced(start).startsWith("<?xml")) {
+            const qsizetype declared = m_bytes.indexOf("?>", start);
+            end = declared < 0 ? m_bytes.size() : std::max(end, declared + 2);
+        }
+    }
+    m_reader.addData(m_bytes.sliced(m_handed, end - m_handed));
+    m_handed = end;
+    return true;
+}
+
+QXmlStreamReader::TokenType XmlReading::readNext(const std::stop_token &stop)
+{
+    for (;;) {
+        if (stop.stop_requested()) {
+            m_reader.raiseError(describe(XmlProblem::Stopped, 0));
+            return QXmlStreamReader::Invalid;
+        }
+        const QXmlStreamReader::TokenType token = m_reader.readNext();
+        if (token != QXmlStreamReader::Invalid || m_reader.error() != QXmlStreamReader::PrematureEndOfDocumentError
+            || !handOn())
+            return token;
+    }
+}
+
+std::optional<XmlElement> parseXml(const QByteArray &document, QString *error, XmlProblem *problem,
+                                   const std::stop_token &stop)
+{
+    XmlReading reading;
+    return parse(reading, reading.open(document, error, stop), document.size(), stop, error, problem);
+}
+
+std::optional<XmlElement> parseXml(const QString &document, QString *error, XmlProblem *problem,
+                                   const std::stop_token &stop)
+{
+    XmlReading reading;
+    return parse(reading, reading.open(document, error, stop), document.size(), stop, error, problem);
 }
 
 QByteArray writeXml(const XmlElement &root)

@@ -4,17 +4,18 @@
 // document order; white-space text between elements is no child. Document
 // type declarations are refused, so no entity of an outside document is
 // ever expanded. Every reader of these documents opens them through
-// openXml, which keeps what one document costs in proportion to its size.
+// openXml or XmlReading, which keep what one document costs in proportion
+// to its size; a reply's reading ends once its owner asks.
 #pragma once
 
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QXmlStreamReader>
 
 #include <optional>
-
-class QXmlStreamReader;
+#include <stop_token>
 
 namespace WebVoting {
 
@@ -29,6 +30,21 @@ inline constexpr int kMaxXmlDepth = 64;
 // square of its size. A real element carries fewer than ten of either.
 inline constexpr int kMaxXmlAttributes = 64;
 inline constexpr int kMaxXmlNamespaces = 64;
+// QXmlStreamReader checks that no two attributes of a start tag are one:
+// each pair of the same local name compares its namespace names, which the
+// root may declare once, long and equal but for their last characters,
+// for every element to compare again. What those comparisons may cost, in
+// characters for each character of the document: a real element gives the
+// same local name under two prefixes seldom, and compares a few dozen
+// characters when it does.
+inline constexpr int kMaxXmlNameComparisons = 64;
+// What the tree of a document may hold, by Qt's sizes of its elements,
+// attributes and text: this much, and this many bytes more for each
+// character of the document. A real reply's tree takes 5 to 6 bytes a
+// character (10,000 votes: about 5 MB), a document of empty elements 24 and
+// more.
+inline constexpr qint64 kXmlTreeAllowance = 16 << 20;
+inline constexpr int kXmlTreePerCharacter = 4;
 
 struct XmlElement
 {
@@ -56,14 +72,18 @@ enum class XmlProblem {
     TooDeep,           // elements nested deeper than kMaxXmlDepth
     TooManyAttributes, // an element with more than kMaxXmlAttributes
     TooManyNamespaces, // more than kMaxXmlNamespaces declarations in force
+    SharedLocalNames,  // attributes of one local name: their namespace names past kMaxXmlNameComparisons
+    TooLarge,          // a tree past kXmlTreeAllowance and kXmlTreePerCharacter
+    Stopped,           // the reading's owner asked it to end
     NoRoot,
 };
 
 // Hands the document to `reader` once a look over its characters, as the
 // reader will decode them, has found that reading it costs time in
-// proportion to its size: no element past the bounds above, no document
-// type declaration (whose declarations the reader would take in before
-// anything else). Otherwise hands it nothing and gives the kind, with the
+// proportion to its size: no element past the bounds above, attributes of
+// one local name within kMaxXmlNameComparisons, no document type
+// declaration (whose declarations the reader would take in before anything
+// else). Otherwise hands it nothing and gives the kind, with the
 // reason in `error` ("an element with more than 64 attributes on line 3").
 // A document the reader would decode from another encoding than UTF-8 or
 // Latin-1 is handed over as the text looked at, so a declaration cannot
@@ -71,12 +91,45 @@ enum class XmlProblem {
 XmlProblem openXml(QXmlStreamReader &reader, const QByteArray &document, QString *error = nullptr);
 XmlProblem openXml(QXmlStreamReader &reader, const QString &document, QString *error = nullptr);
 
+// A document of the service opened for reading as openXml opens it, but
+// handed to the reader a piece at a time as it needs them: the reader never
+// holds the whole document decoded at once, and a stop asked for ends the
+// reading within one piece, even in the middle of one long text (a reply's
+// Base64). Every reader of the service's replies reads with it, so a
+// program that ends never waits for what a service sent to be read.
+class XmlReading
+{
+public:
+    // A stop asked for ends the look too (XmlProblem::Stopped).
+    XmlProblem open(const QByteArray &document, QString *error = nullptr, const std::stop_token &stop = {});
+    XmlProblem open(const QString &document, QString *error = nullptr, const std::stop_token &stop = {});
+    QXmlStreamReader &reader() { return m_reader; }
+    // The reader's next token; once `stop` is asked for, the reader ends
+    // instead, with an error in XmlProblem::Stopped's words ("the reading
+    // was stopped", QXmlStreamReader::CustomError).
+    QXmlStreamReader::TokenType readNext(const std::stop_token &stop = {});
+
+private:
+    // Hands the reader the next piece; false once all was handed.
+    bool handOn();
+
+    static constexpr qsizetype kPiece = 64 << 10;
+    QXmlStreamReader m_reader;
+    // The document as the reader reads it: bytes, or text.
+    QByteArray m_bytes;
+    QString m_text;
+    bool m_isText = false;
+    qsizetype m_handed = 0;
+};
+
 // The root element of the document, or nothing with the reason in `error`
 // (not well-formed, a document type declaration, deeper than 64 levels, an
-// element past the bounds above) and its kind in `problem`.
+// element past the bounds above, a tree past its bound, a stop asked for)
+// and its kind in `problem`.
 std::optional<XmlElement> parseXml(const QByteArray &document, QString *error = nullptr,
-                                   XmlProblem *problem = nullptr);
-std::optional<XmlElement> parseXml(const QString &document, QString *error = nullptr, XmlProblem *problem = nullptr);
+                                   XmlProblem *problem = nullptr, const std::stop_token &stop = {});
+std::optional<XmlElement> parseXml(const QString &document, QString *error = nullptr, XmlProblem *problem = nullptr,
+                                   const std::stop_token &stop = {});
 
 // The document as UTF-8 with an XML declaration, indented.
 QByteArray writeXml(const XmlElement &root);

@@ -1,6 +1,7 @@
 // The web-service client against the stand-in: the envelope and its
 // parameters, the reply's two wrappings, every fault mode ending as its own
 // outcome within the time-out, and the rules for credentials.
+#include "webvoting/votereply.h"
 #include "webvoting/webclient.h"
 #include "webvoting/webconfig.h"
 
@@ -16,7 +17,11 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 
 using WebVoting::CallResult;
 using WebVoting::Client;
@@ -178,7 +183,7 @@ TEST_F(WebClientTest, ADigestReadsTheReplyOffTheCallersThreadAndCanRefuseIt)
         client.call(
             QStringLiteral("GetUnivMAC"), {{QStringLiteral("pVarZipCode"), QStringLiteral("54321")}}, nullptr,
             [&](const CallResult &r) { result = r; }, WebVoting::ReplyShape::RootOnly,
-            [&digestThread, accept](CallResult &r, QString *why) {
+            [&digestThread, accept](CallResult &r, const std::stop_token &, QString *why) {
                 digestThread = QThread::currentThreadId();
                 r.digest = r.bytes.size();
                 *why = QStringLiteral("not what was asked for");
@@ -332,6 +337,62 @@ TEST_F(WebClientTest, ADroppedContextGetsNoAnswer)
     context.reset();
     EXPECT_TRUE(waitFor([&] { return client.callsInFlight() == 0; }));
     EXPECT_EQ(answers, 0);
+}
+
+// The client's end (the program's, or the registration window's) asks the
+// reply being read on its worker to stop, and does not wait for the reading
+// to end. The digest holds the reading until the stop is asked for (or for
+// five minutes), then reads on as the fetch's digest does.
+TEST_F(WebClientTest, TheClientsEndDoesNotWaitForAReplyBeingRead)
+{
+    struct Reading
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool begun = false;
+        bool stopAsked = false;
+        std::optional<bool> read;
+        QString why;
+    };
+    auto reading = std::make_shared<Reading>();
+    QByteArray votes = "<Votes>";
+    for (int i = 0; i < 1000; ++i)
+        votes += "<V StudentID=\"s" + QByteArray::number(i) + "\" Vote=\"A\" IdX=\"1\" Attempts=\"1\"/>";
+    votes += "</Votes>";
+    const auto digest = [reading, votes](CallResult &, const std::stop_token &stop, QString *why) {
+        const std::stop_callback asked(stop, [reading] {
+            const std::lock_guard lock(reading->mutex);
+            reading->stopAsked = true;
+            reading->changed.notify_all();
+        });
+        std::unique_lock lock(reading->mutex);
+        reading->begun = true;
+        reading->changed.notify_all();
+        reading->changed.wait_for(lock, std::chrono::minutes(5), [&] { return reading->stopAsked; });
+        lock.unlock();
+        WebVoting::VoteReply reply;
+        const bool read = WebVoting::readVoteReply(votes, 1, &reply, why, stop);
+        lock.lock();
+        reading->read = read;
+        reading->why = *why;
+        return read;
+    };
+
+    auto ending = std::make_unique<Client>();
+    ending->setConfigPath([this] { return client.configPath(); });
+    ending->call(
+        QStringLiteral("GetUnivMAC"), {{QStringLiteral("pVarZipCode"), QStringLiteral("54321")}}, nullptr,
+        [](const CallResult &) { ADD_FAILURE() << "an ended client answered"; }, WebVoting::ReplyShape::RootOnly,
+        digest);
+    ASSERT_TRUE(waitFor([&] {
+        const std::lock_guard lock(reading->mutex);
+        return reading->begun;
+    }));
+    ending.reset();
+    const std::lock_guard lock(reading->mutex);
+    EXPECT_TRUE(reading->stopAsked);
+    EXPECT_EQ(reading->read, std::optional<bool>(false));
+    EXPECT_EQ(reading->why, QStringLiteral("the reading was stopped"));
 }
 
 // https by the address's scheme, with the certificate checked: trusted

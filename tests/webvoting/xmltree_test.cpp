@@ -1,14 +1,20 @@
 // The reader of the service's documents: what one document may cost it is
 // bounded before it is read (the attributes of one element, the namespace
-// declarations in force, the nesting, a document type declaration), on the
+// declarations in force, the namespace names that attributes of one local
+// name make it compare, the nesting, a document type declaration), on the
 // characters the reader will see, and every reader of the service's
-// documents refuses past the same bounds in its own words.
+// documents refuses past the same bounds in its own words; a tree is held to
+// a multiple of its document's size, and a reply's reading ends once its
+// owner asks.
 #include "webvoting/votereply.h"
 #include "webvoting/webclient.h"
 #include "webvoting/xmltree.h"
 
 #include <QStringEncoder>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <stop_token>
 
 using WebVoting::XmlProblem;
 
@@ -35,6 +41,32 @@ QByteArray namespaces(const char *prefix, int count)
 QByteArray nested(int depth)
 {
     return QByteArray("<e>").repeated(depth) + QByteArray("</e>").repeated(depth);
+}
+
+// The root declaring `count` namespaces `uri` characters long, equal but for
+// their last characters, and on line 2 `leaves` elements that each carry
+// the local name "a" under every prefix: each pair of a leaf's attributes
+// makes Qt's reader compare two whole namespace names.
+QByteArray sharedLocalNames(int count, qsizetype uri, int leaves)
+{
+    QByteArray root = "<r";
+    QByteArray leaf = "<l";
+    for (int i = 0; i < count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        root += " xmlns:p" + n + "=\"urn:" + QByteArray(uri - 4 - n.size(), 'x') + n + '"';
+        leaf += " p" + n + ":a=\"\"";
+    }
+    return root + ">\n" + (leaf + "/>").repeated(leaves) + "</r>";
+}
+
+// A vote fetch's reply document of `count` votes, one a line.
+QByteArray votes(int count)
+{
+    QByteArray out = "<Votes>";
+    for (int i = 0; i < count; ++i)
+        out += "\n<StudentVote StudentID=\"student" + QByteArray::number(i) + "@example.edu\" Vote=\"B\" IdX=\"1\" "
+            "Attempts=\"1\"/>";
+    return out + "</Votes>";
 }
 
 } // namespace
@@ -89,6 +121,28 @@ TEST(XmlTree, WhatOneDocumentCostsIsBoundedBeforeItIsRead)
         {"UTF-16 with 65 attributes", utf16, XmlProblem::TooManyAttributes,
          QStringLiteral("an element with more than 64 attributes on line 1")},
         {"2,000 children with references, comments and CDATA", manyChildren, XmlProblem::None, {}, 0, 2000},
+        {"64 namespaces of 1,000 characters, their local name shared by 64 attributes on 20 elements",
+         sharedLocalNames(64, 1000, 20), XmlProblem::SharedLocalNames,
+         QStringLiteral("attributes of one name under different namespaces, more than reading them may cost, at the "
+                        "element on line 2")},
+        {"one such element", sharedLocalNames(64, 1000, 1), XmlProblem::None, {}, 0, 1},
+        {"2,000 such elements under namespaces of 6 characters", sharedLocalNames(64, 6, 2000), XmlProblem::None, {},
+         0, 2000},
+        {"a reply as a SOAP service writes it: a byte-order mark, CRLF, eight namespace declarations, xsi:type "
+         "beside type",
+         "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Votes xmlns=\"urn:votes\" "
+         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+         "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" xmlns:soapenc=\"http://schemas.xmlsoap.org/soap/"
+         "encoding/\" xmlns:wsa=\"http://www.w3.org/2005/08/addressing\" xmlns:v=\"urn:votes\" "
+         "xmlns:t=\"urn:votes:types\" xsi:type=\"t:Votes\" type=\"list\" v:type=\"all\" xml:lang=\"en\">\r\n"
+             + QByteArray("<v:StudentVote xsi:type=\"t:Vote\" type=\"web\" StudentID=\"s1\" Vote=\"A\" "
+                          "IdX=\"1\" Attempts=\"1\"/>\r\n")
+                   .repeated(2000)
+             + "</Votes>\r\n",
+         XmlProblem::None, {}, 4, 2000},
+        {"10,000 votes", votes(10000), XmlProblem::None, {}, 0, 10000},
+        {"300,000 empty elements", "<r>" + QByteArray("<e/>").repeated(300000) + "</r>", XmlProblem::TooLarge,
+         QStringLiteral("more elements and attributes than a document of its size may hold, at line 1")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,4 +227,65 @@ TEST(XmlTree, EveryReaderOfTheServicesDocumentsKeepsTheBounds)
     EXPECT_EQ(reply.votes.size(), 1);
     EXPECT_FALSE(WebVoting::readVoteReply(votes(61), 1, &reply, &why));
     EXPECT_EQ(why, tooMany);
+}
+
+// A reply's reading ends at its next token once its owner (the client,
+// ending) asks: every reader of the service's replies, and the stop itself
+// asked in the middle of a reading.
+TEST(XmlTree, EveryReaderOfTheServicesRepliesEndsOnceAskedToStop)
+{
+    using WebVoting::CallResult;
+    using WebVoting::Client;
+    using WebVoting::ReplyShape;
+    const QString stopped = QStringLiteral("the reading was stopped");
+    const QByteArray document = votes(100);
+    const QByteArray body = "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+                            "<FetchVotesMACResponse><FetchVotesMACResult>"
+        + document.toBase64() + "</FetchVotesMACResult></FetchVotesMACResponse></soap:Body></soap:Envelope>";
+    const auto unwrapped = [&](ReplyShape shape, const std::stop_token &stop) {
+        const CallResult r = Client::unwrap(QStringLiteral("FetchVotesMAC"), body, shape, stop);
+        return r.ok() ? QString() : r.reason;
+    };
+    const auto tree = [](const auto &text, const std::stop_token &stop) {
+        QString error;
+        XmlProblem problem = XmlProblem::None;
+        const std::optional<WebVoting::XmlElement> root = WebVoting::parseXml(text, &error, &problem, stop);
+        EXPECT_EQ(problem, root ? XmlProblem::None : XmlProblem::Stopped);
+        return root ? QString() : error;
+    };
+    const struct
+    {
+        const char *what;
+        std::function<QString(const std::stop_token &)> read; // the reason it failed, empty when read
+    } readers[] = {
+        {"the tree of bytes", [&](const std::stop_token &stop) { return tree(document, stop); }},
+        {"the tree of text", [&](const std::stop_token &stop) { return tree(QString::fromUtf8(document), stop); }},
+        {"the votes",
+         [&](const std::stop_token &stop) {
+             WebVoting::VoteReply reply;
+             QString why;
+             return WebVoting::readVoteReply(document, 1, &reply, &why, stop) ? QString() : why;
+         }},
+        {"the envelope and its document as a tree",
+         [&](const std::stop_token &stop) { return unwrapped(ReplyShape::Tree, stop); }},
+        {"the envelope and its document's root",
+         [&](const std::stop_token &stop) { return unwrapped(ReplyShape::RootOnly, stop); }},
+    };
+    std::stop_source asked;
+    asked.request_stop();
+    for (const auto &r : readers) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(r.read(std::stop_source().get_token()), QString());
+        EXPECT_EQ(r.read(asked.get_token()), stopped);
+    }
+
+    WebVoting::XmlReading reading;
+    ASSERT_EQ(reading.open(document), XmlProblem::None);
+    std::stop_source owner;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NE(reading.readNext(owner.get_token()), QXmlStreamReader::Invalid);
+    owner.request_stop();
+    EXPECT_EQ(reading.readNext(owner.get_token()), QXmlStreamReader::Invalid);
+    EXPECT_TRUE(reading.reader().atEnd());
+    EXPECT_EQ(reading.reader().errorString(), stopped);
 }
