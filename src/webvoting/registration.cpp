@@ -25,6 +25,11 @@ std::optional<XmlElement> readDocument(const QString &document)
     return WebVoting::parseXml(document.trimmed());
 }
 
+std::optional<XmlElement> readDocument(const Answer &answer)
+{
+    return answer.root ? answer.root : readDocument(answer.document);
+}
+
 void readStatus(const XmlElement &root, ReplyStatus &status)
 {
     status.failed = root.hasAttribute(QStringLiteral("Status"));
@@ -98,10 +103,11 @@ QChar emailGlyph(const QString &email, const QString &confirmEmail)
     return QChar(a.compare(b, Qt::CaseInsensitive) == 0 ? kGlyphMatch : kGlyphMismatch);
 }
 
-UniversityReply readUniversities(const QString &document)
+namespace {
+
+UniversityReply readUniversities(const std::optional<XmlElement> &root)
 {
     UniversityReply reply;
-    const std::optional<XmlElement> root = readDocument(document);
     if (!root) {
         reply.malformed = true;
         return reply;
@@ -114,10 +120,23 @@ UniversityReply readUniversities(const QString &document)
     return reply;
 }
 
-CourseDetails readCourseDetails(const QString &document)
+} // namespace
+
+UniversityReply readUniversities(const QString &document)
+{
+    return readUniversities(readDocument(document));
+}
+
+UniversityReply readUniversities(const Answer &answer)
+{
+    return readUniversities(readDocument(answer));
+}
+
+namespace {
+
+CourseDetails readCourseDetails(const std::optional<XmlElement> &root)
 {
     CourseDetails details;
-    const std::optional<XmlElement> root = readDocument(document);
     if (!root) {
         details.malformed = true;
         return details;
@@ -134,6 +153,18 @@ CourseDetails readCourseDetails(const QString &document)
         details.courses.append({course.attribute(QStringLiteral("CourseName")), course.attribute(QStringLiteral("Zip")),
                                 modGeneralFunctions::HtmlDecode(course.attribute(QStringLiteral("UnivName"))).trimmed()});
     return details;
+}
+
+} // namespace
+
+CourseDetails readCourseDetails(const QString &document)
+{
+    return readCourseDetails(readDocument(document));
+}
+
+CourseDetails readCourseDetails(const Answer &answer)
+{
+    return readCourseDetails(readDocument(answer));
 }
 
 std::optional<Course> courseNamed(const QList<Course> &courses, const QString &courseName)
@@ -157,10 +188,11 @@ int universityRow(const QStringList &rows, const QString &university)
     return found;
 }
 
-RegistrationVerdict readRegistration(const QString &document)
+namespace {
+
+RegistrationVerdict readRegistration(const std::optional<XmlElement> &root)
 {
     RegistrationVerdict verdict;
-    const std::optional<XmlElement> root = readDocument(document);
     if (!root) {
         verdict.malformed = true;
         return verdict;
@@ -168,6 +200,18 @@ RegistrationVerdict readRegistration(const QString &document)
     readStatus(*root, verdict);
     verdict.refused = root->attribute(QStringLiteral("Status")).toUpper().trimmed() == QLatin1String("FAIL");
     return verdict;
+}
+
+} // namespace
+
+RegistrationVerdict readRegistration(const QString &document)
+{
+    return readRegistration(readDocument(document));
+}
+
+RegistrationVerdict readRegistration(const Answer &answer)
+{
+    return readRegistration(readDocument(answer));
 }
 
 } // namespace Registration

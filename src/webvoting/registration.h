@@ -6,6 +6,8 @@
 // what these give back.
 #pragma once
 
+#include "webvoting/registrationcalls.h"
+
 #include <QChar>
 #include <QList>
 #include <QString>
@@ -78,6 +80,8 @@ struct UniversityReply : ReplyStatus
     QStringList names;
 };
 UniversityReply readUniversities(const QString &document);
+// The same from an answer, by the tree the client read when it has one.
+UniversityReply readUniversities(const Answer &answer);
 
 struct Course
 {
@@ -95,6 +99,8 @@ struct CourseDetails : ReplyStatus
     QList<Course> courses;
 };
 CourseDetails readCourseDetails(const QString &document);
+// The same from an answer, by the tree the client read when it has one.
+CourseDetails readCourseDetails(const Answer &answer);
 
 // The first course whose name equals the course name (both trimmed, letter
 // case ignored), or nothing.
@@ -110,5 +116,7 @@ struct RegistrationVerdict : ReplyStatus
     bool refused = false;
 };
 RegistrationVerdict readRegistration(const QString &document);
+// The same from an answer, by the tree the client read when it has one.
+RegistrationVerdict readRegistration(const Answer &answer);
 
 } // namespace Registration

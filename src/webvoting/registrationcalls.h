@@ -5,10 +5,13 @@
 // give it canned answers.
 #pragma once
 
+#include "webvoting/xmltree.h"
+
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace Registration {
 
@@ -33,6 +36,10 @@ struct Answer
     // Malformed, HttpStatus, Untrusted, Misconfigured: what happened, in
     // words ("HTTP 500 Internal Server Error"), or empty.
     QString reason;
+    // Document: the reply document as the client read it on its worker, so
+    // that the window need not read it again; nothing when it was not read
+    // there (canned answers).
+    std::optional<WebVoting::XmlElement> root;
 };
 
 class Calls

@@ -49,7 +49,7 @@ Answer answerOf(const WebVoting::CallResult &result)
     case Outcome::Ok:
         // The window reads "Status" itself: the registration tells a refusal
         // ("FAIL") from other values.
-        return {Answer::Document, result.document};
+        return {Answer::Document, result.document, QString(), result.root};
     }
     return {Answer::NoReply, QString()};
 }

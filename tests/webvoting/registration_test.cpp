@@ -3,6 +3,7 @@
 // readers of the service's replies, malformed ones included.
 #include "webvoting/registration.h"
 #include "webvoting/xmlescape.h"
+#include "webvoting/xmltree.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,21 @@ TEST(RegistrationReplies, UniversitiesAreReadInOrderAndDecoded)
         SCOPED_TRACE(bad);
         EXPECT_TRUE(readUniversities(s(bad)).malformed);
     }
+}
+
+// The window reads an answer from the tree the client read off its thread,
+// not its text again; a canned answer without one is read from its text.
+TEST(RegistrationReplies, AnAnswerIsReadFromTheTreeTheClientReadWhenItHasOne)
+{
+    Answer read{Answer::Document, QString(), QString(),
+                WebVoting::parseXml(QByteArrayLiteral("<Univs><U UnivName=\"North\"/></Univs>"))};
+    ASSERT_TRUE(read.root);
+    EXPECT_EQ(readUniversities(read).names, QStringList{s("North")});
+    read.root->attributes = {{s("Status"), s("FAIL")}};
+    EXPECT_TRUE(readRegistration(read).refused);
+    const Answer canned{Answer::Document, s("<Univs><U UnivName=\"South\"/></Univs>")};
+    EXPECT_EQ(readUniversities(canned).names, QStringList{s("South")});
+    EXPECT_TRUE(readCourseDetails(Answer{Answer::Document, s("not xml")}).malformed);
 }
 
 TEST(RegistrationReplies, CourseDetailsGiveTheInstructorAndCourses)

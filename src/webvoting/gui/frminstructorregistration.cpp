@@ -303,7 +303,7 @@ void frmInstructorRegistration::courseDetailsAnswered(const Answer &answer)
         message(errorFetching(), QString());
         break;
     case Answer::Document: {
-        const Registration::CourseDetails details = Registration::readCourseDetails(answer.document);
+        const Registration::CourseDetails details = Registration::readCourseDetails(answer);
         if (details.malformed) {
             message(errorFetching(), unreadableReply());
         } else if (details.failed) {
@@ -356,7 +356,7 @@ void frmInstructorRegistration::fillUniversitiesFor(const QString &zipCode, cons
             LogFileUtils::LogAction(QStringLiteral("Registration: no university list for the course's zip code"));
             return;
         }
-        const Registration::UniversityReply reply = Registration::readUniversities(answer.document);
+        const Registration::UniversityReply reply = Registration::readUniversities(answer);
         if (reply.malformed) {
             LogFileUtils::LogAction(QStringLiteral("Registration: the university list could not be read"));
             return;
@@ -401,7 +401,7 @@ void frmInstructorRegistration::universitiesAnswered(const Answer &answer)
                                "is correct but does not exist in the database."));
         return;
     }
-    const Registration::UniversityReply reply = Registration::readUniversities(answer.document);
+    const Registration::UniversityReply reply = Registration::readUniversities(answer);
     if (reply.malformed) {
         message(errorFetching(), unreadableReply());
         return;
@@ -490,7 +490,7 @@ void frmInstructorRegistration::registrationAnswered(const Answer &answer)
     case Answer::Document:
         break;
     }
-    const Registration::RegistrationVerdict verdict = Registration::readRegistration(answer.document);
+    const Registration::RegistrationVerdict verdict = Registration::readRegistration(answer);
     if (verdict.malformed) {
         message(errorFetching(), unreadableReply());
         return;
