@@ -1485,65 +1485,57 @@ TEST_F(BrowserVotingTest, AVoteThePollHoldsIsNotTakenAgainInANewWebSession)
     EXPECT_EQ(poll->participant(QStringLiteral("ann"))->NTries, 2);
 }
 
-// A slow service that answers every call at the program's end: the
-// question's end and last fetch take the time they need, the calls after
-// them keeping a short time of their own, so the votes cast in the
-// question's last seconds reach the file.
-TEST_F(BrowserVotingTest, AtTheProgramsEndASlowServiceStillTakesAQuestionsEndAndLastVotes)
-{
-    openWebSession();
-    const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
-    // Cast in the question's last seconds: no tick fetched it.
-    browserVote(QStringLiteral("ann"), QStringLiteral("B"));
-    standIn.setMode(QStringLiteral("delay"), QString(), 0, 2000);
-    voting.setFinishingReserve(200);
-    ASSERT_TRUE(session->save());
-    voting.endSession(QStringLiteral("Bio"));
-    // An even share of it (a quarter) is less than each call takes.
-    const QStringList notTaken = voting.finishSteps(7500);
-
-    const QStringList all = handledInOrder();
-    EXPECT_EQ(all.indexOf(QStringLiteral("EndPollingMAC 1")) + 1, all.lastIndexOf(QStringLiteral("FetchVotesMAC")))
-        << all.join(u' ').toStdString();
-    EXPECT_NE(session->poll(0)->participant(QStringLiteral("ann")), nullptr);
-    const Lecture stored(session->lectureID());
-    ASSERT_EQ(stored.pollCount(), 1);
-    EXPECT_NE(stored.poll(0)->participant(QStringLiteral("ann")), nullptr);
-    for (const QString &lost : notTaken)
-        EXPECT_FALSE(lost.contains(QStringLiteral("question 1"))) << lost.toStdString();
-}
-
-// A quit while a question runs: the bound is counted from before the
-// question's last save, and a slow service still gives the votes cast since
-// the last fetch, as the question's end and last fetch take the time they
-// need first. The totals and the web session's end, which only report, go
+// A slow service at the program's end: the question's end and last fetch,
+// which bring the votes cast in the question's last seconds, take the time
+// they need first, so those votes reach the file. So too when the quit
+// comes while the question runs and the bound is counted from before its
+// last save; the totals and the web session's end, which only report, go
 // with what is left and are told when they could not.
-TEST_F(BrowserVotingTest, AQuitWhileAQuestionRunsKeepsASlowServicesLastVotes)
+TEST_F(BrowserVotingTest, AtTheProgramsEndASlowServiceStillGivesAQuestionsLastVotes)
 {
-    openWebSession();
-    const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
-    // Cast in the question's last seconds: no tick fetched it.
-    browserVote(QStringLiteral("ann"), QStringLiteral("B"));
-    standIn.setMode(QStringLiteral("delay"), QString(), 0, 3000);
-    // Were the reports' reserves kept from the calls that bring the votes,
-    // these would get only an even share of the bound, less than a call takes.
-    voting.setFinishingReserve(20000);
-    voting.beginFinishing(11500);
-    ASSERT_TRUE(session->save());
-    voting.endSession(QStringLiteral("Bio"));
-    const QStringList notTaken = voting.finishSteps(60000);
+    const struct
+    {
+        const char *what;
+        int delay;             // each call of the service, in ms
+        int reserve;           // what a call keeps for each one after it
+        int bound;             // the program's end's bound, in ms
+        bool fromBeforeTheSave; // the quit stops the question
+        bool totalsTaken;
+    } rows[] = {
+        // An even share of the bound (a quarter) is less than a call takes.
+        {"a quit after the question's stop", 2000, 200, 7500, false, true},
+        // Were the reports' reserves kept from the calls that bring the
+        // votes, these would get only an even share of the bound, less than
+        // a call takes.
+        {"a quit while the question runs", 3000, 20000, 11500, true, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        openAfresh();
+        const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+        // Cast in the question's last seconds: no tick fetched it.
+        browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+        standIn.setMode(QStringLiteral("delay"), QString(), 0, row.delay);
+        voting.setFinishingReserve(row.reserve);
+        if (row.fromBeforeTheSave)
+            voting.beginFinishing(row.bound);
+        ASSERT_TRUE(session->save());
+        voting.endSession(QStringLiteral("Bio"));
+        const QStringList notTaken = voting.finishSteps(row.bound);
 
-    const QStringList all = handledInOrder();
-    EXPECT_EQ(all.indexOf(QStringLiteral("EndPollingMAC 1")) + 1, all.lastIndexOf(QStringLiteral("FetchVotesMAC")))
-        << all.join(u' ').toStdString();
-    EXPECT_NE(session->poll(0)->participant(QStringLiteral("ann")), nullptr);
-    const Lecture stored(session->lectureID());
-    ASSERT_EQ(stored.pollCount(), 1);
-    EXPECT_NE(stored.poll(0)->participant(QStringLiteral("ann")), nullptr);
-    for (const QString &lost : notTaken)
-        EXPECT_TRUE(lost.startsWith(QStringLiteral("the answer totals of question 1 ("))
-                    || lost.startsWith(QStringLiteral("the end of the web session (")))
-            << lost.toStdString();
+        const QStringList all = handledInOrder();
+        EXPECT_EQ(all.indexOf(QStringLiteral("EndPollingMAC 1")) + 1, all.lastIndexOf(QStringLiteral("FetchVotesMAC")))
+            << all.join(u' ').toStdString();
+        EXPECT_NE(session->poll(0)->participant(QStringLiteral("ann")), nullptr);
+        const Lecture stored(session->lectureID());
+        ASSERT_EQ(stored.pollCount(), 1);
+        EXPECT_NE(stored.poll(0)->participant(QStringLiteral("ann")), nullptr);
+        for (const QString &lost : notTaken) {
+            EXPECT_TRUE((!row.totalsTaken && lost.startsWith(QStringLiteral("the answer totals of question 1 (")))
+                        || lost.startsWith(QStringLiteral("the end of the web session (")))
+                << lost.toStdString();
+        }
+    }
 }
 
 // The program's end counts its bound from the quit's start, before its last
