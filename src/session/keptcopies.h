@@ -9,9 +9,9 @@
 // itself: the session's next save that reaches the course folder holds it
 // all, and the next Start or Resume copies back a kept copy that holds all
 // the course's file holds and more, also when the course folder has been
-// moved or renamed since (the copy is then found by what tells the folder
-// from any other, which its note records, or, where the note cannot tell,
-// by its session). A kept copy that holds something the course's file
+// renamed or moved on its own disk since (the copy is then found by what
+// tells the folder from any other, which its note records, or, where the
+// note cannot tell, by its session). A kept copy that holds something the course's file
 // lacks but lacks some of what it holds is never copied over it, nor is
 // either file ever replaced by a copy holding less: both stay, and the
 // instructor is told; the pictures beside it of polls the course's file

@@ -664,7 +664,9 @@ TEST_F(KeptCopiesTest, ACopyKeptAfterTheCourseFolderWasRenamedComesBackAtItsNewN
             ASSERT_EQ(m_presenter->messages().size(), 1);
             // The promise holds at the folder's new place.
             EXPECT_TRUE(m_presenter->messages().first().contains(
-                QStringLiteral("at the next Start or Resume, also after the course folder is moved or renamed")))
+                QStringLiteral("at the next Start or Resume, also after the course folder is renamed or moved on its "
+                               "own disk (moved to another disk, it takes them in when you choose Take Them In at a "
+                               "Start or Resume)")))
                 << m_presenter->messages().first().toStdString();
         }
         s.setChart(2, QByteArray("chart 3"));
