@@ -135,6 +135,41 @@ protected:
         m_presenter->clear();
         return s.lectureID();
     }
+
+    // Roll call closes, having bound `remote` to `student`, while the
+    // course's SessionData folder refuses writes (for root too: a file
+    // stands in its place): the bindings are kept outside the course
+    // folder. Then the folder can be written again.
+    void keepBindingWhileTheFolderRefuses(const QString &remote, const QString &student)
+    {
+        {
+            QFile blocker(SessionFolder::path());
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        RemoteTranslation::updateRemote(remote, student);
+        m_presenter->expectMessage();
+        ASSERT_FALSE(RemoteTranslation::saveRemotes());
+        ASSERT_TRUE(QFile::remove(SessionFolder::path()));
+        m_presenter->clear();
+    }
+    // The course folder `from` moved to another disk, at `to`: copied whole,
+    // then the original removed, so it comes back with a new identity.
+    static void moveToAnotherDisk(const QString &from, const QString &to)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(to).absolutePath()));
+        std::error_code error;
+        std::filesystem::copy(from.toStdString(), to.toStdString(), std::filesystem::copy_options::recursive, error);
+        ASSERT_FALSE(error) << error.message();
+        ASSERT_TRUE(QDir(from).removeRecursively());
+    }
+    // The program ended and started again on the course folder opened.
+    static void newRun()
+    {
+        delete frmCommand::existing();
+        Voting::SetCurrentSession(nullptr);
+        AppState::state().SessionStarted = false;
+        RemoteTranslation::resetForTests();
+    }
 };
 
 TEST_F(FrmWelcomeTest, OpensCentredWithItsTiles)
@@ -609,36 +644,18 @@ TEST_F(FrmWelcomeTest, ACourseFolderMovedToAnotherDiskTakesInItsVotesAndBindings
 {
     const QString course = QDir(dirPath()).filePath(QStringLiteral("course"));
     const QString id = keepQuestionsBeforeTheFirstSave(course, 1);
-    // Roll call closed while the SessionData folder still refused.
-    {
-        QFile blocker(SessionFolder::path());
-        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    }
-    RemoteTranslation::updateRemote(QStringLiteral("#00000303"), QStringLiteral("s3"));
-    m_presenter->expectMessage();
-    ASSERT_FALSE(RemoteTranslation::saveRemotes());
-    ASSERT_TRUE(QFile::remove(SessionFolder::path()));
+    ASSERT_NO_FATAL_FAILURE(keepBindingWhileTheFolderRefuses(QStringLiteral("#00000303"), QStringLiteral("s3")));
     const QString copy = QDir(SessionFolder::fallbackPath()).filePath(id + QStringLiteral(".csv"));
     const QString keptTable = QDir(SessionFolder::fallbackPath()).filePath(QStringLiteral("RemoteTranslation.csv"));
     ASSERT_TRUE(QFileInfo::exists(copy));
     ASSERT_TRUE(QFileInfo::exists(keptTable));
     const QString moved = QDir(dirPath()).filePath(QStringLiteral("other disk/course"));
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(moved).absolutePath()));
-    std::error_code error;
-    std::filesystem::copy(course.toStdString(), moved.toStdString(), std::filesystem::copy_options::recursive, error);
-    ASSERT_FALSE(error) << error.message();
-    ASSERT_TRUE(QDir(course).removeRecursively());
+    ASSERT_NO_FATAL_FAILURE(moveToAnotherDisk(course, moved));
     AppInfo::setRootFolder(moved);
     const QString table = QDir(moved).filePath(QStringLiteral("SessionData/RemoteTranslation.csv"));
     DialogUtils::WidgetPresenter boxes;
     Seam<DialogUtils::Presenter>::Scoped real(&boxes);
     const QString offerHeading = QStringLiteral("Votes and roll-call bindings kept for another course folder");
-    const auto newRun = [] {
-        delete frmCommand::existing();
-        Voting::SetCurrentSession(nullptr);
-        AppState::state().SessionStarted = false;
-        RemoteTranslation::resetForTests();
-    };
 
     newRun();
     {
@@ -719,22 +736,11 @@ TEST_F(FrmWelcomeTest, BindingsAloneKeptForAFolderGoneAreNamedByStartAndResumeAn
     const QString course = QDir(dirPath()).filePath(QStringLiteral("course"));
     ASSERT_TRUE(QDir().mkpath(course));
     AppInfo::setRootFolder(course);
-    {
-        QFile blocker(SessionFolder::path());
-        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    }
-    RemoteTranslation::updateRemote(QStringLiteral("#00000303"), QStringLiteral("s3"));
-    m_presenter->expectMessage();
-    ASSERT_FALSE(RemoteTranslation::saveRemotes());
-    ASSERT_TRUE(QFile::remove(SessionFolder::path()));
+    ASSERT_NO_FATAL_FAILURE(keepBindingWhileTheFolderRefuses(QStringLiteral("#00000303"), QStringLiteral("s3")));
     const QString keptTable = QDir(SessionFolder::fallbackPath()).filePath(QStringLiteral("RemoteTranslation.csv"));
     ASSERT_TRUE(QFileInfo::exists(keptTable));
     const QString moved = QDir(dirPath()).filePath(QStringLiteral("other disk/course"));
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(moved).absolutePath()));
-    std::error_code error;
-    std::filesystem::copy(course.toStdString(), moved.toStdString(), std::filesystem::copy_options::recursive, error);
-    ASSERT_FALSE(error) << error.message();
-    ASSERT_TRUE(QDir(course).removeRecursively());
+    ASSERT_NO_FATAL_FAILURE(moveToAnotherDisk(course, moved));
     AppInfo::setRootFolder(moved);
     DialogUtils::WidgetPresenter boxes;
     Seam<DialogUtils::Presenter>::Scoped real(&boxes);
@@ -743,12 +749,6 @@ TEST_F(FrmWelcomeTest, BindingsAloneKeptForAFolderGoneAreNamedByStartAndResumeAn
                                          "remotes it had bound to students, 1 binding in %2.")
                               .arg(QDir::toNativeSeparators(course), QDir::toNativeSeparators(keptTable));
     const QString putBack = QStringLiteral("put it back at %1 and open it there").arg(QDir::toNativeSeparators(course));
-    const auto newRun = [] {
-        delete frmCommand::existing();
-        Voting::SetCurrentSession(nullptr);
-        AppState::state().SessionStarted = false;
-        RemoteTranslation::resetForTests();
-    };
 
     const struct
     {
