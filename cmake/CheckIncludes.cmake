@@ -74,13 +74,40 @@ function(resolve dir header quoted out)
 endfunction()
 
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
-# Every form of include the compiler takes: blanks before and after the "#",
-# include_next and import as well as include, a name in quotes or in angle
-# brackets, with or without a blank before it.
-set(directive "^[ \t]*#[ \t]*(include_next|include|import)")
+
+# The files read: every file below the source folder named as a C or C++
+# source or header is (.h, .hh, .hpp, .hxx, .h++, .inl, .ipp, .tpp, .c, .cc,
+# .cpp, .cxx, .c++, .ixx, .cppm, in either case), and so is any other file
+# of ours that one of them includes, whatever its name.
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*")
+list(FILTER sources INCLUDE REGEX "\\.([hH]|[hH][hH]|[hH][pP][pP]|[hH][xX][xX]|[hH]\\+\\+|[iI][nN][lL]|[iI][pP][pP]|[tT][pP][pP]|[cC]|[cC][cC]|[cC][pP][pP]|[cC][xX][xX]|[cC]\\+\\+|[iI][xX][xX]|[cC][pP][pP][mM])$")
+list(SORT sources)
+
+# A line is an include when, once the lines a backslash ends are joined to
+# the next and its comments are taken out (those closed on the line, and
+# what a comment begun on an earlier line leaves before its end), it starts
+# with "#" or its digraph "%:", then include, include_next or import, with
+# or without blanks between; or with import or export import of a header
+# (a header unit). The header's name follows in quotes or angle brackets.
+# A line inside a comment or a string of several lines that reads so counts
+# as an include too: the check would rather refuse too much than let one by.
+set(directive "^[ \t]*(#|%:)[ \t]*(include_next|include|import)([^A-Za-z0-9_]|$)")
+set(unit "^[ \t]*(export[ \t]+)?import[ \t]*[\"<]")
+set(name "^[ \t]*(\"[^\"]+\"|<[^>]+>)")
+set(comment "/\\*([^*]|\\*+[^*/])*\\*+/")
+# Characters CMake's lists would take for their own (a lone "[" or "]"
+# joins a line to the next, a ";" cuts one): each stands in for itself
+# until the header's name is read.
+string(ASCII 1 semicolon)
+string(ASCII 2 open)
+string(ASCII 3 close)
+
 set(errors "")
-file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
-foreach(source ${sources})
+list(LENGTH sources count)
+set(next 0)
+while(next LESS count)
+    list(GET sources ${next} source)
+    math(EXPR next "${next} + 1")
     get_filename_component(dir "${source}" DIRECTORY)
     owner("${dir}" from)
     if(from STREQUAL "")
@@ -90,42 +117,82 @@ foreach(source ${sources})
     if("everything" IN_LIST uses_${from})
         continue() # the composition root
     endif()
-    file(STRINGS "${SOURCE_DIR}/${source}" lines REGEX "${directive}")
+    file(READ "${SOURCE_DIR}/${source}" text)
+    string(REGEX REPLACE "\\\\[ \t]*\r?\n" "" text "${text}")
+    string(REPLACE ";" "${semicolon}" text "${text}")
+    string(REPLACE "[" "${open}" text "${text}")
+    string(REPLACE "]" "${close}" text "${text}")
+    string(REGEX MATCHALL "[^\n]*(#|%:|import)[^\n]*" lines "${text}")
     foreach(line IN LISTS lines)
-        if(NOT line MATCHES "${directive}")
-            continue() # the rest of a line cut at a ";"
+        # The line with its comments closed on it taken out; and, when a
+        # "*/" is left, what follows it: the rest of a comment begun on an
+        # earlier line. Each that reads as an include is one.
+        string(REGEX REPLACE "${comment}" " " bare "${line}")
+        set(readings "${bare}")
+        if(bare MATCHES "\\*/")
+            string(REGEX REPLACE "^([^*]|\\*+[^*/])*\\*+/" " " after "${bare}")
+            list(APPEND readings "${after}")
         endif()
-        if(line MATCHES "${directive}[ \t]*\"([^\"]+)\"")
-            set(quoted TRUE)
-        elseif(line MATCHES "${directive}[ \t]*<([^>]+)>")
-            set(quoted FALSE)
-        else()
-            # A macro or a name on the next line: what it includes is not
-            # known here, so it is not let through.
-            string(STRIP "${line}" line)
-            string(APPEND errors "  ${source}: \"${line}\" names no header the check can follow\n")
-            continue()
-        endif()
-        set(header "${CMAKE_MATCH_2}")
-        resolve("${dir}" "${header}" ${quoted} found)
-        if(found STREQUAL "")
-            continue()
-        endif()
-        file(RELATIVE_PATH relative "${SOURCE_DIR}" "${found}")
-        if(relative MATCHES "^\\.\\./")
-            string(APPEND errors "  ${source}: ${header} (a file outside the source folder)\n")
-            continue()
-        endif()
-        get_filename_component(hdir "${relative}" DIRECTORY)
-        owner("${hdir}" to)
-        if(to STREQUAL "" OR to STREQUAL from)
-            continue()
-        endif()
-        if(NOT to IN_LIST uses_${from})
-            string(APPEND errors "  ${source}: ${header} (${from} may not use ${to})\n")
-        endif()
+        set(headers "")
+        foreach(reading IN LISTS readings)
+            if(reading MATCHES "${directive}")
+                string(REGEX REPLACE "${directive}" "\\3" rest "${reading}")
+            elseif(reading MATCHES "${unit}")
+                string(REGEX REPLACE "^[ \t]*(export[ \t]+)?import" "" rest "${reading}")
+            else()
+                continue()
+            endif()
+            if(rest MATCHES "${name}")
+                list(APPEND headers "${CMAKE_MATCH_1}")
+            else()
+                # A macro: what it includes is not known here, so it is not
+                # let through.
+                string(STRIP "${line}" shown)
+                string(REPLACE "${semicolon}" ";" shown "${shown}")
+                string(REPLACE "${open}" "[" shown "${shown}")
+                string(REPLACE "${close}" "]" shown "${shown}")
+                string(APPEND errors "  ${source}: \"${shown}\" names no header the check can follow\n")
+            endif()
+        endforeach()
+        list(REMOVE_DUPLICATES headers)
+        foreach(header IN LISTS headers)
+            string(REPLACE "${semicolon}" ";" header "${header}")
+            string(REPLACE "${open}" "[" header "${header}")
+            string(REPLACE "${close}" "]" header "${header}")
+            string(SUBSTRING "${header}" 0 1 quote)
+            string(LENGTH "${header}" length)
+            math(EXPR length "${length} - 2")
+            string(SUBSTRING "${header}" 1 ${length} header)
+            if(quote STREQUAL "\"")
+                set(quoted TRUE)
+            else()
+                set(quoted FALSE)
+            endif()
+            resolve("${dir}" "${header}" ${quoted} found)
+            if(found STREQUAL "")
+                continue()
+            endif()
+            file(RELATIVE_PATH relative "${SOURCE_DIR}" "${found}")
+            if(relative MATCHES "^\\.\\./")
+                string(APPEND errors "  ${source}: ${header} (a file outside the source folder)\n")
+                continue()
+            endif()
+            # A file of ours the compiler reads through this one is read too.
+            if(NOT relative IN_LIST sources AND NOT IS_DIRECTORY "${found}")
+                list(APPEND sources "${relative}")
+                math(EXPR count "${count} + 1")
+            endif()
+            get_filename_component(hdir "${relative}" DIRECTORY)
+            owner("${hdir}" to)
+            if(to STREQUAL "" OR to STREQUAL from)
+                continue()
+            endif()
+            if(NOT to IN_LIST uses_${from})
+                string(APPEND errors "  ${source}: ${header} (${from} may not use ${to})\n")
+            endif()
+        endforeach()
     endforeach()
-endforeach()
+endwhile()
 
 if(errors)
     message(FATAL_ERROR "Includes against the table of ${ARCHITECTURE}:\n${errors}")

@@ -513,6 +513,83 @@ QString additions(const Comparison &c)
     return parts.join(QStringLiteral("; "));
 }
 
+// A kept copy of the course's remote translation table with what its note
+// says: the course folder it was kept for, the fingerprint of the course's
+// table it was made from, and the note's lines.
+struct TableNote
+{
+    QString path;
+    QString named;
+    QByteArray base;
+    QStringList note;
+};
+
+// Every kept table of this user's with a note that says what it was made
+// from.
+QList<TableNote> keptTableNotes()
+{
+    QList<TableNote> tables;
+    for (const QString &folder : keptFolders().folders) {
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList({tableStem() + QStringLiteral("*.csv")}, QDir::Files | QDir::Hidden)) {
+            const QString path = dir.filePath(name);
+            if (stemOf(name) != tableStem() || !isOwnFile(path))
+                continue;
+            const QStringList note = noteLines(path);
+            QByteArray base = note.value(1).toUtf8();
+            if (!base.startsWith("base "))
+                continue;
+            tables.append({path, note.value(0), base.mid(5).trimmed(), note});
+        }
+    }
+    return tables;
+}
+
+// Whether the kept table is this course's (`courseBase`: the fingerprint of
+// the course's table as the run read it). A course folder that is gone is
+// this one moved or renamed when this one holds the same table, or a file
+// of the session open when the table was kept; only where the note cannot
+// tell which folder it was kept for. A course folder without a table tells
+// nothing of which course a table made from none belongs to.
+bool tableHere(const TableNote &kept, const QByteArray &courseBase)
+{
+    if (kept.named.isEmpty())
+        return false;
+    if (sameFolder(kept.named, courseFolder()) || keptForThisFolder(kept.note))
+        return true;
+    static const QRegularExpression sessionLine(QStringLiteral("^session (x?L[0-9]{10})$"));
+    const QRegularExpressionMatch session = sessionLine.match(kept.note.value(2).trimmed());
+    const bool sameTable = kept.base != fingerprint(nullptr) && kept.base == courseBase;
+    const bool sameSession =
+        session.hasMatch() && SessionFolder::hasEntry(session.captured(1) + QStringLiteral(".csv"));
+    return !keptForAnotherFolder(kept.note) && folderGone(kept.named) && (sameTable || sameSession);
+}
+
+// The kept tables no course folder claims: their note names a course
+// folder that is gone, and this one is not it (tableHere). Each waits for
+// its own folder, as unclaimed votes do.
+QList<TableNote> unclaimedTables()
+{
+    QList<TableNote> tables;
+    if (CourseAccess::heldElsewhere(SessionFolder::path()))
+        return tables;
+    const QByteArray courseBase = RemoteTranslation::courseBase();
+    for (const TableNote &kept : keptTableNotes()) {
+        if (!kept.named.isEmpty() && folderGone(kept.named) && !tableHere(kept, courseBase))
+            tables.append(kept);
+    }
+    return tables;
+}
+
+// "3 bindings in <table>", for the instructor.
+QString bindingsText(const QString &table)
+{
+    const qsizetype n = RemoteTranslation::bindingsIn(table);
+    if (n < 0)
+        return QStringLiteral("bindings Tallix cannot read in ") + native(table);
+    return counted(n, "binding", "bindings") + QStringLiteral(" in ") + native(table);
+}
+
 } // namespace
 
 Kept keep(const QString &name, const QByteArray &bytes, const QString &own, const QString &noteLine)
@@ -672,33 +749,9 @@ QList<KeptTable> keptTables(const QByteArray &courseBase)
         QDateTime written;
     };
     QList<Found> found;
-    for (const QString &folder : keptFolders().folders) {
-        const QDir dir(folder);
-        for (const QString &name : dir.entryList({tableStem() + QStringLiteral("*.csv")}, QDir::Files | QDir::Hidden)) {
-            const QString path = dir.filePath(name);
-            if (stemOf(name) != tableStem() || !isOwnFile(path))
-                continue;
-            const QStringList note = noteLines(path);
-            const QString named = note.value(0);
-            QByteArray base = note.value(1).toUtf8();
-            if (!base.startsWith("base "))
-                continue;
-            base = base.mid(5).trimmed();
-            // A course folder that is gone is this one moved or renamed when
-            // this one holds the same table, or a file of the session open
-            // when the table was kept. A course folder without a table tells
-            // nothing of which course a table made from none belongs to.
-            static const QRegularExpression sessionLine(QStringLiteral("^session (x?L[0-9]{10})$"));
-            const QRegularExpressionMatch session = sessionLine.match(note.value(2).trimmed());
-            const bool sameTable = base != fingerprint(nullptr) && base == courseBase;
-            const bool sameSession =
-                session.hasMatch() && SessionFolder::hasEntry(session.captured(1) + QStringLiteral(".csv"));
-            const bool here = !named.isEmpty()
-                              && (sameFolder(named, courseFolder()) || keptForThisFolder(note)
-                                  || (!keptForAnotherFolder(note) && folderGone(named) && (sameTable || sameSession)));
-            if (here)
-                found.append({{path, base}, QFileInfo(path).lastModified()});
-        }
+    for (const TableNote &kept : keptTableNotes()) {
+        if (tableHere(kept, courseBase))
+            found.append({{kept.path, kept.base}, QFileInfo(kept.path).lastModified()});
     }
     std::stable_sort(found.begin(), found.end(), [](const Found &a, const Found &b) { return a.written < b.written; });
     QList<KeptTable> tables;
@@ -727,6 +780,48 @@ QStringList onlyInMemory()
     }
     return what;
 }
+
+namespace {
+
+// What the instructor is told of the roll-call bindings kept for course
+// folders that are gone, which no course folder claims and for which no
+// votes wait (bindings with votes waiting are offered with them): one
+// paragraph for each such folder. Nothing is asked: bindings alone show
+// nothing by which to tell whose they are (a copy of that folder holds its
+// table too), and bindings taken in wrongly score one student's answers as
+// another's; they go back by themselves into their own folder at its
+// place, and the words say how to bring that about.
+QStringList bindingsAlone()
+{
+    QStringList offered;
+    for (const Offer &offer : unclaimed())
+        offered << offer.tables;
+    QList<std::pair<QString, QStringList>> byFolder;
+    for (const TableNote &table : unclaimedTables()) {
+        if (offered.contains(table.path))
+            continue;
+        auto folder = std::find_if(byFolder.begin(), byFolder.end(),
+                                   [&table](const auto &f) { return sameFolder(f.first, table.named); });
+        if (folder == byFolder.end())
+            folder = byFolder.insert(byFolder.end(), {table.named, {}});
+        folder->second << bindingsText(table.path);
+    }
+    QStringList told;
+    for (const auto &[folder, bindings] : std::as_const(byFolder)) {
+        told << QStringLiteral("Tallix keeps roll-call bindings that the course folder %1 could not take: the remotes "
+                               "it had bound to students, %2. That folder is not there now: it was moved, renamed or "
+                               "deleted, or its disk is not connected. They stay where they are, and this course's "
+                               "roll call and sessions do not use them. They go back by themselves only into that "
+                               "folder, at its place or renamed or moved on its own disk. If this course folder is "
+                               "that folder, moved to another disk or restored from a backup elsewhere (which Tallix "
+                               "cannot tell from a copy), put it back at %1 and open it there: Tallix then takes them "
+                               "back into it.")
+                    .arg(native(folder), listed(bindings));
+    }
+    return told;
+}
+
+} // namespace
 
 Settled settle()
 {
@@ -844,6 +939,11 @@ Settled settle()
         heading = QStringLiteral("Roll-call bindings kept outside the course folder");
     if (const QString table = RemoteTranslation::settleKept(); !table.isEmpty())
         told << table;
+    if (const QStringList alone = bindingsAlone(); !alone.isEmpty()) {
+        if (told.isEmpty())
+            heading = QStringLiteral("Roll-call bindings kept for another course folder");
+        told << alone;
+    }
     if (told.isEmpty())
         heading = QStringLiteral("Places of kept files refused");
     if (!places.refused.isEmpty()) {
@@ -893,7 +993,7 @@ QList<Offer> unclaimed()
             auto offer = std::find_if(offers.begin(), offers.end(),
                                       [&named](const Offer &o) { return sameFolder(o.keptFor, named); });
             if (offer == offers.end())
-                offer = offers.insert(offers.end(), Offer{{}, named, {}, {}});
+                offer = offers.insert(offers.end(), Offer{{}, named, {}, {}, {}});
             if (SessionFolder::hasEntry(id + QStringLiteral(".csv")))
                 sharedSessions[named] << QStringLiteral("session ") + id;
             offer->copies << path;
@@ -903,15 +1003,35 @@ QList<Offer> unclaimed()
                                                                    : QStringLiteral(", with its chart pictures"));
         }
     }
+    // What one click takes in is all that waits for that folder: its
+    // roll-call bindings go with its votes.
+    for (const TableNote &table : unclaimedTables()) {
+        const auto offer = std::find_if(offers.begin(), offers.end(),
+                                        [&table](const Offer &o) { return sameFolder(o.keptFor, table.named); });
+        if (offer != offers.end())
+            offer->tables << table.path;
+    }
     for (Offer &offer : offers) {
+        QStringList bindings;
+        for (const QString &table : std::as_const(offer.tables))
+            bindings << bindingsText(table);
+        const bool withBindings = !bindings.isEmpty();
         offer.message =
-            QStringLiteral("Votes kept for another course folder\n\nTallix keeps the votes that the course folder "
-                           "%1 could not take: %2. That folder is not there now: it was moved, renamed or deleted, "
-                           "or its disk is not connected. They go back into it by themselves when Tallix opens it "
-                           "again, also renamed or moved on its own disk, so leave them where they are unless they "
-                           "are this course's.\n\nOnly if they belong to this course folder, %3, take them in: they "
-                           "then come back into its SessionData folder as its own sessions.")
-                .arg(native(offer.keptFor), listed(offer.sessions), native(courseFolder()));
+            QStringLiteral("%1 kept for another course folder\n\nTallix keeps the votes that the course folder %2 "
+                           "could not take: %3%4. That folder is not there now: it was moved, renamed or deleted, or "
+                           "its disk is not connected. %5 go back by themselves only into that folder, at its place or "
+                           "renamed or moved on its own disk; moved to another disk or restored from a backup "
+                           "elsewhere, it is another folder to Tallix, as a copy of it is. So leave them where they "
+                           "are unless they are this course's.\n\nOnly if they belong to this "
+                           "course folder, %6, take them in: they then come back into its SessionData folder as its "
+                           "own %7.")
+                .arg(withBindings ? QStringLiteral("Votes and roll-call bindings") : QStringLiteral("Votes"),
+                     native(offer.keptFor), listed(offer.sessions),
+                     withBindings ? QStringLiteral("; and the remotes it had bound to students in roll call: ")
+                                        + listed(bindings)
+                                  : QString(),
+                     withBindings ? QStringLiteral("Both") : QStringLiteral("They"), native(courseFolder()),
+                     withBindings ? QStringLiteral("sessions and roll-call bindings") : QStringLiteral("sessions"));
         // A course folder copied from that one holds its sessions too: that
         // says nothing of whose the votes are.
         if (const QStringList shared = sharedSessions.value(offer.keptFor); !shared.isEmpty())
@@ -925,20 +1045,33 @@ QList<Offer> unclaimed()
 
 bool takeIn(const Offer &offer, QString *why)
 {
-    for (const QString &copy : offer.copies) {
+    // Every note names this course folder, or none does: what was taken in
+    // goes back to its own folder's note when one could not be written.
+    QList<std::pair<QString, QByteArray>> written;
+    const auto undo = [&written] {
+        for (const auto &[note, before] : std::as_const(written)) {
+            QString error;
+            if (!AtomicWrite::writePrivateFile(note, before, &error))
+                LogFileUtils::LogError(QStringLiteral("Note %1 not written back: %2").arg(note, error));
+        }
+    };
+    for (const QString &copy : offer.copies + offer.tables) {
         if (!isOwnFile(copy))
             continue;
         // The note names this course folder, as it is now, from here on;
         // its other lines stay.
-        QStringList lines = noteLines(copy).mid(1);
+        const QStringList before = noteLines(copy);
+        QStringList lines = before.mid(1);
         lines.removeIf([](const QString &line) { return line.isEmpty() || line.startsWith(identityKey()); });
         QString error;
         if (!AtomicWrite::writePrivateFile(notePath(copy), noteText(lines), &error)) {
             LogFileUtils::LogError(QStringLiteral("Note of the kept copy %1 not written: %2").arg(copy, error));
+            undo();
             if (why)
                 *why = QStringLiteral("the note beside %1 could not be written (%2)").arg(native(copy), error);
             return false;
         }
+        written.append({notePath(copy), before.join(u'\n').toUtf8()});
         LogFileUtils::LogAction(QStringLiteral("Kept copy %1 of the course folder %2 taken in by %3")
                                     .arg(copy, offer.keptFor, courseFolder()));
     }
@@ -949,11 +1082,14 @@ QString stillWaiting(const QList<Offer> &offers)
 {
     QStringList waiting;
     for (const Offer &offer : offers) {
+        QStringList what;
         for (const QString &copy : offer.copies)
-            waiting << QStringLiteral("session %1 in %2, kept for %3")
-                           .arg(sessionOf(QFileInfo(copy).fileName()), native(copy), native(offer.keptFor));
+            what << QStringLiteral("session %1 in %2").arg(sessionOf(QFileInfo(copy).fileName()), native(copy));
+        for (const QString &table : offer.tables)
+            what << QStringLiteral("the roll-call bindings (%1)").arg(bindingsText(table));
+        waiting << listed(what) + QStringLiteral(", kept for ") + native(offer.keptFor);
     }
-    return listed(waiting);
+    return waiting.join(QStringLiteral("; "));
 }
 
 std::shared_ptr<Lecture> mostRecentLecture(const Settled &settled)

@@ -9,18 +9,20 @@
 // itself: the session's next save that reaches the course folder holds it
 // all, and the next Start or Resume copies back a kept copy that holds all
 // the course's file holds and more, also when the course folder has been
-// moved or renamed since (the copy is then found by what tells the folder
-// from any other, which its note records, or, where the note cannot tell,
-// by its session). A kept copy that holds something the course's file
+// renamed or moved on its own disk since (the copy is then found by what
+// tells the folder from any other, which its note records, or, where the
+// note cannot tell, by its session). A kept copy that holds something the course's file
 // lacks but lacks some of what it holds is never copied over it, nor is
 // either file ever replaced by a copy holding less: both stay, and the
 // instructor is told; the pictures beside it of polls the course's file
 // holds come back all the same. A copy that holds nothing the course's file
 // lacks goes once those pictures are back. Votes kept for a course folder
 // that is gone, which no course folder claims, are shown to any other
-// course opened (a copy made of that folder too), and go back by
+// course opened (a copy made of that folder too, or that folder moved to
+// another disk), with the roll-call bindings kept for it, and go back by
 // themselves only into their own; taking them in elsewhere is the
-// instructor's deliberate choice, never the default.
+// instructor's deliberate choice, never the default. Bindings kept for such
+// a folder with no votes waiting are only named.
 // Kept places and files are this user's alone (SessionFolder::
 // keptPlaceProblem): nothing is taken from any other.
 #pragma once
@@ -127,9 +129,13 @@ struct Settled
 // course's file holds and more (the course's file and its backup then hold
 // the copy's bytes, its pictures follow, and the copy goes), and tells of
 // every kept copy that holds something the course's file lacks but could
-// not come back; so too for the remote translation table. The current
-// session in memory is left to its own saves. Nothing is done while
-// another copy of the program holds the course folder.
+// not come back; so too for the remote translation table. Roll-call
+// bindings kept for a course folder that is gone, which no course folder
+// claims and for which no votes wait (those are offered with the votes,
+// unclaimed()), are named with where they wait and for which folder; they
+// stay there. The current session in memory is left to its own saves.
+// Nothing is done while another copy of the program holds the course
+// folder.
 Settled settle();
 
 // Kept votes no course folder claims: their note names a course folder that
@@ -137,30 +143,36 @@ Settled settle();
 // not this one under another name, so settle() leaves them where they are.
 // A course folder that holds a file of their session does not claim them
 // when the note tells the folder they were kept for and this is another one
-// (a copy made of it); only a note that cannot tell lets such a file claim
-// them. Votes the course's
-// file held when they were kept are not among them: they wait for their own
-// course. Start and Resume show them to the course being opened, one offer
-// for each course folder they were kept for; leaving them is the default.
+// (a copy made of it, or that folder moved to another disk or restored
+// elsewhere, which no disk tells from a copy); only a note that cannot tell
+// lets such a file claim them. Votes the course's file held when they were
+// kept are not among them: they wait for their own course. Start and Resume
+// show them to the course being opened, one offer for each course folder
+// they were kept for, with the roll-call bindings kept for that folder that
+// no course folder claims either; leaving them is the default.
 struct Offer
 {
-    // What the instructor is asked: where the votes wait, of which
-    // sessions, and for which course folder.
+    // What the instructor is asked: where the votes and bindings wait, of
+    // which sessions, and for which course folder.
     QString message;
     // That course folder.
     QString keptFor;
     // The kept copies offered, and "session <ID> in <copy>" for each.
     QStringList copies;
     QStringList sessions;
+    // The kept roll-call tables offered with them.
+    QStringList tables;
 };
 QList<Offer> unclaimed();
-// Takes the kept copies of `offer` in as this course's: their notes name
-// this course folder from now on, so that settle() brings them back (or
-// Resume goes on from them while the folder refuses). False, with `why`,
-// when a note could not be written.
+// Takes the kept copies and tables of `offer` in as this course's: their
+// notes name this course folder from now on, so that settle() brings them
+// back (the bindings joining the course's as kept bindings of its own do),
+// or Resume goes on from them while the folder refuses. False, with `why`,
+// when a note could not be written; every note is then as it was.
 bool takeIn(const Offer &offer, QString *why = nullptr);
-// Where the votes of `offers`, left where they are, wait, for the
-// instructor: "session L2603141005 in <copy>, kept for <course folder>".
+// Where the votes and bindings of `offers`, left where they are, wait, for
+// the instructor: "session L2603141005 in <copy> and the roll-call bindings
+// (2 bindings in <table>), kept for <course folder>", one for each offer.
 QString stillWaiting(const QList<Offer> &offers);
 
 // The session Resume goes on with: the most recent one, of the course folder

@@ -651,11 +651,15 @@ bool Lecture::save(const QString &oldRemote, const QString &newRemote)
         } else {
             LogFileUtils::LogAction(QStringLiteral("Keeping the session failed: ") + kept.refusals.join(u' '));
         }
-        // Start and Resume find the copy by its session wherever the course
-        // folder then lies, once it holds a file of the session.
+        // Start and Resume find the copy by the course folder's identity,
+        // which a rename or a move on its own disk keeps; a folder moved to
+        // another disk is another folder, offered the copy to take in.
         const QString puttingBack =
             QStringLiteral("with this session's next save, or at the next Start or Resume")
-            + (m_inCourseFolder ? QStringLiteral(", also after the course folder is moved or renamed") : QString());
+            + (m_inCourseFolder ? QStringLiteral(", also after the course folder is renamed or moved on its own disk "
+                                                 "(moved to another disk, it takes them in when you choose Take Them "
+                                                 "In at a Start or Resume)")
+                                : QString());
         message += QStringLiteral(".\n\n") + KeptCopies::told(kept, QStringLiteral("the session's votes"), puttingBack);
         DialogUtils::FMsgBox(message);
         return false;

@@ -110,17 +110,19 @@ bool readTable(const QString &path, Dictionary &d, FolderItemExtensions::Links l
     return true;
 }
 
-// The course's table, and the bindings kept outside the course folder when
-// it could not take them: a kept table made from the course's file as it
-// still stands (or while that cannot be read) is that table with this
-// course's later changes (frees among them) and stands for it; one made from
-// an older file only adds the remotes the course's file has no binding for,
-// as there is no telling a remote freed in it from one bound since.
-void fill(Dictionary &d)
+// Takes up into `d` the kept tables of this course it has not taken up yet:
+// a kept table made from the course's file as the table still stands for it
+// (or while that cannot be read) is that table with this course's later
+// changes (frees among them) and stands for it; one made from an older
+// file, or met once this run has changed the table, only adds the remotes
+// the table has no binding for, as there is no telling a remote freed in it
+// from one bound since.
+void takeUp(Dictionary &d)
 {
-    st().remotesUnread.clear();
-    readTable(remotesFile(), d, FolderItemExtensions::Links::InsideFolder, &st().remotesBase, &st().remotesUnread);
+    const bool asRead = !st().remotesChanged && st().remotesKept.isEmpty();
     for (const KeptCopies::KeptTable &kept : KeptCopies::keptTables(st().remotesBase)) {
+        if (st().remotesKept.contains(kept.path))
+            continue;
         Dictionary table;
         if (!readTable(kept.path, table, FolderItemExtensions::Links::Refuse, nullptr))
             continue;
@@ -128,7 +130,7 @@ void fill(Dictionary &d)
         // read), the kept table stands, made from what it was made from.
         if (st().remotesBase == unreadable())
             st().remotesBase = kept.base;
-        if (kept.base == st().remotesBase) {
+        if (asRead && kept.base == st().remotesBase) {
             d = table;
         } else {
             st().remotesChanged = true;
@@ -144,6 +146,15 @@ void fill(Dictionary &d)
         st().remotesKept << kept.path;
         LogFileUtils::LogAction(QStringLiteral("Remote translation table kept in %1 taken up").arg(kept.path));
     }
+}
+
+// The course's table, and the bindings kept outside the course folder when
+// it could not take them (takeUp).
+void fill(Dictionary &d)
+{
+    st().remotesUnread.clear();
+    readTable(remotesFile(), d, FolderItemExtensions::Links::InsideFolder, &st().remotesBase, &st().remotesUnread);
+    takeUp(d);
 }
 
 Dictionary &loaded()
@@ -335,6 +346,12 @@ void putBackKept()
 
 QString settleKept()
 {
+    // Kept tables claimed since the table was read (taken in by the
+    // instructor) join it now.
+    if (table()) {
+        byStudent().reset();
+        takeUp(*table());
+    }
     const Dictionary &d = loaded();
     if (st().remotesKept.isEmpty())
         return {};
@@ -359,6 +376,18 @@ QString settleKept()
                           "can be written.")
         .arg(bindings(d.count()), listedPaths(st().remotesKept.isEmpty() ? kept : st().remotesKept),
              QDir::toNativeSeparators(SessionFolder::path()), problem);
+}
+
+QByteArray courseBase()
+{
+    loaded();
+    return st().remotesBase;
+}
+
+qsizetype bindingsIn(const QString &keptTable)
+{
+    Dictionary d;
+    return readTable(keptTable, d, FolderItemExtensions::Links::Refuse, nullptr) ? d.count() : -1;
 }
 
 void resetForTests()

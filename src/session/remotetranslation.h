@@ -8,6 +8,7 @@
 
 #include "support/dictionary.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace RemoteTranslation {
@@ -42,10 +43,17 @@ bool saveRemotes();
 // Writes the table into the course folder when a kept copy of it waits to
 // go back (a save has just reached the folder), as saveRemotes does.
 void putBackKept();
-// At Start and Resume: reads the table (taking up its kept copies) and puts
-// a kept copy back into the course folder when it can; what the instructor
-// is told of it, empty for nothing.
+// At Start and Resume: reads the table (taking up its kept copies, also
+// those claimed since it was read) and puts a kept copy back into the
+// course folder when it can; what the instructor is told of it, empty for
+// nothing.
 QString settleKept();
+// The fingerprint of the course's table file the table was read from or
+// last written to (KeptCopies::fingerprint), reading the table first.
+QByteArray courseBase();
+// The number of bindings the kept table `keptTable` holds; -1 when it
+// cannot be read.
+qsizetype bindingsIn(const QString &keptTable);
 
 // Drops the table so the next use reads the file again (for tests).
 void resetForTests();

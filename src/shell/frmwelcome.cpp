@@ -340,11 +340,15 @@ void frmWelcome::clkResume_Action()
         QString message = QStringLiteral("Can't find previous log session data\n\nEnsure it is in the SessionData "
                                          "folder and named correctly (e.g. L1234567890.csv)");
         // Votes left outside the course folder are no session of this
-        // course, but they are there: said where, and how they go back.
+        // course, but they are there: said where, where they go back by
+        // themselves, and how this course takes them in if they are its own
+        // (this folder may be theirs, come back from another disk).
         if (!left.isEmpty())
-            message += QStringLiteral(".\n\nVotes kept for another course folder, which is not there now, wait "
-                                      "outside it: %1. They go back into that folder by themselves when Tallix opens it "
-                                      "again.")
+            message += QStringLiteral(".\n\nWhat was kept for another course folder, which is not there now, waits "
+                                      "outside it: %1. Tallix puts it back by itself only into that folder, at its "
+                                      "place or renamed or moved on its own disk; moved to another disk or restored "
+                                      "from a backup elsewhere, it is another folder to Tallix. If this course folder "
+                                      "is that one, click Resume again and then Take Them In.")
                            .arg(KeptCopies::stillWaiting(left));
         DialogUtils::FMsgBox(message);
         return;
@@ -379,8 +383,10 @@ QList<KeptCopies::Offer> frmWelcome::offerUnclaimed()
         QString why;
         if (!KeptCopies::takeIn(offer, &why)) {
             DialogUtils::FMsgBox(QStringLiteral("The kept votes could not be taken in\n\nTallix could not take the "
-                                                "votes kept for %1 into this course: %2. They stay where they are.")
-                                     .arg(QDir::toNativeSeparators(offer.keptFor), why));
+                                                "%1 kept for %2 into this course: %3. They stay where they are.")
+                                     .arg(offer.tables.isEmpty() ? QStringLiteral("votes")
+                                                                 : QStringLiteral("votes and roll-call bindings"),
+                                          QDir::toNativeSeparators(offer.keptFor), why));
             left << offer;
         }
     }

@@ -17,9 +17,10 @@ set(table [=[
 
 set(failures "")
 
-# Writes the tree with `line` in src/<source>, runs the check and compares:
-# an empty `expected` means the check passes; otherwise it fails with an
-# error that names the source and holds `expected`.
+# Writes the tree with `line` in src/<source> (and, after `expected`, any
+# further files as pairs of a name below src/ and its text), runs the check
+# and compares: an empty `expected` means the check passes; otherwise it
+# fails with an error that names the source and holds `expected`.
 function(check source line expected)
     string(MAKE_C_IDENTIFIER "${source} ${line}" name)
     set(root "${WORK}/${name}")
@@ -30,6 +31,11 @@ function(check source line expected)
     file(WRITE "${root}/src/side/s.h" "#pragma once\n")
     file(WRITE "${root}/tests/t.h" "#pragma once\n")
     file(WRITE "${root}/src/${source}" "// A case.\n${line}\nint x;\n")
+    set(extra ${ARGN})
+    while(extra)
+        list(POP_FRONT extra file text)
+        file(WRITE "${root}/src/${file}" "${text}\n")
+    endwhile()
     execute_process(COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${root}/src" "-DARCHITECTURE=${root}/docs/architecture.md"
                             -P "${CHECK}"
                     RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -42,6 +48,9 @@ function(check source line expected)
         set(failures "${failures}  ${case}: passed, but it goes against the table\n" PARENT_SCOPE)
     else()
         string(FIND "${err}" "  ${source}: " named)
+        if(expected MATCHES "^  ")
+            set(named 0)
+        endif()
         string(FIND "${err}" "${expected}" told)
         if(named LESS 0 OR told LESS 0)
             set(failures "${failures}  ${case}: refused without \"${expected}\"\n${err}\n" PARENT_SCOPE)
@@ -69,6 +78,33 @@ check(low/a.h "#include \"../high/h.h\" // a comment" "${against}")
 check(high/a.cpp "#include \"../side/s.h\"" "high may not use side")
 check(side/deep/a.cpp "#include \"../../high/h.h\"" "side may not use high")
 check(side/deep/a.cpp "#include <high/h.h>" "side may not use high")
+# The digraph of "#", comments before and after it, and a line a
+# backslash continues.
+check(low/a.cpp "%:include \"high/h.h\"" "${against}")
+check(low/a.cpp "%:  include <high/h.h>" "${against}")
+check(low/a.cpp "/* x */ # include \"high/h.h\"" "${against}")
+check(low/a.cpp "#/**/include \"high/h.h\"" "${against}")
+check(low/a.cpp "# /* a */ include /* b */ <high/h.h>" "${against}")
+check(low/a.cpp "/* a comment\n   of two lines */ #include \"high/h.h\"" "${against}")
+check(low/a.cpp "#inc\\\nlude \"high/h.h\"" "${against}")
+check(low/a.cpp "#include \\\n  <high/h.h>" "${against}")
+# A header unit.
+check(low/a.cpp "import \"high/h.h\"\;" "${against}")
+check(low/a.cpp "export import <high/h.h>\;" "${against}")
+# Headers of every name the compiler takes, and a file of any name that one
+# of ours includes.
+check(low/a.hpp "#include \"high/h.h\"" "${against}")
+check(low/a.hh "#include <high/h.h>" "${against}")
+check(low/a.hxx "#include <high/h.h>" "${against}")
+check(low/a.inl "#include <high/h.h>" "${against}")
+check(low/a.cc "#include <high/h.h>" "${against}")
+check(low/a.cpp "#include \"b.def\"" "  low/b.def: ../high/h.h (${against})" low/b.def "#include \"../high/h.h\"")
+# A lone bracket or a ";" in a comment on an include line leaves the next
+# line an include of its own.
+check(low/a.cpp "#include \"l.h\" // [ a lone bracket\n#include \"high/h.h\"" "${against}")
+check(low/a.cpp "#include \"l.h\" // a lone bracket ]\n#include \"high/h.h\"" "${against}")
+check(low/a.cpp "#include \"l.h\" // a \; in a comment\n#include \"high/h.h\"" "${against}")
+check(low/a.cpp "#include \"high/h.h\" // a comment that holds */" "${against}")
 # Out of the source folder, or to where no one can tell.
 check(low/a.cpp "#include \"../../tests/t.h\"" "a file outside the source folder")
 check(low/a.cpp "#include HEADER" "names no header the check can follow")
@@ -85,6 +121,11 @@ check(low/a.cpp "#include <sys/stat.h>" "")
 check(low/a.cpp "#include \"a.moc\"" "")
 check(low/a.cpp "// #include \"high/h.h\"" "")
 check(low/a.cpp "#pragma once" "")
+check(low/a.cpp "/* #include \"high/h.h\" */" "")
+check(low/a.cpp "const char *text = \"#include <high/h.h>\"\;" "")
+check(high/a.cpp "%:include \"low/l.h\" // [ a lone bracket" "")
+check(high/a.hpp "# /* a */ include <low/l.h>" "")
+check(low/a.cpp "#include \"b.def\"" "" low/b.def "#include \"l.h\"")
 
 if(failures)
     message(FATAL_ERROR "The include check misjudged these cases:\n${failures}")

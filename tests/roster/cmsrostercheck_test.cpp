@@ -66,6 +66,15 @@ TEST_F(RosterCheckTest, AMissingExportIsReportedOncePerSystem)
     EXPECT_EQ(plainMessages().size(), 2);
     EXPECT_TRUE(plainMessages().last().contains(s("Blackboard Version 6 \u2013 7.3 System")));
     EXPECT_EQ(systemSettings(), QByteArray("PrevCMS = BLACKBOARD\n"));
+
+    // General between two choices of the same system is no change: it has
+    // no export, is never checked, and nothing of it is remembered.
+    setCMS(s("General"));
+    StudentRoster::CheckCMSRoster();
+    setCMS(s("Blackboard"));
+    StudentRoster::CheckCMSRoster();
+    EXPECT_EQ(plainMessages().size(), 2);
+    EXPECT_EQ(systemSettings(), QByteArray("PrevCMS = BLACKBOARD\n"));
 }
 
 TEST_F(RosterCheckTest, AnExportInPlaceIsNotReportedNorRemembered)

@@ -65,19 +65,22 @@ protected:
     QString courseFile(const QString &name = kFile) const { return sessions() + u'/' + name; }
     static QString kept(const QString &name = kFile) { return QDir(SessionFolder::fallbackPath()).filePath(name); }
 
-    // The course's SessionData folder refuses every save, for root too: a
-    // file stands in its place while the folder waits aside.
-    void blockSessionData() const
+    // The SessionData folder of the course (or of the course folder `at`)
+    // refuses every save, for root too: a file stands in its place while
+    // the folder waits aside.
+    void blockSessionData(const QString &at = {}) const
     {
-        QDir().mkpath(sessions());
-        ASSERT_TRUE(QDir().rename(sessions(), sessions() + QStringLiteral(".aside")));
-        QFile blocker(sessions());
+        const QString folder = at.isEmpty() ? sessions() : at + QStringLiteral("/SessionData");
+        QDir().mkpath(folder);
+        ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(".aside")));
+        QFile blocker(folder);
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
-    void unblockSessionData() const
+    void unblockSessionData(const QString &at = {}) const
     {
-        ASSERT_TRUE(QFile::remove(sessions()));
-        ASSERT_TRUE(QDir().rename(sessions() + QStringLiteral(".aside"), sessions()));
+        const QString folder = at.isEmpty() ? sessions() : at + QStringLiteral("/SessionData");
+        ASSERT_TRUE(QFile::remove(folder));
+        ASSERT_TRUE(QDir().rename(folder + QStringLiteral(".aside"), folder));
     }
 
     // A file stands where the user's data folder keeps files, so that it
@@ -97,6 +100,52 @@ protected:
         for (int r = 0; r < remotes; ++r)
             s.recordVote(1 + (answer - 1 + r) % 5, QStringLiteral("#00A1B2%1").arg(r, 2, 10, QLatin1Char('0')), 1.5 + r,
                          -1);
+    }
+
+    // The course folder `original`, with question 1 saved and a roll-call
+    // table (#00000101 s1, #00000202 s2) read; then its SessionData folder
+    // refuses writes, and question 2 and roll call's changes (#00000202
+    // freed, #00000303 bound to s3) are kept outside it. Then it is moved to
+    // another disk, `moved`: copied whole and the original removed, so it
+    // comes back at a new place with a new identity, as a copy does.
+    void keepVotesAndBindingsThenMoveToAnotherDisk(const QString &original, const QString &moved)
+    {
+        AppInfo::setRootFolder(original);
+        RemoteTranslation::resetForTests();
+        QDir().mkpath(original + QStringLiteral("/SessionData"));
+        {
+            QFile f(original + QStringLiteral("/SessionData/RemoteTranslation.csv"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("#00000101,\"s1\"\r\n#00000202,\"s2\"\r\n");
+        }
+        const auto session = std::make_shared<Lecture>(kID);
+        ask(*session, 1, 2);
+        ASSERT_TRUE(session->save());
+        Voting::SetCurrentSession(session);
+        ASSERT_EQ(RemoteTranslation::studentForRemote(QStringLiteral("#00000202")), QStringLiteral("s2"));
+        ASSERT_NO_FATAL_FAILURE(blockSessionData(original));
+        ask(*session, 2, 3);
+        m_presenter->expectMessage();
+        ASSERT_FALSE(session->save());
+        RemoteTranslation::freeRemote(QStringLiteral("#00000202"));
+        RemoteTranslation::updateRemote(QStringLiteral("#00000303"), QStringLiteral("s3"));
+        m_presenter->expectMessage();
+        ASSERT_FALSE(RemoteTranslation::saveRemotes());
+        Voting::SetCurrentSession(nullptr);
+        ASSERT_NO_FATAL_FAILURE(unblockSessionData(original));
+        ASSERT_EQ(keptPolls(kept()), 2);
+        ASSERT_TRUE(QFileInfo::exists(kept(QStringLiteral("RemoteTranslation.csv"))));
+        ASSERT_NO_FATAL_FAILURE(moveToAnotherDisk(original, moved));
+    }
+    // The course folder `from` moved to another disk, at `to`: copied whole,
+    // then the original removed, so it comes back with a new identity.
+    static void moveToAnotherDisk(const QString &from, const QString &to)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(to).absolutePath()));
+        std::error_code error;
+        std::filesystem::copy(from.toStdString(), to.toStdString(), std::filesystem::copy_options::recursive, error);
+        ASSERT_FALSE(error) << error.message();
+        ASSERT_TRUE(QDir(from).removeRecursively());
     }
 
     // The class began while the course's SessionData folder could not be
@@ -620,7 +669,9 @@ TEST_F(KeptCopiesTest, ACopyKeptAfterTheCourseFolderWasRenamedComesBackAtItsNewN
             ASSERT_EQ(m_presenter->messages().size(), 1);
             // The promise holds at the folder's new place.
             EXPECT_TRUE(m_presenter->messages().first().contains(
-                QStringLiteral("at the next Start or Resume, also after the course folder is moved or renamed")))
+                QStringLiteral("at the next Start or Resume, also after the course folder is renamed or moved on its "
+                               "own disk (moved to another disk, it takes them in when you choose Take Them In at a "
+                               "Start or Resume)")))
                 << m_presenter->messages().first().toStdString();
         }
         s.setChart(2, QByteArray("chart 3"));
@@ -682,7 +733,9 @@ TEST_F(KeptCopiesTest, VotesKeptForACourseFolderGoneAreOfferedToAnotherOnlyAsIts
                                    + native(copy) + QStringLiteral(", with its chart pictures. That folder is not there "
                                                                    "now")))
         << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("They go back into it by themselves when Tallix opens it again")))
+    EXPECT_TRUE(message.contains(QStringLiteral("They go back by themselves only into that folder, at its place or "
+                                                "renamed or moved on its own disk; moved to another disk or restored "
+                                                "from a backup elsewhere, it is another folder to Tallix")))
         << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("Only if they belong to this course folder, ") + native(other)
                                  + QStringLiteral(", take them in")))
@@ -822,6 +875,195 @@ TEST_F(KeptCopiesTest, ACourseFolderCopiedFromAnotherTakesNothingThatOneKeptUnle
     EXPECT_FALSE(QFileInfo::exists(keptTable));
     AppInfo::setRootFolder(copied);
     EXPECT_EQ(Lecture(kID).pollCount(), 1);
+}
+
+// A course folder moved to another disk (or restored from a backup
+// elsewhere, or a stick mounted again with its folders numbered anew) comes
+// back at a new place with a new identity, as a copy does, so nothing kept
+// for it comes in unasked. What one click on "Take Them In" brings is all
+// that waits for that folder: its votes and its roll-call bindings, which
+// join the course's table as the folder's own kept bindings do when it comes
+// back at its place: made from the table the course still holds, they stand
+// for it (a remote freed in them stays free); made from another, they only
+// add the remotes the course has no binding for.
+TEST_F(KeptCopiesTest, VotesAndBindingsOfACourseFolderMovedToAnotherDiskComeInTogetherOnlyWhenTakenIn)
+{
+    const auto student = [](const char *remote) { return RemoteTranslation::studentForRemote(QLatin1String(remote)); };
+    const struct
+    {
+        const char *road;
+        QByteArray changedThere; // the moved folder's table changed since; empty: as it was
+        QByteArray after;        // the moved folder's table once they are taken in
+    } roads[] = {
+        {"the table as it was", {}, "#00000101,\"s1\"\r\n#00000303,\"s3\"\r\n"},
+        {"the table changed since", "#00000101,\"s9\"\r\n#00000202,\"s2\"\r\n#00000404,\"s4\"\r\n",
+         "#00000101,\"s9\"\r\n#00000202,\"s2\"\r\n#00000404,\"s4\"\r\n#00000303,\"s3\"\r\n"},
+    };
+    int n = 0;
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.road);
+        const QString original = path(QStringLiteral("course %1").arg(++n));
+        const QString moved = path(QStringLiteral("other disk/course %1").arg(n));
+        const QString table = moved + QStringLiteral("/SessionData/RemoteTranslation.csv");
+        AppInfo::setRootFolder(original);
+        const QString keptVotes = kept();
+        const QString keptTable = kept(QStringLiteral("RemoteTranslation.csv"));
+        ASSERT_NO_FATAL_FAILURE(keepVotesAndBindingsThenMoveToAnotherDisk(original, moved));
+        if (!road.changedThere.isEmpty()) {
+            QFile f(table);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(road.changedThere);
+        }
+        const QByteArray there = bytesOf(table);
+
+        // Opened at its new place: nothing comes in unasked; the box names
+        // the votes and the bindings, where they wait and for which folder.
+        AppInfo::setRootFolder(moved);
+        RemoteTranslation::resetForTests();
+        EXPECT_EQ(student("#00000303"), QString());
+        EXPECT_EQ(KeptCopies::settle().message, QString());
+        EXPECT_EQ(Lecture(kID).pollCount(), 1);
+        EXPECT_EQ(bytesOf(table), there);
+        const QList<KeptCopies::Offer> offers = KeptCopies::unclaimed();
+        ASSERT_EQ(offers.size(), 1);
+        EXPECT_EQ(offers.first().keptFor, original);
+        const QString message = offers.first().message;
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Votes and roll-call bindings kept for another course folder\n\n"
+                                                      "Tallix keeps the votes that the course folder ")
+                                       + native(original)
+                                       + QStringLiteral(" could not take: session L2603141005 (2 polls and 5 "
+                                                        "answers) in ")
+                                       + native(keptVotes)
+                                       + QStringLiteral("; and the remotes it had bound to students in roll call: 2 "
+                                                        "bindings in ")
+                                       + native(keptTable) + QStringLiteral(". That folder is not there now")))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("Both go back by themselves only into that folder, at its place "
+                                                    "or renamed or moved on its own disk; moved to another disk or "
+                                                    "restored from a backup elsewhere, it is another folder to Tallix")))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("they then come back into its SessionData folder as its own "
+                                                    "sessions and roll-call bindings.")))
+            << message.toStdString();
+        EXPECT_EQ(KeptCopies::stillWaiting(offers),
+                  QStringLiteral("session L2603141005 in %1 and the roll-call bindings (2 bindings in %2), kept for %3")
+                      .arg(native(keptVotes), native(keptTable), native(original)));
+        EXPECT_EQ(bytesOf(table), there);
+        EXPECT_TRUE(QFileInfo::exists(keptTable));
+
+        // Taken in: the votes and the bindings come back, and both are said.
+        ASSERT_TRUE(KeptCopies::takeIn(offers.first()));
+        EXPECT_TRUE(KeptCopies::unclaimed().isEmpty());
+        const QString settled = KeptCopies::settle().message;
+        EXPECT_TRUE(settled.contains(QStringLiteral("Tallix has put it back into ")
+                                     + native(moved + QStringLiteral("/SessionData"))))
+            << settled.toStdString();
+        EXPECT_TRUE(settled.contains(QStringLiteral("were kept in ") + native(keptTable)
+                                     + QStringLiteral(" when they could not be written into the course folder. Tallix "
+                                                      "has put them back into ")
+                                     + native(table)))
+            << settled.toStdString();
+        EXPECT_EQ(Lecture(kID).pollCount(), 2);
+        EXPECT_EQ(bytesOf(table), road.after);
+        EXPECT_EQ(student("#00000303"), QStringLiteral("s3"));
+        EXPECT_FALSE(QFileInfo::exists(keptVotes));
+        EXPECT_FALSE(QFileInfo::exists(keptTable));
+        EXPECT_TRUE(KeptCopies::settle().message.isEmpty());
+    }
+}
+
+// Taking in is all or nothing: when a note cannot be written, the notes
+// already written name their own course folder again, and nothing comes in.
+TEST_F(KeptCopiesTest, ATakeInThatCannotWriteEveryNoteTakesNothingIn)
+{
+    const QString original = path(QStringLiteral("course 1"));
+    const QString moved = path(QStringLiteral("other disk/course 1"));
+    AppInfo::setRootFolder(original);
+    const QString keptVotes = kept();
+    const QString votesNote = kept(kID + QStringLiteral(".course.txt"));
+    const QString keptTable = kept(QStringLiteral("RemoteTranslation.csv"));
+    ASSERT_NO_FATAL_FAILURE(keepVotesAndBindingsThenMoveToAnotherDisk(original, moved));
+    AppInfo::setRootFolder(moved);
+    RemoteTranslation::resetForTests();
+    const QList<KeptCopies::Offer> offers = KeptCopies::unclaimed();
+    ASSERT_EQ(offers.size(), 1);
+    const QByteArray noteBefore = bytesOf(votesNote);
+    ASSERT_TRUE(noteBefore.startsWith(original.toUtf8() + '\n'));
+    // The table's note cannot be replaced: a folder stands in its place.
+    const QString tableNote = kept(QStringLiteral("RemoteTranslation.course.txt"));
+    ASSERT_TRUE(QFile::remove(tableNote));
+    ASSERT_TRUE(QDir().mkpath(tableNote + QStringLiteral("/in the way")));
+
+    QString why;
+    EXPECT_FALSE(KeptCopies::takeIn(offers.first(), &why));
+    EXPECT_TRUE(why.startsWith(QStringLiteral("the note beside ") + native(keptTable) + QStringLiteral(" could not be "
+                                                                                                     "written")))
+        << why.toStdString();
+    EXPECT_EQ(bytesOf(votesNote), noteBefore);
+    EXPECT_EQ(KeptCopies::unclaimed().size(), 1);
+    KeptCopies::settle();
+    EXPECT_EQ(Lecture(kID).pollCount(), 1);
+    EXPECT_TRUE(QFileInfo::exists(keptVotes));
+    EXPECT_EQ(bytesOf(moved + QStringLiteral("/SessionData/RemoteTranslation.csv")),
+              QByteArray("#00000101,\"s1\"\r\n#00000202,\"s2\"\r\n"));
+}
+
+// Roll-call bindings kept for a course folder that is gone, with no votes
+// waiting for it, are named by Start and Resume of another course folder,
+// a copy of it, or the folder itself come back from another disk: where
+// they wait and for which folder. Nothing is asked and nothing moves; put
+// back at its place, the folder takes them back.
+TEST_F(KeptCopiesTest, BindingsAloneKeptForACourseFolderGoneAreNamedAndGoBackOnlyIntoThatFolderAtItsPlace)
+{
+    const QString table = courseFile(QStringLiteral("RemoteTranslation.csv"));
+    {
+        const auto session = std::make_shared<Lecture>(kID);
+        ask(*session, 1, 2);
+        ASSERT_TRUE(session->save());
+        Voting::SetCurrentSession(session);
+        RemoteTranslation::updateRemote(QStringLiteral("#00000101"), QStringLiteral("s1"));
+        ASSERT_TRUE(RemoteTranslation::saveRemotes());
+        // Roll call closes while the folder refuses writes; the session's
+        // file holds every vote.
+        ASSERT_NO_FATAL_FAILURE(blockSessionData());
+        RemoteTranslation::updateRemote(QStringLiteral("#00000303"), QStringLiteral("s3"));
+        m_presenter->expectMessage();
+        ASSERT_FALSE(RemoteTranslation::saveRemotes());
+        Voting::SetCurrentSession(nullptr);
+        ASSERT_NO_FATAL_FAILURE(unblockSessionData());
+    }
+    const QString keptTable = kept(QStringLiteral("RemoteTranslation.csv"));
+    ASSERT_TRUE(QFileInfo::exists(keptTable));
+    const QString moved = path(QStringLiteral("other disk/course"));
+    ASSERT_NO_FATAL_FAILURE(moveToAnotherDisk(course(), moved));
+
+    AppInfo::setRootFolder(moved);
+    RemoteTranslation::resetForTests();
+    EXPECT_TRUE(KeptCopies::unclaimed().isEmpty());
+    const QString message = KeptCopies::settle().message;
+    EXPECT_EQ(message,
+              QStringLiteral("Roll-call bindings kept for another course folder\n\nTallix keeps roll-call bindings that "
+                             "the course folder %1 could not take: the remotes it had bound to students, 2 bindings in "
+                             "%2. That folder is not there now: it was moved, renamed or deleted, or its disk is not "
+                             "connected. They stay where they are, and this course's roll call and sessions do not use "
+                             "them. They go back by themselves only into that folder, at its place or renamed or "
+                             "moved on its own disk. If this course folder is that folder, moved to another disk or "
+                             "restored from a backup elsewhere (which Tallix cannot tell from a copy), put it back at "
+                             "%1 and open it there: Tallix then takes them back into it.")
+                  .arg(native(course()), native(keptTable)));
+    EXPECT_EQ(RemoteTranslation::studentForRemote(QStringLiteral("#00000303")), QString());
+    EXPECT_EQ(bytesOf(moved + QStringLiteral("/SessionData/RemoteTranslation.csv")), QByteArray("#00000101,\"s1\"\r\n"));
+    EXPECT_TRUE(QFileInfo::exists(keptTable));
+    // Said again at the next Start or Resume, as long as they wait.
+    EXPECT_EQ(KeptCopies::settle().message, message);
+
+    // Put back at its place, as the message says: they come back.
+    ASSERT_TRUE(QDir().rename(moved, course()));
+    AppInfo::setRootFolder(course());
+    RemoteTranslation::resetForTests();
+    EXPECT_TRUE(KeptCopies::settle().message.contains(QStringLiteral("Tallix has put them back into ") + native(table)));
+    EXPECT_EQ(bytesOf(table), QByteArray("#00000101,\"s1\"\r\n#00000303,\"s3\"\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(keptTable));
 }
 
 TEST_F(KeptCopiesTest, ADamagedCourseFileGivesWayToItsKeptCopyAndNoNewSessionIsSaidToBegin)
@@ -1030,13 +1272,20 @@ TEST_F(KeptCopiesTest, BindingsKeptAfterTheCourseFolderWasRenamedComeBackAtItsNe
     Voting::SetCurrentSession(nullptr);
 
     // Another course without a table, and without that session, leaves
-    // them as they are.
+    // them as they are, and says where they wait and for which folder.
     const QString other = path(QStringLiteral("other"));
     ASSERT_TRUE(QDir().mkpath(other + QStringLiteral("/SessionData")));
     AppInfo::setRootFolder(other);
     RemoteTranslation::resetForTests();
     EXPECT_EQ(RemoteTranslation::studentForRemote(QStringLiteral("#00000303")), QString());
-    EXPECT_TRUE(KeptCopies::settle().message.isEmpty());
+    const QString named = KeptCopies::settle().message;
+    EXPECT_TRUE(named.startsWith(QStringLiteral("Roll-call bindings kept for another course folder\n\nTallix keeps "
+                                                "roll-call bindings that the course folder ")
+                                 + native(course()) + QStringLiteral(" could not take: the remotes it had bound to "
+                                                                     "students, 1 binding in ")
+                                 + native(keptTable)))
+        << named.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(other + QStringLiteral("/SessionData/RemoteTranslation.csv")));
     EXPECT_TRUE(QFileInfo::exists(keptTable));
 
     // Tallix started on the folder's new name: its session's file tells the

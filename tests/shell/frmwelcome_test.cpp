@@ -12,6 +12,7 @@
 #include "session/courselock.h"
 #include "session/currentsession.h"
 #include "session/lecture.h"
+#include "session/remotetranslation.h"
 #include "session/sessionfolder.h"
 #include "voting/chartpictures.h"
 #include "session/modgeneralfunctions.h"
@@ -39,6 +40,7 @@
 #include <QPointer>
 #include <QScreen>
 
+#include <filesystem>
 #include <functional>
 
 #include <unistd.h>
@@ -132,6 +134,41 @@ protected:
         EXPECT_TRUE(QFile::remove(SessionFolder::path()));
         m_presenter->clear();
         return s.lectureID();
+    }
+
+    // Roll call closes, having bound `remote` to `student`, while the
+    // course's SessionData folder refuses writes (for root too: a file
+    // stands in its place): the bindings are kept outside the course
+    // folder. Then the folder can be written again.
+    void keepBindingWhileTheFolderRefuses(const QString &remote, const QString &student)
+    {
+        {
+            QFile blocker(SessionFolder::path());
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        RemoteTranslation::updateRemote(remote, student);
+        m_presenter->expectMessage();
+        ASSERT_FALSE(RemoteTranslation::saveRemotes());
+        ASSERT_TRUE(QFile::remove(SessionFolder::path()));
+        m_presenter->clear();
+    }
+    // The course folder `from` moved to another disk, at `to`: copied whole,
+    // then the original removed, so it comes back with a new identity.
+    static void moveToAnotherDisk(const QString &from, const QString &to)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(to).absolutePath()));
+        std::error_code error;
+        std::filesystem::copy(from.toStdString(), to.toStdString(), std::filesystem::copy_options::recursive, error);
+        ASSERT_FALSE(error) << error.message();
+        ASSERT_TRUE(QDir(from).removeRecursively());
+    }
+    // The program ended and started again on the course folder opened.
+    static void newRun()
+    {
+        delete frmCommand::existing();
+        Voting::SetCurrentSession(nullptr);
+        AppState::state().SessionStarted = false;
+        RemoteTranslation::resetForTests();
     }
 };
 
@@ -419,8 +456,11 @@ TEST_F(FrmWelcomeTest, VotesKeptForACourseFolderGoneGoBackOnlyIntoItAndAnotherCo
     told(m_presenter->shown().first());
     const QString cantFind = m_presenter->messages().last();
     EXPECT_TRUE(cantFind.startsWith(QStringLiteral("Can't find previous log session data"))) << cantFind.toStdString();
-    EXPECT_TRUE(cantFind.contains(QStringLiteral("wait outside it: session %1 in %2, kept for %3. They go back into "
-                                                 "that folder by themselves when Tallix opens it again.")
+    EXPECT_TRUE(cantFind.contains(QStringLiteral("waits outside it: session %1 in %2, kept for %3. Tallix puts it back "
+                                                 "by itself only into that folder, at its place or renamed or moved on "
+                                                 "its own disk; moved to another disk or restored from a backup "
+                                                 "elsewhere, it is another folder to Tallix. If this course folder is "
+                                                 "that one, click Resume again and then Take Them In.")
                                       .arg(id, QDir::toNativeSeparators(copy), QDir::toNativeSeparators(course))))
         << cantFind.toStdString();
     EXPECT_EQ(frmCommand::existing(), nullptr);
@@ -488,8 +528,9 @@ public:
         m_timer.start();
     }
     ~AlertAnswers() { EXPECT_TRUE(m_acts.isEmpty()) << m_acts.size() << " boxes did not come up"; }
-    // The headings of the boxes answered, in turn.
+    // The headings of the boxes answered, in turn, and the text under each.
     QStringList headings;
+    QStringList bodies;
 
 private:
     void answer()
@@ -499,6 +540,8 @@ private:
             return;
         const auto *heading = box->findChild<QLabel *>(QStringLiteral("lblMessage1"));
         headings << (heading ? heading->text() : box->metaObject()->className());
+        const auto *body = box->findChild<QLabel *>(QStringLiteral("lblMessage2"));
+        bodies << (body ? body->text() : QString());
         if (m_acts.isEmpty()) {
             ADD_FAILURE() << "a box no one expected: " << headings.last().toStdString();
             box->close();
@@ -590,6 +633,151 @@ TEST_F(FrmWelcomeTest, EveryWayOutOfTheBoxOfAnotherCoursesVotesButItsTakeButtonL
     EXPECT_EQ(Lecture(id).pollCount(), 1);
     ASSERT_NE(Voting::CurrentSession(false), nullptr);
     EXPECT_EQ(Voting::CurrentSession(false)->lectureID(), id);
+}
+
+// A course folder whose votes and roll-call bindings were kept outside it
+// comes back moved to another disk (copied whole, the original removed): a
+// new place and a new identity, as a copy has. Start names both in the one
+// box, and Return leaves both; the deliberate click on "Take Them In" at a
+// Resume brings both in, and the next box says so.
+TEST_F(FrmWelcomeTest, ACourseFolderMovedToAnotherDiskTakesInItsVotesAndBindingsWithTheOneClick)
+{
+    const QString course = QDir(dirPath()).filePath(QStringLiteral("course"));
+    const QString id = keepQuestionsBeforeTheFirstSave(course, 1);
+    ASSERT_NO_FATAL_FAILURE(keepBindingWhileTheFolderRefuses(QStringLiteral("#00000303"), QStringLiteral("s3")));
+    const QString copy = QDir(SessionFolder::fallbackPath()).filePath(id + QStringLiteral(".csv"));
+    const QString keptTable = QDir(SessionFolder::fallbackPath()).filePath(QStringLiteral("RemoteTranslation.csv"));
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    ASSERT_TRUE(QFileInfo::exists(keptTable));
+    const QString moved = QDir(dirPath()).filePath(QStringLiteral("other disk/course"));
+    ASSERT_NO_FATAL_FAILURE(moveToAnotherDisk(course, moved));
+    AppInfo::setRootFolder(moved);
+    const QString table = QDir(moved).filePath(QStringLiteral("SessionData/RemoteTranslation.csv"));
+    DialogUtils::WidgetPresenter boxes;
+    Seam<DialogUtils::Presenter>::Scoped real(&boxes);
+    const QString offerHeading = QStringLiteral("Votes and roll-call bindings kept for another course folder");
+
+    newRun();
+    {
+        AlertAnswers answers({[](QWidget *box) { pressKeyOn(box, Qt::Key_Return); }});
+        part<COvalButton>(Wiring::welcomeWindow(), "clkStart")->Push();
+        ASSERT_EQ(answers.headings, QStringList{offerHeading});
+        const QString &offer = answers.bodies.first();
+        EXPECT_TRUE(offer.contains(QStringLiteral("could not take: session ") + id + QStringLiteral(" (1 poll and 1 "
+                                                                                              "answer) in ")
+                                   + QDir::toNativeSeparators(copy)
+                                   + QStringLiteral(", with its chart pictures; and the remotes it had bound to "
+                                                    "students in roll call: 1 binding in ")
+                                   + QDir::toNativeSeparators(keptTable)))
+            << offer.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    EXPECT_TRUE(QFileInfo::exists(keptTable));
+    EXPECT_FALSE(QFileInfo::exists(table));
+    EXPECT_EQ(RemoteTranslation::studentForRemote(QStringLiteral("#00000303")), QString());
+
+    // Resume, the box left: this folder holds no session, and "can't find"
+    // says where both wait and how this folder, if it is theirs, takes them.
+    newRun();
+    {
+        AlertAnswers answers({[](QWidget *box) { pressKeyOn(box, Qt::Key_Return); },
+                              [](QWidget *box) { pressKeyOn(box, Qt::Key_Return); }});
+        part<ClickCanvas>(Wiring::welcomeWindow(), "clkResume")->push();
+        ASSERT_EQ(answers.headings, (QStringList{offerHeading, QStringLiteral("Can't find previous log session data")}));
+        const QString &cantFind = answers.bodies.last();
+        EXPECT_TRUE(cantFind.contains(
+            QStringLiteral("waits outside it: session %1 in %2 and the roll-call bindings (1 binding in %4), kept "
+                           "for %3. Tallix puts it back by itself only into that folder, at its place or renamed "
+                           "or moved on its own disk; moved to another disk or restored from a backup elsewhere, it is "
+                           "another folder to Tallix. If this course folder is that one, click Resume again and then "
+                           "Take Them In.")
+                .arg(id, QDir::toNativeSeparators(copy), QDir::toNativeSeparators(course),
+                     QDir::toNativeSeparators(keptTable))))
+            << cantFind.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    EXPECT_TRUE(QFileInfo::exists(keptTable));
+
+    // As it says: Resume again, and the deliberate click.
+    newRun();
+    {
+        AlertAnswers answers({[](QWidget *box) { clickButton(box, QStringLiteral("Take Them In")); },
+                              [](QWidget *box) { pressKeyOn(box, Qt::Key_Return); }});
+        part<ClickCanvas>(Wiring::welcomeWindow(), "clkResume")->push();
+        ASSERT_EQ(answers.headings, (QStringList{offerHeading, QStringLiteral("Sessions kept outside the course folder")}));
+        const QString &told = answers.bodies.last();
+        EXPECT_TRUE(told.contains(QStringLiteral("Tallix has put it back into ")
+                                  + QDir::toNativeSeparators(SessionFolder::path())))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("(1 binding) were kept in ") + QDir::toNativeSeparators(keptTable)
+                                  + QStringLiteral(" when they could not be written into the course folder. Tallix "
+                                                   "has put them back into ")
+                                  + QDir::toNativeSeparators(table)))
+            << told.toStdString();
+    }
+    QFile bindings(table);
+    ASSERT_TRUE(bindings.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bindings.readAll(), QByteArray("#00000303,\"s3\"\r\n"));
+    EXPECT_EQ(RemoteTranslation::studentForRemote(QStringLiteral("#00000303")), QStringLiteral("s3"));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_FALSE(QFileInfo::exists(keptTable));
+    ASSERT_NE(Voting::CurrentSession(false), nullptr);
+    EXPECT_EQ(Voting::CurrentSession(false)->lectureID(), id);
+    EXPECT_EQ(Voting::CurrentSession(false)->pollCount(), 1);
+}
+
+// Roll-call bindings kept for a course folder that is gone, with no votes
+// waiting for it: Start and Resume of the folder come back from another
+// disk name them (where they wait, for which folder, how they go back) in a
+// message; nothing is asked and nothing moves. Resume's "can't find" then
+// comes as always.
+TEST_F(FrmWelcomeTest, BindingsAloneKeptForAFolderGoneAreNamedByStartAndResumeAndStayWhereTheyAre)
+{
+    const QString course = QDir(dirPath()).filePath(QStringLiteral("course"));
+    ASSERT_TRUE(QDir().mkpath(course));
+    AppInfo::setRootFolder(course);
+    ASSERT_NO_FATAL_FAILURE(keepBindingWhileTheFolderRefuses(QStringLiteral("#00000303"), QStringLiteral("s3")));
+    const QString keptTable = QDir(SessionFolder::fallbackPath()).filePath(QStringLiteral("RemoteTranslation.csv"));
+    ASSERT_TRUE(QFileInfo::exists(keptTable));
+    const QString moved = QDir(dirPath()).filePath(QStringLiteral("other disk/course"));
+    ASSERT_NO_FATAL_FAILURE(moveToAnotherDisk(course, moved));
+    AppInfo::setRootFolder(moved);
+    DialogUtils::WidgetPresenter boxes;
+    Seam<DialogUtils::Presenter>::Scoped real(&boxes);
+    const QString heading = QStringLiteral("Roll-call bindings kept for another course folder");
+    const QString named = QStringLiteral("Tallix keeps roll-call bindings that the course folder %1 could not take: the "
+                                         "remotes it had bound to students, 1 binding in %2.")
+                              .arg(QDir::toNativeSeparators(course), QDir::toNativeSeparators(keptTable));
+    const QString putBack = QStringLiteral("put it back at %1 and open it there").arg(QDir::toNativeSeparators(course));
+
+    const struct
+    {
+        const char *way;
+        std::function<void()> press;
+        QStringList boxes;
+    } ways[] = {
+        {"Start", [] { part<COvalButton>(Wiring::welcomeWindow(), "clkStart")->Push(); }, {heading}},
+        {"Resume", [] { part<ClickCanvas>(Wiring::welcomeWindow(), "clkResume")->push(); },
+         {heading, QStringLiteral("Can't find previous log session data")}},
+    };
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.way);
+        newRun();
+        {
+            QList<std::function<void(QWidget *)>> returns;
+            for (qsizetype i = 0; i < w.boxes.size(); ++i)
+                returns << [](QWidget *box) { pressKeyOn(box, Qt::Key_Return); };
+            AlertAnswers answers(returns);
+            w.press();
+            ASSERT_EQ(answers.headings, w.boxes);
+            const QString &told = answers.bodies.first();
+            EXPECT_TRUE(told.startsWith(named)) << told.toStdString();
+            EXPECT_TRUE(told.contains(putBack)) << told.toStdString();
+        }
+        EXPECT_TRUE(QFileInfo::exists(keptTable));
+        EXPECT_FALSE(QFileInfo::exists(QDir(moved).filePath(QStringLiteral("SessionData/RemoteTranslation.csv"))));
+        EXPECT_EQ(RemoteTranslation::studentForRemote(QStringLiteral("#00000303")), QString());
+    }
 }
 
 // A save cut by a kill leaves its temporary beside the session's files.
