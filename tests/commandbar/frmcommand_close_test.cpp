@@ -3,6 +3,8 @@
 // it and quits the program.
 #include "barfixture.h"
 
+#include "basestation/baselink.h"
+#include "basestation/zizozevextensions.h"
 #include "commandbar/frmcommand.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"
@@ -205,4 +207,32 @@ TEST_F(FrmCommandCloseTest, AQuestionTheWarningHoldsBackNeverStartsOnTheWayOut)
         EXPECT_TRUE(m_results.calls.filter(QStringLiteral("showPoll")).isEmpty())
             << m_results.calls.join(u' ').toStdString();
     }
+}
+
+// A question whose start the base has answered, while the bar has not yet
+// taken up that answer (the link's thread has run the start; its answer
+// waits for the window thread's next look): the base takes votes already.
+// The way out (here the signal's road) stops it all the same, so a vote the
+// base took in that moment is drained into the question and kept in the
+// file like every other vote still on the base.
+TEST_F(FrmCommandCloseTest, AVoteTakenWhileTheBarTakesUpTheStartsAnswerIsKeptOnTheWayOut)
+{
+    BaseStation::Link::inUse().startThread();
+    frmCommand *bar = openBar();
+    bar->show();
+    play();
+    ASSERT_TRUE(AppState::InQuestion());
+    ASSERT_TRUE(BaseStation::Link::inUse().waitIdle());
+    ASSERT_TRUE(m_sim->acceptingVotes());
+    // The answer is not taken up yet: no event has run since.
+    ASSERT_TRUE(ZizozevExtensions::changingAcceptance());
+    m_sim->press(0x12ABCD, 3);
+
+    bar->stopVoteIntake();
+    EXPECT_FALSE(m_sim->acceptingVotes());
+    EXPECT_FALSE(AppState::InQuestion());
+    const Lecture stored(Voting::CurrentSession(false)->lectureID());
+    ASSERT_EQ(stored.pollCount(), 1);
+    EXPECT_EQ(stored.poll(0)->uniqueVoteCount(), 1);
+    ASSERT_TRUE(BaseStation::Link::inUse().waitIdle());
 }
