@@ -11,6 +11,7 @@
 #include "session/lecture.h"
 #include "shell/frmassign.h"
 #include "shell/frmwarnbasecode.h"
+#include "support/gui/uideclares.h"
 #include "support/preferences.h"
 #include "uikit/fadetimer.h"
 #include "uikit/fadewindow.h"
@@ -235,4 +236,43 @@ TEST_F(FrmCommandCloseTest, AVoteTakenWhileTheBarTakesUpTheStartsAnswerIsKeptOnT
     ASSERT_EQ(stored.pollCount(), 1);
     EXPECT_EQ(stored.poll(0)->uniqueVoteCount(), 1);
     ASSERT_TRUE(BaseStation::Link::inUse().waitIdle());
+}
+
+// Play slides the bar to the clock page in an event loop of its own (on a
+// real window system) before the question's poll is made. A way out that
+// begins in that slide (a signal) has stopped the intake, and no question
+// starts after it: no poll, no acceptance, no "PollStart", nothing in the
+// session, and the close steps find the bar idle.
+TEST_F(FrmCommandCloseTest, AWayOutThatBeginsAsTheBarSlidesToTheClockStartsNoQuestion)
+{
+    frmCommand *bar = openWithStartWindow();
+    bar->show();
+    struct SignalInTheSlide final : UIDeclares::WindowBackend
+    {
+        void transition(QWidget *, const QRect &) override
+        {
+            if (stops == 0 && bar->currentMode() == frmCommand::Mode::Running) {
+                ++stops;
+                bar->stopVoteIntake(); // the signal's road
+            }
+        }
+        frmCommand *bar = nullptr;
+        int stops = 0;
+    } slide;
+    slide.bar = bar;
+    Seam<UIDeclares::WindowBackend>::Scoped sliding(&slide);
+    play();
+    ASSERT_EQ(slide.stops, 1);
+    EXPECT_EQ(takeEvents(), QStringList{});
+    EXPECT_FALSE(AppState::InQuestion());
+    EXPECT_FALSE(m_sim->acceptingVotes());
+    EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 0);
+
+    // The program's close steps (endWindows).
+    bar->stopVoteIntake();
+    m_app->Event_Close();
+    EXPECT_EQ(takeEvents(), QStringList{QStringLiteral("SessionStop")});
+    EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 0);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
+    EXPECT_FALSE(m_sim->acceptingVotes());
 }
