@@ -200,9 +200,13 @@ void frmCommand::stopVoteIntake()
     Seam<WebVotingLink>::get().programEnding();
     m_intakeStopped = true;
     dropKeptPresses(QStringLiteral("the program is quitting"));
-    // No Retry/Quit loop on the way out: a base that is gone stays gone.
+    // No Retry/Quit loop on the way out: a base that is gone stays gone. A
+    // start the base may have answered already (the question's, the remote
+    // look-up's) is waited for by the stop: from that answer on the base
+    // takes votes, and those are drained into the question as every vote
+    // still on the base is.
     const TdxPtr base = ZizozevExtensions::ZizozevBase(false);
-    if (base && ZizozevExtensions::acceptingVotes(base))
+    if (base && (ZizozevExtensions::acceptingVotes(base) || ZizozevExtensions::changingAcceptance()))
         ZizozevExtensions::stoppedAcceptingVotes(base);
     // A question the frequency-code warning still holds back never starts
     // now: it goes with its warning, whose Close button and own timer would

@@ -314,6 +314,16 @@ void frmCommand::clkOK_Action()
     isVis = ProgressWheel1->isVisible();
     showWheels(true);
     enterMode(Mode::Running);
+    // The slide to the clock page runs an event loop of its own: a way out
+    // that began in it (a signal) has stopped the intake, and no question
+    // starts after that.
+    if (m_intakeStopped) {
+        LogFileUtils::LogAction(QStringLiteral("No question started: the program is quitting"));
+        modGeneralFunctions::state().blnPollStart = false;
+        mode = Mode::Idle;
+        showWheels(false);
+        return;
+    }
 
     if (flyWin) {
         txtAnswer->setText(flyWin->property("answer").toString());

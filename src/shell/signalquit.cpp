@@ -88,7 +88,10 @@ void SignalQuit::readSignal()
         LogFileUtils::LogAction(QStringLiteral("Quit on signal %1").arg(number));
         // A logout or shutdown waits for no one: what the road has to tell
         // (a save that failed) goes to the standard error and the action
-        // log, and the program ends instead of waiting for a press.
+        // log, and the program ends instead of waiting for a press. A box
+        // already up closes unanswered, whichever road it holds: this one's,
+        // or a way out already under way (Exit, the lost-base alert's Quit),
+        // whose close steps then go on to their end.
         DialogUtils::setUnattended();
         Guard::run([this] {
             emit quitting();

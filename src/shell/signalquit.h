@@ -3,10 +3,11 @@
 // pipe; the event loop reads it and stops the base's acceptance of votes
 // (which stops and saves a running question) and asks the application to
 // quit, whose close steps save the remote table. No one is there to answer a
-// window on that road: what it has to tell goes to the standard error and the
-// action log. Further signals while that road runs are logged and change
-// nothing, so the votes already received are saved whatever comes; SIGKILL
-// stays the way to end the program at once.
+// window on that road: a box already up closes unanswered, also one that
+// holds a way out begun before the signal, and what the road has to tell
+// goes to the standard error and the action log. Further signals while that
+// road runs are logged and change nothing, so the votes already received are
+// saved whatever comes; SIGKILL stays the way to end the program at once.
 #pragma once
 
 #include <QObject>

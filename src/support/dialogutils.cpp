@@ -3,6 +3,9 @@
 #include "support/logfileutils.h"
 #include "support/programstate.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <cstdio>
 
 namespace DialogUtils {
@@ -146,6 +149,11 @@ void PlainMessage(const QString &message)
 void setUnattended()
 {
     ProgramState::current().part<Attendance>().unattended = true;
+    // A box already up waits for no one either: a script's message on the
+    // way out, the lost-base question, the question whether to quit. It
+    // closes unanswered, which every caller takes as a box closed without a
+    // press, and the road it held goes on.
+    Seam<Presenter>::get().closeBoxes();
 }
 
 bool unattended()
@@ -169,13 +177,40 @@ void ScriptedPresenter::setUnexpectedAlertHandler(std::function<void(const QStri
     ProgramState::current().part<UnexpectedAlerts>().handler = std::move(handler);
 }
 
+void ScriptedPresenter::queueWait(std::function<void()> whileUp)
+{
+    m_answers.append(Wait);
+    m_whileUp.append(std::move(whileUp));
+}
+
 int ScriptedPresenter::take(const Shown &shown)
 {
     m_shown.append(shown);
-    if (!m_answers.isEmpty())
-        return m_answers.takeFirst();
-    reportUnexpected(QStringLiteral("unexpected message box: ") + shown.alert.message);
+    if (m_answers.isEmpty()) {
+        reportUnexpected(QStringLiteral("unexpected message box: ") + shown.alert.message);
+        return 0;
+    }
+    const int answer = m_answers.takeFirst();
+    return answer == Wait ? waitUntilClosed(m_whileUp.takeFirst()) : answer;
+}
+
+int ScriptedPresenter::waitUntilClosed(const std::function<void()> &whileUp)
+{
+    QEventLoop loop;
+    m_waiting.append(&loop);
+    if (whileUp)
+        QTimer::singleShot(0, &loop, whileUp);
+    loop.exec();
+    m_waiting.removeOne(&loop);
     return 0;
+}
+
+void ScriptedPresenter::closeBoxes()
+{
+    // Innermost first, as the boxes' own loops end.
+    for (qsizetype i = m_waiting.size() - 1; i >= 0; --i)
+        m_waiting.at(i)->quit();
+    m_waiting.clear();
 }
 
 QStringList ScriptedPresenter::messages() const

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class QEventLoop;
+
 namespace DialogUtils {
 
 struct AlertRequest
@@ -42,6 +44,11 @@ public:
     virtual void errorBox(const QString &message, QObject *parent);
     // The framework's plain message box (a text and "OK").
     virtual void plainMessage(const QString &message);
+    // No one is there to answer any more (setUnattended): every box this
+    // presenter has up closes as a box closed without a press does, and the
+    // call that showed it returns (an alert answers 0). A presenter without
+    // windows has none up.
+    virtual void closeBoxes() {}
 };
 
 int RunAlertPanel(const QString &title, const QString &message, const QString &button1,
@@ -62,8 +69,9 @@ void PlainMessage(const QString &message);
 // From now on no one is there to answer (the program ends on a signal: a
 // logout, a shutdown, `kill`): every message goes to the standard error and
 // the action log instead of a window that would wait for a press, and an
-// alert answers 0, as a window closed without a press. For the rest of the
-// run.
+// alert answers 0, as a window closed without a press. A box already up, on
+// whatever road it came up, closes in the same way (Presenter::closeBoxes),
+// so the road it held goes on. For the rest of the run.
 void setUnattended();
 bool unattended();
 
@@ -71,7 +79,9 @@ bool unattended();
 // message shown, in order. Every box takes one queued answer (a box without a
 // choice takes any); a box for which none was queued is unexpected: it
 // answers 0 and goes to the unexpected-alert handler, which the test
-// programs set to fail the test. So is a queued answer no box took.
+// programs set to fail the test. So is a queued answer no box took. A box
+// that takes a queued wait stays up, as a real one does, in an event loop
+// of its own until closeBoxes closes it.
 class ScriptedPresenter : public Presenter
 {
 public:
@@ -88,7 +98,12 @@ public:
     void queueAnswer(int button) { m_answers.append(button); }
     // A box without a choice (a message, the error box) is expected.
     void expectMessage() { m_answers.append(1); }
+    // The next box waits for no press: it answers 0 once closeBoxes closes
+    // it. `whileUp` runs in its event loop once it is up.
+    void queueWait(std::function<void()> whileUp = {});
     qsizetype pendingAnswers() const { return m_answers.size(); }
+    // Boxes up that closeBoxes has not closed yet.
+    int boxesUp() const { return int(m_waiting.size()); }
 
     // For the rest of the run (the program state's life).
     static void setUnexpectedAlertHandler(std::function<void(const QString &what)> handler);
@@ -101,11 +116,16 @@ public:
                      const QString &explanation) override;
     void errorBox(const QString &message, QObject *parent) override;
     void plainMessage(const QString &message) override;
+    void closeBoxes() override;
 
 private:
     int take(const Shown &shown);
+    int waitUntilClosed(const std::function<void()> &whileUp);
 
+    static constexpr int Wait = -1; // a queued wait among the answers
     QList<int> m_answers;
+    QList<std::function<void()>> m_whileUp; // one per queued wait, in order
+    QList<QEventLoop *> m_waiting;          // the loops of the boxes up
     QList<Shown> m_shown;
     Seam<Presenter>::Scoped m_installed{this};
 };

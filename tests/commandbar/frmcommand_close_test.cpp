@@ -3,12 +3,15 @@
 // it and quits the program.
 #include "barfixture.h"
 
+#include "basestation/baselink.h"
+#include "basestation/zizozevextensions.h"
 #include "commandbar/frmcommand.h"
 #include "session/appstate.h"
 #include "session/currentsession.h"
 #include "session/lecture.h"
 #include "shell/frmassign.h"
 #include "shell/frmwarnbasecode.h"
+#include "support/gui/uideclares.h"
 #include "support/preferences.h"
 #include "uikit/fadetimer.h"
 #include "uikit/fadewindow.h"
@@ -205,4 +208,71 @@ TEST_F(FrmCommandCloseTest, AQuestionTheWarningHoldsBackNeverStartsOnTheWayOut)
         EXPECT_TRUE(m_results.calls.filter(QStringLiteral("showPoll")).isEmpty())
             << m_results.calls.join(u' ').toStdString();
     }
+}
+
+// A question whose start the base has answered, while the bar has not yet
+// taken up that answer (the link's thread has run the start; its answer
+// waits for the window thread's next look): the base takes votes already.
+// The way out (here the signal's road) stops it all the same, so a vote the
+// base took in that moment is drained into the question and kept in the
+// file like every other vote still on the base.
+TEST_F(FrmCommandCloseTest, AVoteTakenWhileTheBarTakesUpTheStartsAnswerIsKeptOnTheWayOut)
+{
+    BaseStation::Link::inUse().startThread();
+    frmCommand *bar = openBar();
+    bar->show();
+    play();
+    ASSERT_TRUE(AppState::InQuestion());
+    ASSERT_TRUE(BaseStation::Link::inUse().waitIdle());
+    ASSERT_TRUE(m_sim->acceptingVotes());
+    // The answer is not taken up yet: no event has run since.
+    ASSERT_TRUE(ZizozevExtensions::changingAcceptance());
+    m_sim->press(0x12ABCD, 3);
+
+    bar->stopVoteIntake();
+    EXPECT_FALSE(m_sim->acceptingVotes());
+    EXPECT_FALSE(AppState::InQuestion());
+    const Lecture stored(Voting::CurrentSession(false)->lectureID());
+    ASSERT_EQ(stored.pollCount(), 1);
+    EXPECT_EQ(stored.poll(0)->uniqueVoteCount(), 1);
+    ASSERT_TRUE(BaseStation::Link::inUse().waitIdle());
+}
+
+// Play slides the bar to the clock page in an event loop of its own (on a
+// real window system) before the question's poll is made. A way out that
+// begins in that slide (a signal) has stopped the intake, and no question
+// starts after it: no poll, no acceptance, no "PollStart", nothing in the
+// session, and the close steps find the bar idle.
+TEST_F(FrmCommandCloseTest, AWayOutThatBeginsAsTheBarSlidesToTheClockStartsNoQuestion)
+{
+    frmCommand *bar = openWithStartWindow();
+    bar->show();
+    struct SignalInTheSlide final : UIDeclares::WindowBackend
+    {
+        void transition(QWidget *, const QRect &) override
+        {
+            if (stops == 0 && bar->currentMode() == frmCommand::Mode::Running) {
+                ++stops;
+                bar->stopVoteIntake(); // the signal's road
+            }
+        }
+        frmCommand *bar = nullptr;
+        int stops = 0;
+    } slide;
+    slide.bar = bar;
+    Seam<UIDeclares::WindowBackend>::Scoped sliding(&slide);
+    play();
+    ASSERT_EQ(slide.stops, 1);
+    EXPECT_EQ(takeEvents(), QStringList{});
+    EXPECT_FALSE(AppState::InQuestion());
+    EXPECT_FALSE(m_sim->acceptingVotes());
+    EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 0);
+
+    // The program's close steps (endWindows).
+    bar->stopVoteIntake();
+    m_app->Event_Close();
+    EXPECT_EQ(takeEvents(), QStringList{QStringLiteral("SessionStop")});
+    EXPECT_EQ(Voting::CurrentSession(true)->pollCount(), 0);
+    EXPECT_EQ(bar->currentMode(), frmCommand::Mode::Idle);
+    EXPECT_FALSE(m_sim->acceptingVotes());
 }

@@ -128,6 +128,17 @@ int darkPixels(const QImage &image, const QRect &area)
     return n;
 }
 
+// Near-black pixels inside a rectangle of the screen: captions in black.
+int blackPixels(const QImage &image, const QRect &area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 40)
+                ++n;
+    return n;
+}
+
 // The start window is on the screen: most of its area is the light window
 // background (the empty screen is black).
 bool windowShown(const QImage &image, const QRect &area)
@@ -540,9 +551,11 @@ TEST(EndToEndTest, VotesNoPlaceTakesAreToldLostAndTheProgramEndsWithAFailure)
         }
         tallix.setProcessEnvironment(env);
         tallix.setStandardErrorFile(place.filePath(QStringLiteral("stderr.txt")));
+        // The crowd's presses spread over a minute, so that the question's
+        // count still grows whenever the test first sees it.
         tallix.start(QStringLiteral(TALLIX_EXECUTABLE),
                      {QStringLiteral("--simulate"), QStringLiteral("--crowd"), QStringLiteral("40"),
-                      QStringLiteral("--crowd-seconds"), QStringLiteral("2"), QStringLiteral("--course"), course,
+                      QStringLiteral("--crowd-seconds"), QStringLiteral("60"), QStringLiteral("--course"), course,
                       QStringLiteral("--settings"), place.filePath(QStringLiteral("settings.json"))});
         ASSERT_TRUE(tallix.waitForStarted(10000));
         opened = openTheBar(display, tallix);
@@ -553,14 +566,28 @@ TEST(EndToEndTest, VotesNoPlaceTakesAreToldLostAndTheProgramEndsWithAFailure)
             break;
     }
     ASSERT_TRUE(opened) << "the bar did not show";
+    // Play first opens the question box's page (black captions, no count)
+    // while the base stops taking presses for the start window; the clock
+    // page, with the question's vote count right of the clock, comes once
+    // the question runs. The count only grows while it runs: once it differs
+    // from what it showed when first seen, the program holds a vote.
     const QRect clockPage(0, 40, 185, 40);
+    const QRect clockSide(0, 40, 150, 40);
+    const QRect count(151, 40, 38, 40);
     click(display, QPoint(8 + 31, 6 + 11));
-    QImage running;
-    EXPECT_TRUE(waitFor(display, tallix, 30, [&](const QImage &i) {
-        running = i;
-        return windowShown(i, clockPage);
-    })) << "no question started";
-    EXPECT_TRUE(waitChanged(display, tallix, clockPage, running, 30)) << "the clock does not run";
+    QImage firstCount;
+    const bool voteInHand = waitFor(display, tallix, 120, [&](const QImage &i) {
+        if (!windowShown(i, clockPage) || blackPixels(i, clockSide) > 0 || darkPixels(i, count) == 0)
+            return false;
+        if (firstCount.isNull())
+            firstCount = i.copy(count);
+        return i.copy(count) != firstCount;
+    });
+    if (!voteInHand) {
+        stopProcess(tallix);
+        stopProcess(xvfb);
+        FAIL() << (firstCount.isNull() ? "no question started" : "no vote came in");
+    }
 
     ASSERT_TRUE(QDir().rename(course, place.filePath(QStringLiteral("course renamed"))));
     const bool stillRunning = tallix.state() == QProcess::Running;

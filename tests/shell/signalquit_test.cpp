@@ -1,6 +1,7 @@
 // A logout or kill during a session: the real signal takes the road of Quit
 // without asking, and the running question is stopped on the base and saved,
-// whatever further signals come meanwhile.
+// whatever further signals come meanwhile; a box that holds a way out begun
+// before the signal closes unanswered.
 #include "shellfixture.h"
 #include "shell/main/wiring.h"
 #include "widgetpart.h"
@@ -13,16 +14,22 @@
 #include "shell/frmassign.h"
 #include "shell/signalquit.h"
 #include "support/logfileutils.h"
+#include "scripting/eventscripts.h"
 #include "uikit/clickcanvas.h"
+#include "uikit/fadetimer.h"
+#include "uikit/fadewindow.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryFile>
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <string>
 #include <unistd.h>
 
 class SignalQuitTest : public ShellTest
@@ -190,3 +197,116 @@ TEST_F(SignalQuitTest, ASaveThatFailsOnTheSignalsRoadIsToldWithoutAWindowAndTheP
     delete frmCommand::existing();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// A way out already under way when the signal comes: the last question's
+// "PollEnd" script shows a message that waits for a press (a box that stays
+// up as a real one does). The signal closes it unanswered, the script goes
+// on, and the close steps run to their end: "SessionStop" leaves its trace
+// and the question's votes are in the file.
+struct WayOut
+{
+    const char *name;
+    // Queues the answers to the road's own boxes, before the script's.
+    std::function<void(DialogUtils::ScriptedPresenter &)> answers;
+    std::function<void(frmCommand *, BaseSim::SimulatedBase &)> take;
+};
+
+void PrintTo(const WayOut &road, std::ostream *os)
+{
+    *os << road.name;
+}
+
+class SignalDuringAWayOutTest : public ShellTest, public testing::WithParamInterface<WayOut>
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        Seam<ScriptEventRunner>::set(&EventScripts::runner());
+    }
+    void TearDown() override
+    {
+        delete frmAssign::existing();
+        delete frmCommand::existing();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The engine goes while the course folder is still there.
+        EventScripts::shutdown();
+        ShellTest::TearDown();
+    }
+};
+
+TEST_P(SignalDuringAWayOutTest, TheSignalClosesTheScriptsBoxAndTheCloseStepsGoOn)
+{
+    const WayOut &road = GetParam();
+    writeFile(QStringLiteral("Scripts.plist"),
+              "<plist><dict>"
+              "<key>PollEnd</key><dict><key>enabled</key><true/><key>Source</key>"
+              "<string>ShowMsg('Question over'); FileWrite('pollend.txt', 'after the box')</string></dict>"
+              "<key>SessionStop</key><dict><key>enabled</key><true/><key>Source</key>"
+              "<string>FileWrite('stopped.txt', 'SessionStop')</string></dict>"
+              "</dict></plist>");
+    Wiring::assignWindow();
+    frmCommand *bar = frmCommand::existing();
+    bar->show();
+    part<ClickCanvas>(bar, "clkPlay0")->push();
+    ASSERT_TRUE(AppState::InQuestion());
+    m_sim->press(0x12ABCD, 2);
+    m_sim->press(0x3F0011, 5);
+    pump();
+
+    SignalQuit catcher(m_app.get());
+    Wiring::connectSignalQuit(&catcher);
+    int caught = 0;
+    int boxesLeftUp = -1;
+    QObject::connect(&catcher, &SignalQuit::caught, [&](int n) {
+        caught = n;
+        // The signal's road has run: no box may still wait for a press.
+        boxesLeftUp = m_presenter->boxesUp();
+        if (boxesLeftUp > 0)
+            m_presenter->closeBoxes(); // so that the test goes on to say so
+    });
+    road.answers(*m_presenter);
+    m_presenter->queueWait([] { ::kill(::getpid(), SIGTERM); });
+    road.take(bar, *m_sim);
+    EXPECT_EQ(m_quits, 1);
+    // The program's close steps (endWindows).
+    bar->stopVoteIntake();
+    m_app->Event_Close();
+
+    EXPECT_EQ(caught, SIGTERM);
+    EXPECT_EQ(boxesLeftUp, 0) << "the script's box still waited for a press after the signal";
+    EXPECT_EQ(m_presenter->pendingAnswers(), 0);
+    ASSERT_FALSE(m_presenter->shown().isEmpty());
+    EXPECT_EQ(m_presenter->shown().constLast().kind, DialogUtils::ScriptedPresenter::Shown::Plain);
+    EXPECT_EQ(m_presenter->shown().constLast().alert.message, QStringLiteral("Tallix Message\n\nQuestion over"));
+    // The script went on past its box, and the program's close steps ran.
+    EXPECT_EQ(readFile(QStringLiteral("Sandbox/pollend.txt")), QByteArray("after the box"));
+    EXPECT_EQ(readFile(QStringLiteral("Sandbox/stopped.txt")), QByteArray("SessionStop"));
+    const QString log = LogFileUtils::RecentActions(QStringLiteral("\n"));
+    EXPECT_EQ(log.count(QStringLiteral("Quit on signal 15")), 1) << log.toStdString();
+    // A base still there was told to stop.
+    EXPECT_FALSE(m_sim->pluggedIn() && m_sim->acceptingVotes());
+    const auto session = Voting::CurrentSession(false);
+    ASSERT_NE(session, nullptr);
+    EXPECT_FALSE(session->runningPoll());
+    const Lecture stored(session->lectureID());
+    ASSERT_EQ(stored.pollCount(), 1);
+    EXPECT_EQ(stored.poll(0)->uniqueVoteCount(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, SignalDuringAWayOutTest,
+    testing::Values(
+        WayOut{"ExitOnTheRetrieveRemoteIDWindow", [](DialogUtils::ScriptedPresenter &) {},
+               [](frmCommand *, BaseSim::SimulatedBase &) {
+                   part<QPushButton>(frmAssign::existing(), "btnExit")->click();
+               }},
+        WayOut{"QuitOnTheLostBaseAlert", [](DialogUtils::ScriptedPresenter &p) { p.queueAnswer(2); },
+               [](frmCommand *, BaseSim::SimulatedBase &sim) {
+                   sim.unplug();
+                   // The step that finds the base gone asks Retry or Quit.
+                   FadeWindow::uiTimer()->fire();
+               }},
+        WayOut{"TheBarsCloseAndOK", [](DialogUtils::ScriptedPresenter &p) { p.queueAnswer(1); },
+               [](frmCommand *bar, BaseSim::SimulatedBase &) { bar->close(); }}),
+    [](const testing::TestParamInfo<WayOut> &info) { return std::string(info.param.name); });

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace DialogUtils {
 namespace {
@@ -61,7 +62,7 @@ int WidgetPresenter::runAlert(const AlertRequest &request)
     alert->setTitle(request.title);
     alert->setMessage(request.message);
     alert->setButtons(request.button1, request.button2, request.button3);
-    alert->exec();
+    runBox(*alert);
     return alert->clickedButton();
 }
 
@@ -76,7 +77,7 @@ void WidgetPresenter::showMessage(const QString &message, const QString &title, 
     box.setText(message.trimmed());
     box.setInformativeText(explanation.trimmed());
     box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
+    runBox(box);
 }
 
 void WidgetPresenter::errorBox(const QString &message, QObject *parent)
@@ -90,7 +91,25 @@ void WidgetPresenter::plainMessage(const QString &message)
     box.setTextFormat(Qt::PlainText);
     box.setText(message);
     box.setStandardButtons(QMessageBox::Ok);
+    runBox(box);
+}
+
+void WidgetPresenter::runBox(QDialog &box)
+{
+    m_up.append(&box);
     box.exec();
+    m_up.removeAll(&box);
+}
+
+void WidgetPresenter::closeBoxes()
+{
+    // Innermost first: each box's call returns as its own loop ends. An
+    // alert closed this way answers 0 (no button was pressed).
+    const QList<QPointer<QDialog>> up = std::exchange(m_up, {});
+    for (qsizetype i = up.size() - 1; i >= 0; --i) {
+        if (QDialog *box = up.at(i))
+            box->done(0);
+    }
 }
 
 } // namespace DialogUtils

@@ -6,7 +6,9 @@
 #include "support/dialogutils.h"
 
 #include <QDialog>
+#include <QList>
 #include <QPixmap>
+#include <QPointer>
 
 #include <array>
 
@@ -22,6 +24,7 @@ void setAlertIcon(const QPixmap &icon);
 
 // Shows the real windows: alerts as winAlertPanel / winAlertSheet, messages
 // as the toolkit's standard message box, the error box with its report.
+// It knows the boxes it has up, so that closeBoxes reaches each of them.
 class WidgetPresenter : public Presenter
 {
 public:
@@ -30,6 +33,13 @@ public:
                      const QString &explanation) override;
     void errorBox(const QString &message, QObject *parent) override;
     void plainMessage(const QString &message) override;
+    void closeBoxes() override;
+
+private:
+    // Runs the box's own event loop until it is closed.
+    void runBox(QDialog &box);
+
+    QList<QPointer<QDialog>> m_up; // the boxes up, the innermost last
 };
 
 } // namespace DialogUtils

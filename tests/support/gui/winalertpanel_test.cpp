@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -385,6 +386,65 @@ TEST(WidgetPresenterTest, StandardMessageIsTrimmedWithOnlyOK)
     EXPECT_EQ(title, QStringLiteral("Settings"));
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_EQ(buttons.at(0), QStringLiteral("OK"));
+}
+
+// Once no one is there to answer (the program ends on a signal), the boxes
+// already up close as boxes closed without a press do, from the innermost
+// out, and each call goes on: an alert answers 0.
+TEST(WidgetPresenterTest, BoxesUpCloseUnansweredWhenNoOneIsThereToAnswer)
+{
+    WidgetPresenter presenter;
+    Seam<Presenter>::Scoped registered(&presenter);
+    // Runs `act` once a modal window other than `below` is up.
+    const auto whenModalOver = [](QWidget *below, std::function<void(QWidget *)> act) {
+        auto *timer = new QTimer;
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [timer, below, act] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (w && w != below) {
+                timer->stop();
+                timer->deleteLater();
+                act(w);
+            }
+        });
+        timer->start();
+    };
+    QList<QPointer<QWidget>> boxes;
+    QStringList kinds;
+    QStringList leftUp;
+    bool plainReturned = false;
+    bool messageReturned = false;
+    // The lost-base question, over it a script's plain message, over that
+    // the standard message box.
+    whenModalOver(nullptr, [&](QWidget *alert) {
+        boxes << alert;
+        kinds << QString::fromLatin1(alert->metaObject()->className());
+        whenModalOver(alert, [&](QWidget *plain) {
+            boxes << plain;
+            kinds << QString::fromLatin1(plain->metaObject()->className());
+            whenModalOver(plain, [&](QWidget *message) {
+                boxes << message;
+                kinds << QString::fromLatin1(message->metaObject()->className());
+                setUnattended();
+                for (const QPointer<QWidget> &box : std::as_const(boxes)) {
+                    if (box && box->isVisible()) {
+                        leftUp << QString::fromLatin1(box->metaObject()->className());
+                        qobject_cast<QDialog *>(box.data())->done(0); // the test goes on to say so
+                    }
+                }
+            });
+            ShowMessage(QStringLiteral("Saved."), QStringLiteral("Settings"), nullptr, QString());
+            messageReturned = true;
+        });
+        PlainMessage(QStringLiteral("Tallix Message\n\nQuestion over"));
+        plainReturned = true;
+    });
+    EXPECT_EQ(RunAlertPanel(QString(), LostBase, QStringLiteral("Retry"), QStringLiteral("Quit")), 0);
+    EXPECT_TRUE(plainReturned);
+    EXPECT_TRUE(messageReturned);
+    EXPECT_EQ(kinds, (QStringList{QStringLiteral("winAlertPanel"), QStringLiteral("QMessageBox"),
+                                  QStringLiteral("QMessageBox")}));
+    EXPECT_TRUE(leftUp.isEmpty()) << leftUp.join(u' ').toStdString();
 }
 
 TEST(DialogUtilsTest, EachCallShowsItsAlert)
