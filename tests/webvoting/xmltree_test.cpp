@@ -289,3 +289,204 @@ TEST(XmlTree, EveryReaderOfTheServicesRepliesEndsOnceAskedToStop)
     EXPECT_TRUE(reading.reader().atEnd());
     EXPECT_EQ(reading.reader().errorString(), stopped);
 }
+
+namespace {
+
+qsizetype findIn(QByteArrayView text, QLatin1String what, qsizetype from)
+{
+    return text.indexOf(QByteArrayView(what.data(), what.size()), from);
+}
+
+qsizetype findIn(QStringView text, QLatin1String what, qsizetype from)
+{
+    return text.indexOf(what, from);
+}
+
+bool opensAt(QByteArrayView text, qsizetype i, QLatin1String what)
+{
+    return text.sliced(i).startsWith(QByteArrayView(what.data(), what.size()));
+}
+
+bool opensAt(QStringView text, qsizetype i, QLatin1String what)
+{
+    return text.sliced(i).startsWith(what);
+}
+
+// Where each comment, CDATA section and processing instruction of `text`
+// starts and ends (past its closing mark).
+template <typename View>
+QList<QPair<qsizetype, qsizetype>> tokensIn(View text)
+{
+    const struct
+    {
+        QLatin1String open;
+        QLatin1String close;
+    } kinds[] = {{QLatin1String("<!--"), QLatin1String("-->")},
+                 {QLatin1String("<![CDATA["), QLatin1String("]]>")},
+                 {QLatin1String("<?"), QLatin1String("?>")}};
+    QList<QPair<qsizetype, qsizetype>> found;
+    const QLatin1String tag("<");
+    for (qsizetype i = findIn(text, tag, 0); i >= 0; i = findIn(text, tag, i + 1)) {
+        for (const auto &k : kinds) {
+            if (opensAt(text, i, k.open)) {
+                const qsizetype close = findIn(text, k.close, i + k.open.size());
+                found.append({i, close < 0 ? text.size() : close + k.close.size()});
+                i = found.last().second - 1;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// What Qt's reader reads again of a document handed in pieces that end at
+// `ends`: an unfinished comment, CDATA section or processing instruction
+// from its start, each time a piece ends inside one.
+qint64 readAgain(const QList<QPair<qsizetype, qsizetype>> &tokens, const QList<qsizetype> &ends)
+{
+    qint64 again = 0;
+    for (const qsizetype end : ends) {
+        for (const auto &[from, to] : tokens) {
+            if (from < end && end < to)
+                again += end - from;
+        }
+    }
+    return again;
+}
+
+// A token as the reader gives it: its kind and what it names or holds.
+struct Token
+{
+    QXmlStreamReader::TokenType type;
+    QString text;
+    bool operator==(const Token &) const = default;
+};
+
+// The tokens read to the end and the error, if any; adjacent character data
+// taken as one.
+struct Tokens
+{
+    QList<Token> tokens;
+    QString error;
+    bool operator==(const Tokens &) const = default;
+};
+
+// Shown when a test fails: how many tokens, the last one, and the error.
+void PrintTo(const Tokens &t, std::ostream *os)
+{
+    *os << t.tokens.size() << " tokens";
+    if (!t.tokens.isEmpty())
+        *os << ", the last of kind " << int(t.tokens.last().type) << " holding "
+            << t.tokens.last().text.left(40).toStdString() << " (" << t.tokens.last().text.size() << " characters)";
+    if (!t.error.isEmpty())
+        *os << ", the error \"" << t.error.toStdString() << '"';
+}
+
+Tokens tokensOf(QXmlStreamReader &reader, const std::function<QXmlStreamReader::TokenType()> &next)
+{
+    Tokens out;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType type = next();
+        QString text;
+        switch (type) {
+        case QXmlStreamReader::StartElement:
+            text = reader.qualifiedName().toString();
+            for (const QXmlStreamAttribute &a : reader.attributes())
+                text += u' ' + a.qualifiedName().toString() + u'=' + a.value().toString();
+            break;
+        case QXmlStreamReader::EndElement:
+            text = reader.qualifiedName().toString();
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            text = reader.processingInstructionTarget().toString() + u' '
+                + reader.processingInstructionData().toString();
+            break;
+        case QXmlStreamReader::Invalid:
+            continue;
+        default:
+            text = reader.text().toString();
+            break;
+        }
+        if (type == QXmlStreamReader::Characters && !out.tokens.isEmpty()
+            && out.tokens.last().type == QXmlStreamReader::Characters)
+            out.tokens.last().text += text;
+        else
+            out.tokens.append({type, text});
+    }
+    if (reader.hasError())
+        out.error = reader.errorString();
+    return out;
+}
+
+// What Qt's reader gives for the whole document at once.
+template <typename Document>
+Tokens wholeTokens(const Document &document)
+{
+    QXmlStreamReader reader;
+    reader.addData(document);
+    return tokensOf(reader, [&] { return reader.readNext(); });
+}
+
+// What it gives for the document handed in pieces; the pieces' ends in `ends`.
+template <typename Document>
+Tokens tokensInPieces(const Document &document, QList<qsizetype> *ends = nullptr)
+{
+    WebVoting::XmlReading reading;
+    EXPECT_EQ(reading.open(document), XmlProblem::None);
+    const Tokens out = tokensOf(reading.reader(), [&] { return reading.readNext(); });
+    if (ends)
+        *ends = reading.pieceEnds();
+    return out;
+}
+
+// About `bytes` of `line` repeated: letters, and characters of two, three
+// and four bytes in UTF-8.
+QByteArray filler(qsizetype bytes, const QByteArray &line = "abc \xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e xyz\n")
+{
+    return line.repeated(bytes / line.size() + 1);
+}
+
+} // namespace
+
+// Qt's reader, run out of characters inside a comment, a CDATA section or a
+// processing instruction, reads it again from its start when handed more:
+// in pieces of a fixed size one long token would cost it time with the
+// square of its length. What it reads again stays within the document's
+// size whatever tokens it holds, and it reads what it reads of the whole
+// document.
+TEST(XmlTree, OneLongCommentCDataSectionOrInstructionIsReadOnce)
+{
+    const auto inRoot = [](const QByteArray &inside) { return "<r>" + inside + "</r>"; };
+    const struct
+    {
+        const char *what;
+        std::function<QByteArray(qsizetype)> document; // of about that many bytes
+    } shapes[] = {
+        {"a comment", [&](qsizetype n) { return inRoot("<!--" + filler(n) + "-->"); }},
+        {"a CDATA section", [&](qsizetype n) { return inRoot("<![CDATA[" + filler(n) + "]]>"); }},
+        {"a processing instruction", [&](qsizetype n) { return inRoot("<?pi " + filler(n) + "?>"); }},
+        {"an instruction before the root, after the declaration",
+         [](qsizetype n) { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><?pi " + filler(n) + "?><r/>"; }},
+        {"a comment after the root", [](qsizetype n) { return "<r/><!--" + filler(n) + "-->"; }},
+        {"a comment beside text", [&](qsizetype n) { return inRoot(filler(n / 2) + "<!--" + filler(n / 2) + "-->t"); }},
+        {"comments of 100 KB",
+         [&](qsizetype n) { return inRoot(("<!--" + filler(100 << 10) + "--><e/>").repeated(n / (100 << 10))); }},
+        {"comments of 1 KB",
+         [&](qsizetype n) { return inRoot(("<!--" + filler(1 << 10) + "--><e/>").repeated(n / (1 << 10))); }},
+        {"text", [&](qsizetype n) { return inRoot(filler(n)); }},
+    };
+    for (const auto &shape : shapes) {
+        for (const qsizetype size : {qsizetype(256) << 10, qsizetype(1) << 20}) {
+            SCOPED_TRACE(std::string(shape.what) + ", " + std::to_string(size >> 10) + " KB");
+            const QByteArray document = shape.document(size);
+            QList<qsizetype> ends;
+            EXPECT_EQ(tokensInPieces(document, &ends), wholeTokens(document));
+            EXPECT_LE(readAgain(tokensIn(QByteArrayView(document)), ends), document.size());
+            // As text, by its characters.
+            const QString text = QString::fromUtf8(document);
+            EXPECT_EQ(tokensInPieces(text, &ends), wholeTokens(text));
+            EXPECT_LE(readAgain(tokensIn(QStringView(text)), ends), text.size());
+        }
+    }
+}
+
