@@ -8,6 +8,7 @@
 #include <QXmlStreamWriter>
 
 #include <array>
+#include <utility>
 
 namespace WebVoting {
 namespace {
@@ -652,9 +653,20 @@ QXmlStreamReader::TokenType XmlReading::readNext(const std::stop_token &stop)
             return QXmlStreamReader::Invalid;
         }
         const QXmlStreamReader::TokenType token = m_reader.readNext();
-        if (token != QXmlStreamReader::Invalid || m_reader.error() != QXmlStreamReader::PrematureEndOfDocumentError
-            || !handOn())
-            return token;
+        if (token == QXmlStreamReader::EndDocument && m_handed < size()) {
+            // Not the document's end: the reader ran out after the root
+            // element. Handed what follows, it reads on (telling a premature
+            // end first) and refuses all but comments, processing
+            // instructions and white space, as it does the whole document.
+            m_resumed = handOn();
+            continue;
+        }
+        if (token == QXmlStreamReader::Invalid
+            && m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
+            if (std::exchange(m_resumed, false) || handOn())
+                continue;
+        }
+        return token;
     }
 }
 

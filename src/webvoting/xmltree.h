@@ -100,7 +100,9 @@ XmlProblem openXml(QXmlStreamReader &reader, const QString &document, QString *e
 // Qt's reader, run out of characters inside a comment, a CDATA section or
 // a processing instruction, reads that token again from its start once it
 // is handed more: one longer than a piece goes whole in the piece that
-// reaches it, so each is read once.
+// reaches it, so each is read once. And as Qt's reader takes the end of what
+// it was handed after the root element for the document's end, it is handed
+// what follows then: the whole document is read wherever the pieces end.
 class XmlReading
 {
 public:
@@ -133,6 +135,9 @@ private:
     // not yet handed.
     QList<QPair<qsizetype, qsizetype>> m_whole;
     qsizetype m_nextWhole = 0;
+    // The rest was handed after the reader's end: the premature end it tells
+    // next is not one.
+    bool m_resumed = false;
     QList<qsizetype> m_pieceEnds;
 };
 

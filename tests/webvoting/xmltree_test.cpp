@@ -490,3 +490,106 @@ TEST(XmlTree, OneLongCommentCDataSectionOrInstructionIsReadOnce)
     }
 }
 
+// Qt's reader takes the end of what it was handed after the root element
+// for the end of the document: each reader reads on to the document's end
+// and refuses content after the root wherever a piece ends, as Qt's reader
+// refuses it in the whole document, and takes comments, processing
+// instructions and white space there.
+TEST(XmlTree, EveryReaderReadsToTheDocumentsEndWhereverThePiecesEnd)
+{
+    using WebVoting::CallResult;
+    using WebVoting::Client;
+    using WebVoting::ReplyShape;
+    const QByteArray votes = "<Votes><V StudentID=\"s1\" Vote=\"A\" IdX=\"1\" Attempts=\"1\"/></Votes>";
+    const auto envelope = [](const QByteArray &document, const QByteArray &after) {
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+               "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><FetchVotesMACResponse>"
+               "<FetchVotesMACResult>"
+            + document.toBase64() + "</FetchVotesMACResult></FetchVotesMACResponse></soap:Body></soap:Envelope>"
+            + after;
+    };
+    const auto tree = [](const auto &document) {
+        QString error;
+        return WebVoting::parseXml(document, &error) ? QString() : error;
+    };
+    const struct
+    {
+        const char *what;
+        // The document with `after` past its root, and the reader's reason
+        // to refuse it (empty when read).
+        std::function<QByteArray(const QByteArray &after)> document;
+        std::function<QString(const QByteArray &)> read;
+    } readers[] = {
+        {"the tree", [&](const QByteArray &after) { return votes + after; },
+         [&](const QByteArray &d) { return tree(d); }},
+        {"the tree of text", [&](const QByteArray &after) { return votes + after; },
+         [&](const QByteArray &d) { return tree(QString::fromUtf8(d)); }},
+        {"the votes", [&](const QByteArray &after) { return votes + after; },
+         [](const QByteArray &d) {
+             WebVoting::VoteReply reply;
+             QString why;
+             return WebVoting::readVoteReply(d, 1, &reply, &why) ? QString() : why;
+         }},
+        {"the envelope", [&](const QByteArray &after) { return envelope(votes, after); },
+         [](const QByteArray &d) {
+             const CallResult r = Client::unwrap(QStringLiteral("FetchVotesMAC"), d, ReplyShape::RootOnly);
+             return r.ok() ? QString() : r.reason;
+         }},
+        {"the reply document in the envelope", [&](const QByteArray &after) { return votes + after; },
+         [&](const QByteArray &d) {
+             const CallResult r = Client::unwrap(QStringLiteral("FetchVotesMAC"), envelope(d, {}), ReplyShape::Tree);
+             return r.ok() ? QString() : r.reason;
+         }},
+    };
+    // Where what follows the root starts: counted from the root's end, or at
+    // a place in the document (about the first piece's end).
+    constexpr qsizetype kPiece = 64 << 10;
+    const struct
+    {
+        const char *what;
+        QByteArray content;
+        qsizetype blanks; // after the root; negative: the content starts at -blanks in the document
+        bool refused;
+    } cases[] = {
+        {"an element after 10 blanks", "<Votes/>", 10, true},
+        {"an element after 70,000 blanks", "<Votes/>", 70000, true},
+        {"an element across the first piece's end", "<Votes/>", -(kPiece - 3), true},
+        {"an element just after the first piece's end", "<Votes/>", -kPiece, true},
+        {"text after 10 blanks", "x", 10, true},
+        {"text after 70,000 blanks", "x", 70000, true},
+        {"text across the first piece's end", "xyz", -(kPiece - 1), true},
+        {"a reference after 70,000 blanks", "&amp;", 70000, true},
+        {"a CDATA section after 70,000 blanks", "<![CDATA[x]]>", 70000, true},
+        {"an end tag after 70,000 blanks", "</Votes>", 70000, true},
+        {"an XML declaration after 70,000 blanks", "<?xml version=\"1.0\"?>", 70000, true},
+        {"a comment, an instruction and blanks then an element, past the piece's end",
+         "<!-- c --> <?pi x?>\n\t<Votes/>", -(kPiece - 5), true},
+        {"a comment after 10 blanks", "<!-- c -->", 10, false},
+        {"a comment after 70,000 blanks", "<!-- c -->", 70000, false},
+        {"a comment across the first piece's end", "<!-- c -->", -(kPiece - 4), false},
+        {"an instruction after 70,000 blanks", "<?pi x?>", 70000, false},
+        {"an instruction across the first piece's end", "<?pi x?>", -(kPiece - 3), false},
+        {"a comment of 200 KB after 70,000 blanks", "<!--" + QByteArray(200 << 10, 'c') + "-->", 70000, false},
+        {"blanks, tabs and line ends across two pieces' ends", QByteArray(" \t\r\n").repeated(40000), 10, false},
+        {"nothing past 70,000 blanks", {}, 70000, false},
+    };
+    for (const auto &reader : readers) {
+        const qsizetype rootEnd = reader.document({}).size();
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(reader.what) + ": " + c.what);
+            const qsizetype blanks = c.blanks >= 0 ? c.blanks : -c.blanks - rootEnd;
+            ASSERT_GE(blanks, 0);
+            const QByteArray document = reader.document(QByteArray(blanks, ' ') + c.content);
+            // What Qt's reader says of the whole document.
+            QXmlStreamReader whole(document);
+            while (!whole.atEnd())
+                whole.readNext();
+            ASSERT_EQ(whole.hasError(), c.refused) << whole.errorString().toStdString();
+            const QString reason = reader.read(document);
+            if (c.refused)
+                EXPECT_TRUE(reason.contains(whole.errorString())) << reason.toStdString();
+            else
+                EXPECT_EQ(reason, QString());
+        }
+    }
+}
