@@ -593,3 +593,86 @@ TEST(XmlTree, EveryReaderReadsToTheDocumentsEndWhereverThePiecesEnd)
         }
     }
 }
+
+// Handed in pieces, with long tokens whole and what follows the root read,
+// a document gives the tokens Qt's reader gives for it whole: characters of
+// two to four bytes across a piece's end, other encodings, a declaration,
+// text given as text.
+TEST(XmlTree, WhatIsHandedInPiecesIsReadAsTheWholeDocument)
+{
+    constexpr qsizetype kPiece = 64 << 10;
+    const QByteArray longTokens = "<r a=\"1\">t<!--" + filler(100 << 10) + "-->u<![CDATA[" + filler(100 << 10)
+        + "]]><?pi " + filler(100 << 10) + "?><e/></r><!--" + filler(100 << 10) + "-->";
+    const auto encoded = [&](QStringConverter::Encoding encoding, const QByteArray &after = {}) {
+        return QByteArray(QStringEncoder(encoding, QStringConverter::Flag::WriteBom)
+                              .encode(QString::fromUtf8(longTokens + after)));
+    };
+    struct Case
+    {
+        std::string what;
+        QByteArray document;
+    };
+    QList<Case> cases = {
+        {"long tokens", longTokens},
+        {"long tokens after a declaration and a byte-order mark",
+         "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + longTokens},
+        {"long tokens in Latin-1",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>" + QByteArray(100 << 10, '\xe9') + "<!--"
+             + QByteArray(100 << 10, '\xfc') + "--></r>"},
+        {"long tokens in UTF-16", encoded(QStringConverter::Utf16LE)},
+        {"long tokens in UTF-16, big-endian", encoded(QStringConverter::Utf16BE)},
+        {"long tokens in UTF-32", encoded(QStringConverter::Utf32LE)},
+        {"long tokens in UTF-16, an element after them", encoded(QStringConverter::Utf16LE, "<r/>")},
+        {"long tokens in UTF-32, an element after them", encoded(QStringConverter::Utf32LE, "<r/>")},
+        {"a comment left unended", "<r><!--" + filler(100 << 10)},
+        {"one comment of 400 KB", "<r><!--" + filler(400 << 10) + "--></r>"},
+        {"4,000 comments of 100 bytes", "<r>" + ("<!--" + filler(100) + "-->").repeated(4000) + "</r>"},
+    };
+    // A character of two, three or four bytes ending at each of the first
+    // piece's last bytes and beginning at each of the next piece's first
+    // bytes, in text, in an attribute, in a short comment, in a name.
+    for (const QByteArray &character : {QByteArray("\xc3\xa9"), QByteArray("\xe2\x82\xac"),
+                                        QByteArray("\xf0\x9d\x84\x9e")}) {
+        for (qsizetype shift = -4; shift <= 1; ++shift) {
+            const auto placed = [&](const QByteArray &before, const QByteArray &after) {
+                const qsizetype pad = kPiece + shift - before.size() - 3;
+                return "<r>" + QByteArray(pad, 'x') + before + character + after;
+            };
+            const std::string where = std::to_string(character.size()) + " bytes at " + std::to_string(shift);
+            cases.append({"text, " + where, placed({}, "y</r>")});
+            cases.append({"an attribute, " + where, placed("<e a=\"", "\"/></r>")});
+            cases.append({"a comment, " + where, placed("<!--", "--></r>")});
+            cases.append({"a name, " + where, placed("<e", "/></r>")});
+        }
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Tokens whole = wholeTokens(c.document);
+        EXPECT_EQ(tokensInPieces(c.document), whole);
+        // The same characters given as text.
+        if (c.document.startsWith('<')) {
+            const QString text = QString::fromUtf8(c.document);
+            EXPECT_EQ(tokensInPieces(text), wholeTokens(text));
+        }
+    }
+
+    // A pair of surrogates across a piece's end of text.
+    const QString pair = QString::fromUtf8("\xf0\x9d\x84\x9e");
+    for (qsizetype shift = -2; shift <= 1; ++shift) {
+        SCOPED_TRACE("a pair of surrogates at " + std::to_string(shift));
+        const QString text = QStringLiteral("<r>") + QString(kPiece + shift - 3, u'x') + pair + QStringLiteral("</r>");
+        EXPECT_EQ(tokensInPieces(text), wholeTokens(text));
+    }
+
+    // A stop asked for in a long token's document ends its reading at the
+    // next token.
+    WebVoting::XmlReading reading;
+    ASSERT_EQ(reading.open(longTokens), XmlProblem::None);
+    std::stop_source owner;
+    EXPECT_EQ(reading.readNext(owner.get_token()), QXmlStreamReader::StartDocument);
+    EXPECT_EQ(reading.readNext(owner.get_token()), QXmlStreamReader::StartElement);
+    EXPECT_EQ(reading.readNext(owner.get_token()), QXmlStreamReader::Characters);
+    owner.request_stop();
+    EXPECT_EQ(reading.readNext(owner.get_token()), QXmlStreamReader::Invalid);
+    EXPECT_EQ(reading.reader().errorString(), QStringLiteral("the reading was stopped"));
+}
