@@ -10,8 +10,10 @@
 // BM_HostileReply read, at growing sizes, documents whose attributes share
 // one local name under long namespace URIs (the cost of Qt's check for a
 // repeated attribute) and a reply of empty elements read as a tree (its
-// memory). BM_ReplyStoppedWhileRead measures how soon the client's end stops
-// a reply being read.
+// memory). BM_LongToken reads documents whose length is one comment, CDATA
+// section, processing instruction or text, at 2 to 16 MB, with each reader.
+// BM_ReplyStoppedWhileRead measures how soon the client's end stops a reply
+// being read.
 #include "peakmemory.h"
 #include "session/currentsession.h"
 #include "session/lecture.h"
@@ -462,16 +464,130 @@ HOSTILE_REPLY(envelopeRead32MB, sharedNamespacesEnvelope(kReplyBound, true), Roo
 HOSTILE_REPLY(emptyElements32MB, envelopeOf(filled("<Votes>", "<e/>", "</Votes>", kReplyDocument)), Tree);
 #undef HOSTILE_REPLY
 
-// How soon the client's end stops a reply being read on its worker: the
-// slowest 32 MB reply to read (votes at the attribute bound, the vote
-// fetch's road: envelope, root, votes), asked to stop every 100 ms into its
-// reading; the longest and the mean time from the stop to the reading's end.
-void BM_ReplyStoppedWhileRead(benchmark::State &state)
+// ---------------------------------------------------------------- one long token
+
+// The shapes of one long token: a comment, a CDATA section, a processing
+// instruction, and plain text of the same length to compare with.
+enum class LongToken { Comment, CData, Instruction, Text };
+
+// `content` as one token of that kind.
+QByteArray asToken(LongToken kind, const QByteArray &content)
 {
-    const QByteArray body = envelopeOf(filled("<Votes>",
-                                              "<V StudentID=\"s1\" Vote=\"A\" IdX=\"1\" Attempts=\"1\""
-                                                  + manyAttributes(WebVoting::kMaxXmlAttributes - 4) + "/>",
-                                              "</Votes>", kReplyDocument));
+    switch (kind) {
+    case LongToken::Comment:
+        return "<!--" + content + "-->";
+    case LongToken::CData:
+        return "<![CDATA[" + content + "]]>";
+    case LongToken::Instruction:
+        return "<?pi " + content + "?>";
+    case LongToken::Text:
+        break;
+    }
+    return content;
+}
+
+// About `bytes` of prose, which no token kind ends early.
+QByteArray prose(qsizetype bytes)
+{
+    const QByteArray line = "the quick brown fox jumps over the lazy dog 0123456789\n";
+    return line.repeated(bytes / line.size() + 1).left(bytes);
+}
+
+// A votes document of one vote and one long token beside it, about `bytes`.
+QByteArray votesWithLongToken(LongToken kind, qsizetype bytes)
+{
+    return "<Votes><V StudentID=\"s1\" Vote=\"A\" IdX=\"1\" Attempts=\"1\"/>" + asToken(kind, prose(bytes))
+        + "</Votes>";
+}
+
+// A vote fetch's envelope of about `bytes` whose length is one long token:
+// a comment or an instruction in its body before a small result, or its
+// result (the Base64 of a document of votes) in a CDATA section or as
+// plain text.
+QByteArray envelopeWithLongToken(LongToken kind, qsizetype bytes)
+{
+    QByteArray result;
+    QByteArray before;
+    if (kind == LongToken::CData || kind == LongToken::Text) {
+        QByteArray inner = "<Votes>";
+        const qsizetype document = bytes / 4 * 3 / 77 * 76;
+        for (int s = 0; inner.size() < document; ++s)
+            inner += "<V StudentID=\"s" + QByteArray::number(s) + "\" Vote=\"A\" IdX=\"1\" Attempts=\"1\"/>";
+        result = asToken(kind, WebVoting::base64Lines(inner + "</Votes>"));
+    } else {
+        before = asToken(kind, prose(bytes));
+        result = WebVoting::base64Lines("<Votes/>");
+    }
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+           "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+        + before + "<FetchVotesMACResponse xmlns=\"urn:x\"><FetchVotesMACResult>" + result
+        + "</FetchVotesMACResult></FetchVotesMACResponse></soap:Body></soap:Envelope>";
+}
+
+enum class Reader { Tree, Votes, Envelope };
+
+// One reader reading a document of one long token: the CPU time for each
+// byte (`per_byte`, which stays about the same from 2 MB to 16 MB when
+// the cost is in proportion to the size) and the peak memory.
+void BM_LongToken(benchmark::State &state, Reader reader, LongToken kind, qsizetype bytes)
+{
+    const QByteArray document =
+        reader == Reader::Envelope ? envelopeWithLongToken(kind, bytes) : votesWithLongToken(kind, bytes);
+    qint64 peak = 0;
+    for (auto _ : state) {
+        peak = PeakMemory::added([&] {
+            bool read = false;
+            if (reader == Reader::Tree) {
+                const std::optional<WebVoting::XmlElement> root = WebVoting::parseXml(document);
+                read = root && root->children.size() == 1;
+            } else if (reader == Reader::Votes) {
+                WebVoting::VoteReply reply;
+                QString why;
+                read = WebVoting::readVoteReply(document, 1, &reply, &why) && reply.votes.size() == 1;
+            } else {
+                read = WebVoting::Client::unwrap(QStringLiteral("FetchVotesMAC"), document,
+                                                 WebVoting::ReplyShape::RootOnly)
+                           .ok();
+            }
+            if (!read)
+                state.SkipWithError("the document was not read");
+        });
+    }
+    state.counters["MB"] = double(document.size()) / (1 << 20);
+    state.counters["per_byte"] = benchmark::Counter(
+        double(document.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["peak_MB"] = double(peak) / (1 << 20);
+}
+
+const bool registeredLongTokens = [] {
+    const std::pair<Reader, const char *> readers[] = {
+        {Reader::Tree, "tree"}, {Reader::Votes, "votes"}, {Reader::Envelope, "envelope"}};
+    const std::pair<LongToken, const char *> kinds[] = {{LongToken::Comment, "comment"},
+                                                        {LongToken::CData, "cdata"},
+                                                        {LongToken::Instruction, "instruction"},
+                                                        {LongToken::Text, "text"}};
+    for (const auto &[reader, readerName] : readers) {
+        for (const auto &[kind, kindName] : kinds) {
+            for (const int megabytes : {2, 4, 8, 16}) {
+                const std::string name = std::string("BM_LongToken/") + readerName + '/' + kindName + '/'
+                    + std::to_string(megabytes) + "MB";
+                benchmark::RegisterBenchmark(name.c_str(), BM_LongToken, reader, kind, qsizetype(megabytes) << 20)
+                    ->Unit(benchmark::kMillisecond);
+            }
+        }
+    }
+    return true;
+}();
+
+// How soon the client's end stops a reply being read on its worker: a
+// 32 MB reply, read as the vote fetch reads it (envelope, root, votes),
+// asked to stop every 100 ms into its reading; the longest and the mean
+// time from the stop to the reading's end. The slowest reply of votes to
+// read (votes at the attribute bound), and one long token: the result in a
+// CDATA section, a comment.
+void BM_ReplyStoppedWhileRead(benchmark::State &state, QByteArray (*make)())
+{
+    const QByteArray body = make();
     double longest = 0;
     double sum = 0;
     int stops = 0;
@@ -506,7 +622,26 @@ void BM_ReplyStoppedWhileRead(benchmark::State &state)
     state.counters["longest_ms"] = longest;
     state.counters["mean_ms"] = stops > 0 ? sum / stops : 0;
 }
-BENCHMARK(BM_ReplyStoppedWhileRead)->Unit(benchmark::kMillisecond)->Iterations(1);
+QByteArray votesAtTheBound()
+{
+    return envelopeOf(filled("<Votes>",
+                             "<V StudentID=\"s1\" Vote=\"A\" IdX=\"1\" Attempts=\"1\""
+                                 + manyAttributes(WebVoting::kMaxXmlAttributes - 4) + "/>",
+                             "</Votes>", kReplyDocument));
+}
+QByteArray resultInCData()
+{
+    return envelopeWithLongToken(LongToken::CData, kReplyBound - 4096);
+}
+QByteArray oneComment()
+{
+    return envelopeWithLongToken(LongToken::Comment, kReplyBound - 4096);
+}
+BENCHMARK_CAPTURE(BM_ReplyStoppedWhileRead, votesAtTheBound, &votesAtTheBound)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_ReplyStoppedWhileRead, resultInCData, &resultInCData)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_ReplyStoppedWhileRead, oneComment, &oneComment)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A loopback web service on a thread of its own: every POST gets a canned
 // envelope, the session start its ID and the fetch the 12,000-vote reply.

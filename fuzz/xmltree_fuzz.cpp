@@ -9,7 +9,11 @@
 // bound, or cannot read. The look counts a namespace name by its characters
 // as written, at most twice those the reader holds (a reference, a line
 // end), so a refusal of the comparisons is checked against twice what the
-// reader compares.
+// reader compares. Handed in pieces, as the readers of the service's replies
+// read, a document is taken exactly when the reader given it whole reads it
+// to its end within the bounds; the input is read so, and (a quarter of the
+// inputs) again after a comment that puts the first piece's end in its
+// middle.
 #include "fuzzsupport.h"
 #include "webvoting/xmltree.h"
 
@@ -91,6 +95,24 @@ void checkOpened(WebVoting::XmlProblem problem, QXmlStreamReader &reader, const 
     Fuzz::check(w.compared <= comparable(size), "a document handed to the reader compares too much");
 }
 
+// The size of the pieces XmlReading hands the reader.
+constexpr qsizetype kPiece = 64 << 10;
+
+void checkPieces(const QByteArray &document)
+{
+    QXmlStreamReader whole;
+    QString error;
+    bool readable = WebVoting::openXml(whole, document, &error) == WebVoting::XmlProblem::None;
+    if (readable) {
+        const Walk w = walk(whole);
+        readable = !w.error && !w.pastBounds;
+    }
+    WebVoting::XmlProblem problem = WebVoting::XmlProblem::None;
+    const bool read = WebVoting::parseXml(document, &error, &problem).has_value();
+    Fuzz::check(read == readable || problem == WebVoting::XmlProblem::TooLarge,
+                "a document handed in pieces was taken otherwise than whole");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -100,6 +122,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QXmlStreamReader reader;
         QString error;
         checkOpened(WebVoting::openXml(reader, bytes, &error), reader, error, bytes.size());
+    }
+    checkPieces(bytes);
+    // After a comment that puts the first piece's end in the input's middle;
+    // for a quarter of the inputs, as a document of 64 KB costs the checks
+    // about eight times what a small one does.
+    if (bytes.size() % 4 == 0) {
+        const qsizetype before = kPiece - bytes.size() / 2;
+        checkPieces("<!--" + QByteArray(before - 7, 'x') + "-->" + bytes);
     }
     const QString text = QString::fromUtf8(bytes);
     QXmlStreamReader reader;

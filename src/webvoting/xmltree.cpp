@@ -8,6 +8,7 @@
 #include <QXmlStreamWriter>
 
 #include <array>
+#include <utility>
 
 namespace WebVoting {
 namespace {
@@ -129,6 +130,14 @@ constexpr qsizetype kXmlNamespaceSize = 36;
 // How many characters the look goes between two looks for a stop.
 constexpr qsizetype kStopLookout = 64 << 10;
 
+// Where each comment, CDATA section or processing instruction longer than
+// `longerThan` starts and ends (past its closing mark), in document order.
+struct Stretches
+{
+    qsizetype longerThan = 0;
+    QList<QPair<qsizetype, qsizetype>> *found = nullptr;
+};
+
 // Walks the markup as XML delimits it (declarations, processing
 // instructions, comments and CDATA sections end at their first closing
 // mark; a quoted attribute value may hold ">"), counting each start tag's
@@ -138,9 +147,10 @@ constexpr qsizetype kStopLookout = 64 << 10;
 // name, the shorter of their namespace names. A document the reader would
 // stop reading earlier (a tag that never ends, markup XML does not have) is
 // not looked at further than that: the reader refuses it there. Each
-// character is looked at a bounded number of times.
+// character is looked at a bounded number of times. The long comments,
+// CDATA sections and processing instructions go into `stretches`.
 template <typename Text>
-Finding look(Text text, const std::stop_token &stop)
+Finding look(Text text, const std::stop_token &stop, Stretches stretches)
 {
     const qsizetype n = text.size();
     // Where the stop was last looked for.
@@ -159,6 +169,14 @@ Finding look(Text text, const std::stop_token &stop)
         const qsizetype found = find(text, end, from);
         return found < 0 ? n : found + end.size();
     };
+    // Past the end of the token that starts at `from` (its opening mark
+    // `open` long) and ends at `end`.
+    const auto pastToken = [&](qsizetype from, qsizetype open, QLatin1String end) {
+        const qsizetype to = past(from + open, end);
+        if (stretches.found && to - from > stretches.longerThan)
+            stretches.found->append({from, to});
+        return to;
+    };
     qsizetype i = 0;
     while ((i = find(text, QLatin1String("<"), i)) >= 0) {
         if (i - asked >= kStopLookout) {
@@ -167,11 +185,11 @@ Finding look(Text text, const std::stop_token &stop)
             asked = i;
         }
         if (startsAt(text, i, QLatin1String("<?"))) {
-            i = past(i + 2, QLatin1String("?>"));
+            i = pastToken(i, 2, QLatin1String("?>"));
         } else if (startsAt(text, i, QLatin1String("<!--"))) {
-            i = past(i + 4, QLatin1String("-->"));
+            i = pastToken(i, 4, QLatin1String("-->"));
         } else if (startsAt(text, i, QLatin1String("<![CDATA["))) {
-            i = past(i + 9, QLatin1String("]]>"));
+            i = pastToken(i, 9, QLatin1String("]]>"));
         } else if (startsAt(text, i, QLatin1String("<!DOCTYPE"))) {
             return {XmlProblem::DocumentType, i};
         } else if (startsAt(text, i, QLatin1String("</"))) {
@@ -358,16 +376,18 @@ std::optional<QStringDecoder> otherDecoder(const QByteArray &document)
 // Whether the document may be read: the look at the characters the reader
 // will see. Bytes it would decode from another encoding than UTF-8 or
 // Latin-1 are looked at decoded, and that text is what the reader is to be
-// handed (`decoded`).
-XmlProblem mayRead(const QString &document, QString *error, const std::stop_token &stop = {})
+// handed (`decoded`). The look's long tokens go into `stretches`, in the
+// units of what the reader is to be handed.
+XmlProblem mayRead(const QString &document, QString *error, const std::stop_token &stop = {},
+                   Stretches stretches = {})
 {
-    if (const Finding found = look(QStringView(document), stop); found.problem != XmlProblem::None)
+    if (const Finding found = look(QStringView(document), stop, stretches); found.problem != XmlProblem::None)
         return refused(QStringView(document), found, error);
     return XmlProblem::None;
 }
 
 XmlProblem mayRead(const QByteArray &document, QString *error, std::optional<QString> *decoded,
-                   const std::stop_token &stop = {})
+                   const std::stop_token &stop = {}, Stretches stretches = {})
 {
     if (std::optional<QStringDecoder> decoder = otherDecoder(document)) {
         QString text = decoder->decode(document);
@@ -376,11 +396,11 @@ XmlProblem mayRead(const QByteArray &document, QString *error, std::optional<QSt
                 *error = QStringLiteral("characters that are not %1").arg(QString::fromLatin1(decoder->name()));
             return XmlProblem::NotWellFormed;
         }
-        const XmlProblem problem = mayRead(text, error, stop);
+        const XmlProblem problem = mayRead(text, error, stop, stretches);
         *decoded = std::move(text);
         return problem;
     }
-    if (const Finding found = look(QByteArrayView(document), stop); found.problem != XmlProblem::None)
+    if (const Finding found = look(QByteArrayView(document), stop, stretches); found.problem != XmlProblem::None)
         return refused(QByteArrayView(document), found, error);
     return XmlProblem::None;
 }
@@ -565,19 +585,22 @@ XmlProblem openXml(QXmlStreamReader &reader, const QString &document, QString *e
 XmlProblem XmlReading::open(const QByteArray &document, QString *error, const std::stop_token &stop)
 {
     std::optional<QString> text;
-    const XmlProblem problem = mayRead(document, error, &text, stop);
+    const XmlProblem problem = mayRead(document, error, &text, stop, {kPiece, &m_whole});
     if (problem != XmlProblem::None)
         return problem;
-    if (text)
-        return open(*text, error, stop);
-    m_bytes = document;
+    if (text) {
+        m_text = std::move(*text);
+        m_isText = true;
+    } else {
+        m_bytes = document;
+    }
     handOn();
     return XmlProblem::None;
 }
 
 XmlProblem XmlReading::open(const QString &document, QString *error, const std::stop_token &stop)
 {
-    const XmlProblem problem = mayRead(document, error, stop);
+    const XmlProblem problem = mayRead(document, error, stop, {kPiece, &m_whole});
     if (problem != XmlProblem::None)
         return problem;
     m_text = document;
@@ -588,10 +611,15 @@ XmlProblem XmlReading::open(const QString &document, QString *error, const std::
 
 bool XmlReading::handOn()
 {
+    if (m_handed >= size())
+        return false;
+    qsizetype end = std::min(size(), m_handed + kPiece);
+    // A long comment, CDATA section or processing instruction goes whole.
+    while (m_nextWhole < m_whole.size() && m_whole.at(m_nextWhole).second <= m_handed)
+        ++m_nextWhole;
+    for (qsizetype k = m_nextWhole; k < m_whole.size() && m_whole.at(k).first < end; ++k)
+        end = std::max(end, m_whole.at(k).second);
     if (m_isText) {
-        if (m_handed >= m_text.size())
-            return false;
-        qsizetype end = std::min(m_text.size(), m_handed + kPiece);
         // A pair of surrogates goes whole: the reader takes text as UTF-8.
         if (end < m_text.size() && m_text.at(end).isLowSurrogate())
             ++end;
@@ -599,11 +627,9 @@ bool XmlReading::handOn()
         // names.
         m_reader.addData(QStringView(m_text).sliced(m_handed, end - m_handed).toString());
         m_handed = end;
+        m_pieceEnds.append(end);
         return true;
     }
-    if (m_handed >= m_bytes.size())
-        return false;
-    qsizetype end = std::min(m_bytes.size(), m_handed + kPiece);
     // The XML declaration goes whole with the first piece, as the reader
     // takes its encoding for what it has been handed.
     if (m_handed == 0) {
@@ -615,6 +641,7 @@ bool XmlReading::handOn()
     }
     m_reader.addData(m_bytes.sliced(m_handed, end - m_handed));
     m_handed = end;
+    m_pieceEnds.append(end);
     return true;
 }
 
@@ -626,9 +653,20 @@ QXmlStreamReader::TokenType XmlReading::readNext(const std::stop_token &stop)
             return QXmlStreamReader::Invalid;
         }
         const QXmlStreamReader::TokenType token = m_reader.readNext();
-        if (token != QXmlStreamReader::Invalid || m_reader.error() != QXmlStreamReader::PrematureEndOfDocumentError
-            || !handOn())
-            return token;
+        if (token == QXmlStreamReader::EndDocument && m_handed < size()) {
+            // Not the document's end: the reader ran out after the root
+            // element. Handed what follows, it reads on (telling a premature
+            // end first) and refuses all but comments, processing
+            // instructions and white space, as it does the whole document.
+            m_resumed = handOn();
+            continue;
+        }
+        if (token == QXmlStreamReader::Invalid
+            && m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
+            if (std::exchange(m_resumed, false) || handOn())
+                continue;
+        }
+        return token;
     }
 }
 

@@ -97,6 +97,12 @@ XmlProblem openXml(QXmlStreamReader &reader, const QString &document, QString *e
 // reading within one piece, even in the middle of one long text (a reply's
 // Base64). Every reader of the service's replies reads with it, so a
 // program that ends never waits for what a service sent to be read.
+// Qt's reader, run out of characters inside a comment, a CDATA section or
+// a processing instruction, reads that token again from its start once it
+// is handed more: one longer than a piece goes whole in the piece that
+// reaches it, so each is read once. And as Qt's reader takes the end of what
+// it was handed after the root element for the document's end, it is handed
+// what follows then: the whole document is read wherever the pieces end.
 class XmlReading
 {
 public:
@@ -108,10 +114,14 @@ public:
     // instead, with an error in XmlProblem::Stopped's words ("the reading
     // was stopped", QXmlStreamReader::CustomError).
     QXmlStreamReader::TokenType readNext(const std::stop_token &stop = {});
+    // Where each piece handed so far ends, in the units of what the reader
+    // is handed (bytes, or the text's): the tests read it.
+    const QList<qsizetype> &pieceEnds() const { return m_pieceEnds; }
 
 private:
     // Hands the reader the next piece; false once all was handed.
     bool handOn();
+    qsizetype size() const { return m_isText ? m_text.size() : m_bytes.size(); }
 
     static constexpr qsizetype kPiece = 64 << 10;
     QXmlStreamReader m_reader;
@@ -120,6 +130,15 @@ private:
     QString m_text;
     bool m_isText = false;
     qsizetype m_handed = 0;
+    // Where the comments, CDATA sections and processing instructions longer
+    // than a piece start and end, in document order, and the first of them
+    // not yet handed.
+    QList<QPair<qsizetype, qsizetype>> m_whole;
+    qsizetype m_nextWhole = 0;
+    // The rest was handed after the reader's end: the premature end it tells
+    // next is not one.
+    bool m_resumed = false;
+    QList<qsizetype> m_pieceEnds;
 };
 
 // The root element of the document, or nothing with the reason in `error`

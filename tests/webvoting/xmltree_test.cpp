@@ -289,3 +289,390 @@ TEST(XmlTree, EveryReaderOfTheServicesRepliesEndsOnceAskedToStop)
     EXPECT_TRUE(reading.reader().atEnd());
     EXPECT_EQ(reading.reader().errorString(), stopped);
 }
+
+namespace {
+
+qsizetype findIn(QByteArrayView text, QLatin1String what, qsizetype from)
+{
+    return text.indexOf(QByteArrayView(what.data(), what.size()), from);
+}
+
+qsizetype findIn(QStringView text, QLatin1String what, qsizetype from)
+{
+    return text.indexOf(what, from);
+}
+
+bool opensAt(QByteArrayView text, qsizetype i, QLatin1String what)
+{
+    return text.sliced(i).startsWith(QByteArrayView(what.data(), what.size()));
+}
+
+bool opensAt(QStringView text, qsizetype i, QLatin1String what)
+{
+    return text.sliced(i).startsWith(what);
+}
+
+// Where each comment, CDATA section and processing instruction of `text`
+// starts and ends (past its closing mark).
+template <typename View>
+QList<QPair<qsizetype, qsizetype>> tokensIn(View text)
+{
+    const struct
+    {
+        QLatin1String open;
+        QLatin1String close;
+    } kinds[] = {{QLatin1String("<!--"), QLatin1String("-->")},
+                 {QLatin1String("<![CDATA["), QLatin1String("]]>")},
+                 {QLatin1String("<?"), QLatin1String("?>")}};
+    QList<QPair<qsizetype, qsizetype>> found;
+    const QLatin1String tag("<");
+    for (qsizetype i = findIn(text, tag, 0); i >= 0; i = findIn(text, tag, i + 1)) {
+        for (const auto &k : kinds) {
+            if (opensAt(text, i, k.open)) {
+                const qsizetype close = findIn(text, k.close, i + k.open.size());
+                found.append({i, close < 0 ? text.size() : close + k.close.size()});
+                i = found.last().second - 1;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// What Qt's reader reads again of a document handed in pieces that end at
+// `ends`: an unfinished comment, CDATA section or processing instruction
+// from its start, each time a piece ends inside one.
+qint64 readAgain(const QList<QPair<qsizetype, qsizetype>> &tokens, const QList<qsizetype> &ends)
+{
+    qint64 again = 0;
+    for (const qsizetype end : ends) {
+        for (const auto &[from, to] : tokens) {
+            if (from < end && end < to)
+                again += end - from;
+        }
+    }
+    return again;
+}
+
+// A token as the reader gives it: its kind and what it names or holds.
+struct Token
+{
+    QXmlStreamReader::TokenType type;
+    QString text;
+    bool operator==(const Token &) const = default;
+};
+
+// The tokens read to the end and the error, if any; adjacent character data
+// taken as one.
+struct Tokens
+{
+    QList<Token> tokens;
+    QString error;
+    bool operator==(const Tokens &) const = default;
+};
+
+// Shown when a test fails: how many tokens, the last one, and the error.
+void PrintTo(const Tokens &t, std::ostream *os)
+{
+    *os << t.tokens.size() << " tokens";
+    if (!t.tokens.isEmpty())
+        *os << ", the last of kind " << int(t.tokens.last().type) << " holding "
+            << t.tokens.last().text.left(40).toStdString() << " (" << t.tokens.last().text.size() << " characters)";
+    if (!t.error.isEmpty())
+        *os << ", the error \"" << t.error.toStdString() << '"';
+}
+
+Tokens tokensOf(QXmlStreamReader &reader, const std::function<QXmlStreamReader::TokenType()> &next)
+{
+    Tokens out;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType type = next();
+        QString text;
+        switch (type) {
+        case QXmlStreamReader::StartElement:
+            text = reader.qualifiedName().toString();
+            for (const QXmlStreamAttribute &a : reader.attributes())
+                text += u' ' + a.qualifiedName().toString() + u'=' + a.value().toString();
+            break;
+        case QXmlStreamReader::EndElement:
+            text = reader.qualifiedName().toString();
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            text = reader.processingInstructionTarget().toString() + u' '
+                + reader.processingInstructionData().toString();
+            break;
+        case QXmlStreamReader::Invalid:
+            continue;
+        default:
+            text = reader.text().toString();
+            break;
+        }
+        if (type == QXmlStreamReader::Characters && !out.tokens.isEmpty()
+            && out.tokens.last().type == QXmlStreamReader::Characters)
+            out.tokens.last().text += text;
+        else
+            out.tokens.append({type, text});
+    }
+    if (reader.hasError())
+        out.error = reader.errorString();
+    return out;
+}
+
+// What Qt's reader gives for the whole document at once.
+template <typename Document>
+Tokens wholeTokens(const Document &document)
+{
+    QXmlStreamReader reader;
+    reader.addData(document);
+    return tokensOf(reader, [&] { return reader.readNext(); });
+}
+
+// What it gives for the document handed in pieces; the pieces' ends in `ends`.
+template <typename Document>
+Tokens tokensInPieces(const Document &document, QList<qsizetype> *ends = nullptr)
+{
+    WebVoting::XmlReading reading;
+    EXPECT_EQ(reading.open(document), XmlProblem::None);
+    const Tokens out = tokensOf(reading.reader(), [&] { return reading.readNext(); });
+    if (ends)
+        *ends = reading.pieceEnds();
+    return out;
+}
+
+// About `bytes` of `line` repeated: letters, and characters of two, three
+// and four bytes in UTF-8.
+QByteArray filler(qsizetype bytes, const QByteArray &line = "abc \xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e xyz\n")
+{
+    return line.repeated(bytes / line.size() + 1);
+}
+
+} // namespace
+
+// Qt's reader, run out of characters inside a comment, a CDATA section or a
+// processing instruction, reads it again from its start when handed more:
+// in pieces of a fixed size one long token would cost it time with the
+// square of its length. What it reads again stays within the document's
+// size whatever tokens it holds, and it reads what it reads of the whole
+// document.
+TEST(XmlTree, OneLongCommentCDataSectionOrInstructionIsReadOnce)
+{
+    const auto inRoot = [](const QByteArray &inside) { return "<r>" + inside + "</r>"; };
+    const struct
+    {
+        const char *what;
+        std::function<QByteArray(qsizetype)> document; // of about that many bytes
+    } shapes[] = {
+        {"a comment", [&](qsizetype n) { return inRoot("<!--" + filler(n) + "-->"); }},
+        {"a CDATA section", [&](qsizetype n) { return inRoot("<![CDATA[" + filler(n) + "]]>"); }},
+        {"a processing instruction", [&](qsizetype n) { return inRoot("<?pi " + filler(n) + "?>"); }},
+        {"an instruction before the root, after the declaration",
+         [](qsizetype n) { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><?pi " + filler(n) + "?><r/>"; }},
+        {"a comment after the root", [](qsizetype n) { return "<r/><!--" + filler(n) + "-->"; }},
+        {"a comment beside text", [&](qsizetype n) { return inRoot(filler(n / 2) + "<!--" + filler(n / 2) + "-->t"); }},
+        {"comments of 100 KB",
+         [&](qsizetype n) { return inRoot(("<!--" + filler(100 << 10) + "--><e/>").repeated(n / (100 << 10))); }},
+        {"comments of 1 KB",
+         [&](qsizetype n) { return inRoot(("<!--" + filler(1 << 10) + "--><e/>").repeated(n / (1 << 10))); }},
+        {"text", [&](qsizetype n) { return inRoot(filler(n)); }},
+    };
+    for (const auto &shape : shapes) {
+        for (const qsizetype size : {qsizetype(256) << 10, qsizetype(1) << 20}) {
+            SCOPED_TRACE(std::string(shape.what) + ", " + std::to_string(size >> 10) + " KB");
+            const QByteArray document = shape.document(size);
+            QList<qsizetype> ends;
+            EXPECT_EQ(tokensInPieces(document, &ends), wholeTokens(document));
+            EXPECT_LE(readAgain(tokensIn(QByteArrayView(document)), ends), document.size());
+            // As text, by its characters.
+            const QString text = QString::fromUtf8(document);
+            EXPECT_EQ(tokensInPieces(text, &ends), wholeTokens(text));
+            EXPECT_LE(readAgain(tokensIn(QStringView(text)), ends), text.size());
+        }
+    }
+}
+
+// Qt's reader takes the end of what it was handed after the root element
+// for the end of the document: each reader reads on to the document's end
+// and refuses content after the root wherever a piece ends, as Qt's reader
+// refuses it in the whole document, and takes comments, processing
+// instructions and white space there.
+TEST(XmlTree, EveryReaderReadsToTheDocumentsEndWhereverThePiecesEnd)
+{
+    using WebVoting::CallResult;
+    using WebVoting::Client;
+    using WebVoting::ReplyShape;
+    const QByteArray votes = "<Votes><V StudentID=\"s1\" Vote=\"A\" IdX=\"1\" Attempts=\"1\"/></Votes>";
+    const auto envelope = [](const QByteArray &document, const QByteArray &after) {
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+               "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><FetchVotesMACResponse>"
+               "<FetchVotesMACResult>"
+            + document.toBase64() + "</FetchVotesMACResult></FetchVotesMACResponse></soap:Body></soap:Envelope>"
+            + after;
+    };
+    const auto tree = [](const auto &document) {
+        QString error;
+        return WebVoting::parseXml(document, &error) ? QString() : error;
+    };
+    const struct
+    {
+        const char *what;
+        // The document with `after` past its root, and the reader's reason
+        // to refuse it (empty when read).
+        std::function<QByteArray(const QByteArray &after)> document;
+        std::function<QString(const QByteArray &)> read;
+    } readers[] = {
+        {"the tree", [&](const QByteArray &after) { return votes + after; },
+         [&](const QByteArray &d) { return tree(d); }},
+        {"the tree of text", [&](const QByteArray &after) { return votes + after; },
+         [&](const QByteArray &d) { return tree(QString::fromUtf8(d)); }},
+        {"the votes", [&](const QByteArray &after) { return votes + after; },
+         [](const QByteArray &d) {
+             WebVoting::VoteReply reply;
+             QString why;
+             return WebVoting::readVoteReply(d, 1, &reply, &why) ? QString() : why;
+         }},
+        {"the envelope", [&](const QByteArray &after) { return envelope(votes, after); },
+         [](const QByteArray &d) {
+             const CallResult r = Client::unwrap(QStringLiteral("FetchVotesMAC"), d, ReplyShape::RootOnly);
+             return r.ok() ? QString() : r.reason;
+         }},
+        {"the reply document in the envelope", [&](const QByteArray &after) { return votes + after; },
+         [&](const QByteArray &d) {
+             const CallResult r = Client::unwrap(QStringLiteral("FetchVotesMAC"), envelope(d, {}), ReplyShape::Tree);
+             return r.ok() ? QString() : r.reason;
+         }},
+    };
+    // Where what follows the root starts: counted from the root's end, or at
+    // a place in the document (about the first piece's end).
+    constexpr qsizetype kPiece = 64 << 10;
+    const struct
+    {
+        const char *what;
+        QByteArray content;
+        qsizetype blanks; // after the root; negative: the content starts at -blanks in the document
+        bool refused;
+    } cases[] = {
+        {"an element after 10 blanks", "<Votes/>", 10, true},
+        {"an element after 70,000 blanks", "<Votes/>", 70000, true},
+        {"an element across the first piece's end", "<Votes/>", -(kPiece - 3), true},
+        {"an element just after the first piece's end", "<Votes/>", -kPiece, true},
+        {"text after 10 blanks", "x", 10, true},
+        {"text after 70,000 blanks", "x", 70000, true},
+        {"text across the first piece's end", "xyz", -(kPiece - 1), true},
+        {"a reference after 70,000 blanks", "&amp;", 70000, true},
+        {"a CDATA section after 70,000 blanks", "<![CDATA[x]]>", 70000, true},
+        {"an end tag after 70,000 blanks", "</Votes>", 70000, true},
+        {"an XML declaration after 70,000 blanks", "<?xml version=\"1.0\"?>", 70000, true},
+        {"a comment, an instruction and blanks then an element, past the piece's end",
+         "<!-- c --> <?pi x?>\n\t<Votes/>", -(kPiece - 5), true},
+        {"a comment after 10 blanks", "<!-- c -->", 10, false},
+        {"a comment after 70,000 blanks", "<!-- c -->", 70000, false},
+        {"a comment across the first piece's end", "<!-- c -->", -(kPiece - 4), false},
+        {"an instruction after 70,000 blanks", "<?pi x?>", 70000, false},
+        {"an instruction across the first piece's end", "<?pi x?>", -(kPiece - 3), false},
+        {"a comment of 200 KB after 70,000 blanks", "<!--" + QByteArray(200 << 10, 'c') + "-->", 70000, false},
+        {"blanks, tabs and line ends across two pieces' ends", QByteArray(" \t\r\n").repeated(40000), 10, false},
+        {"nothing past 70,000 blanks", {}, 70000, false},
+    };
+    for (const auto &reader : readers) {
+        const qsizetype rootEnd = reader.document({}).size();
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(reader.what) + ": " + c.what);
+            const qsizetype blanks = c.blanks >= 0 ? c.blanks : -c.blanks - rootEnd;
+            ASSERT_GE(blanks, 0);
+            const QByteArray document = reader.document(QByteArray(blanks, ' ') + c.content);
+            // What Qt's reader says of the whole document.
+            QXmlStreamReader whole(document);
+            while (!whole.atEnd())
+                whole.readNext();
+            ASSERT_EQ(whole.hasError(), c.refused) << whole.errorString().toStdString();
+            const QString reason = reader.read(document);
+            if (c.refused)
+                EXPECT_TRUE(reason.contains(whole.errorString())) << reason.toStdString();
+            else
+                EXPECT_EQ(reason, QString());
+        }
+    }
+}
+
+// Handed in pieces, with long tokens whole and what follows the root read,
+// a document gives the tokens Qt's reader gives for it whole: characters of
+// two to four bytes across a piece's end, other encodings, a declaration,
+// text given as text.
+TEST(XmlTree, WhatIsHandedInPiecesIsReadAsTheWholeDocument)
+{
+    constexpr qsizetype kPiece = 64 << 10;
+    const QByteArray longTokens = "<r a=\"1\">t<!--" + filler(100 << 10) + "-->u<![CDATA[" + filler(100 << 10)
+        + "]]><?pi " + filler(100 << 10) + "?><e/></r><!--" + filler(100 << 10) + "-->";
+    const auto encoded = [&](QStringConverter::Encoding encoding, const QByteArray &after = {}) {
+        return QByteArray(QStringEncoder(encoding, QStringConverter::Flag::WriteBom)
+                              .encode(QString::fromUtf8(longTokens + after)));
+    };
+    struct Case
+    {
+        std::string what;
+        QByteArray document;
+    };
+    QList<Case> cases = {
+        {"long tokens", longTokens},
+        {"long tokens after a declaration and a byte-order mark",
+         "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + longTokens},
+        {"long tokens in Latin-1",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>" + QByteArray(100 << 10, '\xe9') + "<!--"
+             + QByteArray(100 << 10, '\xfc') + "--></r>"},
+        {"long tokens in UTF-16", encoded(QStringConverter::Utf16LE)},
+        {"long tokens in UTF-16, big-endian", encoded(QStringConverter::Utf16BE)},
+        {"long tokens in UTF-32", encoded(QStringConverter::Utf32LE)},
+        {"long tokens in UTF-16, an element after them", encoded(QStringConverter::Utf16LE, "<r/>")},
+        {"long tokens in UTF-32, an element after them", encoded(QStringConverter::Utf32LE, "<r/>")},
+        {"a comment left unended", "<r><!--" + filler(100 << 10)},
+        {"one comment of 400 KB", "<r><!--" + filler(400 << 10) + "--></r>"},
+        {"4,000 comments of 100 bytes", "<r>" + ("<!--" + filler(100) + "-->").repeated(4000) + "</r>"},
+    };
+    // A character of two, three or four bytes ending at each of the first
+    // piece's last bytes and beginning at each of the next piece's first
+    // bytes, in text, in an attribute, in a short comment, in a name.
+    for (const QByteArray &character : {QByteArray("\xc3\xa9"), QByteArray("\xe2\x82\xac"),
+                                        QByteArray("\xf0\x9d\x84\x9e")}) {
+        for (qsizetype shift = -4; shift <= 1; ++shift) {
+            const auto placed = [&](const QByteArray &before, const QByteArray &after) {
+                const qsizetype pad = kPiece + shift - before.size() - 3;
+                return "<r>" + QByteArray(pad, 'x') + before + character + after;
+            };
+            const std::string where = std::to_string(character.size()) + " bytes at " + std::to_string(shift);
+            cases.append({"text, " + where, placed({}, "y</r>")});
+            cases.append({"an attribute, " + where, placed("<e a=\"", "\"/></r>")});
+            cases.append({"a comment, " + where, placed("<!--", "--></r>")});
+            cases.append({"a name, " + where, placed("<e", "/></r>")});
+        }
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Tokens whole = wholeTokens(c.document);
+        EXPECT_EQ(tokensInPieces(c.document), whole);
+        // The same characters given as text.
+        if (c.document.startsWith('<')) {
+            const QString text = QString::fromUtf8(c.document);
+            EXPECT_EQ(tokensInPieces(text), wholeTokens(text));
+        }
+    }
+
+    // A pair of surrogates across a piece's end of text.
+    const QString pair = QString::fromUtf8("\xf0\x9d\x84\x9e");
+    for (qsizetype shift = -2; shift <= 1; ++shift) {
+        SCOPED_TRACE("a pair of surrogates at " + std::to_string(shift));
+        const QString text = QStringLiteral("<r>") + QString(kPiece + shift - 3, u'x') + pair + QStringLiteral("</r>");
+        EXPECT_EQ(tokensInPieces(text), wholeTokens(text));
+    }
+
+    // A stop asked for in a long token's document ends its reading at the
+    // next token.
+    WebVoting::XmlReading reading;
+    ASSERT_EQ(reading.open(longTokens), XmlProblem::None);
+    std::stop_source owner;
+    EXPECT_EQ(reading.readNext(owner.get_token()), QXmlStreamReader::StartDocument);
+    EXPECT_EQ(reading.readNext(owner.get_token()), QXmlStreamReader::StartElement);
+    EXPECT_EQ(reading.readNext(owner.get_token()), QXmlStreamReader::Characters);
+    owner.request_stop();
+    EXPECT_EQ(reading.readNext(owner.get_token()), QXmlStreamReader::Invalid);
+    EXPECT_EQ(reading.reader().errorString(), QStringLiteral("the reading was stopped"));
+}

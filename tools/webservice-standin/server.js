@@ -31,7 +31,12 @@
 //           slow service whose answer comes when the test says),
 //           reopen (StartSessionMAC only: the latest session is opened again
 //           and answered with its ID, its questions and votes kept: a service
-//           that gives a class started again the web session it had)
+//           that gives a class started again the web session it had),
+//           long-token (the call is handled and answered as usual, but its
+//           reply document begins with one `token` of `bytes` characters,
+//           token=comment, cdata or instruction, and the envelope has the
+//           same: a comment or instruction before the response element, or
+//           the Base64 result in a CDATA section padded with line ends)
 //        method: only calls of that SOAP method; count: only the next N of
 //        them. Without a count a mode holds for every such call (a service
 //        that refuses every time) until /control/mode?name=normal.
@@ -136,6 +141,25 @@ function attribute(xml, elementName, name) {
 const decode = (b64) => Buffer.from(b64 || '', 'base64').toString('utf8');
 const encode = (text) => Buffer.from(text, 'utf8').toString('base64');
 const fail = (message) => element('Reply', message === undefined ? { Status: 'FAIL' } : { Status: 'FAIL', Message: message });
+
+// `text` as one token of that kind, about `bytes` long.
+function longToken(kind, bytes, text) {
+    const filler = (n) => 'many words and no markup in them\n'.repeat(Math.ceil(n / 33)).slice(0, n);
+    if (kind === 'cdata')
+        return '<![CDATA[' + (text === undefined ? filler(bytes) : text + '\n'.repeat(bytes)) + ']]>';
+    if (kind === 'instruction')
+        return '<?pad ' + filler(bytes) + '?>';
+    return '<!--' + filler(bytes) + '-->';
+}
+
+// The reply document with the token first in its root.
+function withLongToken(reply, pad) {
+    const open = /^<(\w+)([^>]*?)(\/?)>/.exec(reply);
+    if (!open)
+        return reply;
+    const inside = longToken(pad.token, pad.bytes);
+    return open[3] ? `<${open[1]}${open[2]}>${inside}</${open[1]}>` : reply.replace(open[0], open[0] + inside);
+}
 
 function loginOk(email, password) {
     const instructor = state.instructors.get(email.trim().toLowerCase());
@@ -280,7 +304,9 @@ for (const method of Object.keys(handlers)) {
         // The call this request made (calls may be handled out of the order
         // they came in).
         const call = (req && req.standInCall) || state.calls[state.calls.length - 1];
-        const reply = handlers[method](params, call);
+        let reply = handlers[method](params, call);
+        if (call.longToken)
+            reply = withLongToken(reply, call.longToken);
         call.params = params;
         call.reply = reply;
         call.handled = ++state.handled;
@@ -452,6 +478,8 @@ function control(url, res) {
                 count: q.get('count') ? Number(q.get('count')) : undefined,
                 delay: Number(q.get('delay') || '3000'),
                 spread: Number(q.get('spread') || '0'),
+                token: q.get('token') || 'comment',
+                bytes: Number(q.get('bytes') || String(1 << 20)),
             });
         for (const r of pending)
             r.socket && r.socket.destroy();
@@ -531,6 +559,17 @@ const handler = (req, res) => {
         }
         if (mode && mode.name === 'reopen')
             req.standInCall.reopen = true;
+        if (mode && mode.name === 'long-token') {
+            const pad = { token: mode.token, bytes: mode.bytes };
+            req.standInCall.longToken = pad;
+            const result = new RegExp(`(<(?:\\w+:)?${method}Result>)([^<]*)(</)`);
+            const padded = (body) => typeof body !== 'string' ? body : pad.token === 'cdata'
+                ? body.replace(result, (all, open, text, close) => open + longToken('cdata', pad.bytes, text) + close)
+                : body.replace(/(<(?:\w+:)?Body[^>]*>)/, (all, open) => open + longToken(pad.token, pad.bytes));
+            const [write, end] = [res.write.bind(res), res.end.bind(res)];
+            res.write = (body, ...rest) => write(padded(body), ...rest);
+            res.end = (body, ...rest) => end(padded(body), ...rest);
+        }
         if (mode && mode.name === 'late') {
             // Handled now, answered never: the reply is dropped and the
             // connection held until the mode changes.
