@@ -1,6 +1,7 @@
 #include "webvoting/browservoting.h"
 
 #include "session/currentsession.h"
+#include "session/foldedkey.h"
 #include "session/lecture.h"
 #include "session/modgeneralfunctions.h"
 #include "support/appinfo.h"
@@ -30,9 +31,11 @@ QString quoted(const QString &value)
     return kQ + xmlEscape(value) + kQ;
 }
 
+// Students are told apart as the session tells its participants apart:
+// two IDs the session keeps as two rows are two students here too.
 QString normalised(const QString &id)
 {
-    return id.trimmed().toUpper();
+    return FoldedKey::folded(id.trimmed());
 }
 
 QString number(double value)

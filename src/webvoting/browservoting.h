@@ -338,7 +338,8 @@ private:
     QString m_configGoneWhy;
     QString m_pollingID;
     QList<webpolling> m_votes;
-    // Normalised student ID -> place in m_votes.
+    // Student ID as students are told apart (normalised) -> place in
+    // m_votes.
     QHash<QString, qsizetype> m_voteIndex;
     struct Recorded
     {

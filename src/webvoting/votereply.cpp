@@ -1,5 +1,6 @@
 #include "webvoting/votereply.h"
 
+#include "session/foldedkey.h"
 #include "session/sessioncells.h"
 #include "support/variantconv.h"
 #include "support/zizozevchecksum.h"
@@ -86,7 +87,7 @@ void VoteCollector::add(QStringView voteText, QStringView studentText, QStringVi
     if (vote.isEmpty())
         return;
     const QString student = studentText.trimmed().toString();
-    const QString key = student.toUpper();
+    const QString key = FoldedKey::folded(student);
     const auto found = m_index.constFind(key);
     if (found != m_index.constEnd()) {
         // The student's later vote in the reply is the one that stands.

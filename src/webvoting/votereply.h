@@ -45,7 +45,8 @@ std::optional<Refusal> refusalOf(const QString &id);
 struct StudentVote
 {
     // The ID as the reply spells it, trimmed, and as students are told
-    // apart (upper case).
+    // apart: as the session tells its participants apart, by their letters
+    // without regard to case (FoldedKey::folded).
     QString student;
     QString key;
     QString vote;     // trimmed, not empty
@@ -54,7 +55,7 @@ struct StudentVote
 
 struct RefusedStudent
 {
-    // As students are told apart (trimmed, upper case; a long ID cut short).
+    // As students are told apart (trimmed and folded; a long ID cut short).
     QString key;
     Refusal why = Refusal::NoID;
 };

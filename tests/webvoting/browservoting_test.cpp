@@ -1449,6 +1449,80 @@ TEST_F(BrowserVotingTest, AResumedSessionsSaveLeavesItsBrowserVotesAsCast)
     EXPECT_EQ(saved.poll(0)->correctAnswer(), 2);
 }
 
+// Browser students are told apart as the session tells its rows apart: by
+// their letters, without regard to case. KIM.LEE is kim.lee; yılmaz.e (a
+// dotless i) is not yilmaz.e, nor is weiß.anna weiss.anna. The whole road of
+// a class of two days: the fetch into the poll, the session file read back,
+// and in the session resumed from it the next day's question, fetched in a
+// new web session; each student keeps a row and a vote of their own.
+TEST_F(BrowserVotingTest, BrowserStudentsAreToldApartByTheirLettersWithoutRegardToCase)
+{
+    const struct
+    {
+        const char *first;
+        const char *second;
+        bool one; // one student
+    } rows[] = {
+        {"kim.lee", "KIM.LEE", true},
+        {"\u00e4rztin.b", "\u00c4RZTIN.B", true},
+        {"yilmaz.e", "y\u0131lmaz.e", false},
+        {"YILMAZ.E", "y\u0131lmaz.e", false},
+        {"weiss.anna", "wei\u00df.anna", false},
+        {"WEISS.ANNA", "wei\u00df.anna", false},
+    };
+    for (const auto &row : rows) {
+        const QString first = QString::fromUtf8(row.first);
+        const QString second = QString::fromUtf8(row.second);
+        SCOPED_TRACE((first + u'/' + second).toStdString());
+        // Each student's vote of each day (B, C; then D, E): one student
+        // holds the later one.
+        const auto expectRows = [&](const Lecture &session, int polls) {
+            EXPECT_EQ(session.participants().size(), row.one ? 1 : 2) << session.participants().join(u' ').toStdString();
+            for (int p = 0; p < polls; ++p) {
+                SCOPED_TRACE(p);
+                const PollData::Participant *a = session.poll(p)->participant(first);
+                const PollData::Participant *b = session.poll(p)->participant(second);
+                ASSERT_NE(a, nullptr);
+                ASSERT_NE(b, nullptr);
+                EXPECT_EQ(b->Vote, 3 + 2 * p);
+                EXPECT_EQ(a == b, row.one);
+                if (!row.one)
+                    EXPECT_EQ(a->Vote, 2 + 2 * p);
+                EXPECT_EQ(session.poll(p)->uniqueVoteCount(), row.one ? 1 : 2);
+            }
+        };
+        const auto dayOfVotes = [&](const std::shared_ptr<Lecture> &session, const QString &name, const char *a,
+                                    const char *b) {
+            startQuestion(name);
+            browserVote(first, QString::fromLatin1(a));
+            browserVote(second, QString::fromLatin1(b));
+            tickAndFetch();
+            tickAndFetch();
+            ASSERT_TRUE(session->save());
+            ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("PostTotalMAC %1").arg(session->pollCount())) && settled(); }));
+            voting.endSession(QStringLiteral("Bio"));
+            ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("EndSessionMAC")) && settled(); }));
+        };
+
+        openAfresh();
+        const std::shared_ptr<Lecture> session = Voting::CurrentSession(true);
+        ASSERT_NO_FATAL_FAILURE(dayOfVotes(session, QStringLiteral("Q1"), "B", "C"));
+        expectRows(*session, 1);
+        const QString id = session->lectureID();
+        const auto resumed = std::make_shared<Lecture>(id);
+        expectRows(*resumed, 1);
+
+        // The next day: resumed, a new web session, its question 2.
+        Voting::SetCurrentSession(resumed);
+        standIn.control(QStringLiteral("reset"));
+        openWebSession();
+        ASSERT_NO_FATAL_FAILURE(dayOfVotes(resumed, QStringLiteral("Q2"), "D", "E"));
+        expectRows(*resumed, 2);
+        expectRows(Lecture(id), 2);
+        EXPECT_FALSE(voting.inTrouble()) << voting.troubleText().toStdString();
+    }
+}
+
 // A web session started anew while a question runs, at a service that keeps
 // the votes cast before: a vote the poll holds already is not taken again,
 // so its time and attempts stay as they were cast; a changed vote is taken.
