@@ -546,25 +546,27 @@ int BrowserVoting::mergeVotes(const VoteReply &reply)
 
 int BrowserVoting::mergeVotes(const XmlElement &root, qint32 questionNumber)
 {
-    return mergeVotes(votesOf(root, questionNumber));
+    return mergeVotes(votesOf(root, VoteCollector(questionNumber, m_voteIndex)));
 }
 
 int BrowserVoting::mergeVotes(const QByteArray &document, qint32 questionNumber)
 {
     VoteReply reply;
     QString why;
-    if (!readVoteReply(document, questionNumber, &reply, &why)) {
+    if (!readVoteReply(document, VoteCollector(questionNumber, m_voteIndex), &reply, &why)) {
         LogFileUtils::LogAction(QStringLiteral("Browser votes: the reply could not be read (%1)").arg(why));
         return -1;
     }
     return mergeVotes(reply);
 }
 
-Digest BrowserVoting::votesOfQuestion(qint32 number)
+Digest BrowserVoting::votesOfQuestion(qint32 number, const QHash<QString, qsizetype> &held)
 {
-    return [number](CallResult &result, const std::stop_token &stop, QString *why) {
+    // The students held when the call starts (a copy that shares their
+    // data): the worker reads it while the window thread merges on.
+    return [number, held](CallResult &result, const std::stop_token &stop, QString *why) {
         VoteReply reply;
-        if (!readVoteReply(result.bytes, number, &reply, why, stop))
+        if (!readVoteReply(result.bytes, VoteCollector(number, held), &reply, why, stop))
             return false;
         result.digest = std::move(reply);
         return true;
@@ -770,7 +772,7 @@ void BrowserVoting::fetch()
         // started): no tick records these, and the question's last fetch
         // may never come through, so they are kept now.
         keepLateVotes(session, number, *reply);
-    }, ReplyShape::RootOnly, votesOfQuestion(number));
+    }, ReplyShape::RootOnly, votesOfQuestion(number, m_voteIndex));
     if (m_finishing)
         limitTicksFetch();
 }
@@ -1086,7 +1088,7 @@ bool BrowserVoting::startStep(Step &step)
             params = login(*step.config);
             params.append({QStringLiteral("pVarSessionId"), id});
             shape = ReplyShape::RootOnly;
-            digest = votesOfQuestion(step.number);
+            digest = votesOfQuestion(step.number, m_voteIndex);
         }
         break;
     case Step::Kind::Totals: {

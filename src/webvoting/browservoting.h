@@ -310,8 +310,9 @@ private:
     void checkConfigFile();
     // What a step that is still to reach the service is, in words.
     static QString stillWaiting(const Step &step);
-    // Reads a fetch reply's votes of `number` on the client's worker.
-    static Digest votesOfQuestion(qint32 number);
+    // Reads a fetch reply's votes of `number` on the client's worker; the
+    // students `held` are never refused for their number.
+    static Digest votesOfQuestion(qint32 number, const QHash<QString, qsizetype> &held);
     static QList<Param> login(const WebConfig &config);
     // Forgets the fetched votes and what was recorded (a new web session or
     // a new current session).

@@ -665,6 +665,40 @@ TEST_F(BrowserVotesTest, StudentsPastTheBoundAreRefused)
         << voting.troubleText().toStdString();
 }
 
+// The bound on a web session's students is on students new to it: one it
+// holds is never refused for it, however many new students come before it
+// in a reply, also once the bound is reached; new ones past it are refused
+// as before.
+TEST_F(BrowserVotesTest, AStudentTheWebSessionHoldsIsNeverRefusedForTheBound)
+{
+    const int bound = int(WebVoting::kMaxStudents);
+    const auto vote = [](const QByteArray &student, const char *letter, int idx) {
+        return "<V Vote=\"" + QByteArray(letter) + "\" IdX=\"" + QByteArray::number(idx) + "\" StudentID=\"" + student
+            + "\" Attempts=\"1\"/>";
+    };
+    const auto votes = [](const QByteArray &children) { return "<Votes>" + children + "</Votes>"; };
+    ASSERT_EQ(voting.mergeVotes(votes(vote("ann", "A", 1)), 1), 1);
+
+    // Question 2: as many new students as the bound before her, one more
+    // after her.
+    QByteArray many;
+    for (int s = 0; s < bound; ++s)
+        many += vote("s" + QByteArray::number(s), "B", 2);
+    EXPECT_EQ(voting.mergeVotes(votes(many + vote("ANN", "C", 2) + vote("late", "D", 2)), 2), bound);
+    ASSERT_EQ(voting.studentWebPolling().size(), bound);
+    const webpolling &ann = voting.studentWebPolling().first();
+    EXPECT_EQ(ann.RemoteID, QStringLiteral("ann"));
+    EXPECT_EQ(ann.Vote, QStringLiteral("C"));
+    EXPECT_EQ(ann.QuestionIDX, 2);
+    // The last of the many (the session's 20,001st) and the one after her.
+    EXPECT_EQ(voting.refusedStudents(WebVoting::Refusal::TooMany), 2);
+
+    // At the bound: she is still taken, a new student is not.
+    EXPECT_EQ(voting.mergeVotes(votes(vote("newcomer", "A", 3) + vote("ann", "E", 3)), 3), 1);
+    EXPECT_EQ(voting.studentWebPolling().first().Vote, QStringLiteral("E"));
+    EXPECT_EQ(voting.refusedStudents(WebVoting::Refusal::TooMany), 3);
+}
+
 TEST_F(BrowserVotingTest, ASlowServiceHoldsNothingUp)
 {
     openWebSession();
