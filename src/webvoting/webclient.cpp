@@ -292,15 +292,18 @@ std::optional<QByteArray> resultBase64(const QString &method, const QByteArray &
 }
 
 // The root element alone: its name and attributes.
-std::optional<XmlElement> rootElement(const QByteArray &document, const std::stop_token &stop, QString *why)
+std::optional<XmlElement> rootElement(const QByteArray &document, const std::stop_token &stop, QString *why,
+                                      XmlProblem *problem)
 {
     XmlReading reading;
     QXmlStreamReader &reader = reading.reader();
-    if (reading.open(document, why, stop) != XmlProblem::None)
+    *problem = reading.open(document, why, stop);
+    if (*problem != XmlProblem::None)
         return std::nullopt;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reading.readNext(stop);
         if (token == QXmlStreamReader::DTD) {
+            *problem = XmlProblem::DocumentType;
             *why = QStringLiteral("a document type declaration is not accepted");
             return std::nullopt;
         }
@@ -312,8 +315,34 @@ std::optional<XmlElement> rootElement(const QByteArray &document, const std::sto
             return root;
         }
     }
+    *problem = reader.error() == QXmlStreamReader::CustomError ? XmlProblem::Stopped : XmlProblem::NotWellFormed;
     *why = reader.hasError() ? reader.errorString() : QStringLiteral("no root element");
     return std::nullopt;
+}
+
+// Why a reply document was not read, in words: one that is not well-formed
+// is malformed; a well-formed one refused for what reading it would cost
+// says what it has, as the configuration file's reader says it.
+QString replyDocumentUnread(XmlProblem problem, const QString &error)
+{
+    switch (problem) {
+    case XmlProblem::DocumentType:
+        return QStringLiteral("the reply document has a document type declaration, which Tallix does not accept");
+    case XmlProblem::TooDeep:
+        return QStringLiteral("the reply document's elements are nested deeper than %1 levels").arg(kMaxXmlDepth);
+    case XmlProblem::TooManyAttributes:
+    case XmlProblem::TooManyNamespaces:
+    case XmlProblem::SharedLocalNames:
+    case XmlProblem::TooLarge:
+        return QStringLiteral("the reply document has ") + error;
+    case XmlProblem::Stopped:
+        return error;
+    case XmlProblem::None:
+    case XmlProblem::NotWellFormed:
+    case XmlProblem::NoRoot:
+        break;
+    }
+    return QStringLiteral("malformed reply document (%1)").arg(error);
 }
 
 } // namespace
@@ -345,12 +374,12 @@ CallResult Client::unwrap(const QString &method, const QByteArray &body, ReplySh
         r.document = QString::fromUtf8(r.bytes);
         root = parseXml(r.bytes.trimmed(), &error, &problem, stop);
     } else {
-        root = rootElement(r.bytes, stop, &error);
+        root = rootElement(r.bytes, stop, &error, &problem);
     }
-    if (!root && (problem == XmlProblem::Stopped || stop.stop_requested()))
+    if (!root && stop.stop_requested())
         return noReply(Failure::Unreadable, error);
     if (!root)
-        return noReply(Failure::Unreadable, QStringLiteral("malformed reply document (%1)").arg(error));
+        return noReply(Failure::Unreadable, replyDocumentUnread(problem, error));
     r.root = *root;
     if (r.root.hasAttribute(QStringLiteral("Status"))) {
         r.outcome = CallResult::Outcome::Refused;
