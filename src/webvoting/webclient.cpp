@@ -5,6 +5,7 @@
 #include "webvoting/modgeneralfunctions.h"
 #include "webvoting/webconfig.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
@@ -18,6 +19,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <limits>
 #include <utility>
 
 namespace WebVoting {
@@ -95,9 +97,20 @@ std::optional<CallResult> transportFailure(QNetworkReply *reply, const Watch &wa
 struct Client::Waiting
 {
     QElapsedTimer started;
+    // When it ends unanswered: its time-out, or a bound set since; the
+    // timer that ends it then, precise, so it ends neither before the bound
+    // nor long after.
+    QDeadlineTimer until;
     QPointer<QTimer> deadline;
+    QPointer<QNetworkReply> reply;
     std::shared_ptr<Watch> watch;
 };
+
+int millisecondsUntil(const QDeadlineTimer &deadline)
+{
+    const qint64 ns = std::max<qint64>(0, deadline.remainingTimeNSecs());
+    return int(std::min<qint64>((ns + 999999) / 1000000, std::numeric_limits<int>::max()));
+}
 
 QString CallResult::what() const
 {
@@ -472,7 +485,6 @@ quint64 Client::call(const WebConfig &config, const QString &method, const QList
 
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml; charset=utf-8"));
-    request.setTransferTimeout(m_timeout);
     if (secure && !m_extraAuthorities.isEmpty()) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.addCaCertificates(m_extraAuthorities);
@@ -486,18 +498,22 @@ quint64 Client::call(const WebConfig &config, const QString &method, const QList
     QNetworkReply *reply = m_network->post(request, envelope(method, config.nameSpace, params));
     auto watch = std::make_shared<Watch>();
     watch->boundMs = m_timeout;
-    // The transfer time-out restarts with every byte; this one bounds the
-    // whole call, so a service that trickles still ends in time.
+    // One time-out bounds the whole call, so a service that trickles still
+    // ends in time; Qt's own transfer time-out is left off, as its coarse
+    // timer would end a call before its bound.
     auto *deadline = new QTimer(reply);
     deadline->setSingleShot(true);
+    deadline->setTimerType(Qt::PreciseTimer);
     connect(deadline, &QTimer::timeout, reply, [reply, watch] {
         watch->timedOut = true;
         reply->abort();
     });
-    deadline->start(m_timeout);
     auto waiting = std::make_shared<Waiting>();
     waiting->started.start();
+    waiting->until = QDeadlineTimer(m_timeout, Qt::PreciseTimer);
+    deadline->start(millisecondsUntil(waiting->until));
     waiting->deadline = deadline;
+    waiting->reply = reply;
     waiting->watch = watch;
     m_waiting.insert(id, waiting);
     connect(reply, &QNetworkReply::readyRead, reply, [reply, watch] {
@@ -538,16 +554,27 @@ quint64 Client::call(const WebConfig &config, const QString &method, const QList
     return id;
 }
 
-void Client::limitCall(quint64 call, int milliseconds)
+void Client::limitCall(quint64 call, QDeadlineTimer until)
 {
     const std::shared_ptr<Waiting> waiting = m_waiting.value(call);
-    if (!waiting || !waiting->deadline)
+    if (!waiting || !waiting->deadline || !(until < waiting->until))
         return;
-    const qint64 bound = waiting->started.elapsed() + std::max(0, milliseconds);
-    if (bound >= waiting->watch->boundMs)
+    waiting->until = until;
+    const int milliseconds = millisecondsUntil(until);
+    waiting->watch->boundMs = waiting->started.elapsed() + milliseconds;
+    waiting->deadline->start(milliseconds);
+}
+
+void Client::endCall(quint64 call)
+{
+    const std::shared_ptr<Waiting> waiting = m_waiting.value(call);
+    if (!waiting || !waiting->reply)
         return;
-    waiting->watch->boundMs = bound;
-    waiting->deadline->start(std::max(0, milliseconds));
+    waiting->watch->timedOut = true;
+    waiting->watch->boundMs = waiting->started.elapsed();
+    // Ends the reply at once: its end, and the call's, run before this
+    // returns.
+    waiting->reply->abort();
 }
 
 void Client::unwrapOffThread(Pending pending, QByteArray body, ReplyShape shape, Digest digest)

@@ -1125,10 +1125,12 @@ TEST_F(BrowserVotingTest, ACallThatNeverReturnsHoldsUpOnlyItsOwnQuestion)
 // At the program's end a call the service never answers is cut where the
 // calls it keeps time for still have theirs, and no later. A question's end
 // keeps its reserve for its last fetch: cut, its last fetch still goes and
-// brings the votes, then the totals and the web session's end. A last fetch
+// brings the votes, then the totals and the web session's end; the ends,
+// sent and never answered, are told as such, not as not taken. A last fetch
 // keeps none: it may take all that is left, and the totals and the web
-// session's end, which only report, are then told as not taken. What did not
-// reach the service is handed back, named.
+// session's end, which only report, are then never sent and told as not
+// taken; they never reach the service, however late the cut and the end's
+// wait come on a busy machine.
 TEST_F(BrowserVotingTest, TheProgramsEndGivesACallThatNeverReturnsOnlyWhatTheCallsAfterItDoNotNeed)
 {
     voting.setOvertakeDelay(300);
@@ -1141,15 +1143,18 @@ TEST_F(BrowserVotingTest, TheProgramsEndGivesACallThatNeverReturnsOnlyWhatTheCal
         bool votesFetched; // the last fetches brought the late votes
         bool reported;     // the totals and the web session's end went
         QStringList notTaken;
+        QStringList unconfirmed;
     } rows[] = {
-        {"EndPollingMAC", 20000, true, true,
+        {"EndPollingMAC", 20000, true, true, {},
          {QStringLiteral("the end of question 1 (no whole reply within "),
           QStringLiteral("the end of question 2 (no whole reply within ")}},
         {"FetchVotesMAC", 10000, false, false,
-         {QStringLiteral("the answer totals of question 1 ("), QStringLiteral("the answer totals of question 2 ("),
-          QStringLiteral("the end of the web session ("),
+         {QStringLiteral("the answer totals of question 1 (no time left to send it)"),
+          QStringLiteral("the answer totals of question 2 (no time left to send it)"),
+          QStringLiteral("the end of the web session (no time left to send it)"),
           QStringLiteral("the last browser votes of question 1 (no whole reply within "),
-          QStringLiteral("the last browser votes of question 2 (no whole reply within ")}},
+          QStringLiteral("the last browser votes of question 2 (no whole reply within ")},
+         {}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.method);
@@ -1165,18 +1170,50 @@ TEST_F(BrowserVotingTest, TheProgramsEndGivesACallThatNeverReturnsOnlyWhatTheCal
         ASSERT_TRUE(waitFor([&] { return calls(QString::fromLatin1(row.method)) == 2; }));
 
         voting.endSession(QStringLiteral("Bio"));
-        QStringList notTaken = voting.finishSteps(row.bound);
+        BrowserVoting::Unfinished unfinished = voting.finishSteps(row.bound);
+        EXPECT_EQ(client.callsInFlight(), 0);
         const QStringList steps = handledStepsInOrder();
         EXPECT_EQ(steps.contains(QStringLiteral("PostTotalMAC 1")), row.reported) << steps.join(u' ').toStdString();
         EXPECT_EQ(steps.contains(QStringLiteral("PostTotalMAC 2")), row.reported) << steps.join(u' ').toStdString();
         EXPECT_EQ(steps.last() == QStringLiteral("EndSessionMAC"), row.reported) << steps.join(u' ').toStdString();
+        // What is told as not taken never reached the service.
+        EXPECT_EQ(calls(QStringLiteral("PostTotalMAC")), row.reported ? 2 : 0);
+        EXPECT_EQ(calls(QStringLiteral("EndSessionMAC")), row.reported ? 1 : 0);
         EXPECT_EQ(session->poll(0)->participant(QStringLiteral("ann")) != nullptr, row.votesFetched);
         EXPECT_EQ(session->poll(1)->participant(QStringLiteral("bob")) != nullptr, row.votesFetched);
-        ASSERT_EQ(notTaken.size(), row.notTaken.size()) << notTaken.join(u'\n').toStdString();
-        notTaken.sort(); // as the rows name them
-        for (qsizetype i = 0; i < notTaken.size(); ++i)
-            EXPECT_TRUE(notTaken.at(i).startsWith(row.notTaken.at(i))) << notTaken.join(u'\n').toStdString();
+        for (auto [told, expected] : {std::pair{unfinished.notTaken, row.notTaken},
+                                      std::pair{unfinished.unconfirmed, row.unconfirmed}}) {
+            ASSERT_EQ(told.size(), expected.size()) << told.join(u'\n').toStdString();
+            told.sort(); // as the rows name them
+            for (qsizetype i = 0; i < told.size(); ++i)
+                EXPECT_TRUE(told.at(i).startsWith(expected.at(i))) << told.join(u'\n').toStdString();
+        }
     }
+}
+
+// At the program's end a report the service takes but never answers (its
+// answer lost on the way) is cut like any call; it is told as sent and not
+// answered, never as not taken. The web session's end after it still goes.
+TEST_F(BrowserVotingTest, AtTheProgramsEndACallTakenButNotAnsweredIsNotToldAsNotTaken)
+{
+    // Far longer than any answered call needs.
+    voting.setFinishingReserve(10000);
+    openWebSession();
+    const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+    browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+    standIn.setMode(QStringLiteral("late"), QStringLiteral("PostTotalMAC"), 1);
+    ASSERT_TRUE(session->save());
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("PostTotalMAC 1")); }));
+
+    voting.endSession(QStringLiteral("Bio"));
+    const BrowserVoting::Unfinished unfinished = voting.finishSteps(20000);
+    EXPECT_TRUE(unfinished.notTaken.isEmpty()) << unfinished.notTaken.join(u'\n').toStdString();
+    ASSERT_EQ(unfinished.unconfirmed.size(), 1);
+    EXPECT_TRUE(unfinished.unconfirmed.first().startsWith(
+        QStringLiteral("the answer totals of question 1 (no whole reply within ")))
+        << unfinished.unconfirmed.first().toStdString();
+    EXPECT_EQ(handledStepsInOrder().last(), QStringLiteral("EndSessionMAC"));
+    EXPECT_NE(session->poll(0)->participant(QStringLiteral("ann")), nullptr);
 }
 
 // Another call answered ends the wait of a step that reached no service,
@@ -1629,7 +1666,7 @@ TEST_F(BrowserVotingTest, AtTheProgramsEndASlowServiceStillGivesAQuestionsLastVo
             voting.beginFinishing(row.bound);
         ASSERT_TRUE(session->save());
         voting.endSession(QStringLiteral("Bio"));
-        const QStringList notTaken = voting.finishSteps(row.bound);
+        const BrowserVoting::Unfinished unfinished = voting.finishSteps(row.bound);
 
         const QStringList all = handledInOrder();
         EXPECT_EQ(all.indexOf(QStringLiteral("EndPollingMAC 1")) + 1, all.lastIndexOf(QStringLiteral("FetchVotesMAC")))
@@ -1638,10 +1675,17 @@ TEST_F(BrowserVotingTest, AtTheProgramsEndASlowServiceStillGivesAQuestionsLastVo
         const Lecture stored(session->lectureID());
         ASSERT_EQ(stored.pollCount(), 1);
         EXPECT_NE(stored.poll(0)->participant(QStringLiteral("ann")), nullptr);
-        for (const QString &lost : notTaken) {
+        for (const QString &lost : unfinished.notTaken + unfinished.unconfirmed) {
             EXPECT_TRUE((!row.totalsTaken && lost.startsWith(QStringLiteral("the answer totals of question 1 (")))
                         || lost.startsWith(QStringLiteral("the end of the web session (")))
                 << lost.toStdString();
+        }
+        // What is told as not taken never reached the service, however
+        // slowly it answers what did.
+        for (const QString &lost : unfinished.notTaken) {
+            const QString method = lost.startsWith(QStringLiteral("the answer totals")) ? QStringLiteral("PostTotalMAC")
+                                                                                         : QStringLiteral("EndSessionMAC");
+            EXPECT_EQ(calls(method), 0) << lost.toStdString();
         }
     }
 }
@@ -1657,8 +1701,9 @@ TEST_F(BrowserVotingTest, TheProgramsEndCountsItsBoundFromTheQuitsStart)
     voting.beginFinishing(0);
     ASSERT_TRUE(session->save());
     voting.endSession(QStringLiteral("Bio"));
-    const QStringList notTaken = voting.finishSteps(60000);
-    EXPECT_EQ(notTaken, (QStringList{QStringLiteral("the end of question 1 and its last browser votes (no time left to "
+    const BrowserVoting::Unfinished unfinished = voting.finishSteps(60000);
+    EXPECT_TRUE(unfinished.unconfirmed.isEmpty());
+    EXPECT_EQ(unfinished.notTaken, (QStringList{QStringLiteral("the end of question 1 and its last browser votes (no time left to "
                                                     "send it)"),
                                      QStringLiteral("the answer totals of question 1 (no time left to send it)"),
                                      QStringLiteral("the end of the web session (no time left to send it)")}));
