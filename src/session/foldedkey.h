@@ -28,6 +28,21 @@ inline bool equal(QStringView a, QStringView b) noexcept
     return true;
 }
 
+// The text as equal() sees it: two texts are equal() exactly when their
+// folded() texts are the same. Each letter is folded on its own and never
+// into two (a sharp s stays one, a dotless i is no i), so texts that differ
+// in a letter, not only in its case, stay apart. For the parts of the
+// program that must tell IDs apart as the session tells its participants
+// apart.
+inline QString folded(QStringView text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t *to = reinterpret_cast<char16_t *>(out.data());
+    for (const QChar c : text)
+        *to++ = fold(c.unicode());
+    return out;
+}
+
 inline quint32 hash(QStringView text) noexcept
 {
     // FNV-1a over the folded UTF-16 units.

@@ -177,7 +177,9 @@ QByteArray unicodeStringData(const QString &path, FolderItemExtensions::Links li
         // order, so both marks go through the one decoder.
         if (head == m.utf16b)
             rest = fixUTF16Endianness(rest);
-        QStringDecoder decoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
+        // The mark is gone: a U+FEFF after it is a character of the text.
+        QStringDecoder decoder(QStringDecoder::Utf16LE,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         return QString(decoder.decode(rest)).toUtf8();
     }
     if (all.startsWith(m.utf8))

@@ -60,7 +60,10 @@ void initBOMMarkers();
 
 // The whole file as UTF-8 bytes: UTF-16 after an FF FE or FE FF mark is
 // decoded, a UTF-8 mark is skipped, and the rest follows the decoding rule
-// above (so a Windows-1252 file comes back as the same text in UTF-8). Empty
+// above (so a Windows-1252 file comes back as the same text in UTF-8). Only
+// the file's first bytes are a mark: a U+FEFF after them is kept, as the
+// bytes EF BB BF at the start of the result (which QString::fromUtf8 drops;
+// a reader that keeps it decodes with QStringDecoder's ConvertInitialBom). Empty
 // when the path is empty, the file is missing or cannot be opened, or is no
 // regular file (FolderItemExtensions::openFile: `links` and `why` as there),
 // or holds more than `maxBytes` bytes (FolderItemExtensions::stringData).

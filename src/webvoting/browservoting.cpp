@@ -1,6 +1,7 @@
 #include "webvoting/browservoting.h"
 
 #include "session/currentsession.h"
+#include "session/foldedkey.h"
 #include "session/lecture.h"
 #include "session/modgeneralfunctions.h"
 #include "support/appinfo.h"
@@ -14,6 +15,7 @@
 #include "webvoting/webconfig.h"
 #include "webvoting/xmlescape.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -30,9 +32,11 @@ QString quoted(const QString &value)
     return kQ + xmlEscape(value) + kQ;
 }
 
+// Students are told apart as the session tells its participants apart:
+// two IDs the session keeps as two rows are two students here too.
 QString normalised(const QString &id)
 {
-    return id.trimmed().toUpper();
+    return FoldedKey::folded(id.trimmed());
 }
 
 QString number(double value)
@@ -165,6 +169,33 @@ QString refusalText(Refusal why, int count)
 bool ticksRecordInto(const PollData *poll)
 {
     return poll && !poll->startHeldBack && poll->StopDate.isNull();
+}
+
+// The service did not take the call: its answer said so (a refusal, an
+// error status, a refused login, a redirect), or nothing was sent. A call
+// that got no answer, or one that could not be read, may have been taken.
+bool certainlyNotTaken(const CallResult &r)
+{
+    using Failure = CallResult::Failure;
+    if (r.outcome == CallResult::Outcome::Refused || r.outcome == CallResult::Outcome::NotConfigured)
+        return true;
+    switch (r.failure) {
+    case Failure::HttpError:
+    case Failure::LoginRefused:
+    case Failure::Redirected:
+    case Failure::Untrusted:
+    case Failure::PlainHttp:
+    case Failure::BadAddress:
+    case Failure::ConfigBroken:
+        return true;
+    case Failure::None:
+    case Failure::NoConnection:
+    case Failure::TimedOut:
+    case Failure::TooLarge:
+    case Failure::Unreadable:
+        break;
+    }
+    return false;
 }
 
 // Only what tells a failure; the reply's bytes are not kept.
@@ -543,25 +574,27 @@ int BrowserVoting::mergeVotes(const VoteReply &reply)
 
 int BrowserVoting::mergeVotes(const XmlElement &root, qint32 questionNumber)
 {
-    return mergeVotes(votesOf(root, questionNumber));
+    return mergeVotes(votesOf(root, VoteCollector(questionNumber, m_voteIndex)));
 }
 
 int BrowserVoting::mergeVotes(const QByteArray &document, qint32 questionNumber)
 {
     VoteReply reply;
     QString why;
-    if (!readVoteReply(document, questionNumber, &reply, &why)) {
+    if (!readVoteReply(document, VoteCollector(questionNumber, m_voteIndex), &reply, &why)) {
         LogFileUtils::LogAction(QStringLiteral("Browser votes: the reply could not be read (%1)").arg(why));
         return -1;
     }
     return mergeVotes(reply);
 }
 
-Digest BrowserVoting::votesOfQuestion(qint32 number)
+Digest BrowserVoting::votesOfQuestion(qint32 number, const QHash<QString, qsizetype> &held)
 {
-    return [number](CallResult &result, const std::stop_token &stop, QString *why) {
+    // The students held when the call starts (a copy that shares their
+    // data): the worker reads it while the window thread merges on.
+    return [number, held](CallResult &result, const std::stop_token &stop, QString *why) {
         VoteReply reply;
-        if (!readVoteReply(result.bytes, number, &reply, why, stop))
+        if (!readVoteReply(result.bytes, VoteCollector(number, held), &reply, why, stop))
             return false;
         result.digest = std::move(reply);
         return true;
@@ -767,7 +800,7 @@ void BrowserVoting::fetch()
         // started): no tick records these, and the question's last fetch
         // may never come through, so they are kept now.
         keepLateVotes(session, number, *reply);
-    }, ReplyShape::RootOnly, votesOfQuestion(number));
+    }, ReplyShape::RootOnly, votesOfQuestion(number, m_voteIndex));
     if (m_finishing)
         limitTicksFetch();
 }
@@ -848,15 +881,17 @@ void BrowserVoting::beginFinishing(int milliseconds)
     if (m_finishing)
         return;
     m_finishing = true;
-    m_finishUntil = m_clock.elapsed() + std::max(0, milliseconds);
-    m_notTaken.clear();
+    // One deadline, read from one clock, for every call and for the wait:
+    // each call's cut is counted from it, not from the moment it is set.
+    m_finishBy = QDeadlineTimer(std::max(0, milliseconds), Qt::PreciseTimer);
+    m_unfinished = {};
     // The calls under way keep to the bound as well: one the service never
     // answers would otherwise hold back the calls after it.
     for (qsizetype i = 0; i < m_steps.size(); ++i) {
         Step &step = m_steps[i];
         step.retryAt = 0;
         if (step.running)
-            m_client.limitCall(step.call, finishingLimit(reservesAfter(i)));
+            m_client.limitCall(step.call, finishingDeadline(reservesAfter(i)));
     }
     if (m_fetching)
         limitTicksFetch();
@@ -870,32 +905,53 @@ void BrowserVoting::limitTicksFetch()
     int longest = 0;
     for (qsizetype i = 0; i < m_steps.size(); ++i)
         longest = std::max(longest, reservesAfter(i));
-    m_client.limitCall(m_fetchCall, finishingLimit(longest));
+    m_client.limitCall(m_fetchCall, finishingDeadline(longest));
 }
 
-QStringList BrowserVoting::finishSteps(int milliseconds)
+BrowserVoting::Unfinished BrowserVoting::finishSteps(int milliseconds)
 {
     beginFinishing(milliseconds);
     // Steps asked for since the program's end began (its last save's) go
     // now, within what is left of the bound.
     runNextStep();
     const auto done = [this] { return m_steps.isEmpty() && m_client.callsInFlight() == 0; };
-    const qint64 left = std::max<qint64>(0, m_finishUntil - m_clock.elapsed());
-    if (!done() && left > 0) {
+    if (!done() && !m_finishBy.hasExpired()) {
         QEventLoop loop;
         connect(&m_client, &Client::callEnded, &loop, [&loop, &done] {
             if (done())
                 loop.quit();
         });
-        QTimer::singleShot(int(std::min<qint64>(left, std::numeric_limits<int>::max())), &loop, &QEventLoop::quit);
+        // Aimed at the deadline every call keeps to, and precise: the wait
+        // ends neither before it nor long after.
+        QTimer bound;
+        bound.setSingleShot(true);
+        bound.setTimerType(Qt::PreciseTimer);
+        connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+        bound.start(millisecondsUntil(m_finishBy));
         loop.exec();
     }
+    // A call still waiting for its answer ends now, whether its own cut or
+    // this wait came first, and is told by how it ended; nothing more
+    // starts, the bound having passed.
+    QList<quint64> waiting;
     for (const Step &step : std::as_const(m_steps)) {
-        m_notTaken << QStringLiteral("%1 (%2)").arg(stillWaiting(step),
-                                                      step.running ? QStringLiteral("no answer in the time left")
-                                                                   : QStringLiteral("no time left to send it"));
+        if (step.running)
+            waiting.append(step.call);
     }
-    return std::exchange(m_notTaken, {});
+    if (m_fetching)
+        waiting.append(m_fetchCall);
+    for (const quint64 call : std::as_const(waiting))
+        m_client.endCall(call);
+    for (const Step &step : std::as_const(m_steps)) {
+        // Still under way: its answer came, and is being read.
+        if (step.running) {
+            m_unfinished.unconfirmed
+                << QStringLiteral("%1 (its answer was not read in the time left)").arg(stillWaiting(step));
+        } else {
+            m_unfinished.notTaken << QStringLiteral("%1 (no time left to send it)").arg(stillWaiting(step));
+        }
+    }
+    return std::exchange(m_unfinished, {});
 }
 
 // ---------------------------------------------------------------- the steps' order
@@ -970,7 +1026,8 @@ void BrowserVoting::supersedeAnnouncements()
             continue;
         LogFileUtils::LogAction(QStringLiteral("Browser voting gave up %1: the next question is to be announced")
                                     .arg(stillWaiting(step)));
-        noteGivenUp(step, QStringLiteral("StartPollingMAC"), QStringLiteral("the next question was announced"));
+        // Its calls got no usable answer: the service may have taken one.
+        noteGivenUp(step, QStringLiteral("StartPollingMAC"), QStringLiteral("the next question was announced"), false);
         m_steps.removeAt(i);
         --i;
     }
@@ -986,8 +1043,7 @@ bool BrowserVoting::mayStart(qsizetype index, qint64 now, qint64 *wake)
         return step.webSessionID.isEmpty() && m_starting.contains(step.webSession);
     };
     const Step &step = m_steps.at(index);
-    // Past the program's end's bound nothing more is sent.
-    if (step.running || awaitsStart(step) || (m_finishing && now >= m_finishUntil))
+    if (step.running || awaitsStart(step) || (m_finishing && !mayStartFinishing(step)))
         return false;
     if (step.retryAt > now) {
         wakeAt(step.retryAt);
@@ -1048,14 +1104,34 @@ int BrowserVoting::reservesAfter(qsizetype index) const
     return calls + (sessionEnd && !votes && step.kind != Step::Kind::SessionEnd ? 1 : 0);
 }
 
-int BrowserVoting::finishingLimit(int after) const
+QDeadlineTimer BrowserVoting::finishingDeadline(int after) const
 {
-    const qint64 left = std::max<qint64>(0, m_finishUntil - m_clock.elapsed());
     after = std::max(0, after);
+    // The last call of its road ends with the bound itself.
+    if (after == 0)
+        return m_finishBy;
     // All but what the calls after it need, as long as each of them keeps
     // its reserve; a share of what is left once they do not fit.
-    const qint64 limit = std::max(left - qint64(after) * m_finishingReserve, left / (after + 1));
-    return int(std::min<qint64>(limit, std::numeric_limits<int>::max()));
+    const qint64 left = std::max<qint64>(0, m_finishBy.remainingTimeNSecs());
+    const qint64 reserves = qint64(after) * m_finishingReserve * 1000000;
+    if (left - reserves >= left / (after + 1))
+        return m_finishBy - qint64(after) * m_finishingReserve;
+    return QDeadlineTimer(std::chrono::nanoseconds(left / (after + 1)), Qt::PreciseTimer);
+}
+
+bool BrowserVoting::mayStartFinishing(const Step &step) const
+{
+    // Past the bound nothing more is sent.
+    if (m_finishBy.hasExpired())
+        return false;
+    // A call that only reports goes while at least half the reserve a call
+    // keeps is left: started later, no answer could come in time, and the
+    // service might take it all the same while Tallix tells it as not
+    // taken. (Half: a call cut to leave the next its reserve leaves it a
+    // little less by the time the next starts.) A call on the road of the
+    // votes goes while any time is left: its votes are worth the try.
+    const bool reports = step.kind == Step::Kind::Totals || step.kind == Step::Kind::SessionEnd;
+    return !reports || 2 * m_finishBy.remainingTimeNSecs() >= qint64(m_finishingReserve) * 1000000;
 }
 
 bool BrowserVoting::startStep(Step &step)
@@ -1083,7 +1159,7 @@ bool BrowserVoting::startStep(Step &step)
             params = login(*step.config);
             params.append({QStringLiteral("pVarSessionId"), id});
             shape = ReplyShape::RootOnly;
-            digest = votesOfQuestion(step.number);
+            digest = votesOfQuestion(step.number, m_voteIndex);
         }
         break;
     case Step::Kind::Totals: {
@@ -1107,7 +1183,7 @@ bool BrowserVoting::startStep(Step &step)
                               [this, stepID = step.id, method](const CallResult &r) { stepEnded(stepID, method, r); },
                               shape, std::move(digest));
     if (m_finishing)
-        m_client.limitCall(step.call, finishingLimit(reservesAfter(indexOfStep(step.id))));
+        m_client.limitCall(step.call, finishingDeadline(reservesAfter(indexOfStep(step.id))));
     return true;
 }
 
@@ -1208,7 +1284,10 @@ bool BrowserVoting::giveUp(Step &step, const QString &method, const CallResult &
                                 .arg(step.tries)
                                 .arg(step.tries == 1 ? QStringLiteral("call") : QStringLiteral("calls"))
                                 .arg(why));
-    noteGivenUp(step, method, why);
+    // A last fetch that brought nothing is told as not taken whatever
+    // ended it: its votes are not in the session.
+    const bool lastFetch = step.kind == Step::Kind::End && step.endTaken;
+    noteGivenUp(step, method, why, lastFetch || certainlyNotTaken(result));
     if (!endOnly)
         return true;
     // The question's last votes are still asked for: the fetch may work
@@ -1221,12 +1300,12 @@ bool BrowserVoting::giveUp(Step &step, const QString &method, const CallResult &
     return false;
 }
 
-void BrowserVoting::noteGivenUp(const Step &step, const QString &method, const QString &why)
+void BrowserVoting::noteGivenUp(const Step &step, const QString &method, const QString &why, bool notTaken)
 {
     const bool endOnly = step.kind == Step::Kind::End && !step.endTaken;
     const QString what = endOnly ? QStringLiteral("the end of question %1").arg(step.number) : stillWaiting(step);
     if (m_finishing)
-        m_notTaken << QStringLiteral("%1 (%2)").arg(what, why);
+        (notTaken ? m_unfinished.notTaken : m_unfinished.unconfirmed) << QStringLiteral("%1 (%2)").arg(what, why);
     m_givenUp.append({method, what});
     ++m_givenUpCount;
     // The last few are named; the others are counted.

@@ -50,8 +50,12 @@
 // votes of a question the quit stopped. The calls that only report (its
 // totals, then the session's end) go with what is left after them, each
 // keeping the short time for the report after it; a call the service never
-// answers is cut when only what the calls after it need is left. What did
-// not reach the service is handed back to be told.
+// answers is cut when only what the calls after it need is left. All keep
+// to one deadline, and a report starts only while time for its answer is
+// left. What did not reach the service is handed back to be told: as not
+// taken what the service cannot have taken (never sent, or refused by its
+// answer), apart from what was sent and not answered, which it may have
+// taken.
 //
 // What goes wrong is told: calls that keep failing, steps given up, a web
 // session that could not be opened at Start (once, in a message), students
@@ -64,6 +68,7 @@
 #include "webvoting/votereply.h"
 #include "webvoting/webclient.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
@@ -128,12 +133,23 @@ public:
     // go within `milliseconds` from now; a call ends sooner where the calls
     // after it on its road need their reserve. Once only.
     void beginFinishing(int milliseconds);
+    // What did not reach the service as the program ends, each in words
+    // with why ("the answer totals of question 3 (no time left to send
+    // it)").
+    struct Unfinished
+    {
+        // What the service did not take: never sent, or answered with a
+        // refusal or an error; and a question's last votes not brought.
+        QStringList notTaken;
+        // Sent, but no answer said whether the service took it ("the end of
+        // question 3 (no whole reply within 2500 ms)").
+        QStringList unconfirmed;
+        bool isEmpty() const { return notTaken.isEmpty() && unconfirmed.isEmpty(); }
+    };
     // Then waits (beginning the program's end now with `milliseconds`, unless
     // it began before) and returns when all have ended or its bound has
-    // passed. What the service did not take, in words, each with why ("the
-    // end of question 3 (no whole reply within 2500 ms)"); empty when all
-    // went.
-    QStringList finishSteps(int milliseconds);
+    // passed; a call still unanswered then ends. Empty when all went.
+    Unfinished finishSteps(int milliseconds);
 
     // --- The steps ----------------------------------------------------------
     // Opens a web session with the session-start payload. False when no call
@@ -269,10 +285,13 @@ private:
     // last fetch); after them, on a road that only reports (the totals), its
     // question's later calls and the session's end.
     int reservesAfter(qsizetype index) const;
-    // At the program's end, the time a call may take of what is left of the
-    // bound when `after` calls are to follow it with a reserve each: all but
-    // their reserves, or, once those no longer fit, an even share.
-    int finishingLimit(int after) const;
+    // At the program's end, when a call ends at the latest when `after`
+    // calls are to follow it with a reserve each: all but their reserves
+    // before the bound, or, once those no longer fit, an even share of
+    // what is left.
+    QDeadlineTimer finishingDeadline(int after) const;
+    // At the program's end, whether the step's call may still start.
+    bool mayStartFinishing(const Step &step) const;
     // The step's call ended: the same step again after the retry delay when
     // the service gave no usable answer and it may be asked again,
     // otherwise done or given up.
@@ -282,8 +301,10 @@ private:
     // Gives a failed step up: logged, told, and for a question's end its
     // last fetch still goes. True when the step is done with.
     bool giveUp(Step &step, const QString &method, const CallResult &result);
-    // `why` in words; at the program's end it is handed back as not taken.
-    void noteGivenUp(const Step &step, const QString &method, const QString &why);
+    // `why` in words; at the program's end it is handed back, as not taken
+    // when `notTaken` (the service cannot have taken it), else as sent
+    // without an answer that says so.
+    void noteGivenUp(const Step &step, const QString &method, const QString &why, bool notTaken);
     // The service took a call of `method`: what was given up of that kind
     // is no longer told.
     void forgetGivenUp(const QString &method);
@@ -310,8 +331,9 @@ private:
     void checkConfigFile();
     // What a step that is still to reach the service is, in words.
     static QString stillWaiting(const Step &step);
-    // Reads a fetch reply's votes of `number` on the client's worker.
-    static Digest votesOfQuestion(qint32 number);
+    // Reads a fetch reply's votes of `number` on the client's worker; the
+    // students `held` are never refused for their number.
+    static Digest votesOfQuestion(qint32 number, const QHash<QString, qsizetype> &held);
     static QList<Param> login(const WebConfig &config);
     // Forgets the fetched votes and what was recorded (a new web session or
     // a new current session).
@@ -338,7 +360,8 @@ private:
     QString m_configGoneWhy;
     QString m_pollingID;
     QList<webpolling> m_votes;
-    // Normalised student ID -> place in m_votes.
+    // Student ID as students are told apart (normalised) -> place in
+    // m_votes.
     QHash<QString, qsizetype> m_voteIndex;
     struct Recorded
     {
@@ -364,10 +387,10 @@ private:
     int m_retryDelay = kRetryAfterMs;
     int m_overtakeDelay = kOvertakeAfterMs;
     // The program's end: nothing is asked again, nothing waits; the end of
-    // its bound (on m_clock), and what the service did not take meanwhile.
+    // its bound, and what did not reach the service meanwhile.
     bool m_finishing = false;
-    qint64 m_finishUntil = 0;
-    QStringList m_notTaken;
+    QDeadlineTimer m_finishBy;
+    Unfinished m_unfinished;
     int m_finishingReserve = kFinishingReserveMs;
     // A save of late votes: its question end and totals are not the web
     // steps of a save, which would end the question now running.

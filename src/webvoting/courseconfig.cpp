@@ -8,6 +8,7 @@
 #include "support/unicodestuff.h"
 
 #include <QFileInfo>
+#include <QStringDecoder>
 
 namespace modGeneralFunctions {
 namespace {
@@ -36,8 +37,13 @@ bool readable(const QString &path)
 bool fileLines(const QString &path, QStringList &lines)
 {
     QString why;
-    lines = StringStuff::lines(QString::fromUtf8(UnicodeStuff::unicodeStringData(
-        path, FolderItemExtensions::Links::InsideFolder, &why, kMaxConfigFileBytes)));
+    const QByteArray text = UnicodeStuff::unicodeStringData(path, FolderItemExtensions::Links::InsideFolder, &why,
+                                                            kMaxConfigFileBytes);
+    // A byte-order mark counts at the file's first byte only, where the
+    // file's reading took it: one after it is a character of the first
+    // line (which fromUtf8 would drop, making it a mark).
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    lines = StringStuff::lines(utf8.decode(text));
     if (why.isEmpty())
         return true;
     LogFileUtils::LogAction(QStringLiteral("Couldn't read %1: %2").arg(path, why));
@@ -84,8 +90,15 @@ bool SetWebVoting(const QString &path, bool on)
     QString text;
     for (const QString &line : std::as_const(lines))
         text += line + QStringLiteral("\r\n");
+    QByteArray bytes = text.toUtf8();
+    // The blank lines that went may have stood before a line that begins
+    // with U+FEFF: written first, it would read as the file's byte-order
+    // mark, and the line, no switch line where it stood, would become one.
+    // A mark before it keeps it a character.
+    if (text.startsWith(QChar(0xFEFF)))
+        bytes.prepend(UnicodeStuff::utf8());
     QString error;
-    if (!AtomicWrite::writeFile(path, text.toUtf8(), &error)) {
+    if (!AtomicWrite::writeFile(path, bytes, &error)) {
         LogFileUtils::LogAction(QStringLiteral("Couldn't write %1: %2").arg(path, error));
         return false;
     }

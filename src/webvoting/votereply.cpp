@@ -1,5 +1,6 @@
 #include "webvoting/votereply.h"
 
+#include "session/foldedkey.h"
 #include "session/sessioncells.h"
 #include "support/variantconv.h"
 #include "support/zizozevchecksum.h"
@@ -41,8 +42,9 @@ std::optional<Refusal> refusalOf(const QString &id)
     return std::nullopt;
 }
 
-VoteCollector::VoteCollector(qint32 question)
+VoteCollector::VoteCollector(qint32 question, QHash<QString, qsizetype> held)
     : m_number(QString::number(question))
+    , m_held(std::move(held))
 {
     m_reply.question = question;
 }
@@ -86,7 +88,7 @@ void VoteCollector::add(QStringView voteText, QStringView studentText, QStringVi
     if (vote.isEmpty())
         return;
     const QString student = studentText.trimmed().toString();
-    const QString key = student.toUpper();
+    const QString key = FoldedKey::folded(student);
     const auto found = m_index.constFind(key);
     if (found != m_index.constEnd()) {
         // The student's later vote in the reply is the one that stands.
@@ -99,10 +101,14 @@ void VoteCollector::add(QStringView voteText, QStringView studentText, QStringVi
         refuse(key, *why);
         return;
     }
-    if (m_index.size() >= kMaxStudents) {
+    // The bound keeps what a reply of new students costs; one the web
+    // session holds costs nothing new.
+    const bool held = m_held.contains(key);
+    if (!held && m_new >= kMaxStudents) {
         refuse(key, Refusal::TooMany);
         return;
     }
+    m_new += held ? 0 : 1;
     m_index.insert(key, m_reply.votes.size());
     m_reply.votes.append({student, key, vote.toString(), attemptsText.trimmed().toString()});
 }
@@ -110,10 +116,15 @@ void VoteCollector::add(QStringView voteText, QStringView studentText, QStringVi
 bool readVoteReply(const QByteArray &document, qint32 question, VoteReply *reply, QString *why,
                    const std::stop_token &stop)
 {
+    return readVoteReply(document, VoteCollector(question), reply, why, stop);
+}
+
+bool readVoteReply(const QByteArray &document, VoteCollector collector, VoteReply *reply, QString *why,
+                   const std::stop_token &stop)
+{
     // The reply holds every vote of the session; only the question's are
     // kept, and nothing counts before the whole document has been read
     // well-formed.
-    VoteCollector collector(question);
     XmlReading reading;
     QXmlStreamReader &reader = reading.reader();
     if (const XmlProblem problem = reading.open(document, why, stop); problem != XmlProblem::None) {
@@ -164,9 +175,8 @@ bool readVoteReply(const QByteArray &document, qint32 question, VoteReply *reply
     return true;
 }
 
-VoteReply votesOf(const XmlElement &root, qint32 question)
+VoteReply votesOf(const XmlElement &root, VoteCollector collector)
 {
-    VoteCollector collector(question);
     for (const XmlElement &child : root.children) {
         if (collector.isQuestion(child.attribute(QStringLiteral("IdX"))))
             collector.add(child.attribute(QStringLiteral("Vote")), child.attribute(QStringLiteral("StudentID")),

@@ -45,7 +45,8 @@ std::optional<Refusal> refusalOf(const QString &id);
 struct StudentVote
 {
     // The ID as the reply spells it, trimmed, and as students are told
-    // apart (upper case).
+    // apart: as the session tells its participants apart, by their letters
+    // without regard to case (FoldedKey::folded).
     QString student;
     QString key;
     QString vote;     // trimmed, not empty
@@ -54,7 +55,7 @@ struct StudentVote
 
 struct RefusedStudent
 {
-    // As students are told apart (trimmed, upper case; a long ID cut short).
+    // As students are told apart (trimmed and folded; a long ID cut short).
     QString key;
     Refusal why = Refusal::NoID;
 };
@@ -70,10 +71,13 @@ struct VoteReply
 };
 
 // Gathers the votes of one question, one child of the reply at a time.
+// The students past kMaxStudents are refused, but only those new to the
+// web session: a student it already holds (a key of `held`) is always
+// taken, so a reply holds at most the held students and kMaxStudents more.
 class VoteCollector
 {
 public:
-    explicit VoteCollector(qint32 question);
+    explicit VoteCollector(qint32 question, QHash<QString, qsizetype> held = {});
     // Whether a vote's IdX names the question.
     bool isQuestion(QStringView idx) const;
     // A vote of the question (its IdX already matched); a vote without a
@@ -88,6 +92,8 @@ private:
     QString m_number;
     QHash<QString, qsizetype> m_index; // key -> place in m_reply.votes
     QSet<QString> m_refusedKeys;
+    QHash<QString, qsizetype> m_held;
+    qsizetype m_new = 0; // students taken that m_held does not hold
 };
 
 // Reads the reply document as a stream, keeping the votes of `question`
@@ -96,8 +102,11 @@ private:
 // kMaxXmlDepth, or `stop` was asked for before its end.
 bool readVoteReply(const QByteArray &document, qint32 question, VoteReply *reply, QString *why,
                    const std::stop_token &stop = {});
+// The same with a collector of one's own (one that knows the students held).
+bool readVoteReply(const QByteArray &document, VoteCollector collector, VoteReply *reply, QString *why,
+                   const std::stop_token &stop = {});
 
 // The same from a parsed tree (tests, and replies read whole).
-VoteReply votesOf(const XmlElement &root, qint32 question);
+VoteReply votesOf(const XmlElement &root, VoteCollector collector);
 
 } // namespace WebVoting

@@ -5,6 +5,7 @@
 #include "webvoting/modgeneralfunctions.h"
 #include "webvoting/webconfig.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
@@ -18,6 +19,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <limits>
 #include <utility>
 
 namespace WebVoting {
@@ -95,9 +97,20 @@ std::optional<CallResult> transportFailure(QNetworkReply *reply, const Watch &wa
 struct Client::Waiting
 {
     QElapsedTimer started;
+    // When it ends unanswered: its time-out, or a bound set since; the
+    // timer that ends it then, precise, so it ends neither before the bound
+    // nor long after.
+    QDeadlineTimer until;
     QPointer<QTimer> deadline;
+    QPointer<QNetworkReply> reply;
     std::shared_ptr<Watch> watch;
 };
+
+int millisecondsUntil(const QDeadlineTimer &deadline)
+{
+    const qint64 ns = std::max<qint64>(0, deadline.remainingTimeNSecs());
+    return int(std::min<qint64>((ns + 999999) / 1000000, std::numeric_limits<int>::max()));
+}
 
 QString CallResult::what() const
 {
@@ -292,15 +305,18 @@ std::optional<QByteArray> resultBase64(const QString &method, const QByteArray &
 }
 
 // The root element alone: its name and attributes.
-std::optional<XmlElement> rootElement(const QByteArray &document, const std::stop_token &stop, QString *why)
+std::optional<XmlElement> rootElement(const QByteArray &document, const std::stop_token &stop, QString *why,
+                                      XmlProblem *problem)
 {
     XmlReading reading;
     QXmlStreamReader &reader = reading.reader();
-    if (reading.open(document, why, stop) != XmlProblem::None)
+    *problem = reading.open(document, why, stop);
+    if (*problem != XmlProblem::None)
         return std::nullopt;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reading.readNext(stop);
         if (token == QXmlStreamReader::DTD) {
+            *problem = XmlProblem::DocumentType;
             *why = QStringLiteral("a document type declaration is not accepted");
             return std::nullopt;
         }
@@ -312,8 +328,34 @@ std::optional<XmlElement> rootElement(const QByteArray &document, const std::sto
             return root;
         }
     }
+    *problem = reader.error() == QXmlStreamReader::CustomError ? XmlProblem::Stopped : XmlProblem::NotWellFormed;
     *why = reader.hasError() ? reader.errorString() : QStringLiteral("no root element");
     return std::nullopt;
+}
+
+// Why a reply document was not read, in words: one that is not well-formed
+// is malformed; a well-formed one refused for what reading it would cost
+// says what it has, as the configuration file's reader says it.
+QString replyDocumentUnread(XmlProblem problem, const QString &error)
+{
+    switch (problem) {
+    case XmlProblem::DocumentType:
+        return QStringLiteral("the reply document has a document type declaration, which Tallix does not accept");
+    case XmlProblem::TooDeep:
+        return QStringLiteral("the reply document's elements are nested deeper than %1 levels").arg(kMaxXmlDepth);
+    case XmlProblem::TooManyAttributes:
+    case XmlProblem::TooManyNamespaces:
+    case XmlProblem::SharedLocalNames:
+    case XmlProblem::TooLarge:
+        return QStringLiteral("the reply document has ") + error;
+    case XmlProblem::Stopped:
+        return error;
+    case XmlProblem::None:
+    case XmlProblem::NotWellFormed:
+    case XmlProblem::NoRoot:
+        break;
+    }
+    return QStringLiteral("malformed reply document (%1)").arg(error);
 }
 
 } // namespace
@@ -345,12 +387,12 @@ CallResult Client::unwrap(const QString &method, const QByteArray &body, ReplySh
         r.document = QString::fromUtf8(r.bytes);
         root = parseXml(r.bytes.trimmed(), &error, &problem, stop);
     } else {
-        root = rootElement(r.bytes, stop, &error);
+        root = rootElement(r.bytes, stop, &error, &problem);
     }
-    if (!root && (problem == XmlProblem::Stopped || stop.stop_requested()))
+    if (!root && stop.stop_requested())
         return noReply(Failure::Unreadable, error);
     if (!root)
-        return noReply(Failure::Unreadable, QStringLiteral("malformed reply document (%1)").arg(error));
+        return noReply(Failure::Unreadable, replyDocumentUnread(problem, error));
     r.root = *root;
     if (r.root.hasAttribute(QStringLiteral("Status"))) {
         r.outcome = CallResult::Outcome::Refused;
@@ -443,7 +485,6 @@ quint64 Client::call(const WebConfig &config, const QString &method, const QList
 
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml; charset=utf-8"));
-    request.setTransferTimeout(m_timeout);
     if (secure && !m_extraAuthorities.isEmpty()) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.addCaCertificates(m_extraAuthorities);
@@ -457,18 +498,22 @@ quint64 Client::call(const WebConfig &config, const QString &method, const QList
     QNetworkReply *reply = m_network->post(request, envelope(method, config.nameSpace, params));
     auto watch = std::make_shared<Watch>();
     watch->boundMs = m_timeout;
-    // The transfer time-out restarts with every byte; this one bounds the
-    // whole call, so a service that trickles still ends in time.
+    // One time-out bounds the whole call, so a service that trickles still
+    // ends in time; Qt's own transfer time-out is left off, as its coarse
+    // timer would end a call before its bound.
     auto *deadline = new QTimer(reply);
     deadline->setSingleShot(true);
+    deadline->setTimerType(Qt::PreciseTimer);
     connect(deadline, &QTimer::timeout, reply, [reply, watch] {
         watch->timedOut = true;
         reply->abort();
     });
-    deadline->start(m_timeout);
     auto waiting = std::make_shared<Waiting>();
     waiting->started.start();
+    waiting->until = QDeadlineTimer(m_timeout, Qt::PreciseTimer);
+    deadline->start(millisecondsUntil(waiting->until));
     waiting->deadline = deadline;
+    waiting->reply = reply;
     waiting->watch = watch;
     m_waiting.insert(id, waiting);
     connect(reply, &QNetworkReply::readyRead, reply, [reply, watch] {
@@ -509,16 +554,27 @@ quint64 Client::call(const WebConfig &config, const QString &method, const QList
     return id;
 }
 
-void Client::limitCall(quint64 call, int milliseconds)
+void Client::limitCall(quint64 call, QDeadlineTimer until)
 {
     const std::shared_ptr<Waiting> waiting = m_waiting.value(call);
-    if (!waiting || !waiting->deadline)
+    if (!waiting || !waiting->deadline || !(until < waiting->until))
         return;
-    const qint64 bound = waiting->started.elapsed() + std::max(0, milliseconds);
-    if (bound >= waiting->watch->boundMs)
+    waiting->until = until;
+    const int milliseconds = millisecondsUntil(until);
+    waiting->watch->boundMs = waiting->started.elapsed() + milliseconds;
+    waiting->deadline->start(milliseconds);
+}
+
+void Client::endCall(quint64 call)
+{
+    const std::shared_ptr<Waiting> waiting = m_waiting.value(call);
+    if (!waiting || !waiting->reply)
         return;
-    waiting->watch->boundMs = bound;
-    waiting->deadline->start(std::max(0, milliseconds));
+    waiting->watch->timedOut = true;
+    waiting->watch->boundMs = waiting->started.elapsed();
+    // Ends the reply at once: its end, and the call's, run before this
+    // returns.
+    waiting->reply->abort();
 }
 
 void Client::unwrapOffThread(Pending pending, QByteArray body, ReplyShape shape, Digest digest)

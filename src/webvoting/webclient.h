@@ -29,6 +29,7 @@
 #include "webvoting/webconfig.h"
 #include "webvoting/xmltree.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -115,6 +116,10 @@ struct CallResult
     QString what() const;
 };
 
+// The whole milliseconds until `deadline`, rounded up: a precise timer
+// started with them fires once the deadline has passed, never before.
+int millisecondsUntil(const QDeadlineTimer &deadline);
+
 // Work on a usable (Ok) reply that a caller wants done off its thread, run
 // on the client's worker before `done`: it may read `bytes` and leave what
 // it found in `digest`. False, with the reason, makes the call one whose
@@ -158,10 +163,14 @@ public:
     quint64 call(const WebConfig &config, const QString &method, const QList<Param> &params, QObject *context,
                  std::function<void(const CallResult &)> done, ReplyShape shape = ReplyShape::Tree,
                  Digest digest = {});
-    // A call still waiting for its reply ends (TimedOut) within
-    // `milliseconds` from now, unless its own time-out comes first; for a
-    // bound that several calls share. Nothing for a call whose reply came.
-    void limitCall(quint64 call, int milliseconds);
+    // A call still waiting for its reply ends (TimedOut) once `until` has
+    // passed, unless its own time-out comes first: never before it, so a
+    // bound that several calls share is one instant for all. Nothing for a
+    // call whose reply came.
+    void limitCall(quint64 call, QDeadlineTimer until);
+    // A call still waiting for its reply ends now (TimedOut): its `done`
+    // runs before this returns. Nothing for a call whose reply came.
+    void endCall(quint64 call);
     // The configuration file as a call would read it now.
     WebConfig readConfig() const;
 

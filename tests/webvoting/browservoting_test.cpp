@@ -665,6 +665,40 @@ TEST_F(BrowserVotesTest, StudentsPastTheBoundAreRefused)
         << voting.troubleText().toStdString();
 }
 
+// The bound on a web session's students is on students new to it: one it
+// holds is never refused for it, however many new students come before it
+// in a reply, also once the bound is reached; new ones past it are refused
+// as before.
+TEST_F(BrowserVotesTest, AStudentTheWebSessionHoldsIsNeverRefusedForTheBound)
+{
+    const int bound = int(WebVoting::kMaxStudents);
+    const auto vote = [](const QByteArray &student, const char *letter, int idx) {
+        return "<V Vote=\"" + QByteArray(letter) + "\" IdX=\"" + QByteArray::number(idx) + "\" StudentID=\"" + student
+            + "\" Attempts=\"1\"/>";
+    };
+    const auto votes = [](const QByteArray &children) { return "<Votes>" + children + "</Votes>"; };
+    ASSERT_EQ(voting.mergeVotes(votes(vote("ann", "A", 1)), 1), 1);
+
+    // Question 2: as many new students as the bound before her, one more
+    // after her.
+    QByteArray many;
+    for (int s = 0; s < bound; ++s)
+        many += vote("s" + QByteArray::number(s), "B", 2);
+    EXPECT_EQ(voting.mergeVotes(votes(many + vote("ANN", "C", 2) + vote("late", "D", 2)), 2), bound);
+    ASSERT_EQ(voting.studentWebPolling().size(), bound);
+    const webpolling &ann = voting.studentWebPolling().first();
+    EXPECT_EQ(ann.RemoteID, QStringLiteral("ann"));
+    EXPECT_EQ(ann.Vote, QStringLiteral("C"));
+    EXPECT_EQ(ann.QuestionIDX, 2);
+    // The last of the many (the session's 20,001st) and the one after her.
+    EXPECT_EQ(voting.refusedStudents(WebVoting::Refusal::TooMany), 2);
+
+    // At the bound: she is still taken, a new student is not.
+    EXPECT_EQ(voting.mergeVotes(votes(vote("newcomer", "A", 3) + vote("ann", "E", 3)), 3), 1);
+    EXPECT_EQ(voting.studentWebPolling().first().Vote, QStringLiteral("E"));
+    EXPECT_EQ(voting.refusedStudents(WebVoting::Refusal::TooMany), 3);
+}
+
 TEST_F(BrowserVotingTest, ASlowServiceHoldsNothingUp)
 {
     openWebSession();
@@ -1091,10 +1125,12 @@ TEST_F(BrowserVotingTest, ACallThatNeverReturnsHoldsUpOnlyItsOwnQuestion)
 // At the program's end a call the service never answers is cut where the
 // calls it keeps time for still have theirs, and no later. A question's end
 // keeps its reserve for its last fetch: cut, its last fetch still goes and
-// brings the votes, then the totals and the web session's end. A last fetch
+// brings the votes, then the totals and the web session's end; the ends,
+// sent and never answered, are told as such, not as not taken. A last fetch
 // keeps none: it may take all that is left, and the totals and the web
-// session's end, which only report, are then told as not taken. What did not
-// reach the service is handed back, named.
+// session's end, which only report, are then never sent and told as not
+// taken; they never reach the service, however late the cut and the end's
+// wait come on a busy machine.
 TEST_F(BrowserVotingTest, TheProgramsEndGivesACallThatNeverReturnsOnlyWhatTheCallsAfterItDoNotNeed)
 {
     voting.setOvertakeDelay(300);
@@ -1107,15 +1143,18 @@ TEST_F(BrowserVotingTest, TheProgramsEndGivesACallThatNeverReturnsOnlyWhatTheCal
         bool votesFetched; // the last fetches brought the late votes
         bool reported;     // the totals and the web session's end went
         QStringList notTaken;
+        QStringList unconfirmed;
     } rows[] = {
-        {"EndPollingMAC", 20000, true, true,
+        {"EndPollingMAC", 20000, true, true, {},
          {QStringLiteral("the end of question 1 (no whole reply within "),
           QStringLiteral("the end of question 2 (no whole reply within ")}},
         {"FetchVotesMAC", 10000, false, false,
-         {QStringLiteral("the answer totals of question 1 ("), QStringLiteral("the answer totals of question 2 ("),
-          QStringLiteral("the end of the web session ("),
+         {QStringLiteral("the answer totals of question 1 (no time left to send it)"),
+          QStringLiteral("the answer totals of question 2 (no time left to send it)"),
+          QStringLiteral("the end of the web session (no time left to send it)"),
           QStringLiteral("the last browser votes of question 1 (no whole reply within "),
-          QStringLiteral("the last browser votes of question 2 (no whole reply within ")}},
+          QStringLiteral("the last browser votes of question 2 (no whole reply within ")},
+         {}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.method);
@@ -1131,18 +1170,50 @@ TEST_F(BrowserVotingTest, TheProgramsEndGivesACallThatNeverReturnsOnlyWhatTheCal
         ASSERT_TRUE(waitFor([&] { return calls(QString::fromLatin1(row.method)) == 2; }));
 
         voting.endSession(QStringLiteral("Bio"));
-        QStringList notTaken = voting.finishSteps(row.bound);
+        BrowserVoting::Unfinished unfinished = voting.finishSteps(row.bound);
+        EXPECT_EQ(client.callsInFlight(), 0);
         const QStringList steps = handledStepsInOrder();
         EXPECT_EQ(steps.contains(QStringLiteral("PostTotalMAC 1")), row.reported) << steps.join(u' ').toStdString();
         EXPECT_EQ(steps.contains(QStringLiteral("PostTotalMAC 2")), row.reported) << steps.join(u' ').toStdString();
         EXPECT_EQ(steps.last() == QStringLiteral("EndSessionMAC"), row.reported) << steps.join(u' ').toStdString();
+        // What is told as not taken never reached the service.
+        EXPECT_EQ(calls(QStringLiteral("PostTotalMAC")), row.reported ? 2 : 0);
+        EXPECT_EQ(calls(QStringLiteral("EndSessionMAC")), row.reported ? 1 : 0);
         EXPECT_EQ(session->poll(0)->participant(QStringLiteral("ann")) != nullptr, row.votesFetched);
         EXPECT_EQ(session->poll(1)->participant(QStringLiteral("bob")) != nullptr, row.votesFetched);
-        ASSERT_EQ(notTaken.size(), row.notTaken.size()) << notTaken.join(u'\n').toStdString();
-        notTaken.sort(); // as the rows name them
-        for (qsizetype i = 0; i < notTaken.size(); ++i)
-            EXPECT_TRUE(notTaken.at(i).startsWith(row.notTaken.at(i))) << notTaken.join(u'\n').toStdString();
+        for (auto [told, expected] : {std::pair{unfinished.notTaken, row.notTaken},
+                                      std::pair{unfinished.unconfirmed, row.unconfirmed}}) {
+            ASSERT_EQ(told.size(), expected.size()) << told.join(u'\n').toStdString();
+            told.sort(); // as the rows name them
+            for (qsizetype i = 0; i < told.size(); ++i)
+                EXPECT_TRUE(told.at(i).startsWith(expected.at(i))) << told.join(u'\n').toStdString();
+        }
     }
+}
+
+// At the program's end a report the service takes but never answers (its
+// answer lost on the way) is cut like any call; it is told as sent and not
+// answered, never as not taken. The web session's end after it still goes.
+TEST_F(BrowserVotingTest, AtTheProgramsEndACallTakenButNotAnsweredIsNotToldAsNotTaken)
+{
+    // Far longer than any answered call needs.
+    voting.setFinishingReserve(10000);
+    openWebSession();
+    const std::shared_ptr<Lecture> session = startQuestion(QStringLiteral("Q1"));
+    browserVote(QStringLiteral("ann"), QStringLiteral("B"));
+    standIn.setMode(QStringLiteral("late"), QStringLiteral("PostTotalMAC"), 1);
+    ASSERT_TRUE(session->save());
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("PostTotalMAC 1")); }));
+
+    voting.endSession(QStringLiteral("Bio"));
+    const BrowserVoting::Unfinished unfinished = voting.finishSteps(20000);
+    EXPECT_TRUE(unfinished.notTaken.isEmpty()) << unfinished.notTaken.join(u'\n').toStdString();
+    ASSERT_EQ(unfinished.unconfirmed.size(), 1);
+    EXPECT_TRUE(unfinished.unconfirmed.first().startsWith(
+        QStringLiteral("the answer totals of question 1 (no whole reply within ")))
+        << unfinished.unconfirmed.first().toStdString();
+    EXPECT_EQ(handledStepsInOrder().last(), QStringLiteral("EndSessionMAC"));
+    EXPECT_NE(session->poll(0)->participant(QStringLiteral("ann")), nullptr);
 }
 
 // Another call answered ends the wait of a step that reached no service,
@@ -1449,6 +1520,80 @@ TEST_F(BrowserVotingTest, AResumedSessionsSaveLeavesItsBrowserVotesAsCast)
     EXPECT_EQ(saved.poll(0)->correctAnswer(), 2);
 }
 
+// Browser students are told apart as the session tells its rows apart: by
+// their letters, without regard to case. KIM.LEE is kim.lee; yılmaz.e (a
+// dotless i) is not yilmaz.e, nor is weiß.anna weiss.anna. The whole road of
+// a class of two days: the fetch into the poll, the session file read back,
+// and in the session resumed from it the next day's question, fetched in a
+// new web session; each student keeps a row and a vote of their own.
+TEST_F(BrowserVotingTest, BrowserStudentsAreToldApartByTheirLettersWithoutRegardToCase)
+{
+    const struct
+    {
+        const char *first;
+        const char *second;
+        bool one; // one student
+    } rows[] = {
+        {"kim.lee", "KIM.LEE", true},
+        {"\u00e4rztin.b", "\u00c4RZTIN.B", true},
+        {"yilmaz.e", "y\u0131lmaz.e", false},
+        {"YILMAZ.E", "y\u0131lmaz.e", false},
+        {"weiss.anna", "wei\u00df.anna", false},
+        {"WEISS.ANNA", "wei\u00df.anna", false},
+    };
+    for (const auto &row : rows) {
+        const QString first = QString::fromUtf8(row.first);
+        const QString second = QString::fromUtf8(row.second);
+        SCOPED_TRACE((first + u'/' + second).toStdString());
+        // Each student's vote of each day (B, C; then D, E): one student
+        // holds the later one.
+        const auto expectRows = [&](const Lecture &session, int polls) {
+            EXPECT_EQ(session.participants().size(), row.one ? 1 : 2) << session.participants().join(u' ').toStdString();
+            for (int p = 0; p < polls; ++p) {
+                SCOPED_TRACE(p);
+                const PollData::Participant *a = session.poll(p)->participant(first);
+                const PollData::Participant *b = session.poll(p)->participant(second);
+                ASSERT_NE(a, nullptr);
+                ASSERT_NE(b, nullptr);
+                EXPECT_EQ(b->Vote, 3 + 2 * p);
+                EXPECT_EQ(a == b, row.one);
+                if (!row.one)
+                    EXPECT_EQ(a->Vote, 2 + 2 * p);
+                EXPECT_EQ(session.poll(p)->uniqueVoteCount(), row.one ? 1 : 2);
+            }
+        };
+        const auto dayOfVotes = [&](const std::shared_ptr<Lecture> &session, const QString &name, const char *a,
+                                    const char *b) {
+            startQuestion(name);
+            browserVote(first, QString::fromLatin1(a));
+            browserVote(second, QString::fromLatin1(b));
+            tickAndFetch();
+            tickAndFetch();
+            ASSERT_TRUE(session->save());
+            ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("PostTotalMAC %1").arg(session->pollCount())) && settled(); }));
+            voting.endSession(QStringLiteral("Bio"));
+            ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("EndSessionMAC")) && settled(); }));
+        };
+
+        openAfresh();
+        const std::shared_ptr<Lecture> session = Voting::CurrentSession(true);
+        ASSERT_NO_FATAL_FAILURE(dayOfVotes(session, QStringLiteral("Q1"), "B", "C"));
+        expectRows(*session, 1);
+        const QString id = session->lectureID();
+        const auto resumed = std::make_shared<Lecture>(id);
+        expectRows(*resumed, 1);
+
+        // The next day: resumed, a new web session, its question 2.
+        Voting::SetCurrentSession(resumed);
+        standIn.control(QStringLiteral("reset"));
+        openWebSession();
+        ASSERT_NO_FATAL_FAILURE(dayOfVotes(resumed, QStringLiteral("Q2"), "D", "E"));
+        expectRows(*resumed, 2);
+        expectRows(Lecture(id), 2);
+        EXPECT_FALSE(voting.inTrouble()) << voting.troubleText().toStdString();
+    }
+}
+
 // A web session started anew while a question runs, at a service that keeps
 // the votes cast before: a vote the poll holds already is not taken again,
 // so its time and attempts stay as they were cast; a changed vote is taken.
@@ -1521,7 +1666,7 @@ TEST_F(BrowserVotingTest, AtTheProgramsEndASlowServiceStillGivesAQuestionsLastVo
             voting.beginFinishing(row.bound);
         ASSERT_TRUE(session->save());
         voting.endSession(QStringLiteral("Bio"));
-        const QStringList notTaken = voting.finishSteps(row.bound);
+        const BrowserVoting::Unfinished unfinished = voting.finishSteps(row.bound);
 
         const QStringList all = handledInOrder();
         EXPECT_EQ(all.indexOf(QStringLiteral("EndPollingMAC 1")) + 1, all.lastIndexOf(QStringLiteral("FetchVotesMAC")))
@@ -1530,10 +1675,17 @@ TEST_F(BrowserVotingTest, AtTheProgramsEndASlowServiceStillGivesAQuestionsLastVo
         const Lecture stored(session->lectureID());
         ASSERT_EQ(stored.pollCount(), 1);
         EXPECT_NE(stored.poll(0)->participant(QStringLiteral("ann")), nullptr);
-        for (const QString &lost : notTaken) {
+        for (const QString &lost : unfinished.notTaken + unfinished.unconfirmed) {
             EXPECT_TRUE((!row.totalsTaken && lost.startsWith(QStringLiteral("the answer totals of question 1 (")))
                         || lost.startsWith(QStringLiteral("the end of the web session (")))
                 << lost.toStdString();
+        }
+        // What is told as not taken never reached the service, however
+        // slowly it answers what did.
+        for (const QString &lost : unfinished.notTaken) {
+            const QString method = lost.startsWith(QStringLiteral("the answer totals")) ? QStringLiteral("PostTotalMAC")
+                                                                                         : QStringLiteral("EndSessionMAC");
+            EXPECT_EQ(calls(method), 0) << lost.toStdString();
         }
     }
 }
@@ -1549,8 +1701,9 @@ TEST_F(BrowserVotingTest, TheProgramsEndCountsItsBoundFromTheQuitsStart)
     voting.beginFinishing(0);
     ASSERT_TRUE(session->save());
     voting.endSession(QStringLiteral("Bio"));
-    const QStringList notTaken = voting.finishSteps(60000);
-    EXPECT_EQ(notTaken, (QStringList{QStringLiteral("the end of question 1 and its last browser votes (no time left to "
+    const BrowserVoting::Unfinished unfinished = voting.finishSteps(60000);
+    EXPECT_TRUE(unfinished.unconfirmed.isEmpty());
+    EXPECT_EQ(unfinished.notTaken, (QStringList{QStringLiteral("the end of question 1 and its last browser votes (no time left to "
                                                     "send it)"),
                                      QStringLiteral("the answer totals of question 1 (no time left to send it)"),
                                      QStringLiteral("the end of the web session (no time left to send it)")}));

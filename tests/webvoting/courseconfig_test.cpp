@@ -85,6 +85,48 @@ TEST_F(CourseConfigTest, WritesTheSwitchKeepingEveryOtherLine)
     }
 }
 
+// A byte-order mark counts only at the file's first bytes. A U+FEFF
+// anywhere else is a character of its line, so a line it begins is no switch
+// line, also at the start of the text once the blank lines before it are
+// gone, and after a rewrite that drops them: the switch reads as it was set,
+// every other line as it was.
+TEST_F(CourseConfigTest, AByteOrderMarkCountsOnlyAtTheFilesStart)
+{
+    const QByteArray mark("\xEF\xBB\xBF");
+    const QByteArray on("\"EnableWebVoting\",\"True\"\r\n");
+    const auto utf16 = [](const QString &text) {
+        QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+        return QByteArray(encoder.encode(text));
+    };
+    const struct
+    {
+        const char *what;
+        QByteArray content;
+        bool on;
+    } cases[] = {
+        {"a mark at the start", mark + on, true},
+        {"UTF-16 with its mark", utf16(QString::fromUtf8(on)), true},
+        {"a U+FEFF after blank lines", "\r\n\r\n" + mark + on, false},
+        {"a U+FEFF after the mark", mark + mark + on, false},
+        {"a U+FEFF after the UTF-16 mark", utf16(QChar(0xFEFF) + QString::fromUtf8(on)), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = config(c.content);
+        EXPECT_EQ(modGeneralFunctions::CheckConfigFile(file), c.on);
+        for (const bool set : {false, true, false}) {
+            SCOPED_TRACE(set);
+            ASSERT_TRUE(modGeneralFunctions::SetWebVoting(file, set));
+            EXPECT_EQ(modGeneralFunctions::CheckConfigFile(file), set) << readFile(QStringLiteral("config.csv")).toStdString();
+        }
+        // The line the U+FEFF begins stays, as it was.
+        if (!c.on) {
+            const QByteArray written = readFile(QStringLiteral("config.csv"));
+            EXPECT_EQ(written, mark + mark + "\"EnableWebVoting\",\"True\"\r\n\"EnableWebVoting\",\"False\"\r\n");
+        }
+    }
+}
+
 TEST_F(CourseConfigTest, AMissingFileIsNotCreatedAndAFailedWriteKeepsTheOld)
 {
     EXPECT_FALSE(modGeneralFunctions::SetWebVoting(path(s("config.csv")), true));

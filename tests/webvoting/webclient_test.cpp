@@ -458,3 +458,53 @@ TEST(WebClientUnwrap, AnEnvelopeNestedPastTheBoundIsUnreadable)
     EXPECT_EQ(deep.failure, CallResult::Failure::Unreadable);
     EXPECT_EQ(deep.reason, QStringLiteral("elements nested deeper than 64 levels"));
 }
+
+// A reply document refused for what reading it would cost is well-formed:
+// the words say why it was refused, as they do for the configuration file,
+// whether the whole document or its root alone is read. Only one that is
+// not well-formed is told as malformed.
+TEST(WebClientUnwrap, AReplyDocumentRefusedForItsCostSaysWhy)
+{
+    using WebVoting::ReplyShape;
+    const auto body = [](const QByteArray &document) {
+        return "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+               "<FetchVotesMACResponse><FetchVotesMACResult>"
+            + document.toBase64() + "</FetchVotesMACResult></FetchVotesMACResponse></soap:Body></soap:Envelope>";
+    };
+    QByteArray attributes;
+    for (int i = 0; i < 65; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"1\"";
+    // Empty elements cost the tree far more than their few characters.
+    const QByteArray crowded = "<Votes>" + QByteArray("<V/>").repeated(1 << 20) + "</Votes>";
+    const QByteArray deep = QByteArray("<x>").repeated(WebVoting::kMaxXmlDepth + 1)
+        + QByteArray("</x>").repeated(WebVoting::kMaxXmlDepth + 1);
+    const struct
+    {
+        const char *what;
+        QByteArray document;
+        ReplyShape shape;
+        const char *reason;
+    } cases[] = {
+        {"attributes", "<Votes><V" + attributes + "/></Votes>", ReplyShape::Tree,
+         "the reply document has an element with more than 64 attributes on line 1"},
+        {"attributes of the root", "<Votes" + attributes + "/>", ReplyShape::RootOnly,
+         "the reply document has an element with more than 64 attributes on line 1"},
+        {"a document type", "<!DOCTYPE Votes><Votes/>", ReplyShape::Tree,
+         "the reply document has a document type declaration, which Tallix does not accept"},
+        {"a document type before the root", "<!DOCTYPE Votes><Votes/>", ReplyShape::RootOnly,
+         "the reply document has a document type declaration, which Tallix does not accept"},
+        {"nesting", deep, ReplyShape::Tree, "the reply document's elements are nested deeper than 64 levels"},
+        {"a tree past its bound", crowded, ReplyShape::Tree,
+         "the reply document has more elements and attributes than a document of its size may hold, at line 1"},
+        {"not well-formed", "<Votes><V></Votes>", ReplyShape::Tree, "malformed reply document (line 1: "},
+        {"its root not well-formed", "<Votes a=1/>", ReplyShape::RootOnly, "malformed reply document ("},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const CallResult r = Client::unwrap(QStringLiteral("FetchVotesMAC"), body(c.document), c.shape);
+        EXPECT_EQ(r.outcome, Outcome::NoReply);
+        EXPECT_EQ(r.failure, CallResult::Failure::Unreadable);
+        EXPECT_TRUE(r.reason.startsWith(QString::fromUtf8(c.reason))) << r.reason.toStdString();
+        EXPECT_EQ(r.what(), QStringLiteral("the reply could not be read (%1)").arg(r.reason));
+    }
+}

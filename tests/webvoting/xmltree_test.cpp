@@ -202,9 +202,9 @@ TEST(XmlTree, EveryReaderOfTheServicesDocumentsKeepsTheBounds)
          ReplyShape::Tree, QStringLiteral("a document type declaration in the envelope")},
         {"the reply document at the bound", envelope("<Univs><U" + attributes(64) + "/></Univs>"), ReplyShape::Tree, {}},
         {"the reply document past it", envelope("<Univs><U" + attributes(65) + "/></Univs>"), ReplyShape::Tree,
-         QStringLiteral("malformed reply document (") + tooMany + u')'},
+         QStringLiteral("the reply document has ") + tooMany},
         {"the reply's root past it", envelope("<Univs" + attributes(65) + "/>"), ReplyShape::RootOnly,
-         QStringLiteral("malformed reply document (") + tooMany + u')'},
+         QStringLiteral("the reply document has ") + tooMany},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

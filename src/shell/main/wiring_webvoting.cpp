@@ -116,15 +116,21 @@ void installWebVoting()
         // last votes, totals, the web session's end) go at once, within one
         // call's time-out counted from the quit's start (the bar's
         // programEnding, before the last save). What the service did not
-        // take is said where a quit's losses are: the action log and the
-        // standard error.
-        const QStringList notTaken = parts->voting.finishSteps(parts->client.timeout());
-        if (!notTaken.isEmpty()) {
-            const QString told = QStringLiteral("Browser voting: not taken by the web service as Tallix ends: ")
-                + notTaken.join(QStringLiteral("; "));
+        // take, and apart from it what it was sent but did not answer, is
+        // said where a quit's losses are: the action log and the standard
+        // error.
+        const WebVoting::BrowserVoting::Unfinished unfinished = parts->voting.finishSteps(parts->client.timeout());
+        const auto tell = [](const QString &told) {
             LogFileUtils::LogAction(told);
             QTextStream(stderr) << "Tallix: " << told << '\n';
-        }
+        };
+        if (!unfinished.notTaken.isEmpty())
+            tell(QStringLiteral("Browser voting: not taken by the web service as Tallix ends: ")
+                 + unfinished.notTaken.join(QStringLiteral("; ")));
+        if (!unfinished.unconfirmed.isEmpty())
+            tell(QStringLiteral("Browser voting: sent to the web service as Tallix ends, but not answered, so it may "
+                                "or may not have taken it: ")
+                 + unfinished.unconfirmed.join(QStringLiteral("; ")));
         installed().parts = nullptr;
         parts.reset();
     });
