@@ -52,7 +52,9 @@ void stopProcess(QProcess &p)
 // started together and left to pick the lowest free number race for it and
 // can end up sharing one, where a program finds no display it can open: each
 // test's server tries numbers from a place of its own instead (its process
-// number spreads them), and moves on while one is taken.
+// number spreads them), and moves on while one is taken. The server never
+// resets: by default it does when its last client leaves, as the check
+// below does, and a program connecting in that moment is refused.
 QString startXvfb(QProcess &xvfb)
 {
     const int first = 100 + int(::getpid() % 400) * 10;
@@ -61,7 +63,7 @@ QString startXvfb(QProcess &xvfb)
                    {QStringLiteral(":%1").arg(number), QStringLiteral("-displayfd"), QStringLiteral("1"),
                     QStringLiteral("-screen"), QStringLiteral("0"),
                     QStringLiteral("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight), QStringLiteral("-nolisten"),
-                    QStringLiteral("tcp")});
+                    QStringLiteral("tcp"), QStringLiteral("-noreset")});
         if (!xvfb.waitForStarted(5000))
             return {};
         // The number is told once the server is ready; a server whose
