@@ -135,17 +135,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(unblockSessionData(original));
         ASSERT_EQ(keptPolls(kept()), 2);
         ASSERT_TRUE(QFileInfo::exists(kept(QStringLiteral("RemoteTranslation.csv"))));
-        ASSERT_NO_FATAL_FAILURE(moveToAnotherDisk(original, moved));
-    }
-    // The course folder `from` moved to another disk, at `to`: copied whole,
-    // then the original removed, so it comes back with a new identity.
-    static void moveToAnotherDisk(const QString &from, const QString &to)
-    {
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(to).absolutePath()));
-        std::error_code error;
-        std::filesystem::copy(from.toStdString(), to.toStdString(), std::filesystem::copy_options::recursive, error);
-        ASSERT_FALSE(error) << error.message();
-        ASSERT_TRUE(QDir(from).removeRecursively());
+        ASSERT_NO_FATAL_FAILURE(TestEnv::moveToAnotherDisk(original, moved));
     }
 
     // The class began while the course's SessionData folder could not be
@@ -1035,7 +1025,7 @@ TEST_F(KeptCopiesTest, BindingsAloneKeptForACourseFolderGoneAreNamedAndGoBackOnl
     const QString keptTable = kept(QStringLiteral("RemoteTranslation.csv"));
     ASSERT_TRUE(QFileInfo::exists(keptTable));
     const QString moved = path(QStringLiteral("other disk/course"));
-    ASSERT_NO_FATAL_FAILURE(moveToAnotherDisk(course(), moved));
+    ASSERT_NO_FATAL_FAILURE(TestEnv::moveToAnotherDisk(course(), moved));
 
     AppInfo::setRootFolder(moved);
     RemoteTranslation::resetForTests();

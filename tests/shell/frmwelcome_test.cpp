@@ -40,7 +40,6 @@
 #include <QPointer>
 #include <QScreen>
 
-#include <filesystem>
 #include <functional>
 
 #include <unistd.h>
@@ -151,16 +150,6 @@ protected:
         ASSERT_FALSE(RemoteTranslation::saveRemotes());
         ASSERT_TRUE(QFile::remove(SessionFolder::path()));
         m_presenter->clear();
-    }
-    // The course folder `from` moved to another disk, at `to`: copied whole,
-    // then the original removed, so it comes back with a new identity.
-    static void moveToAnotherDisk(const QString &from, const QString &to)
-    {
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(to).absolutePath()));
-        std::error_code error;
-        std::filesystem::copy(from.toStdString(), to.toStdString(), std::filesystem::copy_options::recursive, error);
-        ASSERT_FALSE(error) << error.message();
-        ASSERT_TRUE(QDir(from).removeRecursively());
     }
     // The program ended and started again on the course folder opened.
     static void newRun()
@@ -650,7 +639,7 @@ TEST_F(FrmWelcomeTest, ACourseFolderMovedToAnotherDiskTakesInItsVotesAndBindings
     ASSERT_TRUE(QFileInfo::exists(copy));
     ASSERT_TRUE(QFileInfo::exists(keptTable));
     const QString moved = QDir(dirPath()).filePath(QStringLiteral("other disk/course"));
-    ASSERT_NO_FATAL_FAILURE(moveToAnotherDisk(course, moved));
+    ASSERT_NO_FATAL_FAILURE(TestEnv::moveToAnotherDisk(course, moved));
     AppInfo::setRootFolder(moved);
     const QString table = QDir(moved).filePath(QStringLiteral("SessionData/RemoteTranslation.csv"));
     DialogUtils::WidgetPresenter boxes;
@@ -740,7 +729,7 @@ TEST_F(FrmWelcomeTest, BindingsAloneKeptForAFolderGoneAreNamedByStartAndResumeAn
     const QString keptTable = QDir(SessionFolder::fallbackPath()).filePath(QStringLiteral("RemoteTranslation.csv"));
     ASSERT_TRUE(QFileInfo::exists(keptTable));
     const QString moved = QDir(dirPath()).filePath(QStringLiteral("other disk/course"));
-    ASSERT_NO_FATAL_FAILURE(moveToAnotherDisk(course, moved));
+    ASSERT_NO_FATAL_FAILURE(TestEnv::moveToAnotherDisk(course, moved));
     AppInfo::setRootFolder(moved);
     DialogUtils::WidgetPresenter boxes;
     Seam<DialogUtils::Presenter>::Scoped real(&boxes);

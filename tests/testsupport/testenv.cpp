@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -175,6 +176,15 @@ void finishStep()
 void installPerTestReset(void (*afterReset)())
 {
     ::testing::UnitTest::GetInstance()->listeners().Append(new PerTestReset(afterReset));
+}
+
+void moveToAnotherDisk(const QString &from, const QString &to)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(to).absolutePath()));
+    std::error_code error;
+    std::filesystem::copy(from.toStdString(), to.toStdString(), std::filesystem::copy_options::recursive, error);
+    ASSERT_FALSE(error) << error.message();
+    ASSERT_TRUE(QDir(from).removeRecursively());
 }
 
 void writeStaleLock(const QString &lockFile)

@@ -32,6 +32,11 @@ void finishStep();
 // names a process that has ended. A lock that such a copy left is taken over.
 void writeStaleLock(const QString &lockFile);
 
+// Moves the folder `from` to `to` as a move to another disk does: copied
+// whole, then the original removed, so that it comes back with a new
+// identity. A failure fails the test (call it in ASSERT_NO_FATAL_FAILURE).
+void moveToAnotherDisk(const QString &from, const QString &to);
+
 } // namespace TestEnv
 
 // An environment variable set for a test's span.
