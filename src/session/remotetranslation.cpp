@@ -7,6 +7,7 @@
 #include "session/sessionfolder.h"
 #include "session/keptcopies.h"
 #include "session/sessionstate.h"
+#include "support/appinfo.h"
 #include "support/courseaccess.h"
 #include "support/dialogutils.h"
 #include "support/logfileutils.h"
@@ -434,11 +435,20 @@ Written write(bool tell)
         kept.path.isEmpty() ? Session::State::KeptTakenUp{} : std::exchange(st().remotesTakenUp, {});
     if (tell) {
         const QString problem = SessionFolder::writeProblem();
+        // A course folder at another place (moved to another disk, restored
+        // from a backup elsewhere) is another folder: it takes the kept
+        // bindings only when the instructor takes them in.
         DialogUtils::FMsgBox(
             QStringLiteral("Roll call's bindings not saved in the course folder\n\nCouldn't write %1 (%2).\n\n")
                 .arg(QDir::toNativeSeparators(file), problem.isEmpty() ? error : problem)
             + KeptCopies::told(kept, QStringLiteral("the remotes bound to students"),
-                               QStringLiteral("with the next save that reaches it, or at the next Start or Resume"))
+                               QStringLiteral("with the next save that reaches it, or at the next Start or Resume, "
+                                              "also after the course folder is renamed or moved on its own disk "
+                                              "(moved to another disk or restored from a backup elsewhere, it takes "
+                                              "them in only by Take Them In, which a Start or Resume there offers "
+                                              "with votes kept for it, or once it is back at %1)")
+                                   .arg(QDir::toNativeSeparators(
+                                       QDir::cleanPath(QFileInfo(AppInfo::rootFolder()).absoluteFilePath()))))
             + (kept.path.isEmpty() ? QString()
                                    : QStringLiteral(" Until then roll call and the sessions use the kept bindings."))
             + leftOutOfKeptText(report));

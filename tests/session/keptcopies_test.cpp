@@ -1303,9 +1303,13 @@ TEST_F(KeptCopiesTest, RollCallBindingsTheCourseFolderRefusesAreKeptUsedAndBroug
     EXPECT_TRUE(m_presenter->messages().first().contains(
         QStringLiteral("The remotes bound to students are kept in ") + native(keptTable)
         + QStringLiteral(". Tallix puts them back into the course's SessionData folder by itself once that can be "
-                         "written: with the next save that reaches it, or at the next Start or Resume. There is no "
-                         "need to copy the file yourself. Until then roll call and the sessions use the kept "
-                         "bindings.")))
+                         "written: with the next save that reaches it, or at the next Start or Resume, also after the "
+                         "course folder is renamed or moved on its own disk (moved to another disk or restored from "
+                         "a backup elsewhere, it takes them in only by Take Them In, which a Start or Resume there "
+                         "offers with votes kept for it, or once it is back at ")
+        + native(course())
+        + QStringLiteral("). There is no need to copy the file yourself. Until then roll call and the sessions use "
+                         "the kept bindings.")))
         << m_presenter->messages().first().toStdString();
     EXPECT_EQ(bytesOf(keptTable), QByteArray("#00000101,\"s1\"\r\n#00000303,\"s3\"\r\n"));
 
