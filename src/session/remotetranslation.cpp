@@ -7,6 +7,7 @@
 #include "session/sessionfolder.h"
 #include "session/keptcopies.h"
 #include "session/sessionstate.h"
+#include "support/appinfo.h"
 #include "support/courseaccess.h"
 #include "support/dialogutils.h"
 #include "support/logfileutils.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <optional>
 
@@ -110,16 +112,82 @@ bool readTable(const QString &path, Dictionary &d, FolderItemExtensions::Links l
     return true;
 }
 
+// Who binds a remote or a student in the table a kept table is merged into:
+// the course's table, or another kept table taken up with it.
+QString binder(const QString &keptPath)
+{
+    return keptPath.isEmpty() ? QStringLiteral("the course's table binds")
+                              : QStringLiteral("the bindings kept in %1 bind").arg(QDir::toNativeSeparators(keptPath));
+}
+
+// Merges the kept table `kept` (at `path`) into `d`, which changed since the
+// kept one was made: there is no telling a binding freed in the kept table
+// from one made since, nor one changed in it from one changed since in `d`,
+// so what `d` holds stands. A kept binding goes in only when `d` binds
+// neither its remote nor its student; one whose remote or student it binds
+// otherwise is left out, and said. `from` names the kept table each binding
+// put in by this taking up came from (folded remote -> path), so that kept
+// tables are merged against each other too, the first standing.
+void merge(Dictionary &d, const Dictionary &kept, const QString &path, QHash<QString, QString> &from)
+{
+    Session::State::KeptTakenUp &report = st().remotesTakenUp;
+    report.merged = true;
+    // Each student's first remote in `d`, as remoteForStudent finds it.
+    QHash<QString, QString> remoteOf;
+    for (const Dictionary::Entry &e : d.entries()) {
+        const QString folded = FoldedKey::folded(e.value.toString());
+        if (!remoteOf.contains(folded))
+            remoteOf.insert(folded, e.key);
+    }
+    for (const Dictionary::Entry &e : kept.entries()) {
+        ++report.taken;
+        const QString student = e.value.toString();
+        const QString folded = FoldedKey::folded(student);
+        const bool remoteHeld = d.hasKey(e.key);
+        const QString bound = remoteHeld ? d.value(e.key).toString() : QString();
+        if (remoteHeld && FoldedKey::equal(bound, student)) {
+            ++report.held;
+            continue;
+        }
+        const auto other = remoteOf.constFind(folded);
+        if (!remoteHeld && other == remoteOf.cend()) {
+            d.setValue(e.key, student);
+            remoteOf.insert(folded, e.key);
+            from.insert(e.key.toCaseFolded(), path);
+            ++report.put;
+            continue;
+        }
+        // Said as "<who> binds <remote> to <student> and <student> to
+        // <remote>", one subject for both where one table binds both.
+        QStringList reasons;
+        QString lastWho;
+        const auto reason = [&](const QString &key, const QString &what) {
+            const QString who = binder(from.value(key.toCaseFolded()));
+            reasons << (who == lastWho ? what : who + u' ' + what);
+            lastWho = who;
+        };
+        if (remoteHeld)
+            reason(e.key, QStringLiteral("%1 to %2").arg(e.key, bound));
+        if (other != remoteOf.cend())
+            reason(*other, QStringLiteral("%1 to %2").arg(d.value(*other).toString(), *other));
+        const QString left = QStringLiteral("%1 to %2 (%3)").arg(e.key, student, reasons.join(QStringLiteral(" and ")));
+        if (report.leftOutCount++ < Session::State::KeptTakenUp::kNamed)
+            report.leftOut << left;
+        LogFileUtils::LogAction(QStringLiteral("Remote translation table kept in %1: left out %2").arg(path, left));
+    }
+}
+
 // Takes up into `d` the kept tables of this course it has not taken up yet:
 // a kept table made from the course's file as the table still stands for it
 // (or while that cannot be read) is that table with this course's later
 // changes (frees among them) and stands for it; one made from an older
-// file, or met once this run has changed the table, only adds the remotes
-// the table has no binding for, as there is no telling a remote freed in it
-// from one bound since.
+// file, or met once this run has changed the table, is merged into it
+// (merge), as there is no telling a remote freed in it from one bound
+// since.
 void takeUp(Dictionary &d)
 {
     const bool asRead = !st().remotesChanged && st().remotesKept.isEmpty();
+    QHash<QString, QString> from;
     for (const KeptCopies::KeptTable &kept : KeptCopies::keptTables(st().remotesBase)) {
         if (st().remotesKept.contains(kept.path))
             continue;
@@ -130,18 +198,13 @@ void takeUp(Dictionary &d)
         // read), the kept table stands, made from what it was made from.
         if (st().remotesBase == unreadable())
             st().remotesBase = kept.base;
-        if (asRead && kept.base == st().remotesBase) {
+        if (asRead && kept.base == st().remotesBase && st().remotesKept.isEmpty()) {
             d = table;
+            st().remotesTakenUp.taken += table.count();
+            st().remotesTakenUp.put += table.count();
         } else {
             st().remotesChanged = true;
-            for (const Dictionary::Entry &e : table.entries()) {
-                if (!d.hasKey(e.key))
-                    d.setValue(e.key, e.value);
-                else if (d.value(e.key).toString() != e.value.toString())
-                    LogFileUtils::LogAction(QStringLiteral("Remote %1 is bound to %2 in the table kept in %3 and to %4 "
-                                                           "in the course's: the course's binding stands")
-                                                .arg(e.key, e.value.toString(), kept.path, d.value(e.key).toString()));
-            }
+            merge(d, table, kept.path, from);
         }
         st().remotesKept << kept.path;
         LogFileUtils::LogAction(QStringLiteral("Remote translation table kept in %1 taken up").arg(kept.path));
@@ -243,6 +306,54 @@ QString listedPaths(const QStringList &paths)
     return shown.join(QStringLiteral(" and "));
 }
 
+// "left out 2, whose remotes or students the table binds otherwise: ...".
+QString leftOutText(const Session::State::KeptTakenUp &r)
+{
+    const qsizetype n = r.leftOutCount;
+    QString text = QStringLiteral("left out %1, whose %2 the table binds otherwise: %3")
+                       .arg(QLocale(QLocale::English).toString(n))
+                       .arg(n == 1 ? QStringLiteral("remote or student") : QStringLiteral("remotes or students"),
+                            r.leftOut.join(QStringLiteral("; ")));
+    if (n > r.leftOut.size())
+        text += QStringLiteral("; and %1 more").arg(QLocale(QLocale::English).toString(n - r.leftOut.size()));
+    return text + u'.';
+}
+
+// What the instructor is told of kept tables (at `kept`, `count` bindings
+// as the table stands) taken up and put back into the course's file: how
+// many of their bindings went in, and which were left out and why.
+QString putBackText(const Session::State::KeptTakenUp &r, qsizetype count, const QStringList &kept)
+{
+    const bool merged = r.merged && (r.held > 0 || r.leftOutCount > 0);
+    QString text = QStringLiteral("The remotes bound to students in roll call (%1) were kept in %2 when they could not "
+                                  "be written into the course folder. ")
+                       .arg(bindings(r.merged ? r.taken : count), listedPaths(kept));
+    const QString into = QDir::toNativeSeparators(remotesFile());
+    if (!merged)
+        return text + QStringLiteral("Tallix has put them back into %1.").arg(into);
+    text += QStringLiteral("The course's table changed after they were kept, and what it holds stands. ");
+    text += r.put == 0 ? QStringLiteral("Tallix has put none of them back into %1").arg(into)
+                       : QStringLiteral("Tallix has put %1 of them back into %2").arg(r.put).arg(into);
+    if (r.held > 0)
+        text += QStringLiteral("; it held %1 already").arg(r.held);
+    text += u'.';
+    if (r.leftOutCount > 0)
+        text += QStringLiteral(" It ") + leftOutText(r);
+    return text;
+}
+
+// What is said of bindings left out by taking up kept tables that are no
+// longer there to put back: they were replaced by a kept table that holds
+// the table as it stands.
+QString leftOutOfKeptText(const Session::State::KeptTakenUp &r)
+{
+    if (r.leftOutCount == 0)
+        return {};
+    return QStringLiteral(" The course's table changed after some of them were kept, and what it holds stands: "
+                          "taking them up, Tallix ")
+        + leftOutText(r);
+}
+
 QByteArray tableBytes()
 {
     QByteArray bytes;
@@ -271,12 +382,19 @@ Written write(bool tell)
     if (!st().remotesUnread.isEmpty() && FolderItemExtensions::entryExists(file)) {
         error = QStringLiteral("Tallix did not read all of it, as %1, so it does not replace it").arg(st().remotesUnread);
     } else if (AtomicWrite::writeFile(file, bytes, &error)) {
-        for (const QString &kept : std::as_const(st().remotesKept))
-            KeptCopies::drop(kept);
+        const QStringList kept = st().remotesKept;
+        for (const QString &path : kept)
+            KeptCopies::drop(path);
         st().remotesKept.clear();
         st().remotesBase = KeptCopies::fingerprint(&bytes);
         st().remotesChanged = false;
         KeptCopies::setOnlyInMemory(name, false);
+        // The kept bindings left out are gone with their tables: said now,
+        // unless Start or Resume says it (settleKept).
+        if (const Session::State::KeptTakenUp report = std::exchange(st().remotesTakenUp, {});
+            tell && report.leftOutCount > 0)
+            DialogUtils::FMsgBox(QStringLiteral("Roll-call bindings kept outside the course folder\n\n")
+                                 + putBackText(report, table()->count(), kept));
         return Written::Course;
     }
     LogFileUtils::LogAction(QStringLiteral("Couldn't write %1: %2").arg(file, error));
@@ -311,15 +429,29 @@ Written write(bool tell)
         st().remotesChanged = false;
         LogFileUtils::LogAction(QStringLiteral("Remote translation table kept in ") + kept.path);
     }
+    // The new copy holds the table as it stands, without the kept bindings
+    // left out.
+    const Session::State::KeptTakenUp report =
+        kept.path.isEmpty() ? Session::State::KeptTakenUp{} : std::exchange(st().remotesTakenUp, {});
     if (tell) {
         const QString problem = SessionFolder::writeProblem();
+        // A course folder at another place (moved to another disk, restored
+        // from a backup elsewhere) is another folder: it takes the kept
+        // bindings only when the instructor takes them in.
         DialogUtils::FMsgBox(
             QStringLiteral("Roll call's bindings not saved in the course folder\n\nCouldn't write %1 (%2).\n\n")
                 .arg(QDir::toNativeSeparators(file), problem.isEmpty() ? error : problem)
             + KeptCopies::told(kept, QStringLiteral("the remotes bound to students"),
-                               QStringLiteral("with the next save that reaches it, or at the next Start or Resume"))
+                               QStringLiteral("with the next save that reaches it, or at the next Start or Resume, "
+                                              "also after the course folder is renamed or moved on its own disk "
+                                              "(moved to another disk or restored from a backup elsewhere, it takes "
+                                              "them in only by Take Them In, which a Start or Resume there offers "
+                                              "with votes kept for it, or once it is back at %1)")
+                                   .arg(QDir::toNativeSeparators(
+                                       QDir::cleanPath(QFileInfo(AppInfo::rootFolder()).absoluteFilePath()))))
             + (kept.path.isEmpty() ? QString()
-                                   : QStringLiteral(" Until then roll call and the sessions use the kept bindings.")));
+                                   : QStringLiteral(" Until then roll call and the sessions use the kept bindings."))
+            + leftOutOfKeptText(report));
     }
     return kept.path.isEmpty() ? Written::Nowhere : Written::Kept;
 }
@@ -356,12 +488,11 @@ QString settleKept()
     if (st().remotesKept.isEmpty())
         return {};
     const QStringList kept = st().remotesKept;
-    const QString where = listedPaths(kept);
+    // Told here, whatever the write does.
+    const Session::State::KeptTakenUp report = std::exchange(st().remotesTakenUp, {});
     switch (write(false)) {
     case Written::Course:
-        return QStringLiteral("The remotes bound to students in roll call (%1) were kept in %2 when they could not "
-                              "be written into the course folder. Tallix has put them back into %3.")
-            .arg(bindings(d.count()), where, QDir::toNativeSeparators(remotesFile()));
+        return putBackText(report, d.count(), kept);
     case Written::Kept:
     case Written::Nowhere:
         break;
@@ -374,8 +505,9 @@ QString settleKept()
                           "into %3 yet (%4). Roll call and the sessions use the kept bindings, and Tallix puts them "
                           "back with the next save that reaches the course folder, or at a Start or Resume once it "
                           "can be written.")
-        .arg(bindings(d.count()), listedPaths(st().remotesKept.isEmpty() ? kept : st().remotesKept),
-             QDir::toNativeSeparators(SessionFolder::path()), problem);
+               .arg(bindings(d.count()), listedPaths(st().remotesKept.isEmpty() ? kept : st().remotesKept),
+                    QDir::toNativeSeparators(SessionFolder::path()), problem)
+        + leftOutOfKeptText(report);
 }
 
 QByteArray courseBase()
@@ -398,6 +530,7 @@ void resetForTests()
     st().remotesBase.clear();
     st().remotesChanged = false;
     st().remotesUnread.clear();
+    st().remotesTakenUp = {};
 }
 
 } // namespace RemoteTranslation

@@ -46,7 +46,10 @@ void putBackKept();
 // At Start and Resume: reads the table (taking up its kept copies, also
 // those claimed since it was read) and puts a kept copy back into the
 // course folder when it can; what the instructor is told of it, empty for
-// nothing.
+// nothing. A kept copy made from an older table than the course's adds
+// only the bindings whose remote and student the course's table leaves
+// free; what it tells names each binding left out, and why, once: a save
+// that drops such a copy before Start or Resume tells it.
 QString settleKept();
 // The fingerprint of the course's table file the table was read from or
 // last written to (KeptCopies::fingerprint), reading the table first.

@@ -42,6 +42,24 @@ struct State
     // left out), empty when it was: such a file holds what the table does
     // not, so the table is kept outside the course folder, never over it.
     QString remotesUnread;
+    // What taking up kept tables did with their bindings, until the
+    // instructor is told (RemoteTranslation::settleKept, or the save that
+    // drops those tables). A kept table met by a table changed since it was
+    // made is merged: each of its bindings is put in, found there already,
+    // or left out, as the table binds its remote or its student otherwise.
+    struct KeptTakenUp
+    {
+        bool merged = false;
+        qsizetype taken = 0; // the bindings of the kept tables taken up
+        qsizetype put = 0;   // of them, those put into the table
+        qsizetype held = 0;  // those the table held already
+        qsizetype leftOutCount = 0;
+        // "#00A1B2C3 to s1 (why)" for each left out, the first kNamed: far
+        // above a class, and below what a box could show.
+        QStringList leftOut;
+        static constexpr qsizetype kNamed = 1000;
+    };
+    KeptTakenUp remotesTakenUp;
     // Student (case-folded) -> the first remote in the table that stands for
     // them; any change of the table drops it.
     struct StudentIndex

@@ -884,10 +884,14 @@ TEST_F(KeptCopiesTest, VotesAndBindingsOfACourseFolderMovedToAnotherDiskComeInTo
         const char *road;
         QByteArray changedThere; // the moved folder's table changed since; empty: as it was
         QByteArray after;        // the moved folder's table once they are taken in
+        const char *told;        // what is said of them, after "... into the course folder. "
     } roads[] = {
-        {"the table as it was", {}, "#00000101,\"s1\"\r\n#00000303,\"s3\"\r\n"},
+        {"the table as it was", {}, "#00000101,\"s1\"\r\n#00000303,\"s3\"\r\n", "Tallix has put them back into %1."},
         {"the table changed since", "#00000101,\"s9\"\r\n#00000202,\"s2\"\r\n#00000404,\"s4\"\r\n",
-         "#00000101,\"s9\"\r\n#00000202,\"s2\"\r\n#00000404,\"s4\"\r\n#00000303,\"s3\"\r\n"},
+         "#00000101,\"s9\"\r\n#00000202,\"s2\"\r\n#00000404,\"s4\"\r\n#00000303,\"s3\"\r\n",
+         "The course's table changed after they were kept, and what it holds stands. Tallix has put 1 of them back "
+         "into %1. It left out 1, whose remote or student the table binds otherwise: #00000101 to s1 (the course's "
+         "table binds #00000101 to s9)."},
     };
     int n = 0;
     for (const auto &road : roads) {
@@ -948,10 +952,9 @@ TEST_F(KeptCopiesTest, VotesAndBindingsOfACourseFolderMovedToAnotherDiskComeInTo
         EXPECT_TRUE(settled.contains(QStringLiteral("Tallix has put it back into ")
                                      + native(moved + QStringLiteral("/SessionData"))))
             << settled.toStdString();
-        EXPECT_TRUE(settled.contains(QStringLiteral("were kept in ") + native(keptTable)
-                                     + QStringLiteral(" when they could not be written into the course folder. Tallix "
-                                                      "has put them back into ")
-                                     + native(table)))
+        EXPECT_TRUE(settled.contains(QStringLiteral("(2 bindings) were kept in ") + native(keptTable)
+                                     + QStringLiteral(" when they could not be written into the course folder. ")
+                                     + QString::fromUtf8(road.told).arg(native(table))))
             << settled.toStdString();
         EXPECT_EQ(Lecture(kID).pollCount(), 2);
         EXPECT_EQ(bytesOf(table), road.after);
@@ -959,6 +962,125 @@ TEST_F(KeptCopiesTest, VotesAndBindingsOfACourseFolderMovedToAnotherDiskComeInTo
         EXPECT_FALSE(QFileInfo::exists(keptVotes));
         EXPECT_FALSE(QFileInfo::exists(keptTable));
         EXPECT_TRUE(KeptCopies::settle().message.isEmpty());
+    }
+}
+
+// The table of a course folder moved to another disk changes there before
+// its kept bindings are taken in (roll call run there, or the table edited):
+// what that table holds stands. A kept binding whose remote it binds to
+// another student, or whose student it binds to another remote, is left
+// out, and the box says which (remote and student) and why; so is one whose
+// student other kept bindings already bind. No student ends up on two
+// remotes the course's table did not give them, the count told is the count
+// put back, and the kept session resumes without a student reached through
+// two remotes.
+TEST_F(KeptCopiesTest, KeptBindingsTakenIntoAChangedTableLeaveOutAndNameWhatItBindsOtherwise)
+{
+    const QString k = QStringLiteral("#17109295");
+    const QString r1 = QStringLiteral("#00A1B200"); // votes in the kept session
+    const QByteArray base = "#00000101,\"s1\"\r\n";
+    const struct
+    {
+        const char *road;
+        QByteArray original;  // the table the bindings were kept from
+        QByteArray there;     // the moved folder's table when they are taken in
+        QByteArray after;     // its table once they are taken in
+        const char *outcome;  // what the box says of them, after "... stands. "
+    } roads[] = {
+        {"the remote now bound to another student", base, base + "#17109295,\"S2050\"\r\n",
+         base + "#17109295,\"S2050\"\r\n#00A1B200,\"S2010\"\r\n",
+         "Tallix has put 1 of them back into %1; it held 1 already. It left out 1, whose remote or student the table "
+         "binds otherwise: #17109295 to S2001 (the course's table binds #17109295 to S2050)."},
+        {"the student now on another remote", base, base + "#00A1B201,\"s2010\"\r\n",
+         base + "#00A1B201,\"s2010\"\r\n#17109295,\"S2001\"\r\n",
+         "Tallix has put 1 of them back into %1; it held 1 already. It left out 1, whose remote or student the table "
+         "binds otherwise: #00A1B200 to S2010 (the course's table binds s2010 to #00A1B201)."},
+        {"both", base, base + "#17109295,\"S2050\"\r\n#00A1B201,\"S2010\"\r\n",
+         base + "#17109295,\"S2050\"\r\n#00A1B201,\"S2010\"\r\n",
+         "Tallix has put none of them back into %1; it held 1 already. It left out 2, whose remotes or students the "
+         "table binds otherwise: #17109295 to S2001 (the course's table binds #17109295 to S2050); #00A1B200 to S2010 "
+         "(the course's table binds S2010 to #00A1B201)."},
+        {"both sides of one binding", base, base + "#17109295,\"S2050\"\r\n#00000005,\"S2001\"\r\n",
+         base + "#17109295,\"S2050\"\r\n#00000005,\"S2001\"\r\n#00A1B200,\"S2010\"\r\n",
+         "Tallix has put 1 of them back into %1; it held 1 already. It left out 1, whose remote or student the table "
+         "binds otherwise: #17109295 to S2001 (the course's table binds #17109295 to S2050 and S2001 to #00000005)."},
+        {"a binding the course already has", base, base + "#00A1B200,\"S2010\"\r\n#00000404,\"s4\"\r\n",
+         base + "#00A1B200,\"S2010\"\r\n#00000404,\"s4\"\r\n#17109295,\"S2001\"\r\n",
+         "Tallix has put 1 of them back into %1; it held 2 already."},
+        {"a student on two remotes in the kept bindings", base + "#00000102,\"S1\"\r\n", "#00000404,\"s4\"\r\n",
+         "#00000404,\"s4\"\r\n#00000101,\"s1\"\r\n#17109295,\"S2001\"\r\n#00A1B200,\"S2010\"\r\n",
+         "Tallix has put 3 of them back into %1. It left out 1, whose remote or student the table binds otherwise: "
+         "#00000102 to S1 (the bindings kept in %2 bind s1 to #00000101)."},
+    };
+    int n = 0;
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.road);
+        const QString original = path(QStringLiteral("course %1").arg(++n));
+        const QString moved = path(QStringLiteral("other disk/course %1").arg(n));
+        const QString table = moved + QStringLiteral("/SessionData/RemoteTranslation.csv");
+        AppInfo::setRootFolder(original);
+        RemoteTranslation::resetForTests();
+        const QString keptTable = kept(QStringLiteral("RemoteTranslation.csv"));
+        QDir().mkpath(original + QStringLiteral("/SessionData"));
+        {
+            QFile f(original + QStringLiteral("/SessionData/RemoteTranslation.csv"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(road.original);
+        }
+        // The class at the first place: its votes and roll call's bindings
+        // are kept while the folder refuses them.
+        {
+            const auto session = std::make_shared<Lecture>(kID);
+            ask(*session, 1, 2);
+            ASSERT_TRUE(session->save());
+            Voting::SetCurrentSession(session);
+            ASSERT_EQ(RemoteTranslation::studentForRemote(QStringLiteral("#00000101")), QStringLiteral("s1"));
+            ASSERT_NO_FATAL_FAILURE(blockSessionData(original));
+            ask(*session, 2, 3);
+            session->recordVote(1, k, 3.5, -1);
+            m_presenter->expectMessage();
+            ASSERT_FALSE(session->save());
+            RemoteTranslation::updateRemote(k, QStringLiteral("S2001"));
+            RemoteTranslation::updateRemote(r1, QStringLiteral("S2010"));
+            m_presenter->expectMessage();
+            ASSERT_FALSE(RemoteTranslation::saveRemotes());
+            Voting::SetCurrentSession(nullptr);
+            ASSERT_NO_FATAL_FAILURE(unblockSessionData(original));
+        }
+        ASSERT_NO_FATAL_FAILURE(TestEnv::moveToAnotherDisk(original, moved));
+        {
+            QFile f(table);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(road.there);
+        }
+
+        AppInfo::setRootFolder(moved);
+        RemoteTranslation::resetForTests();
+        m_presenter->clear();
+        const QList<KeptCopies::Offer> offers = KeptCopies::unclaimed();
+        ASSERT_EQ(offers.size(), 1);
+        ASSERT_EQ(offers.first().tables, QStringList{keptTable});
+        ASSERT_TRUE(KeptCopies::takeIn(offers.first()));
+        const qsizetype keptBindings = RemoteTranslation::bindingsIn(keptTable);
+        const QString settled = KeptCopies::settle().message;
+        EXPECT_TRUE(settled.contains(QStringLiteral("The remotes bound to students in roll call (%1 bindings) were "
+                                                    "kept in %2 when they could not be written into the course "
+                                                    "folder. The course's table changed after they were kept, and "
+                                                    "what it holds stands. ")
+                                         .arg(keptBindings)
+                                         .arg(native(keptTable))
+                                     + QString::fromUtf8(road.outcome)
+                                           .replace(QStringLiteral("%1"), native(table))
+                                           .replace(QStringLiteral("%2"), native(keptTable))))
+            << settled.toStdString();
+        EXPECT_EQ(QString::fromUtf8(bytesOf(table)), QString::fromUtf8(road.after));
+        EXPECT_FALSE(QFileInfo::exists(keptTable));
+        // The kept session, resumed: no student reached through two remotes.
+        RemoteTranslation::resetForTests();
+        const Lecture resumed(kID);
+        EXPECT_EQ(resumed.pollCount(), 2);
+        EXPECT_TRUE(m_presenter->messages().filter(QStringLiteral("more than one remote")).isEmpty())
+            << m_presenter->messages().join(u'\n').toStdString();
     }
 }
 
@@ -1181,9 +1303,13 @@ TEST_F(KeptCopiesTest, RollCallBindingsTheCourseFolderRefusesAreKeptUsedAndBroug
     EXPECT_TRUE(m_presenter->messages().first().contains(
         QStringLiteral("The remotes bound to students are kept in ") + native(keptTable)
         + QStringLiteral(". Tallix puts them back into the course's SessionData folder by itself once that can be "
-                         "written: with the next save that reaches it, or at the next Start or Resume. There is no "
-                         "need to copy the file yourself. Until then roll call and the sessions use the kept "
-                         "bindings.")))
+                         "written: with the next save that reaches it, or at the next Start or Resume, also after the "
+                         "course folder is renamed or moved on its own disk (moved to another disk or restored from "
+                         "a backup elsewhere, it takes them in only by Take Them In, which a Start or Resume there "
+                         "offers with votes kept for it, or once it is back at ")
+        + native(course())
+        + QStringLiteral("). There is no need to copy the file yourself. Until then roll call and the sessions use "
+                         "the kept bindings.")))
         << m_presenter->messages().first().toStdString();
     EXPECT_EQ(bytesOf(keptTable), QByteArray("#00000101,\"s1\"\r\n#00000303,\"s3\"\r\n"));
 
@@ -1216,32 +1342,134 @@ TEST_F(KeptCopiesTest, RollCallBindingsTheCourseFolderRefusesAreKeptUsedAndBroug
     EXPECT_TRUE(KeptCopies::settle().message.isEmpty());
 }
 
-TEST_F(KeptCopiesTest, KeptBindingsMadeFromAnOlderTableOnlyAddRemotesTheCourseHasNoBindingFor)
+// Kept bindings made from an older table than the course's (another run
+// wrote it since) are merged into it, whose bindings stand: one whose remote
+// or student it binds otherwise is left out, and said, by whatever comes
+// first: Start (or Resume), roll call closing before it, or Start while the
+// course's table cannot be replaced, which keeps the table as it stands.
+TEST_F(KeptCopiesTest, KeptBindingsMadeFromAnOlderTableAddOnlyWhatTheCourseLeavesFreeAndSayWhatTheyLeaveOut)
+{
+    QDir().mkpath(sessions());
+    const QString table = courseFile(QStringLiteral("RemoteTranslation.csv"));
+    const QString keptTable = kept(QStringLiteral("RemoteTranslation.csv"));
+    const auto write = [](const QString &file, const QByteArray &bytes) {
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    };
+    const QByteArray after = "#00000101,\"s1\"\r\n#00000202,\"s2\"\r\n#00000404,\"s4\"\r\n#00000303,\"s3\"\r\n";
+    const QString heading = QStringLiteral("Roll-call bindings kept outside the course folder\n\n");
+    const QString leftOut = QStringLiteral("left out 1, whose remote or student the table binds otherwise: "
+                                           "#00000101 to s7 (the course's table binds #00000101 to s1).");
+    const QString putBack = QStringLiteral("The remotes bound to students in roll call (2 bindings) were kept in %1 "
+                                           "when they could not be written into the course folder. The course's "
+                                           "table changed after they were kept, and what it holds stands. Tallix has "
+                                           "put 1 of them back into %2. It ")
+                                .arg(native(keptTable), native(table))
+                            + leftOut;
+    for (const char *road : {"Start", "roll call before Start", "Start while the course's table cannot be replaced"}) {
+        SCOPED_TRACE(road);
+        RemoteTranslation::resetForTests();
+        m_presenter->clear();
+        ASSERT_TRUE(write(table, "#00000101,\"s1\"\r\n#00000202,\"s2\"\r\n"));
+        EXPECT_EQ(RemoteTranslation::studentForRemote(QStringLiteral("#00000101")), QStringLiteral("s1"));
+        ASSERT_NO_FATAL_FAILURE(blockSessionData());
+        RemoteTranslation::freeRemote(QStringLiteral("#00000202"));
+        RemoteTranslation::updateRemote(QStringLiteral("#00000101"), QStringLiteral("s7"));
+        RemoteTranslation::updateRemote(QStringLiteral("#00000303"), QStringLiteral("s3"));
+        m_presenter->expectMessage();
+        EXPECT_FALSE(RemoteTranslation::saveRemotes());
+        ASSERT_NO_FATAL_FAILURE(unblockSessionData());
+        // Meanwhile another run wrote the course's table anew.
+        ASSERT_TRUE(write(table, "#00000101,\"s1\"\r\n#00000202,\"s2\"\r\n#00000404,\"s4\"\r\n"));
+        RemoteTranslation::resetForTests();
+        m_presenter->clear();
+
+        if (std::string_view(road) == "Start") {
+            EXPECT_EQ(KeptCopies::settle().message, heading + putBack);
+            EXPECT_EQ(bytesOf(table), after);
+        } else if (std::string_view(road) == "roll call before Start") {
+            // Roll call takes them up and binds one more; as it closes, the
+            // table is written and what was left out is said.
+            RemoteTranslation::updateRemote(QStringLiteral("#00000505"), QStringLiteral("s5"));
+            m_presenter->expectMessage();
+            EXPECT_TRUE(RemoteTranslation::saveRemotes());
+            EXPECT_EQ(m_presenter->messages(), QStringList{heading + putBack});
+            EXPECT_EQ(bytesOf(table), after + "#00000505,\"s5\"\r\n");
+            // Said once.
+            EXPECT_EQ(KeptCopies::settle().message, QString());
+        } else {
+            // The course's table holds a line too long to read, so it is not
+            // replaced: what is kept now is the table as it stands.
+            const QByteArray newer = bytesOf(table);
+            ASSERT_TRUE(
+                write(table, newer + "#00000606," + QByteArray(RemoteTranslation::kMaxLineLength, 'x') + "\r\n"));
+            const QString message = KeptCopies::settle().message;
+            EXPECT_TRUE(message.startsWith(heading
+                                           + QStringLiteral("The remotes bound to students in roll call (4 bindings) "
+                                                            "are kept in %1. Tallix can't put them back into ")
+                                                 .arg(native(keptTable))))
+                << message.toStdString();
+            EXPECT_TRUE(message.endsWith(QStringLiteral(" The course's table changed after some of them were kept, and "
+                                                        "what it holds stands: taking them up, Tallix ")
+                                         + leftOut))
+                << message.toStdString();
+            EXPECT_EQ(bytesOf(keptTable), after);
+            // The long line gone, the next Start puts them in, and says
+            // nothing more of what was left out.
+            ASSERT_TRUE(write(table, newer));
+            RemoteTranslation::resetForTests();
+            EXPECT_EQ(KeptCopies::settle().message,
+                      heading
+                          + QStringLiteral("The remotes bound to students in roll call (4 bindings) were kept in %1 "
+                                           "when they could not be written into the course folder. The course's "
+                                           "table changed after they were kept, and what it holds stands. Tallix has "
+                                           "put 1 of them back into %2; it held 3 already.")
+                                .arg(native(keptTable), native(table)));
+            EXPECT_EQ(bytesOf(table), after);
+        }
+        EXPECT_FALSE(QFileInfo::exists(keptTable));
+    }
+}
+
+// Roll call run anew for a whole lecture hall binds every kept remote
+// otherwise: the box names the first thousand left out and counts the
+// rest.
+TEST_F(KeptCopiesTest, ABoxNamesTheFirstThousandKeptBindingsLeftOutAndCountsTheRest)
 {
     QDir().mkpath(sessions());
     const QString table = courseFile(QStringLiteral("RemoteTranslation.csv"));
     const auto write = [](const QString &file, const QByteArray &bytes) {
         QFile f(file);
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
     };
-    ASSERT_TRUE(write(table, "#00000101,\"s1\"\r\n#00000202,\"s2\"\r\n"));
-    EXPECT_EQ(RemoteTranslation::studentForRemote(QStringLiteral("#00000101")), QStringLiteral("s1"));
+    QByteArray older;
+    QByteArray newer;
+    for (int i = 0; i < 1003; ++i) {
+        const QByteArray remote = "#" + QByteArray::number(i, 16).rightJustified(8, '0').toUpper();
+        older += remote + ",\"s" + QByteArray::number(i) + "\"\r\n";
+        newer += remote + ",\"t" + QByteArray::number(i) + "\"\r\n";
+    }
+    ASSERT_TRUE(write(table, older));
+    EXPECT_EQ(RemoteTranslation::studentForRemote(QStringLiteral("#00000000")), QStringLiteral("s0"));
     ASSERT_NO_FATAL_FAILURE(blockSessionData());
-    RemoteTranslation::freeRemote(QStringLiteral("#00000202"));
-    RemoteTranslation::updateRemote(QStringLiteral("#00000101"), QStringLiteral("s7"));
-    RemoteTranslation::updateRemote(QStringLiteral("#00000303"), QStringLiteral("s3"));
+    RemoteTranslation::updateRemote(QStringLiteral("#0F0F0F0F"), QStringLiteral("x"));
     m_presenter->expectMessage();
     EXPECT_FALSE(RemoteTranslation::saveRemotes());
     ASSERT_NO_FATAL_FAILURE(unblockSessionData());
-    // Meanwhile another run wrote the course's table anew.
-    ASSERT_TRUE(write(table, "#00000101,\"s1\"\r\n#00000202,\"s2\"\r\n#00000404,\"s4\"\r\n"));
+    ASSERT_TRUE(write(table, newer));
 
     RemoteTranslation::resetForTests();
-    EXPECT_TRUE(KeptCopies::settle().message.contains(QStringLiteral("Tallix has put them back")));
-    // The course's bindings stand; the kept table adds the remote it lacks.
-    EXPECT_EQ(bytesOf(table),
-              QByteArray("#00000101,\"s1\"\r\n#00000202,\"s2\"\r\n#00000404,\"s4\"\r\n#00000303,\"s3\"\r\n"));
-    EXPECT_FALSE(QFileInfo::exists(kept(QStringLiteral("RemoteTranslation.csv"))));
+    const QString message = KeptCopies::settle().message;
+    EXPECT_TRUE(message.contains(QStringLiteral("Tallix has put 1 of them back into %1. It left out 1,003, whose remotes "
+                                                "or students the table binds otherwise: #00000000 to s0 (the course's "
+                                                "table binds #00000000 to t0); #00000001 to s1 (")
+                                     .arg(native(table))))
+        << message.left(2000).toStdString();
+    EXPECT_EQ(message.count(QStringLiteral(" (the course's table binds ")), 1000);
+    EXPECT_TRUE(message.endsWith(QStringLiteral("#000003E7 to s999 (the course's table binds #000003E7 to t999); and 3 "
+                                                "more.")))
+        << message.right(300).toStdString();
+    EXPECT_EQ(bytesOf(table), newer + "#0F0F0F0F,\"x\"\r\n");
 }
 
 TEST_F(KeptCopiesTest, BindingsKeptAfterTheCourseFolderWasRenamedComeBackAtItsNewNameByTheirSession)

@@ -715,6 +715,79 @@ TEST_F(FrmWelcomeTest, ACourseFolderMovedToAnotherDiskTakesInItsVotesAndBindings
     EXPECT_EQ(Voting::CurrentSession(false)->pollCount(), 1);
 }
 
+// The same folder, where roll call was run at its new place before the
+// kept things were taken in: it bound the kept remote #17109295 to another
+// student and the kept remote #00A1B2C3's student to another remote. The
+// table made there stands: the click takes in the votes and none of those
+// two bindings, the box names both and why, and the session resumed counts
+// no student through two remotes.
+TEST_F(FrmWelcomeTest, TakingInBindingsAfterRollCallAtTheNewPlaceLeavesOutAndNamesWhatItBoundOtherwise)
+{
+    const QString course = QDir(dirPath()).filePath(QStringLiteral("course"));
+    const QString k = QStringLiteral("#17109295");
+    const QString r1 = QStringLiteral("#00A1B2C3");
+    const QString r2 = QStringLiteral("#00A1B2C4");
+    ASSERT_TRUE(QDir().mkpath(course));
+    AppInfo::setRootFolder(course);
+    QString id;
+    {
+        QFile blocker(SessionFolder::path());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        Lecture s{QString()};
+        s.newPoll(QStringLiteral("Question 1"), QStringLiteral("A"));
+        for (const QString &remote : {k, r1, r2})
+            s.recordVote(1, remote, 1.5, -1);
+        m_presenter->expectMessage();
+        EXPECT_FALSE(s.save());
+        id = s.lectureID();
+        ASSERT_TRUE(QFile::remove(SessionFolder::path()));
+        m_presenter->clear();
+    }
+    ASSERT_NO_FATAL_FAILURE(keepBindingWhileTheFolderRefuses(k, QStringLiteral("S2001")));
+    ASSERT_NO_FATAL_FAILURE(keepBindingWhileTheFolderRefuses(r1, QStringLiteral("S2010")));
+    const QString keptTable = QDir(SessionFolder::fallbackPath()).filePath(QStringLiteral("RemoteTranslation.csv"));
+    const QString moved = QDir(dirPath()).filePath(QStringLiteral("other disk/course"));
+    ASSERT_NO_FATAL_FAILURE(TestEnv::moveToAnotherDisk(course, moved));
+    AppInfo::setRootFolder(moved);
+    const QString table = QDir(moved).filePath(QStringLiteral("SessionData/RemoteTranslation.csv"));
+    // Roll call at the new place, the kept things left.
+    newRun();
+    RemoteTranslation::updateRemote(k, QStringLiteral("S2050"));
+    RemoteTranslation::updateRemote(r2, QStringLiteral("S2010"));
+    ASSERT_TRUE(RemoteTranslation::saveRemotes());
+    const QByteArray madeThere = "#17109295,\"S2050\"\r\n#00A1B2C4,\"S2010\"\r\n";
+    DialogUtils::WidgetPresenter boxes;
+    Seam<DialogUtils::Presenter>::Scoped real(&boxes);
+
+    newRun();
+    {
+        AlertAnswers answers({[](QWidget *box) { clickButton(box, QStringLiteral("Take Them In")); },
+                              [](QWidget *box) { pressKeyOn(box, Qt::Key_Return); }});
+        part<ClickCanvas>(Wiring::welcomeWindow(), "clkResume")->push();
+        ASSERT_EQ(answers.headings,
+                  (QStringList{QStringLiteral("Votes and roll-call bindings kept for another course folder"),
+                               QStringLiteral("Sessions kept outside the course folder")}));
+        const QString &told = answers.bodies.last();
+        EXPECT_TRUE(told.contains(
+            QStringLiteral("The remotes bound to students in roll call (2 bindings) were kept in %1 when they could "
+                           "not be written into the course folder. The course's table changed after they were kept, "
+                           "and what it holds stands. Tallix has put none of them back into %2. It left out 2, whose "
+                           "remotes or students the table binds otherwise: #17109295 to S2001 (the course's table "
+                           "binds #17109295 to S2050); #00A1B2C3 to S2010 (the course's table binds S2010 to "
+                           "#00A1B2C4).")
+                .arg(QDir::toNativeSeparators(keptTable), QDir::toNativeSeparators(table))))
+            << told.toStdString();
+    }
+    QFile bindings(table);
+    ASSERT_TRUE(bindings.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bindings.readAll(), madeThere);
+    EXPECT_FALSE(QFileInfo::exists(keptTable));
+    ASSERT_NE(Voting::CurrentSession(false), nullptr);
+    EXPECT_EQ(Voting::CurrentSession(false)->lectureID(), id);
+    EXPECT_EQ(Voting::CurrentSession(false)->remoteForStudent(QStringLiteral("S2010")), r2);
+    EXPECT_EQ(Voting::CurrentSession(false)->studentForRemote(r1), QString());
+}
+
 // Roll-call bindings kept for a course folder that is gone, with no votes
 // waiting for it: Start and Resume of the folder come back from another
 // disk name them (where they wait, for which folder, how they go back) in a
