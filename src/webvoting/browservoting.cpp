@@ -985,14 +985,26 @@ BrowserVoting::Unfinished BrowserVoting::finishSteps(int milliseconds)
         waiting.append(m_fetchCall);
     for (const quint64 call : std::as_const(waiting))
         m_client.endCall(call);
+    const QString unread = QStringLiteral("its answer was not read in the time left");
     for (const Step &step : std::as_const(m_steps)) {
         // Still under way: its answer came, and is being read.
-        if (step.running) {
-            m_unfinished.unconfirmed
-                << QStringLiteral("%1 (its answer was not read in the time left)").arg(stillWaiting(step));
-        } else {
-            m_unfinished.notTaken << QStringLiteral("%1 (no time left to send it)").arg(stillWaiting(step));
+        const bool end = step.kind == Step::Kind::End;
+        if (end) {
+            // Whatever became of the end, its question's last votes did not
+            // reach Tallix.
+            m_unfinished.votesMissing << QStringLiteral("the last browser votes of question %1 (%2)")
+                                             .arg(step.number)
+                                             .arg(step.running && step.endTaken
+                                                      ? unread
+                                                      : QStringLiteral("no time left to fetch them"));
+            if (step.endTaken)
+                continue;
         }
+        const QString what = end ? QStringLiteral("the end of question %1").arg(step.number) : stillWaiting(step);
+        if (step.running)
+            m_unfinished.unconfirmed << QStringLiteral("%1 (%2)").arg(what, unread);
+        else
+            m_unfinished.notTaken << QStringLiteral("%1 (no time left to send it)").arg(what);
     }
     return std::exchange(m_unfinished, {});
 }
@@ -1333,10 +1345,7 @@ bool BrowserVoting::giveUp(Step &step, const QString &method, const CallResult &
                                 .arg(step.tries)
                                 .arg(step.tries == 1 ? QStringLiteral("call") : QStringLiteral("calls"))
                                 .arg(why));
-    // A last fetch that brought nothing is told as not taken whatever
-    // ended it: its votes are not in the session.
-    const bool lastFetch = step.kind == Step::Kind::End && step.endTaken;
-    noteGivenUp(step, method, why, lastFetch || certainlyNotTaken(result));
+    noteGivenUp(step, method, why, certainlyNotTaken(result));
     if (!endOnly)
         return true;
     // The question's last votes are still asked for: the fetch may work
@@ -1353,8 +1362,13 @@ void BrowserVoting::noteGivenUp(const Step &step, const QString &method, const Q
 {
     const bool endOnly = step.kind == Step::Kind::End && !step.endTaken;
     const QString what = endOnly ? QStringLiteral("the end of question %1").arg(step.number) : stillWaiting(step);
-    if (m_finishing)
-        (notTaken ? m_unfinished.notTaken : m_unfinished.unconfirmed) << QStringLiteral("%1 (%2)").arg(what, why);
+    // A last fetch that brought nothing, whatever ended it: its votes did
+    // not reach Tallix, and are not in the session.
+    const bool lastFetch = step.kind == Step::Kind::End && step.endTaken;
+    if (m_finishing) {
+        (lastFetch ? m_unfinished.votesMissing : notTaken ? m_unfinished.notTaken : m_unfinished.unconfirmed)
+            << QStringLiteral("%1 (%2)").arg(what, why);
+    }
     m_givenUp.append({method, what});
     ++m_givenUpCount;
     // The last few are named; the others are counted.

@@ -56,7 +56,8 @@
 // left. What did not reach the service is handed back to be told: as not
 // taken what the service cannot have taken (never sent, or refused by its
 // answer), apart from what was sent and not answered, which it may have
-// taken.
+// taken; and apart from both a question's last votes that did not reach
+// Tallix.
 //
 // What goes wrong is told: calls that keep failing, steps given up, a web
 // session that could not be opened at Start (once, in a message), students
@@ -148,12 +149,16 @@ public:
     struct Unfinished
     {
         // What the service did not take: never sent, or answered with a
-        // refusal or an error; and a question's last votes not brought.
+        // refusal or an error.
         QStringList notTaken;
         // Sent, but no answer said whether the service took it ("the end of
         // question 3 (no whole reply within 2500 ms)").
         QStringList unconfirmed;
-        bool isEmpty() const { return notTaken.isEmpty() && unconfirmed.isEmpty(); }
+        // A question's last browser votes that did not reach Tallix: its
+        // last fetch brought nothing, whatever ended it, or never went ("the
+        // last browser votes of question 3 (no time left to fetch them)").
+        QStringList votesMissing;
+        bool isEmpty() const { return notTaken.isEmpty() && unconfirmed.isEmpty() && votesMissing.isEmpty(); }
     };
     // Then waits (beginning the program's end now with `milliseconds`, unless
     // it began before) and returns when all have ended or its bound has

@@ -271,6 +271,37 @@ TEST_F(BrowserVotingRoadTest, AQuitTellsWhatTheServiceDidNotTake)
     EXPECT_NE(stderrText.find("Tallix: " + told.toStdString()), std::string::npos) << stderrText;
 }
 
+// The program's end while the service fails the running question's last
+// fetch: the votes it would have brought did not reach Tallix, and that is
+// what the action log and the standard error say of them, apart from what
+// the service did not take (here nothing: the question's end, its totals
+// and the web session's end went).
+TEST_F(BrowserVotingRoadTest, AQuitTellsThatTheLastVotesDidNotReachTallix)
+{
+    LogFileUtils::resetForTesting();
+    startClass();
+    ASSERT_TRUE(waitFor([&] { return m_voting->active(); }));
+    play();
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 1")) && settled(); }));
+    m_standIn.vote(QStringLiteral("ann"), QStringLiteral("B"));
+    m_standIn.setMode(QStringLiteral("http500"), QStringLiteral("FetchVotesMAC"));
+
+    testing::internal::CaptureStderr();
+    endProgram();
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(m_standIn.handledStepsInOrder(),
+              (QStringList{QStringLiteral("StartSessionMAC"), QStringLiteral("StartPollingMAC 1"),
+                           QStringLiteral("EndPollingMAC 1"), QStringLiteral("PostTotalMAC 1"),
+                           QStringLiteral("EndSessionMAC")}));
+    const QString told = QStringLiteral("Browser voting: students' votes that did not reach Tallix as it ends, and are "
+                                        "not in the session: the last browser votes of question 1 (the service "
+                                        "answered HTTP 500 Internal Server Error)");
+    EXPECT_TRUE(LogFileUtils::RecentActions(QStringLiteral("\n")).contains(told))
+        << LogFileUtils::RecentActions(QStringLiteral("\n")).toStdString();
+    EXPECT_NE(stderrText.find("Tallix: " + told.toStdString()), std::string::npos) << stderrText;
+    EXPECT_EQ(stderrText.find("not taken by the web service"), std::string::npos) << stderrText;
+}
+
 // A question the frequency-code warning holds back is put to the browsers
 // when it starts, as to the remotes: nothing of it reaches the service, and
 // no browser vote reaches it, while the warning is up, whether the warning

@@ -1145,17 +1145,19 @@ TEST_F(BrowserVotingTest, TheProgramsEndGivesACallThatNeverReturnsOnlyWhatTheCal
         bool reported;     // the totals and the web session's end went
         QStringList notTaken;
         QStringList unconfirmed;
+        QStringList votesMissing;
     } rows[] = {
         {"EndPollingMAC", 20000, true, true, {},
          {QStringLiteral("the end of question 1 (no whole reply within "),
-          QStringLiteral("the end of question 2 (no whole reply within ")}},
+          QStringLiteral("the end of question 2 (no whole reply within ")},
+         {}},
         {"FetchVotesMAC", 10000, false, false,
          {QStringLiteral("the answer totals of question 1 (no time left to send it)"),
           QStringLiteral("the answer totals of question 2 (no time left to send it)"),
-          QStringLiteral("the end of the web session (no time left to send it)"),
-          QStringLiteral("the last browser votes of question 1 (no whole reply within "),
-          QStringLiteral("the last browser votes of question 2 (no whole reply within ")},
-         {}},
+          QStringLiteral("the end of the web session (no time left to send it)")},
+         {},
+         {QStringLiteral("the last browser votes of question 1 (no whole reply within "),
+          QStringLiteral("the last browser votes of question 2 (no whole reply within ")}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.method);
@@ -1183,7 +1185,8 @@ TEST_F(BrowserVotingTest, TheProgramsEndGivesACallThatNeverReturnsOnlyWhatTheCal
         EXPECT_EQ(session->poll(0)->participant(QStringLiteral("ann")) != nullptr, row.votesFetched);
         EXPECT_EQ(session->poll(1)->participant(QStringLiteral("bob")) != nullptr, row.votesFetched);
         for (auto [told, expected] : {std::pair{unfinished.notTaken, row.notTaken},
-                                      std::pair{unfinished.unconfirmed, row.unconfirmed}}) {
+                                      std::pair{unfinished.unconfirmed, row.unconfirmed},
+                                      std::pair{unfinished.votesMissing, row.votesMissing}}) {
             ASSERT_EQ(told.size(), expected.size()) << told.join(u'\n').toStdString();
             told.sort(); // as the rows name them
             for (qsizetype i = 0; i < told.size(); ++i)
@@ -1676,7 +1679,7 @@ TEST_F(BrowserVotingTest, AtTheProgramsEndASlowServiceStillGivesAQuestionsLastVo
         const Lecture stored(session->lectureID());
         ASSERT_EQ(stored.pollCount(), 1);
         EXPECT_NE(stored.poll(0)->participant(QStringLiteral("ann")), nullptr);
-        for (const QString &lost : unfinished.notTaken + unfinished.unconfirmed) {
+        for (const QString &lost : unfinished.notTaken + unfinished.unconfirmed + unfinished.votesMissing) {
             EXPECT_TRUE((!row.totalsTaken && lost.startsWith(QStringLiteral("the answer totals of question 1 (")))
                         || lost.startsWith(QStringLiteral("the end of the web session (")))
                 << lost.toStdString();
@@ -1704,10 +1707,11 @@ TEST_F(BrowserVotingTest, TheProgramsEndCountsItsBoundFromTheQuitsStart)
     voting.endSession(QStringLiteral("Bio"));
     const BrowserVoting::Unfinished unfinished = voting.finishSteps(60000);
     EXPECT_TRUE(unfinished.unconfirmed.isEmpty());
-    EXPECT_EQ(unfinished.notTaken, (QStringList{QStringLiteral("the end of question 1 and its last browser votes (no time left to "
-                                                    "send it)"),
+    EXPECT_EQ(unfinished.notTaken, (QStringList{QStringLiteral("the end of question 1 (no time left to send it)"),
                                      QStringLiteral("the answer totals of question 1 (no time left to send it)"),
                                      QStringLiteral("the end of the web session (no time left to send it)")}));
+    EXPECT_EQ(unfinished.votesMissing,
+              (QStringList{QStringLiteral("the last browser votes of question 1 (no time left to fetch them)")}));
     EXPECT_EQ(handledStepsInOrder(), (QStringList{QStringLiteral("StartSessionMAC"), QStringLiteral("StartPollingMAC 1")}));
     EXPECT_EQ(client.callsInFlight(), 0);
 }

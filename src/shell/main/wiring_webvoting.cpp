@@ -121,9 +121,9 @@ void installWebVoting()
         // call's time-out counted from the quit's start (the bar's
         // programEnding, before the last save), boxes that waited for the
         // instructor on the way out left out. What the service did not
-        // take, and apart from it what it was sent but did not answer, is
-        // said where a quit's losses are: the action log and the standard
-        // error.
+        // take, the last browser votes that did not reach Tallix, and apart
+        // from them what it was sent but did not answer, is said where a
+        // quit's losses are: the action log and the standard error.
         const WebVoting::BrowserVoting::Unfinished unfinished = parts->voting.finishSteps(parts->client.timeout());
         const auto tell = [](const QString &told) {
             LogFileUtils::LogAction(told);
@@ -132,6 +132,10 @@ void installWebVoting()
         if (!unfinished.notTaken.isEmpty())
             tell(QStringLiteral("Browser voting: not taken by the web service as Tallix ends: ")
                  + unfinished.notTaken.join(QStringLiteral("; ")));
+        if (!unfinished.votesMissing.isEmpty())
+            tell(QStringLiteral("Browser voting: students' votes that did not reach Tallix as it ends, and are not in "
+                                "the session: ")
+                 + unfinished.votesMissing.join(QStringLiteral("; ")));
         if (!unfinished.unconfirmed.isEmpty())
             tell(QStringLiteral("Browser voting: sent to the web service as Tallix ends, but not answered, so it may "
                                 "or may not have taken it: ")
