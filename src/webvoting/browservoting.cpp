@@ -987,7 +987,6 @@ BrowserVoting::Unfinished BrowserVoting::finishSteps(int milliseconds)
         m_client.endCall(call);
     const QString unread = QStringLiteral("its answer was not read in the time left");
     for (const Step &step : std::as_const(m_steps)) {
-        // Still under way: its answer came, and is being read.
         const bool end = step.kind == Step::Kind::End;
         if (end) {
             // Whatever became of the end, its question's last votes did not
@@ -1001,6 +1000,7 @@ BrowserVoting::Unfinished BrowserVoting::finishSteps(int milliseconds)
                 continue;
         }
         const QString what = end ? QStringLiteral("the end of question %1").arg(step.number) : stillWaiting(step);
+        // Still under way: its answer came, and is being read.
         if (step.running)
             m_unfinished.unconfirmed << QStringLiteral("%1 (%2)").arg(what, unread);
         else

@@ -23,6 +23,8 @@
 #include "support/preferences.h"
 #include "uikit/clickcanvas.h"
 #include "uikit/covalbutton.h"
+#include "uikit/fadetimer.h"
+#include "uikit/fadewindow.h"
 #include "webvoting/browservoting.h"
 
 #include <QApplication>
@@ -463,7 +465,7 @@ protected:
         BrowserVotingRoadTest::TearDown();
     }
 
-    enum class Road { Exit, BarsClose, SignalOnTheBarsClose };
+    enum class Road { Exit, LostBaseQuit, BarsClose, SignalOnTheBarsClose };
     void holdTheBoxPastTheBound(Road road);
 };
 
@@ -497,7 +499,9 @@ void BoxOnTheWayOutTest::holdTheBoxPastTheBound(Road road)
         QObject::connect(&*catcher, &SignalQuit::caught, [&] { boxesAtTheSignal = m_presenter->boxesUp(); });
     }
     bool sentWhileUp = false;
-    if (road != Road::Exit)
+    if (road == Road::LostBaseQuit)
+        m_presenter->queueAnswer(2); // "Lost connection to base!" Quit
+    else if (road != Road::Exit)
         m_presenter->queueAnswer(1); // "Do you want to quit Tallix?" OK
     m_presenter->queueWait([&] {
         QDeadlineTimer past(kBound + 500);
@@ -509,8 +513,14 @@ void BoxOnTheWayOutTest::holdTheBoxPastTheBound(Road road)
             m_presenter->closeBoxes(); // OK
     });
     testing::internal::CaptureStderr();
-    if (road == Road::Exit) {
-        part<QPushButton>(frmAssign::existing(), "btnExit")->click();
+    if (road == Road::Exit || road == Road::LostBaseQuit) {
+        if (road == Road::Exit) {
+            part<QPushButton>(frmAssign::existing(), "btnExit")->click();
+        } else {
+            m_sim->unplug();
+            // The step that finds the base gone asks Retry or Quit.
+            FadeWindow::uiTimer()->fire();
+        }
         EXPECT_EQ(m_quits, 1);
         // The program's close steps, once its event loop has ended.
         m_bar->stopVoteIntake();
@@ -541,6 +551,11 @@ void BoxOnTheWayOutTest::holdTheBoxPastTheBound(Road road)
 TEST_F(BoxOnTheWayOutTest, OnExitsRoad)
 {
     holdTheBoxPastTheBound(Road::Exit);
+}
+
+TEST_F(BoxOnTheWayOutTest, OnTheLostBaseAlertsQuit)
+{
+    holdTheBoxPastTheBound(Road::LostBaseQuit);
 }
 
 TEST_F(BoxOnTheWayOutTest, OnTheBarsClose)
