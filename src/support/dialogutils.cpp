@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <utility>
 
 namespace DialogUtils {
 namespace {
@@ -15,6 +16,53 @@ namespace {
 struct Attendance
 {
     bool unattended = false;
+};
+
+// The boxes up and waiting for the instructor (waitingForInstructor).
+struct InstructorWait
+{
+    int boxesUp = 0;
+    // Counted up by setUnattended: the boxes up then wait for no one from
+    // that moment, though their calls return only as their roads go on.
+    quint64 round = 0;
+    std::function<void(bool)> watcher;
+};
+
+void tellWatcher(const InstructorWait &wait, bool waiting)
+{
+    // A copy: the watcher may be replaced while it runs.
+    if (const std::function<void(bool)> watcher = wait.watcher)
+        watcher(waiting);
+}
+
+// One box, from the call that shows it until that call returns.
+class BoxUp
+{
+public:
+    BoxUp()
+    {
+        if (!ProgramState::exists())
+            return;
+        InstructorWait &wait = ProgramState::current().part<InstructorWait>();
+        m_round = wait.round;
+        m_counted = true;
+        if (wait.boxesUp++ == 0)
+            tellWatcher(wait, true);
+    }
+    ~BoxUp()
+    {
+        if (!m_counted || !ProgramState::exists())
+            return;
+        InstructorWait &wait = ProgramState::current().part<InstructorWait>();
+        if (wait.round == m_round && --wait.boxesUp == 0)
+            tellWatcher(wait, false);
+    }
+    BoxUp(const BoxUp &) = delete;
+    BoxUp &operator=(const BoxUp &) = delete;
+
+private:
+    quint64 m_round = 0;
+    bool m_counted = false;
 };
 
 // A message no one would answer: written where it is read after the run.
@@ -34,6 +82,7 @@ int run(AlertRequest request)
         tellUnattended(request.message);
         return 0;
     }
+    const BoxUp up;
     return Seam<Presenter>::get().runAlert(request);
 }
 
@@ -125,6 +174,7 @@ void ShowMessage(const QString &message, const QString &title, QObject *parent, 
         tellUnattended(message.trimmed() + QStringLiteral("\n\n") + explanation.trimmed());
         return;
     }
+    const BoxUp up;
     Seam<Presenter>::get().showMessage(message.trimmed(), title.trimmed(), parent, explanation.trimmed());
 }
 
@@ -134,6 +184,7 @@ void FErrBox(const QString &message, QObject *parent)
         tellUnattended(message);
         return;
     }
+    const BoxUp up;
     Seam<Presenter>::get().errorBox(message, parent);
 }
 
@@ -143,6 +194,7 @@ void PlainMessage(const QString &message)
         tellUnattended(message);
         return;
     }
+    const BoxUp up;
     Seam<Presenter>::get().plainMessage(message);
 }
 
@@ -154,6 +206,13 @@ void setUnattended()
     // closes unanswered, which every caller takes as a box closed without a
     // press, and the road it held goes on.
     Seam<Presenter>::get().closeBoxes();
+    // Closed, they wait for no one from now on, though their calls return
+    // only once the road that closed them has gone on (a signal's, which
+    // begins the program's end meanwhile).
+    InstructorWait &wait = ProgramState::current().part<InstructorWait>();
+    ++wait.round;
+    if (std::exchange(wait.boxesUp, 0) > 0)
+        tellWatcher(wait, false);
 }
 
 bool unattended()
@@ -162,6 +221,19 @@ bool unattended()
         return false;
     const Attendance *a = ProgramState::current().existingPart<Attendance>();
     return a && a->unattended;
+}
+
+bool waitingForInstructor()
+{
+    if (!ProgramState::exists())
+        return false;
+    const InstructorWait *wait = ProgramState::current().existingPart<InstructorWait>();
+    return wait && wait->boxesUp > 0;
+}
+
+void setInstructorWaitWatcher(std::function<void(bool waiting)> watcher)
+{
+    ProgramState::current().part<InstructorWait>().watcher = std::move(watcher);
 }
 
 ScriptedPresenter::ScriptedPresenter() = default;

@@ -75,6 +75,15 @@ void PlainMessage(const QString &message);
 void setUnattended();
 bool unattended();
 
+// Whether a box shown through these functions is up, waiting for the
+// instructor (a box over a box is one wait), from its call until the call
+// returns, or until setUnattended closes it. The run's one watcher (the
+// composition root's) is told when the first box comes up (true) and when
+// the last one closes (false): the program's end keeps the time it gives the
+// web service for after such a wait.
+bool waitingForInstructor();
+void setInstructorWaitWatcher(std::function<void(bool waiting)> watcher);
+
 // A presenter for tests: answers alerts from a queue and records every
 // message shown, in order. Every box takes one queued answer (a box without a
 // choice takes any); a box for which none was queued is unexpected: it

@@ -219,6 +219,10 @@ BrowserVoting::BrowserVoting(Client &client, QObject *parent)
     m_clock.start();
     m_wake.setSingleShot(true);
     connect(&m_wake, &QTimer::timeout, this, &BrowserVoting::runNextStep);
+    // Aimed at the deadline every call keeps to, and precise: the wait ends
+    // neither before it nor long after.
+    m_finishWait.setSingleShot(true);
+    m_finishWait.setTimerType(Qt::PreciseTimer);
 }
 
 bool BrowserVoting::enabled()
@@ -884,18 +888,55 @@ void BrowserVoting::beginFinishing(int milliseconds)
     // One deadline, read from one clock, for every call and for the wait:
     // each call's cut is counted from it, not from the moment it is set.
     m_finishBy = QDeadlineTimer(std::max(0, milliseconds), Qt::PreciseTimer);
+    // Begun while a box waits for the instructor: the bound starts when it
+    // closes.
+    m_heldLeftNs = qint64(std::max(0, milliseconds)) * 1000000;
     m_unfinished = {};
+    for (Step &step : m_steps)
+        step.retryAt = 0;
     // The calls under way keep to the bound as well: one the service never
     // answers would otherwise hold back the calls after it.
+    cutCallsUnderWay();
+    runNextStep();
+}
+
+void BrowserVoting::holdFinishing(bool held)
+{
+    if (held == m_held)
+        return;
+    if (held) {
+        m_heldLeftNs = finishingLeftNs();
+        m_held = true;
+        if (m_finishing) {
+            m_finishWait.stop();
+            cutCallsUnderWay();
+        }
+        return;
+    }
+    m_held = false;
+    if (!m_finishing)
+        return;
+    // What was left when the box came up, from now: the cuts of the calls
+    // under way move with it.
+    m_finishBy = QDeadlineTimer(std::chrono::nanoseconds(m_heldLeftNs), Qt::PreciseTimer);
+    cutCallsUnderWay();
+    if (m_waitingForTheEnd)
+        m_finishWait.start(millisecondsUntil(m_finishBy));
+}
+
+qint64 BrowserVoting::finishingLeftNs() const
+{
+    return m_held ? m_heldLeftNs : std::max<qint64>(0, m_finishBy.remainingTimeNSecs());
+}
+
+void BrowserVoting::cutCallsUnderWay()
+{
     for (qsizetype i = 0; i < m_steps.size(); ++i) {
-        Step &step = m_steps[i];
-        step.retryAt = 0;
-        if (step.running)
-            m_client.limitCall(step.call, finishingDeadline(reservesAfter(i)));
+        if (m_steps.at(i).running)
+            m_client.limitCall(m_steps.at(i).call, cutAfter(reservesAfter(i)));
     }
     if (m_fetching)
         limitTicksFetch();
-    runNextStep();
 }
 
 void BrowserVoting::limitTicksFetch()
@@ -905,7 +946,7 @@ void BrowserVoting::limitTicksFetch()
     int longest = 0;
     for (qsizetype i = 0; i < m_steps.size(); ++i)
         longest = std::max(longest, reservesAfter(i));
-    m_client.limitCall(m_fetchCall, finishingDeadline(longest));
+    m_client.limitCall(m_fetchCall, cutAfter(longest));
 }
 
 BrowserVoting::Unfinished BrowserVoting::finishSteps(int milliseconds)
@@ -915,20 +956,22 @@ BrowserVoting::Unfinished BrowserVoting::finishSteps(int milliseconds)
     // now, within what is left of the bound.
     runNextStep();
     const auto done = [this] { return m_steps.isEmpty() && m_client.callsInFlight() == 0; };
-    if (!done() && !m_finishBy.hasExpired()) {
+    if (!done() && (m_held || finishingLeftNs() > 0)) {
         QEventLoop loop;
         connect(&m_client, &Client::callEnded, &loop, [&loop, &done] {
             if (done())
                 loop.quit();
         });
-        // Aimed at the deadline every call keeps to, and precise: the wait
-        // ends neither before it nor long after.
-        QTimer bound;
-        bound.setSingleShot(true);
-        bound.setTimerType(Qt::PreciseTimer);
-        connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-        bound.start(millisecondsUntil(m_finishBy));
+        connect(&m_finishWait, &QTimer::timeout, &loop, &QEventLoop::quit);
+        // A box that waits for the instructor meanwhile (an error box of
+        // a save of the last votes) holds the bound, and starts it again
+        // when it closes.
+        if (!m_held)
+            m_finishWait.start(millisecondsUntil(m_finishBy));
+        m_waitingForTheEnd = true;
         loop.exec();
+        m_waitingForTheEnd = false;
+        m_finishWait.stop();
     }
     // A call still waiting for its answer ends now, whether its own cut or
     // this wait came first, and is told by how it ended; nothing more
@@ -942,14 +985,26 @@ BrowserVoting::Unfinished BrowserVoting::finishSteps(int milliseconds)
         waiting.append(m_fetchCall);
     for (const quint64 call : std::as_const(waiting))
         m_client.endCall(call);
+    const QString unread = QStringLiteral("its answer was not read in the time left");
     for (const Step &step : std::as_const(m_steps)) {
-        // Still under way: its answer came, and is being read.
-        if (step.running) {
-            m_unfinished.unconfirmed
-                << QStringLiteral("%1 (its answer was not read in the time left)").arg(stillWaiting(step));
-        } else {
-            m_unfinished.notTaken << QStringLiteral("%1 (no time left to send it)").arg(stillWaiting(step));
+        const bool end = step.kind == Step::Kind::End;
+        if (end) {
+            // Whatever became of the end, its question's last votes did not
+            // reach Tallix.
+            m_unfinished.votesMissing << QStringLiteral("the last browser votes of question %1 (%2)")
+                                             .arg(step.number)
+                                             .arg(step.running && step.endTaken
+                                                      ? unread
+                                                      : QStringLiteral("no time left to fetch them"));
+            if (step.endTaken)
+                continue;
         }
+        const QString what = end ? QStringLiteral("the end of question %1").arg(step.number) : stillWaiting(step);
+        // Still under way: its answer came, and is being read.
+        if (step.running)
+            m_unfinished.unconfirmed << QStringLiteral("%1 (%2)").arg(what, unread);
+        else
+            m_unfinished.notTaken << QStringLiteral("%1 (no time left to send it)").arg(what);
     }
     return std::exchange(m_unfinished, {});
 }
@@ -1119,10 +1174,16 @@ QDeadlineTimer BrowserVoting::finishingDeadline(int after) const
     return QDeadlineTimer(std::chrono::nanoseconds(left / (after + 1)), Qt::PreciseTimer);
 }
 
+QDeadlineTimer BrowserVoting::cutAfter(int after) const
+{
+    return m_held ? QDeadlineTimer(QDeadlineTimer::Forever) : finishingDeadline(after);
+}
+
 bool BrowserVoting::mayStartFinishing(const Step &step) const
 {
     // Past the bound nothing more is sent.
-    if (m_finishBy.hasExpired())
+    const qint64 left = finishingLeftNs();
+    if (left <= 0)
         return false;
     // A call that only reports goes while at least half the reserve a call
     // keeps is left: started later, no answer could come in time, and the
@@ -1131,7 +1192,7 @@ bool BrowserVoting::mayStartFinishing(const Step &step) const
     // little less by the time the next starts.) A call on the road of the
     // votes goes while any time is left: its votes are worth the try.
     const bool reports = step.kind == Step::Kind::Totals || step.kind == Step::Kind::SessionEnd;
-    return !reports || 2 * m_finishBy.remainingTimeNSecs() >= qint64(m_finishingReserve) * 1000000;
+    return !reports || 2 * left >= qint64(m_finishingReserve) * 1000000;
 }
 
 bool BrowserVoting::startStep(Step &step)
@@ -1183,7 +1244,7 @@ bool BrowserVoting::startStep(Step &step)
                               [this, stepID = step.id, method](const CallResult &r) { stepEnded(stepID, method, r); },
                               shape, std::move(digest));
     if (m_finishing)
-        m_client.limitCall(step.call, finishingDeadline(reservesAfter(indexOfStep(step.id))));
+        m_client.limitCall(step.call, cutAfter(reservesAfter(indexOfStep(step.id))));
     return true;
 }
 
@@ -1284,10 +1345,7 @@ bool BrowserVoting::giveUp(Step &step, const QString &method, const CallResult &
                                 .arg(step.tries)
                                 .arg(step.tries == 1 ? QStringLiteral("call") : QStringLiteral("calls"))
                                 .arg(why));
-    // A last fetch that brought nothing is told as not taken whatever
-    // ended it: its votes are not in the session.
-    const bool lastFetch = step.kind == Step::Kind::End && step.endTaken;
-    noteGivenUp(step, method, why, lastFetch || certainlyNotTaken(result));
+    noteGivenUp(step, method, why, certainlyNotTaken(result));
     if (!endOnly)
         return true;
     // The question's last votes are still asked for: the fetch may work
@@ -1304,8 +1362,13 @@ void BrowserVoting::noteGivenUp(const Step &step, const QString &method, const Q
 {
     const bool endOnly = step.kind == Step::Kind::End && !step.endTaken;
     const QString what = endOnly ? QStringLiteral("the end of question %1").arg(step.number) : stillWaiting(step);
-    if (m_finishing)
-        (notTaken ? m_unfinished.notTaken : m_unfinished.unconfirmed) << QStringLiteral("%1 (%2)").arg(what, why);
+    // A last fetch that brought nothing, whatever ended it: its votes did
+    // not reach Tallix, and are not in the session.
+    const bool lastFetch = step.kind == Step::Kind::End && step.endTaken;
+    if (m_finishing) {
+        (lastFetch ? m_unfinished.votesMissing : notTaken ? m_unfinished.notTaken : m_unfinished.unconfirmed)
+            << QStringLiteral("%1 (%2)").arg(what, why);
+    }
     m_givenUp.append({method, what});
     ++m_givenUpCount;
     // The last few are named; the others are counted.

@@ -43,7 +43,8 @@
 //
 // The program's end (beginFinishing as the quit begins, before its last
 // save; finishSteps once the windows are gone) gives what is left one bound,
-// counted from the quit's start. The calls that bring votes (a question's
+// counted from the quit's start; a box on the way out holds it while it
+// waits for the instructor (holdFinishing). The calls that bring votes (a question's
 // end, then its last fetch) take the time they need first: a question's end
 // keeps only a short time (kFinishingReserveMs) for its last fetch, and the
 // last fetch may take all that is left, so a slow service still takes the
@@ -55,7 +56,8 @@
 // left. What did not reach the service is handed back to be told: as not
 // taken what the service cannot have taken (never sent, or refused by its
 // answer), apart from what was sent and not answered, which it may have
-// taken.
+// taken; and apart from both a question's last votes that did not reach
+// Tallix.
 //
 // What goes wrong is told: calls that keep failing, steps given up, a web
 // session that could not be opened at Start (once, in a message), students
@@ -133,22 +135,35 @@ public:
     // go within `milliseconds` from now; a call ends sooner where the calls
     // after it on its road need their reserve. Once only.
     void beginFinishing(int milliseconds);
+    // A box waits for the instructor (true: a script's message, an error
+    // box), or the last one has closed (false); told before the program's
+    // end begins as well. Such a wait is not the service's time: while a box
+    // is up the program's end's bound stands still and the calls go on (a
+    // call under way, or one that starts then, ends only at its own
+    // time-out); once it closes the bound goes on with what was left, and
+    // each call under way is cut as it would have been without the wait.
+    void holdFinishing(bool held);
     // What did not reach the service as the program ends, each in words
     // with why ("the answer totals of question 3 (no time left to send
     // it)").
     struct Unfinished
     {
         // What the service did not take: never sent, or answered with a
-        // refusal or an error; and a question's last votes not brought.
+        // refusal or an error.
         QStringList notTaken;
         // Sent, but no answer said whether the service took it ("the end of
         // question 3 (no whole reply within 2500 ms)").
         QStringList unconfirmed;
-        bool isEmpty() const { return notTaken.isEmpty() && unconfirmed.isEmpty(); }
+        // A question's last browser votes that did not reach Tallix: its
+        // last fetch brought nothing, whatever ended it, or never went ("the
+        // last browser votes of question 3 (no time left to fetch them)").
+        QStringList votesMissing;
+        bool isEmpty() const { return notTaken.isEmpty() && unconfirmed.isEmpty() && votesMissing.isEmpty(); }
     };
     // Then waits (beginning the program's end now with `milliseconds`, unless
     // it began before) and returns when all have ended or its bound has
-    // passed; a call still unanswered then ends. Empty when all went.
+    // passed (a box waiting for the instructor meanwhile holds it, see
+    // holdFinishing); a call still unanswered then ends. Empty when all went.
     Unfinished finishSteps(int milliseconds);
 
     // --- The steps ----------------------------------------------------------
@@ -290,6 +305,14 @@ private:
     // before the bound, or, once those no longer fit, an even share of
     // what is left.
     QDeadlineTimer finishingDeadline(int after) const;
+    // The same while no box holds the bound; while one does, no cut (a call
+    // keeps its own time-out): it is set when the box closes.
+    QDeadlineTimer cutAfter(int after) const;
+    // At the program's end, every call under way keeps to the bound.
+    void cutCallsUnderWay();
+    // At the program's end, what is left of its bound (standing still while
+    // a box holds it).
+    qint64 finishingLeftNs() const;
     // At the program's end, whether the step's call may still start.
     bool mayStartFinishing(const Step &step) const;
     // The step's call ended: the same step again after the retry delay when
@@ -390,6 +413,13 @@ private:
     // its bound, and what did not reach the service meanwhile.
     bool m_finishing = false;
     QDeadlineTimer m_finishBy;
+    // A box waits for the instructor: the bound stands still with what was
+    // left of it when the box came up.
+    bool m_held = false;
+    qint64 m_heldLeftNs = 0;
+    // Ends finishSteps's wait at the bound; stopped while a box holds it.
+    QTimer m_finishWait;
+    bool m_waitingForTheEnd = false;
     Unfinished m_unfinished;
     int m_finishingReserve = kFinishingReserveMs;
     // A save of late votes: its question end and totals are not the web

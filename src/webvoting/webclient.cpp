@@ -100,6 +100,7 @@ struct Client::Waiting
     // When it ends unanswered: its time-out, or a bound set since; the
     // timer that ends it then, precise, so it ends neither before the bound
     // nor long after.
+    QDeadlineTimer timesOut;
     QDeadlineTimer until;
     QPointer<QTimer> deadline;
     QPointer<QNetworkReply> reply;
@@ -510,7 +511,8 @@ quint64 Client::call(const WebConfig &config, const QString &method, const QList
     });
     auto waiting = std::make_shared<Waiting>();
     waiting->started.start();
-    waiting->until = QDeadlineTimer(m_timeout, Qt::PreciseTimer);
+    waiting->timesOut = QDeadlineTimer(m_timeout, Qt::PreciseTimer);
+    waiting->until = waiting->timesOut;
     deadline->start(millisecondsUntil(waiting->until));
     waiting->deadline = deadline;
     waiting->reply = reply;
@@ -557,7 +559,13 @@ quint64 Client::call(const WebConfig &config, const QString &method, const QList
 void Client::limitCall(quint64 call, QDeadlineTimer until)
 {
     const std::shared_ptr<Waiting> waiting = m_waiting.value(call);
-    if (!waiting || !waiting->deadline || !(until < waiting->until))
+    if (!waiting || !waiting->deadline)
+        return;
+    // Never past its own time-out; a bound may move later than one set
+    // before (or be lifted), as long as it has not ended the call.
+    if (waiting->timesOut < until)
+        until = waiting->timesOut;
+    if (until == waiting->until)
         return;
     waiting->until = until;
     const int milliseconds = millisecondsUntil(until);

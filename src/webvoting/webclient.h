@@ -165,8 +165,9 @@ public:
                  Digest digest = {});
     // A call still waiting for its reply ends (TimedOut) once `until` has
     // passed, unless its own time-out comes first: never before it, so a
-    // bound that several calls share is one instant for all. Nothing for a
-    // call whose reply came.
+    // bound that several calls share is one instant for all. A later call
+    // moves the bound, also later (QDeadlineTimer::Forever leaves only the
+    // time-out). Nothing for a call whose reply came.
     void limitCall(quint64 call, QDeadlineTimer until);
     // A call still waiting for its reply ends now (TimedOut): its `done`
     // runs before this returns. Nothing for a call whose reply came.

@@ -9,25 +9,36 @@
 #include "widgetpart.h"
 
 #include "commandbar/frmcommand.h"
+#include "commandbar/webvotinglink.h"
 #include "session/currentsession.h"
 #include "session/lecture.h"
 #include "session/sessionfolder.h"
 #include "shell/frmwarnbasecode.h"
 #include "shell/frmwelcome.h"
+#include "shell/frmassign.h"
 #include "shell/main/wiring.h"
+#include "shell/signalquit.h"
+#include "scripting/eventscripts.h"
 #include "support/logfileutils.h"
 #include "support/preferences.h"
 #include "uikit/clickcanvas.h"
 #include "uikit/covalbutton.h"
+#include "uikit/fadetimer.h"
+#include "uikit/fadewindow.h"
 #include "webvoting/browservoting.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+
+#include <csignal>
+#include <optional>
+#include <unistd.h>
 
 class BrowserVotingRoadTest : public BarTest
 {
@@ -262,6 +273,37 @@ TEST_F(BrowserVotingRoadTest, AQuitTellsWhatTheServiceDidNotTake)
     EXPECT_NE(stderrText.find("Tallix: " + told.toStdString()), std::string::npos) << stderrText;
 }
 
+// The program's end while the service fails the running question's last
+// fetch: the votes it would have brought did not reach Tallix, and that is
+// what the action log and the standard error say of them, apart from what
+// the service did not take (here nothing: the question's end, its totals
+// and the web session's end went).
+TEST_F(BrowserVotingRoadTest, AQuitTellsThatTheLastVotesDidNotReachTallix)
+{
+    LogFileUtils::resetForTesting();
+    startClass();
+    ASSERT_TRUE(waitFor([&] { return m_voting->active(); }));
+    play();
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 1")) && settled(); }));
+    m_standIn.vote(QStringLiteral("ann"), QStringLiteral("B"));
+    m_standIn.setMode(QStringLiteral("http500"), QStringLiteral("FetchVotesMAC"));
+
+    testing::internal::CaptureStderr();
+    endProgram();
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(m_standIn.handledStepsInOrder(),
+              (QStringList{QStringLiteral("StartSessionMAC"), QStringLiteral("StartPollingMAC 1"),
+                           QStringLiteral("EndPollingMAC 1"), QStringLiteral("PostTotalMAC 1"),
+                           QStringLiteral("EndSessionMAC")}));
+    const QString told = QStringLiteral("Browser voting: students' votes that did not reach Tallix as it ends, and are "
+                                        "not in the session: the last browser votes of question 1 (the service "
+                                        "answered HTTP 500 Internal Server Error)");
+    EXPECT_TRUE(LogFileUtils::RecentActions(QStringLiteral("\n")).contains(told))
+        << LogFileUtils::RecentActions(QStringLiteral("\n")).toStdString();
+    EXPECT_NE(stderrText.find("Tallix: " + told.toStdString()), std::string::npos) << stderrText;
+    EXPECT_EQ(stderrText.find("not taken by the web service"), std::string::npos) << stderrText;
+}
+
 // A question the frequency-code warning holds back is put to the browsers
 // when it starts, as to the remotes: nothing of it reaches the service, and
 // no browser vote reaches it, while the warning is up, whether the warning
@@ -400,4 +442,128 @@ TEST_F(BrowserVotingRoadTest, ACourseFolderMovedAwayMidClassLeavesBrowserVotingO
     EXPECT_TRUE(log.contains(QStringLiteral("(%1); the web session goes on")
                                  .arg(QDir::toNativeSeparators(folder + QStringLiteral("/Resources/Web_Voting_Config.Xml")))))
         << log.toStdString();
+}
+
+// A way out during a question whose "PollEnd" script shows a message that
+// the instructor leaves up longer than the program's end's whole bound: the
+// time it waits for the instructor is not the service's. The question's
+// end, its last votes and totals go while it is up, and once it closes (by
+// OK, or at once by a signal) the web session's end goes too, on Exit's
+// road as on the bar's close; nothing is told as not taken.
+class BoxOnTheWayOutTest : public BrowserVotingRoadTest
+{
+protected:
+    void SetUp() override
+    {
+        BrowserVotingRoadTest::SetUp();
+        Seam<ScriptEventRunner>::set(&EventScripts::runner());
+    }
+    void TearDown() override
+    {
+        // The engine goes while the course folder is still there.
+        EventScripts::shutdown();
+        BrowserVotingRoadTest::TearDown();
+    }
+
+    enum class Road { Exit, LostBaseQuit, BarsClose, SignalOnTheBarsClose };
+    void holdTheBoxPastTheBound(Road road);
+};
+
+void BoxOnTheWayOutTest::holdTheBoxPastTheBound(Road road)
+{
+    // Long enough for the way out's save and the web session's end on a
+    // loaded machine, short enough to wait past.
+    constexpr int kBound = 4000;
+    writeFile(QStringLiteral("Scripts.plist"),
+              "<plist><dict><key>PollEnd</key><dict><key>enabled</key><true/><key>Source</key>"
+              "<string>ShowMsg('Question over'); FileWrite('pollend.txt', 'after the box')</string></dict>"
+              "</dict></plist>");
+    openWithStartWindow();
+    startClass();
+    ASSERT_TRUE(waitFor([&] { return m_voting->active(); }));
+    play();
+    ASSERT_TRUE(waitFor([&] { return handled(QStringLiteral("StartPollingMAC 1")) && settled(); }));
+    m_standIn.vote(QStringLiteral("ann"), QStringLiteral("B"));
+    tick();
+    // Cast too late for a tick: the question's last fetch brings it.
+    m_standIn.vote(QStringLiteral("bob"), QStringLiteral("C"));
+    const QString id = Voting::CurrentSession(false)->lectureID();
+    // The program's bound: one call's time-out, from the way out's start.
+    m_voting->client().setTimeout(kBound);
+
+    std::optional<SignalQuit> catcher;
+    int boxesAtTheSignal = -1;
+    if (road == Road::SignalOnTheBarsClose) {
+        catcher.emplace(m_app.get());
+        Wiring::connectSignalQuit(&*catcher);
+        QObject::connect(&*catcher, &SignalQuit::caught, [&] { boxesAtTheSignal = m_presenter->boxesUp(); });
+    }
+    bool sentWhileUp = false;
+    if (road == Road::LostBaseQuit)
+        m_presenter->queueAnswer(2); // "Lost connection to base!" Quit
+    else if (road != Road::Exit)
+        m_presenter->queueAnswer(1); // "Do you want to quit Tallix?" OK
+    m_presenter->queueWait([&] {
+        QDeadlineTimer past(kBound + 500);
+        sentWhileUp = waitFor([&] { return handled(QStringLiteral("PostTotalMAC 1")) && settled(); });
+        ASSERT_TRUE(waitFor([&] { return past.hasExpired(); }));
+        if (road == Road::SignalOnTheBarsClose)
+            ::kill(::getpid(), SIGTERM);
+        else
+            m_presenter->closeBoxes(); // OK
+    });
+    testing::internal::CaptureStderr();
+    if (road == Road::Exit || road == Road::LostBaseQuit) {
+        if (road == Road::Exit) {
+            part<QPushButton>(frmAssign::existing(), "btnExit")->click();
+        } else {
+            m_sim->unplug();
+            // The step that finds the base gone asks Retry or Quit.
+            FadeWindow::uiTimer()->fire();
+        }
+        EXPECT_EQ(m_quits, 1);
+        // The program's close steps, once its event loop has ended.
+        m_bar->stopVoteIntake();
+        Seam<WebVotingLink>::get().endSession();
+        m_app->Event_Close();
+    } else {
+        m_bar->close();
+        EXPECT_EQ(m_quits, 1);
+    }
+    Wiring::uninstall();
+    const std::string told = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(sentWhileUp) << "the calls stopped while the box was up";
+    if (road == Road::SignalOnTheBarsClose)
+        EXPECT_EQ(boxesAtTheSignal, 0) << "the box still waited for a press after the signal";
+    EXPECT_EQ(readFile(QStringLiteral("Sandbox/pollend.txt")), QByteArray("after the box"));
+    EXPECT_EQ(m_standIn.handledStepsInOrder(),
+              (QStringList{QStringLiteral("StartSessionMAC"), QStringLiteral("StartPollingMAC 1"),
+                           QStringLiteral("EndPollingMAC 1"), QStringLiteral("PostTotalMAC 1"),
+                           QStringLiteral("EndSessionMAC")}));
+    EXPECT_EQ(told.find("Browser voting"), std::string::npos) << told;
+    const Lecture stored(id);
+    ASSERT_EQ(stored.pollCount(), 1);
+    EXPECT_NE(stored.poll(0)->participant(QStringLiteral("ann")), nullptr);
+    EXPECT_NE(stored.poll(0)->participant(QStringLiteral("bob")), nullptr);
+}
+
+TEST_F(BoxOnTheWayOutTest, OnExitsRoad)
+{
+    holdTheBoxPastTheBound(Road::Exit);
+}
+
+TEST_F(BoxOnTheWayOutTest, OnTheLostBaseAlertsQuit)
+{
+    holdTheBoxPastTheBound(Road::LostBaseQuit);
+}
+
+TEST_F(BoxOnTheWayOutTest, OnTheBarsClose)
+{
+    holdTheBoxPastTheBound(Road::BarsClose);
+}
+
+TEST_F(BoxOnTheWayOutTest, ClosedBySignalOnTheBarsClose)
+{
+    holdTheBoxPastTheBound(Road::SignalOnTheBarsClose);
 }

@@ -18,6 +18,7 @@
 #include "testenv.h"
 #include "waitfor.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -1144,17 +1145,19 @@ TEST_F(BrowserVotingTest, TheProgramsEndGivesACallThatNeverReturnsOnlyWhatTheCal
         bool reported;     // the totals and the web session's end went
         QStringList notTaken;
         QStringList unconfirmed;
+        QStringList votesMissing;
     } rows[] = {
         {"EndPollingMAC", 20000, true, true, {},
          {QStringLiteral("the end of question 1 (no whole reply within "),
-          QStringLiteral("the end of question 2 (no whole reply within ")}},
+          QStringLiteral("the end of question 2 (no whole reply within ")},
+         {}},
         {"FetchVotesMAC", 10000, false, false,
          {QStringLiteral("the answer totals of question 1 (no time left to send it)"),
           QStringLiteral("the answer totals of question 2 (no time left to send it)"),
-          QStringLiteral("the end of the web session (no time left to send it)"),
-          QStringLiteral("the last browser votes of question 1 (no whole reply within "),
-          QStringLiteral("the last browser votes of question 2 (no whole reply within ")},
-         {}},
+          QStringLiteral("the end of the web session (no time left to send it)")},
+         {},
+         {QStringLiteral("the last browser votes of question 1 (no whole reply within "),
+          QStringLiteral("the last browser votes of question 2 (no whole reply within ")}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.method);
@@ -1182,7 +1185,8 @@ TEST_F(BrowserVotingTest, TheProgramsEndGivesACallThatNeverReturnsOnlyWhatTheCal
         EXPECT_EQ(session->poll(0)->participant(QStringLiteral("ann")) != nullptr, row.votesFetched);
         EXPECT_EQ(session->poll(1)->participant(QStringLiteral("bob")) != nullptr, row.votesFetched);
         for (auto [told, expected] : {std::pair{unfinished.notTaken, row.notTaken},
-                                      std::pair{unfinished.unconfirmed, row.unconfirmed}}) {
+                                      std::pair{unfinished.unconfirmed, row.unconfirmed},
+                                      std::pair{unfinished.votesMissing, row.votesMissing}}) {
             ASSERT_EQ(told.size(), expected.size()) << told.join(u'\n').toStdString();
             told.sort(); // as the rows name them
             for (qsizetype i = 0; i < told.size(); ++i)
@@ -1675,7 +1679,7 @@ TEST_F(BrowserVotingTest, AtTheProgramsEndASlowServiceStillGivesAQuestionsLastVo
         const Lecture stored(session->lectureID());
         ASSERT_EQ(stored.pollCount(), 1);
         EXPECT_NE(stored.poll(0)->participant(QStringLiteral("ann")), nullptr);
-        for (const QString &lost : unfinished.notTaken + unfinished.unconfirmed) {
+        for (const QString &lost : unfinished.notTaken + unfinished.unconfirmed + unfinished.votesMissing) {
             EXPECT_TRUE((!row.totalsTaken && lost.startsWith(QStringLiteral("the answer totals of question 1 (")))
                         || lost.startsWith(QStringLiteral("the end of the web session (")))
                 << lost.toStdString();
@@ -1703,10 +1707,79 @@ TEST_F(BrowserVotingTest, TheProgramsEndCountsItsBoundFromTheQuitsStart)
     voting.endSession(QStringLiteral("Bio"));
     const BrowserVoting::Unfinished unfinished = voting.finishSteps(60000);
     EXPECT_TRUE(unfinished.unconfirmed.isEmpty());
-    EXPECT_EQ(unfinished.notTaken, (QStringList{QStringLiteral("the end of question 1 and its last browser votes (no time left to "
-                                                    "send it)"),
+    EXPECT_EQ(unfinished.notTaken, (QStringList{QStringLiteral("the end of question 1 (no time left to send it)"),
                                      QStringLiteral("the answer totals of question 1 (no time left to send it)"),
                                      QStringLiteral("the end of the web session (no time left to send it)")}));
+    EXPECT_EQ(unfinished.votesMissing,
+              (QStringList{QStringLiteral("the last browser votes of question 1 (no time left to fetch them)")}));
     EXPECT_EQ(handledStepsInOrder(), (QStringList{QStringLiteral("StartSessionMAC"), QStringLiteral("StartPollingMAC 1")}));
     EXPECT_EQ(client.callsInFlight(), 0);
+}
+
+// A box that waits for the instructor on the way out holds the program's
+// end's bound for as long as it is up, whenever it came up: a call under way
+// then is cut by no bound (only its own time-out), a call asked for then
+// goes however long the box has been up, and once the box closes the bound
+// goes on with what was left of it, a call under way cut at it.
+TEST_F(BrowserVotingTest, ABoxWaitingForTheInstructorHoldsTheProgramsEndsBound)
+{
+    constexpr int kBound = 1000;
+    voting.setFinishingReserve(100);
+    const struct
+    {
+        const char *what;
+        bool boxFirst;     // the box is up before the program's end begins
+        bool endHangs;     // the service never answers the web session's end
+        bool endAskedFirst; // asked for before the box came up
+    } rows[] = {
+        {"a call under way as the box comes up", false, true, true},
+        {"a call asked for while the box is up", false, false, false},
+        {"the program's end begun under the box", true, false, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        openAfresh();
+        if (row.endHangs)
+            standIn.setMode(QStringLiteral("hang"), QStringLiteral("EndSessionMAC"));
+        QElapsedTimer sinceTheEndsStart;
+        QDeadlineTimer wholeBound;
+        if (row.boxFirst)
+            voting.holdFinishing(true);
+        voting.beginFinishing(kBound);
+        wholeBound = QDeadlineTimer(kBound);
+        if (row.endAskedFirst) {
+            sinceTheEndsStart.start();
+            voting.endSession(QStringLiteral("Bio"));
+        }
+        voting.holdFinishing(true);
+        // The box stays up past the whole bound.
+        ASSERT_TRUE(waitFor([&] { return wholeBound.hasExpired(); }));
+        if (!row.endAskedFirst) {
+            sinceTheEndsStart.start();
+            voting.endSession(QStringLiteral("Bio"));
+        }
+        ASSERT_TRUE(waitFor([&] { return calls(QStringLiteral("EndSessionMAC")) == 1; }));
+        if (row.endHangs) {
+            EXPECT_EQ(client.callsInFlight(), 1) << "cut while the box was up";
+        } else {
+            ASSERT_TRUE(waitFor([&] { return settled(); }));
+        }
+        const qint64 upTo = sinceTheEndsStart.elapsed();
+        voting.holdFinishing(false);
+        const BrowserVoting::Unfinished unfinished = voting.finishSteps(kLongTimeout);
+        EXPECT_EQ(client.callsInFlight(), 0);
+        EXPECT_TRUE(unfinished.notTaken.isEmpty()) << unfinished.notTaken.join(u'\n').toStdString();
+        if (!row.endHangs) {
+            EXPECT_TRUE(unfinished.isEmpty()) << unfinished.unconfirmed.join(u'\n').toStdString();
+            EXPECT_EQ(handledStepsInOrder().last(), QStringLiteral("EndSessionMAC"));
+            continue;
+        }
+        // Cut once what was left of the bound when the box came up had
+        // passed again after it closed.
+        ASSERT_EQ(unfinished.unconfirmed.size(), 1);
+        static const QRegularExpression within(QStringLiteral("^the end of the web session \\(no whole reply within (\\d+) ms\\)$"));
+        const QRegularExpressionMatch cut = within.match(unfinished.unconfirmed.first());
+        ASSERT_TRUE(cut.hasMatch()) << unfinished.unconfirmed.first().toStdString();
+        EXPECT_GT(cut.captured(1).toLongLong(), upTo + kBound / 2) << unfinished.unconfirmed.first().toStdString();
+    }
 }

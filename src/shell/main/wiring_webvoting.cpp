@@ -3,6 +3,7 @@
 #include "commandbar/frmcommand.h"
 #include "commandbar/webvotinglink.h"
 #include "session/modgeneralfunctions.h"
+#include "support/dialogutils.h"
 #include "support/logfileutils.h"
 #include "support/programstate.h"
 #include "webvoting/browservoting.h"
@@ -111,14 +112,18 @@ void installWebVoting()
     bind<WebSessionStarter>(&parts->starter);
     bind<StopPollingHandler>(&parts->questionEnd);
     bind<WebVotingLink>(&parts->barSide);
+    // A box that waits for the instructor (a script's message, an error box)
+    // holds the program's end's bound, on whichever road it comes up.
+    DialogUtils::setInstructorWaitWatcher([&voting](bool waiting) { voting.holdFinishing(waiting); });
     remember([parts]() mutable {
         // The program's end: the steps still waiting (a question's end, its
         // last votes, totals, the web session's end) go at once, within one
         // call's time-out counted from the quit's start (the bar's
-        // programEnding, before the last save). What the service did not
-        // take, and apart from it what it was sent but did not answer, is
-        // said where a quit's losses are: the action log and the standard
-        // error.
+        // programEnding, before the last save), boxes that waited for the
+        // instructor on the way out left out. What the service did not
+        // take, the last browser votes that did not reach Tallix, and apart
+        // from them what it was sent but did not answer, is said where a
+        // quit's losses are: the action log and the standard error.
         const WebVoting::BrowserVoting::Unfinished unfinished = parts->voting.finishSteps(parts->client.timeout());
         const auto tell = [](const QString &told) {
             LogFileUtils::LogAction(told);
@@ -127,10 +132,15 @@ void installWebVoting()
         if (!unfinished.notTaken.isEmpty())
             tell(QStringLiteral("Browser voting: not taken by the web service as Tallix ends: ")
                  + unfinished.notTaken.join(QStringLiteral("; ")));
+        if (!unfinished.votesMissing.isEmpty())
+            tell(QStringLiteral("Browser voting: students' votes that did not reach Tallix as it ends, and are not in "
+                                "the session: ")
+                 + unfinished.votesMissing.join(QStringLiteral("; ")));
         if (!unfinished.unconfirmed.isEmpty())
             tell(QStringLiteral("Browser voting: sent to the web service as Tallix ends, but not answered, so it may "
                                 "or may not have taken it: ")
                  + unfinished.unconfirmed.join(QStringLiteral("; ")));
+        DialogUtils::setInstructorWaitWatcher({});
         installed().parts = nullptr;
         parts.reset();
     });

@@ -514,3 +514,64 @@ TEST(DialogUtilsTest, WithoutAWindowSystemAlertsAnswerNothing)
     EXPECT_EQ(RunAlertPanel(QString(), QStringLiteral("Lost connection to base!"), QStringLiteral("Retry")), 0);
     EXPECT_FALSE(AnsweredOK(QStringLiteral("Do you want to quit Tallix?")));
 }
+
+// Every box shown waits for the instructor from its call until the call
+// returns, and the run's watcher is told when the first comes up and when
+// the last has closed: a box within a box is one wait. Once no one is there
+// to answer, the boxes up close and wait for no one at once, before their
+// calls return, and boxes told without a window wait for nothing.
+TEST(DialogUtilsTest, TheWatcherIsToldWhileABoxWaitsForTheInstructor)
+{
+    ScriptedPresenter presenter;
+    QList<bool> told;
+    setInstructorWaitWatcher([&told](bool waiting) { told << waiting; });
+    const struct
+    {
+        const char *what;
+        std::function<void()> show;
+    } boxes[] = {
+        {"alert", [] { RunAlertPanel(QString(), QStringLiteral("m"), QStringLiteral("OK")); }},
+        {"message", [] { ShowMessage(QStringLiteral("m"), QString(), nullptr, QString()); }},
+        {"error box", [] { FErrBox(QStringLiteral("m")); }},
+        {"plain message", [] { PlainMessage(QStringLiteral("m")); }},
+    };
+    for (const auto &box : boxes) {
+        SCOPED_TRACE(box.what);
+        told.clear();
+        QList<bool> whileUp;
+        presenter.queueWait([&] {
+            whileUp << waitingForInstructor();
+            // A box over it.
+            presenter.queueWait([&] {
+                whileUp << waitingForInstructor();
+                presenter.closeBoxes();
+            });
+            PlainMessage(QStringLiteral("over it"));
+            whileUp << waitingForInstructor();
+            presenter.closeBoxes();
+        });
+        box.show();
+        EXPECT_EQ(whileUp, (QList<bool>{true, true, true}));
+        EXPECT_EQ(told, (QList<bool>{true, false}));
+        EXPECT_FALSE(waitingForInstructor());
+    }
+
+    // No one to answer: the boxes up wait for no one from then on.
+    told.clear();
+    QList<bool> afterwards;
+    presenter.queueWait([&] {
+        presenter.queueWait([&] {
+            setUnattended();
+            afterwards << waitingForInstructor();
+        });
+        PlainMessage(QStringLiteral("over it"));
+        afterwards << waitingForInstructor();
+    });
+    RunAlertPanel(QString(), QStringLiteral("m"), QStringLiteral("OK"));
+    EXPECT_EQ(afterwards, (QList<bool>{false, false}));
+    EXPECT_EQ(told, (QList<bool>{true, false}));
+    PlainMessage(QStringLiteral("told without a window"));
+    EXPECT_FALSE(waitingForInstructor());
+    EXPECT_EQ(told, (QList<bool>{true, false}));
+    setInstructorWaitWatcher({});
+}
