@@ -865,6 +865,15 @@ Settled settle()
             const std::shared_ptr<Lecture> course = Lecture::forComparison(id, &found);
             if (!found.isEmpty())
                 told << found;
+            if (course->readRefused()) {
+                // What that file holds is not known: no copy goes over it.
+                LogFileUtils::LogAction(
+                    QStringLiteral("Kept copy %1 left where it is: the course's file cannot be read").arg(path));
+                told << QStringLiteral("Session %1 has a copy kept in %2, which stays there, as Tallix cannot read "
+                                       "the course's file of the session to compare them.")
+                            .arg(id, native(path));
+                continue;
+            }
             const Comparison c = compare(*course, *kept);
             // The chart pictures kept of polls the course's file holds are
             // that file's also beside a copy that lacks some of it: the
