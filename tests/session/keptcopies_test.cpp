@@ -1183,6 +1183,13 @@ TEST_F(KeptCopiesTest, WhenTheUsersDataFolderRefusesTooTheVotesGoToTheTemporaryF
     m_presenter->expectMessage();
     EXPECT_FALSE(s.save());
     EXPECT_TRUE(KeptCopies::onlyInMemory().isEmpty());
+    // While the course folder still refuses, Start and Resume tell of the
+    // copy waiting there and of what a restart may do to it.
+    message = KeptCopies::settle().message;
+    EXPECT_TRUE(message.contains(QStringLiteral("Session L2603141005 is kept in ") + native(last)
+                                 + QStringLiteral(" (in the system's temporary folder, which a restart of the computer "
+                                                  "may empty). That copy holds")))
+        << message.toStdString();
     ASSERT_NO_FATAL_FAILURE(unblockSessionData());
     EXPECT_TRUE(KeptCopies::settle().message.contains(QStringLiteral("Tallix has put it back")));
     EXPECT_FALSE(QFileInfo::exists(last));
