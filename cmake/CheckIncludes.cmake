@@ -89,11 +89,18 @@ list(SORT sources)
 # with "#" or its digraph "%:", then include, include_next or import, with
 # or without blanks between; or with import or export import of a header
 # (a header unit). The header's name follows in quotes or angle brackets.
+# A blank is any the compiler takes in a directive: a space, a tab, a form
+# feed or a vertical tab. A byte-order mark at a file's start is skipped, as
+# the compiler skips it, so a first line after it is read as any other.
 # A line inside a comment or a string of several lines that reads so counts
 # as an include too: the check would rather refuse too much than let one by.
-set(directive "^[ \t]*(#|%:)[ \t]*(include_next|include|import)([^A-Za-z0-9_]|$)")
-set(unit "^[ \t]*(export[ \t]+)?import[ \t]*[\"<]")
-set(name "^[ \t]*(\"[^\"]+\"|<[^>]+>)")
+string(ASCII 11 vertical_tab)
+string(ASCII 12 form_feed)
+set(blank "[ \t${form_feed}${vertical_tab}]")
+string(ASCII 239 187 191 byte_order_mark)
+set(directive "^${blank}*(#|%:)${blank}*(include_next|include|import)([^A-Za-z0-9_]|$)")
+set(unit "^${blank}*(export${blank}+)?import${blank}*[\"<]")
+set(name "^${blank}*(\"[^\"]+\"|<[^>]+>)")
 set(comment "/\\*([^*]|\\*+[^*/])*\\*+/")
 # Characters CMake's lists would take for their own (a lone "[" or "]"
 # joins a line to the next, a ";" cuts one): each stands in for itself
@@ -118,7 +125,11 @@ while(next LESS count)
         continue() # the composition root
     endif()
     file(READ "${SOURCE_DIR}/${source}" text)
-    string(REGEX REPLACE "\\\\[ \t]*\r?\n" "" text "${text}")
+    string(FIND "${text}" "${byte_order_mark}" mark)
+    if(mark EQUAL 0)
+        string(SUBSTRING "${text}" 3 -1 text)
+    endif()
+    string(REGEX REPLACE "\\\\${blank}*\r?\n" "" text "${text}")
     string(REPLACE ";" "${semicolon}" text "${text}")
     string(REPLACE "[" "${open}" text "${text}")
     string(REPLACE "]" "${close}" text "${text}")
@@ -138,7 +149,7 @@ while(next LESS count)
             if(reading MATCHES "${directive}")
                 string(REGEX REPLACE "${directive}" "\\3" rest "${reading}")
             elseif(reading MATCHES "${unit}")
-                string(REGEX REPLACE "^[ \t]*(export[ \t]+)?import" "" rest "${reading}")
+                string(REGEX REPLACE "^${blank}*(export${blank}+)?import" "" rest "${reading}")
             else()
                 continue()
             endif()

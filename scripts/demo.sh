@@ -7,10 +7,10 @@
 #   bash scripts/demo.sh settings [FOLDER]                     the settings window's four pages
 #   bash scripts/demo.sh webvoting [FOLDER]                    registration and login status windows
 # Without a display the program runs under a private X server (xvfb-run).
-# The first run builds in build/demo for several minutes (about 7 on four
-# busy cores); later runs rebuild only what changed. TALLIX_BUILD=DIR builds
-# and runs the demo in a build folder made with the tests instead, such as
-# build/test from scripts/test.sh, which then has little or nothing to build.
+# The first run builds in build/demo for several minutes, and so does the
+# first run of a demo that needs more than the ones before (results after
+# kit); a demo run again rebuilds only what changed. TALLIX_BUILD=DIR builds
+# and runs the demo in a build folder made with the tests, such as build/test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

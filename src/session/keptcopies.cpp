@@ -492,6 +492,22 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// What a restart of the computer may do to what is kept in the system's
+// temporary folder: said wherever votes are told kept there.
+const QString kRestartMayEmpty = QStringLiteral("which a restart of the computer may empty");
+
+// A kept file's path as the instructor is told it: one in the system's
+// temporary folder says what a restart may do to it.
+QString placed(const QString &path)
+{
+    const QString data = QFileInfo(SessionFolder::fallbackPath()).absolutePath();
+    for (const QString &root : SessionFolder::keptRoots()) {
+        if (root != data && path.startsWith(root + u'/'))
+            return native(path) + QStringLiteral(" (in the system's temporary folder, %1)").arg(kRestartMayEmpty);
+    }
+    return native(path);
+}
+
 // "<folder> (<why>)" of a place that refused kept files; a why that names
 // the folder itself says "it" instead.
 QString refusal(const QString &folder, const QString &why)
@@ -667,8 +683,8 @@ QString where(const Kept &place)
 {
     QString text = QStringLiteral("in ") + native(place.path);
     if (place.temporary)
-        text += QStringLiteral(", in the system's temporary folder, as %1 cannot take them")
-                    .arg(listed(place.refusals));
+        text += QStringLiteral(", in the system's temporary folder, %1, as %2 cannot take them")
+                    .arg(kRestartMayEmpty, listed(place.refusals));
     return text;
 }
 
@@ -865,6 +881,15 @@ Settled settle()
             const std::shared_ptr<Lecture> course = Lecture::forComparison(id, &found);
             if (!found.isEmpty())
                 told << found;
+            if (course->readRefused()) {
+                // What that file holds is not known: no copy goes over it.
+                LogFileUtils::LogAction(
+                    QStringLiteral("Kept copy %1 left where it is: the course's file cannot be read").arg(path));
+                told << QStringLiteral("Session %1 has a copy kept in %2, which stays there, as Tallix cannot read "
+                                       "the course's file of the session to compare them.")
+                            .arg(id, placed(path));
+                continue;
+            }
             const Comparison c = compare(*course, *kept);
             // The chart pictures kept of polls the course's file holds are
             // that file's also beside a copy that lacks some of it: the
@@ -900,7 +925,7 @@ Settled settle()
                                        "%2 and its file in %3 (%4). They differ in %5. Tallix leaves both as they are, "
                                        "and Resume goes on with the course's file, without what only the kept copy "
                                        "holds.")
-                            .arg(id, native(path), courseSessions, both, listed(c.changed + c.missing + c.added));
+                            .arg(id, placed(path), courseSessions, both, listed(c.changed + c.missing + c.added));
                 continue;
             }
             // The session's own file, also when reading the course's file
@@ -931,7 +956,7 @@ Settled settle()
                                    "more (%3): %4. Tallix can't put it back into %5 yet (%6). It does so at a Start "
                                    "or Resume once the folder can be written; until then Resume goes on from the kept "
                                    "copy.")
-                        .arg(id, native(path), both, additions(c), courseSessions, problem);
+                        .arg(id, placed(path), both, additions(c), courseSessions, problem);
         }
     }
     QString heading = QStringLiteral("Sessions kept outside the course folder");
@@ -998,7 +1023,7 @@ QList<Offer> unclaimed()
                 sharedSessions[named] << QStringLiteral("session ") + id;
             offer->copies << path;
             offer->sessions << QStringLiteral("session %1 (%2) in %3%4")
-                                   .arg(id, holdings(*kept), native(path),
+                                   .arg(id, holdings(*kept), placed(path),
                                         picturesOf(path).isEmpty() ? QString()
                                                                    : QStringLiteral(", with its chart pictures"));
         }
@@ -1084,7 +1109,7 @@ QString stillWaiting(const QList<Offer> &offers)
     for (const Offer &offer : offers) {
         QStringList what;
         for (const QString &copy : offer.copies)
-            what << QStringLiteral("session %1 in %2").arg(sessionOf(QFileInfo(copy).fileName()), native(copy));
+            what << QStringLiteral("session %1 in %2").arg(sessionOf(QFileInfo(copy).fileName()), placed(copy));
         for (const QString &table : offer.tables)
             what << QStringLiteral("the roll-call bindings (%1)").arg(bindingsText(table));
         waiting << listed(what) + QStringLiteral(", kept for ") + native(offer.keptFor);

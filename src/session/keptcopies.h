@@ -64,7 +64,8 @@ Kept keep(const QString &name, const QByteArray &bytes, const QString &own, cons
 // `path`) that takes them, or none, with why each place refuses them.
 Kept placeForKeeping();
 // "in <folder>" of a place that takes kept files, with why the user's data
-// folder does not when it is the temporary folder.
+// folder does not and that a restart may empty it when it is the temporary
+// folder.
 QString where(const Kept &place);
 
 // What the instructor is told of `kept`: where `what` ("the session's

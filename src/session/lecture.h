@@ -53,6 +53,10 @@ public:
     // claimed, nothing saved) is no damage, and nothing is told: `found`
     // gets what the instructor is to hear of the file (empty: nothing).
     static std::shared_ptr<Lecture> forComparison(const QString &id, QString *found);
+    // The session file's permissions kept this user from reading it (another
+    // user's file): it is no damaged one, and was left as it is; nothing may
+    // be written over it.
+    bool readRefused() const { return m_readRefused; }
 
     Lecture(const Lecture &) = delete;
     Lecture &operator=(const Lecture &) = delete;
@@ -366,8 +370,13 @@ private:
     // session emptied and `why` telling why.
     std::optional<QByteArray> readBackup(qint64 bound, QString &why);
     // The data file at `path` could not be read (`why`): its backup, when
-    // that reads whole, stands in for it.
+    // that reads whole, stands in for it; a file whose permissions keep this
+    // user from reading it is left unread instead.
     void recoverFromDamage(const QString &path, const QString &why, qint64 bytes);
+    // Tells the instructor that the file at `path` cannot be read (`why`)
+    // and leaves it and its backup as they are; a new session under a new
+    // ID, unless the reading is to be compared.
+    void leaveUnread(const QString &path, const QString &why);
     // Tells the instructor and keeps the file at `path` aside; the session
     // is `restored`, the backup read, written as the data file again, or,
     // without it (`rawWhy` tells why), a new session under a new ID.
@@ -403,6 +412,9 @@ private:
     // found to tell.
     bool m_comparing = false;
     QString m_readNote;
+    // The last readFile found that the file's permissions keep this user
+    // from reading it.
+    bool m_readRefused = false;
     // Keeps a picture the course folder refused with the session's kept
     // copy, which is made for it when there is none yet.
     void keepPicture(const QString &path, const QByteArray &jpeg);

@@ -18,15 +18,21 @@
 #include "session/sessionfolder.h"
 #include "support/folderitemextensions.h"
 #include "support/logfileutils.h"
+#include "support/privateplace.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <cstdio>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -135,6 +141,30 @@ void tallyAnswer(qint32 final, bool &anonymous, std::array<qint64, 6> &rows)
         anonymous = true;
     else if (final >= 1 && final <= 5)
         ++rows[size_t(final)];
+}
+
+QString accountName(uid_t uid)
+{
+    const QString name = PrivatePlace::systemAccounts().userName(uid);
+    return name.isEmpty() ? QStringLiteral("user number %1").arg(uid) : name;
+}
+
+// Why the session file or backup at `path`, which could not be opened
+// (`reason`), cannot be read; `byPermissions` tells whether its permissions
+// keep this user from reading it (another user's file in a course folder
+// they share), which is no damage to it.
+QString unopened(const QString &path, const QString &reason, bool &byPermissions)
+{
+    const QByteArray name = QFile::encodeName(path);
+    byPermissions = ::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM);
+    if (!byPermissions)
+        return QStringLiteral("it could not be opened (%1)").arg(reason);
+    const uid_t me = ::geteuid();
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0 || st.st_uid == me)
+        return QStringLiteral("its permissions do not let you (%1) read it").arg(accountName(me));
+    return QStringLiteral("it belongs to %1, and its permissions do not let you (%2) read it")
+        .arg(accountName(st.st_uid), accountName(me));
 }
 
 } // namespace
@@ -289,11 +319,12 @@ void Lecture::load()
 bool Lecture::readFile(const QString &path, QString &why, qsizetype *rows)
 {
     clearContents();
+    m_readRefused = false;
     QFile file;
     QString reason;
     if (!FolderItemExtensions::openFile(file, path, FolderItemExtensions::Access::Read,
                                         FolderItemExtensions::Links::InsideFolder, &reason)) {
-        why = QStringLiteral("it could not be opened (%1)").arg(reason);
+        why = unopened(path, reason, m_readRefused);
         return false;
     }
     if (file.size() > MaxFileBytes) {
@@ -553,7 +584,8 @@ std::optional<QByteArray> Lecture::readBackup(qint64 bound, QString &why)
     QString reason;
     if (!FolderItemExtensions::openFile(file, SessionFolder::filePath(raw), FolderItemExtensions::Access::Read,
                                         FolderItemExtensions::Links::InsideFolder, &reason)) {
-        why = QStringLiteral("it could not be opened (%1)").arg(reason);
+        bool byPermissions = false;
+        why = unopened(SessionFolder::filePath(raw), reason, byPermissions);
         return std::nullopt;
     }
     // Read once, and no further than the bound: the bytes read are the
@@ -578,6 +610,10 @@ std::optional<QByteArray> Lecture::readBackup(qint64 bound, QString &why)
 
 void Lecture::recoverFromDamage(const QString &path, const QString &why, qint64 bytes)
 {
+    if (m_readRefused) {
+        leaveUnread(path, why);
+        return;
+    }
     // A damaged file's size says little of its session (it may be cut to
     // nothing), so its backup is read up to a bound of its own, far above
     // any class's session.
@@ -585,6 +621,25 @@ void Lecture::recoverFromDamage(const QString &path, const QString &why, qint64 
     const std::optional<QByteArray> restored =
         readBackup(std::max(backupBound(bytes), DamagedFileBackupBound), rawWhy);
     setAside(path, why, restored, rawWhy);
+}
+
+void Lecture::leaveUnread(const QString &path, const QString &why)
+{
+    // Not damaged, and not this user's to mend: neither it nor its backup is
+    // renamed or written, and a new session (when one is to begin) takes an
+    // ID of its own, so that no save writes over them.
+    const QString name = QFileInfo(path).fileName();
+    LogFileUtils::LogAction(QStringLiteral("Session file %1 cannot be read, left as it is: %2").arg(name, why));
+    clearContents();
+    const QString told = QStringLiteral("The session file %1 cannot be read: %2. Tallix leaves it as it is").arg(name, why);
+    if (m_comparing) {
+        m_readNote = told + QLatin1Char('.');
+        return;
+    }
+    m_lectureID.clear();
+    const QString fresh = lectureID();
+    DialogUtils::FMsgBox(QStringLiteral("Session file cannot be read\n\n") + told
+                         + QStringLiteral(", and a new session %1 begins.").arg(fresh));
 }
 
 void Lecture::setAside(const QString &path, const QString &why, const std::optional<QByteArray> &restored,

@@ -268,9 +268,9 @@ void frmWelcome::HandleSessionStart()
                                                      "their votes either (")
                                           + place.refusals.join(QStringLiteral("; "))
                                           + QStringLiteral("): until a save succeeds, they are only in Tallix's memory.")
-                                    : QStringLiteral(".\n\nYou can still ask questions: their votes will be kept ")
-                                          + KeptCopies::where(place)
-                                          + QStringLiteral(" until the course folder can be written again.")));
+                                    : QStringLiteral(".\n\nYou can still ask questions: until the course folder can "
+                                                     "be written again, their votes will be kept ")
+                                          + KeptCopies::where(place) + QStringLiteral(".")));
     } else if (const QString low = SessionFolder::lowSpace(); !low.isEmpty()) {
         LogFileUtils::LogAction(QStringLiteral("Session folder's disk nearly full: ") + low);
         const KeptCopies::Kept place = KeptCopies::placeForKeeping();
@@ -280,9 +280,9 @@ void frmWelcome::HandleSessionStart()
                                     ? QStringLiteral(". Free some room on that disk: no other place can keep a save "
                                                      "that no longer fits (")
                                           + place.refusals.join(QStringLiteral("; ")) + QStringLiteral(").")
-                                    : QStringLiteral(". Free some room on that disk: a save that no longer fits is kept ")
-                                          + KeptCopies::where(place)
-                                          + QStringLiteral(" instead, and Tallix tells you so.")));
+                                    : QStringLiteral(". Free some room on that disk: Tallix tells you when a save no "
+                                                     "longer fits, and keeps it instead ")
+                                          + KeptCopies::where(place) + QStringLiteral(".")));
     }
     // Temporaries of saves an ended run left go before this run saves.
     SessionFolder::removeStaleTemporaries();

@@ -8,7 +8,9 @@
 #include <QSocketNotifier>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <thread>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,19 +19,27 @@ namespace {
 // The one value kept outside the program state, by necessity: a signal
 // handler is a plain function that may run at any instant on any thread, and
 // can reach nothing but a static it may read without a lock. It is the write
-// end of the live SignalQuit's pipe (-1 when none).
+// end of the live SignalQuit's pipe (-1 when none), and the count of handlers
+// that may be writing to it now, so that the pipe is closed only once none
+// is (its number could otherwise be another file's by the time one writes).
 std::atomic<int> g_signalPipe{-1};
+std::atomic<int> g_writing{0};
 static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
 
 void onSignal(int number)
 {
+    const int savedErrno = errno;
     const unsigned char byte = static_cast<unsigned char>(number);
     // Only async-signal-safe calls here; a full pipe drops the byte, and one
-    // byte already waiting is enough.
+    // byte already waiting is enough. With no catcher alive any more the
+    // program is ending: the signal changes nothing.
+    g_writing.fetch_add(1);
     const int fd = g_signalPipe.load();
     if (fd >= 0) {
         [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
     }
+    g_writing.fetch_sub(1);
+    errno = savedErrno;
 }
 
 } // namespace
@@ -48,7 +58,7 @@ SignalQuit::SignalQuit(App *app, QObject *parent)
     g_signalPipe = m_pipe[1];
     m_notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &SignalQuit::readSignal);
-    for (size_t i = 0; i < kSignals.size(); ++i) {
+    for (const int number : kSignals) {
         struct sigaction action = {};
         action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);
@@ -56,7 +66,7 @@ SignalQuit::SignalQuit(App *app, QObject *parent)
         // process the default way while the quit road runs would lose the
         // votes it is saving.
         action.sa_flags = SA_RESTART;
-        ::sigaction(kSignals[i], &action, &m_previous[i]);
+        ::sigaction(number, &action, nullptr);
     }
 }
 
@@ -64,9 +74,17 @@ SignalQuit::~SignalQuit()
 {
     if (m_pipe[0] < 0)
         return;
-    for (size_t i = 0; i < kSignals.size(); ++i)
-        ::sigaction(kSignals[i], &m_previous[i], nullptr);
+    // The handler is not given back: this ends only as the program's windows
+    // have ended, whichever way out they took, and what follows (the base
+    // link's shutdown, for seconds, and the process's end) is still the
+    // first road's; a signal then ending the process the default way would
+    // end it with that signal's status instead. The handler writes nowhere
+    // from now on, so such a signal changes nothing, and a later catcher
+    // (as in the tests) takes its place unchanged. A handler, unlike an
+    // ignored signal, is not handed on to the programs a script starts.
     g_signalPipe = -1;
+    while (g_writing.load() != 0)
+        std::this_thread::yield();
     delete m_notifier;
     ::close(m_pipe[0]);
     ::close(m_pipe[1]);

@@ -7,7 +7,10 @@
 // holds a way out begun before the signal, and what the road has to tell
 // goes to the standard error and the action log. Further signals while that
 // road runs are logged and change nothing, so the votes already received are
-// saved whatever comes; SIGKILL stays the way to end the program at once.
+// saved whatever comes; once the catcher has ended (the program's last steps,
+// the base link's shutdown, the process's end), whatever road ended the
+// windows, a signal changes nothing at all and the program ends with that
+// road's status. SIGKILL stays the way to end the program at once.
 #pragma once
 
 #include <QObject>
@@ -22,7 +25,9 @@ class SignalQuit : public QObject
 {
     Q_OBJECT
 public:
-    // Catches the signals for as long as it lives (one instance at a time).
+    // Catches the signals for as long as it lives (one instance at a time);
+    // afterwards they change nothing until the process ends or another one
+    // catches them.
     explicit SignalQuit(App *app, QObject *parent = nullptr);
     ~SignalQuit() override;
 
@@ -41,7 +46,6 @@ private:
 
     App *m_app;
     int m_pipe[2] = {-1, -1}; // read end, write end
-    struct sigaction m_previous[kSignals.size()];
     QSocketNotifier *m_notifier = nullptr;
     bool m_quitting = false; // the quit road has begun
 };

@@ -60,6 +60,9 @@ function(check source line expected)
 endfunction()
 
 string(ASCII 9 tab)
+string(ASCII 11 vertical_tab)
+string(ASCII 12 form_feed)
+string(ASCII 239 187 191 byte_order_mark)
 set(against "low may not use high")
 
 # Against the table, in each form.
@@ -88,6 +91,17 @@ check(low/a.cpp "# /* a */ include /* b */ <high/h.h>" "${against}")
 check(low/a.cpp "/* a comment\n   of two lines */ #include \"high/h.h\"" "${against}")
 check(low/a.cpp "#inc\\\nlude \"high/h.h\"" "${against}")
 check(low/a.cpp "#include \\\n  <high/h.h>" "${against}")
+# A form feed or a vertical tab, which the compiler takes as a blank in a
+# directive, and an include on a file's first line after a byte-order mark.
+check(low/a.cpp "#${form_feed}include \"high/h.h\"" "${against}")
+check(low/a.cpp "#${vertical_tab}include <high/h.h>" "${against}")
+check(low/a.cpp "${form_feed}#include${vertical_tab}<high/h.h>" "${against}")
+check(low/a.cpp "${vertical_tab}%:${form_feed}include${form_feed}\"high/h.h\"" "${against}")
+check(low/a.cpp "#include\\${form_feed}\n<high/h.h>" "${against}")
+check(low/a.cpp "import${form_feed}<high/h.h>\;" "${against}")
+check(low/a.cpp "export${vertical_tab}import \"high/h.h\"\;" "${against}")
+check(low/a.cpp "int y\;" "  low/b.cpp: high/h.h (${against})" low/b.cpp "${byte_order_mark}#include \"high/h.h\"")
+check(low/a.cpp "int y\;" "  low/b.h: high/h.h (${against})" low/b.h "${byte_order_mark}%:include <high/h.h>")
 # A header unit.
 check(low/a.cpp "import \"high/h.h\"\;" "${against}")
 check(low/a.cpp "export import <high/h.h>\;" "${against}")
@@ -126,6 +140,8 @@ check(low/a.cpp "const char *text = \"#include <high/h.h>\"\;" "")
 check(high/a.cpp "%:include \"low/l.h\" // [ a lone bracket" "")
 check(high/a.hpp "# /* a */ include <low/l.h>" "")
 check(low/a.cpp "#include \"b.def\"" "" low/b.def "#include \"l.h\"")
+check(high/a.cpp "int y\;" "" high/b.cpp "${byte_order_mark}#include \"low/l.h\"")
+check(high/a.cpp "#${form_feed}include${vertical_tab}<low/l.h>" "")
 
 if(failures)
     message(FATAL_ERROR "The include check misjudged these cases:\n${failures}")

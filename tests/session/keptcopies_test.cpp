@@ -1210,6 +1210,50 @@ TEST_F(KeptCopiesTest, ADamagedCourseFileGivesWayToItsKeptCopyAndNoNewSessionIsS
     EXPECT_EQ(resumed->pollCount(), 3);
 }
 
+// The course folder comes back from the administrator's restore: the
+// course's file of a session whose kept copy waits is another user's, which
+// this user may not read. What it holds is not known, so the copy never goes
+// over it: both stay, and the instructor is told why.
+TEST_F(KeptCopiesTest, ACourseFileThisUserMayNotReadIsNeverWrittenOverByItsKeptCopy)
+{
+    ASSERT_NO_FATAL_FAILURE(keepTheThirdQuestion());
+    ASSERT_NO_FATAL_FAILURE(unblockSessionData());
+    const QByteArray courseBytes = bytesOf(courseFile());
+    const QByteArray keptBytes = bytesOf(kept());
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        // Everything is the ordinary user's the reading runs as, but the
+        // course's file and its backup, which stay root's alone.
+        for (const QString &top : {dirPath(), qEnvironmentVariable("XDG_DATA_HOME")}) {
+            ASSERT_EQ(::lchown(QFile::encodeName(top).constData(), 65534, 65534), 0);
+            for (const auto &entry : std::filesystem::recursive_directory_iterator(top.toStdString()))
+                ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+        }
+        for (const QString &file : {courseFile(), courseFile(kID + QStringLiteral(".raw"))})
+            ASSERT_EQ(::lchown(QFile::encodeName(file).constData(), 0, 0), 0);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(courseFile()).constData(), root ? 0600 : 0), 0);
+
+    KeptCopies::Settled settled;
+    {
+        AsOrdinaryUser user;
+        ASSERT_TRUE(user.ok());
+        settled = KeptCopies::settle();
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(courseFile()).constData(), 0600), 0);
+    const QString message = settled.message;
+    EXPECT_TRUE(message.contains(QStringLiteral("The session file L2603141005.csv cannot be read: ")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Session L2603141005 has a copy kept in %1, which stays there, as "
+                                                "Tallix cannot read the course's file of the session to compare them.")
+                                     .arg(native(kept()))))
+        << message.toStdString();
+    EXPECT_TRUE(settled.waiting.isEmpty());
+    EXPECT_EQ(bytesOf(courseFile()), courseBytes);
+    EXPECT_EQ(bytesOf(kept()), keptBytes);
+    EXPECT_TRUE(QDir(sessions()).entryList({QStringLiteral("L*-damaged-*.csv")}, QDir::Files).isEmpty());
+}
+
 TEST_F(KeptCopiesTest, WhenTheUsersDataFolderRefusesTooTheVotesGoToTheTemporaryFolderOrAreToldLost)
 {
     const QString temporary = path(QStringLiteral("tmp"));
@@ -1261,6 +1305,13 @@ TEST_F(KeptCopiesTest, WhenTheUsersDataFolderRefusesTooTheVotesGoToTheTemporaryF
     m_presenter->expectMessage();
     EXPECT_FALSE(s.save());
     EXPECT_TRUE(KeptCopies::onlyInMemory().isEmpty());
+    // While the course folder still refuses, Start and Resume tell of the
+    // copy waiting there and of what a restart may do to it.
+    message = KeptCopies::settle().message;
+    EXPECT_TRUE(message.contains(QStringLiteral("Session L2603141005 is kept in ") + native(last)
+                                 + QStringLiteral(" (in the system's temporary folder, which a restart of the computer "
+                                                  "may empty). That copy holds")))
+        << message.toStdString();
     ASSERT_NO_FATAL_FAILURE(unblockSessionData());
     EXPECT_TRUE(KeptCopies::settle().message.contains(QStringLiteral("Tallix has put it back")));
     EXPECT_FALSE(QFileInfo::exists(last));

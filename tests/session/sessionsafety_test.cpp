@@ -6,6 +6,7 @@
 #include "session/lecture.h"
 #include "session/sessionclock.h"
 #include "session/sessionfolder.h"
+#include "support/privateplace.h"
 #include "sessiontestenv.h"
 
 #include <QDir>
@@ -617,4 +618,82 @@ TEST_F(SessionSafetyTest, TheSessionsFilesAreTheInstructorsAloneWhateverTheUmask
     ASSERT_TRUE(s.save());
     EXPECT_EQ(mode(kFile), 0600u);
     EXPECT_EQ(mode(kRaw), 0600u);
+}
+
+// Another user's session file in a course folder both use (session files are
+// their owner's alone) cannot be read: that is no damage. Every reading of a
+// session file says it cannot be read and why, and leaves it and its backup
+// as they are; a file that can be read but is damaged is still told as
+// damaged.
+TEST_F(SessionSafetyTest, AFileItsPermissionsKeepFromThisUserIsToldSoAndLeftAsItIs)
+{
+    SessionClock::FakeClock clock(QDateTime(QDate(2026, 3, 14), QTime(10, 5, 0)));
+    const QByteArray whole = wholeFile();
+    const QByteArray damaged = "Scoring, Performance = -1\r\nQuestion, , ,\"Q\"\r\n";
+    const QString unreadable = writeSessionFile(kFile, whole);
+    writeSessionFile(kRaw, whole);
+    const QString elsewhere = writeFile(QStringLiteral("kept/") + kFile, whole);
+    // The files stay root's (the tests' user's) alone; the folders are open
+    // to the ordinary user the readings run as. Run as an ordinary user, the
+    // files are closed to their owner too.
+    const mode_t closed = ::geteuid() == 0 ? 0600 : 0;
+    for (const QString &file : {unreadable, sessionPath(kRaw), elsewhere})
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), closed), 0);
+    for (const QString &folder : {dirPath(), sessionPath(QString()), path(QStringLiteral("kept"))})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    const auto name = [](uid_t uid) { return PrivatePlace::systemAccounts().userName(uid); };
+    const QString owner = name(::geteuid());
+
+    QString why;
+    QString found;
+    QString reader;
+    bool refused = false;
+    QString fresh;
+    QString damagedMessage;
+    {
+        AsOrdinaryUser user;
+        ASSERT_TRUE(user.ok());
+        reader = name(::geteuid());
+        // Resume: told with its own heading, and a new session begins.
+        m_presenter->queueAnswer(1);
+        {
+            Lecture s(kID);
+            EXPECT_EQ(s.pollCount(), 0);
+            fresh = s.lectureID();
+        }
+        // Read to be compared with a kept copy, and a kept copy read.
+        refused = Lecture::forComparison(kID, &found)->readRefused();
+        EXPECT_EQ(Lecture::fromKeptCopy(kID, elsewhere, &why), nullptr);
+        // A file this user can read that is damaged.
+        writeSessionFile(QStringLiteral("L2603141007.csv"), damaged);
+        m_presenter->queueAnswer(1);
+        Lecture other(QStringLiteral("L2603141007"));
+    }
+    for (const QString &file : {unreadable, sessionPath(kRaw), elsewhere}) {
+        if (QFileInfo::exists(file)) {
+            EXPECT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+        }
+    }
+    const QString permissions = ::geteuid() == 0 || owner != reader
+                                    ? QStringLiteral("it belongs to %1, and its permissions do not let you (%2) read it")
+                                          .arg(owner, reader)
+                                    : QStringLiteral("its permissions do not let you (%1) read it").arg(reader);
+    ASSERT_EQ(m_presenter->messages().size(), 2);
+    const QString message = m_presenter->messages().at(0);
+    EXPECT_EQ(message, QStringLiteral("Session file cannot be read\n\nThe session file %1 cannot be read: %2. Tallix "
+                                      "leaves it as it is, and a new session %3 begins.")
+                           .arg(kFile, permissions, fresh));
+    EXPECT_NE(fresh, kID);
+    EXPECT_EQ(found, QStringLiteral("The session file %1 cannot be read: %2. Tallix leaves it as it is.")
+                         .arg(kFile, permissions));
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(why, permissions);
+    EXPECT_TRUE(m_presenter->messages().at(1).startsWith(QStringLiteral("Damaged session file\n\nThe session file "
+                                                                        "L2603141007.csv could not be read: it ends "
+                                                                        "before its ten header lines.")))
+        << m_presenter->messages().at(1).toStdString();
+    // Nothing of the unread session was renamed or written.
+    EXPECT_EQ(readSessionFile(kFile), whole);
+    EXPECT_EQ(readSessionFile(kRaw), whole);
+    EXPECT_TRUE(onlyEntryStartingWith(kID + QStringLiteral("-damaged"), QString()).isEmpty());
 }

@@ -288,13 +288,32 @@ TEST_F(FrmWelcomeTest, StartNamesThePlaceThatWillKeepTheVotesWhenTheCourseFolder
     ASSERT_TRUE(QDir().mkpath(temporary));
     qputenv("TMPDIR", QFile::encodeName(temporary));
     QString message = startTells();
-    EXPECT_TRUE(message.contains(QStringLiteral("You can still ask questions: their votes will be kept in ")
+    EXPECT_TRUE(message.contains(QStringLiteral("You can still ask questions: until the course folder can be written "
+                                                "again, their votes will be kept in ")
                                  + QDir::toNativeSeparators(temporary)
                                  + QStringLiteral("/Tallix-%1/SessionData/").arg(::geteuid())))
         << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral(", in the system's temporary folder, as ")
+    EXPECT_TRUE(message.contains(QStringLiteral(", in the system's temporary folder, which a restart of the computer "
+                                                "may empty, as ")
                                  + QDir::toNativeSeparators(dataFolder)))
         << message.toStdString();
+    // With the course folder writable but its disk nearly full, a save that
+    // no longer fits would go there too: the box says so the same way.
+    QFile::remove(SessionFolder::path());
+    {
+        SessionFolder::FreeSpaceForTests room(2'000'000);
+        message = startTells();
+    }
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Little room left for this session"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Tallix tells you when a save no longer fits, and keeps it instead in ")
+                                 + QDir::toNativeSeparators(temporary)))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral(", in the system's temporary folder, which a restart of the computer "
+                                                "may empty, as ")))
+        << message.toStdString();
+    QDir(SessionFolder::path()).removeRecursively();
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
 
     // Nowhere takes them: the instructor hears it before the class votes.
     qputenv("TMPDIR", QFile::encodeName(tallix));

@@ -1,7 +1,7 @@
 // A logout or kill during a session: the real signal takes the road of Quit
 // without asking, and the running question is stopped on the base and saved,
-// whatever further signals come meanwhile; a box that holds a way out begun
-// before the signal closes unanswered.
+// whatever further signals come meanwhile, also once the catcher has ended;
+// a box that holds a way out begun before the signal closes unanswered.
 #include "shellfixture.h"
 #include "shell/main/wiring.h"
 #include "widgetpart.h"
@@ -26,14 +26,64 @@
 #include <QPushButton>
 #include <QTemporaryFile>
 
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <unistd.h>
 
+namespace {
+
+// The three signals' dispositions as a test found them, given back at its
+// end: what a catcher leaves installed is the program's until its end, and
+// the test program's own after the test is the runner's.
+class KeptDispositions
+{
+public:
+    KeptDispositions()
+    {
+        for (size_t i = 0; i < SignalQuit::kSignals.size(); ++i)
+            ::sigaction(SignalQuit::kSignals[i], nullptr, &m_found[i]);
+    }
+    ~KeptDispositions()
+    {
+        for (size_t i = 0; i < SignalQuit::kSignals.size(); ++i)
+            ::sigaction(SignalQuit::kSignals[i], &m_found[i], nullptr);
+    }
+
+private:
+    std::array<struct sigaction, SignalQuit::kSignals.size()> m_found{};
+};
+
+// Each of the signals as one that comes during the program's last steps,
+// after the catcher has ended (the base link's shutdown, the process's end).
+// Raised in this thread, so its handler has run when raise returns. One left
+// to its default would end the test program with its own status: that is
+// told as a failure, and it is not raised.
+void raiseEachAfterTheCatcher()
+{
+    for (const int number : SignalQuit::kSignals) {
+        SCOPED_TRACE(number);
+        struct sigaction now = {};
+        ASSERT_EQ(::sigaction(number, nullptr, &now), 0);
+        if (now.sa_handler == SIG_DFL) {
+            ADD_FAILURE() << "the signal would end the program with its own status";
+            continue;
+        }
+        // An ignored signal would stay ignored in the programs a script
+        // starts, which then could not be stopped by it.
+        EXPECT_NE(now.sa_handler, SIG_IGN);
+        ASSERT_EQ(::raise(number), 0);
+    }
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
 class SignalQuitTest : public ShellTest
 {
+    KeptDispositions m_dispositions;
 };
 
 TEST_F(SignalQuitTest, EachSignalStopsAndSavesTheQuestionAndQuitsWithoutAsking)
@@ -137,6 +187,43 @@ TEST_F(SignalQuitTest, FurtherSignalsDuringTheQuitRoadAreLoggedAndTheVotesSaved)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The windows end by a road no signal took (the last window closed, Exit):
+// a signal during the program's last steps ends nothing and takes no road,
+// and a catcher made afterwards (as the next test's) catches as the first
+// did.
+TEST_F(SignalQuitTest, OnceTheCatcherHasEndedASignalChangesNothingAndTheNextCatcherCatches)
+{
+    Wiring::assignWindow();
+    part<ClickCanvas>(frmCommand::existing(), "clkPlay0")->push();
+    ASSERT_TRUE(AppState::InQuestion());
+    m_sim->press(0x12ABCD, 2);
+    {
+        SignalQuit catcher(m_app.get());
+        Wiring::connectSignalQuit(&catcher);
+    }
+    raiseEachAfterTheCatcher();
+    EXPECT_EQ(m_quits, 0);
+    EXPECT_TRUE(AppState::InQuestion());
+    EXPECT_TRUE(m_presenter->shown().isEmpty());
+    EXPECT_EQ(LogFileUtils::RecentActions(QStringLiteral("\n")).count(QStringLiteral("signal"), Qt::CaseInsensitive), 0);
+
+    int caught = 0;
+    {
+        SignalQuit catcher(m_app.get());
+        Wiring::connectSignalQuit(&catcher);
+        QObject::connect(&catcher, &SignalQuit::caught, [&caught](int n) { caught = n; });
+        ASSERT_EQ(::raise(SIGINT), 0);
+        for (int i = 0; i < 50 && !caught; ++i)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    EXPECT_EQ(caught, SIGINT);
+    EXPECT_EQ(m_quits, 1);
+    EXPECT_FALSE(AppState::InQuestion());
+    const Lecture stored(Voting::CurrentSession(false)->lectureID());
+    ASSERT_EQ(stored.pollCount(), 1);
+    EXPECT_EQ(stored.poll(0)->uniqueVoteCount(), 1);
+}
+
 TEST_F(SignalQuitTest, ASaveThatFailsOnTheSignalsRoadIsToldWithoutAWindowAndTheProgramEnds)
 {
     m_app = std::make_unique<App>();
@@ -224,6 +311,18 @@ protected:
         ShellTest::SetUp();
         Seam<ScriptEventRunner>::set(&EventScripts::runner());
     }
+    // The last question's "PollEnd" shows a message that waits for a press
+    // and then writes pollend.txt; "SessionStop" writes stopped.txt.
+    void writeScripts()
+    {
+        writeFile(QStringLiteral("Scripts.plist"),
+                  "<plist><dict>"
+                  "<key>PollEnd</key><dict><key>enabled</key><true/><key>Source</key>"
+                  "<string>ShowMsg('Question over'); FileWrite('pollend.txt', 'after the box')</string></dict>"
+                  "<key>SessionStop</key><dict><key>enabled</key><true/><key>Source</key>"
+                  "<string>FileWrite('stopped.txt', 'SessionStop')</string></dict>"
+                  "</dict></plist>");
+    }
     void TearDown() override
     {
         delete frmAssign::existing();
@@ -233,18 +332,15 @@ protected:
         EventScripts::shutdown();
         ShellTest::TearDown();
     }
+
+private:
+    KeptDispositions m_dispositions;
 };
 
 TEST_P(SignalDuringAWayOutTest, TheSignalClosesTheScriptsBoxAndTheCloseStepsGoOn)
 {
     const WayOut &road = GetParam();
-    writeFile(QStringLiteral("Scripts.plist"),
-              "<plist><dict>"
-              "<key>PollEnd</key><dict><key>enabled</key><true/><key>Source</key>"
-              "<string>ShowMsg('Question over'); FileWrite('pollend.txt', 'after the box')</string></dict>"
-              "<key>SessionStop</key><dict><key>enabled</key><true/><key>Source</key>"
-              "<string>FileWrite('stopped.txt', 'SessionStop')</string></dict>"
-              "</dict></plist>");
+    writeScripts();
     Wiring::assignWindow();
     frmCommand *bar = frmCommand::existing();
     bar->show();
@@ -290,6 +386,60 @@ TEST_P(SignalDuringAWayOutTest, TheSignalClosesTheScriptsBoxAndTheCloseStepsGoOn
     ASSERT_NE(session, nullptr);
     EXPECT_FALSE(session->runningPoll());
     const Lecture stored(session->lectureID());
+    ASSERT_EQ(stored.pollCount(), 1);
+    EXPECT_EQ(stored.poll(0)->uniqueVoteCount(), 2);
+}
+
+// Two signals a moment apart while the way out's box is up, as from a logout
+// and an impatient kill: the first closes the box and takes the road; the
+// second comes while that road runs, or once it is over, during the
+// program's last steps. It changes nothing: the box was the script's only
+// one, "SessionStop" is raised once, the votes are in the file, and the
+// program is not ended by it.
+TEST_P(SignalDuringAWayOutTest, ASecondSignalChangesNothingWhereverItComes)
+{
+    const WayOut &road = GetParam();
+    writeScripts();
+    Wiring::assignWindow();
+    frmCommand *bar = frmCommand::existing();
+    bar->show();
+    part<ClickCanvas>(bar, "clkPlay0")->push();
+    ASSERT_TRUE(AppState::InQuestion());
+    m_sim->press(0x12ABCD, 2);
+    m_sim->press(0x3F0011, 5);
+    pump();
+
+    std::vector<int> caught;
+    {
+        SignalQuit catcher(m_app.get());
+        Wiring::connectSignalQuit(&catcher);
+        QObject::connect(&catcher, &SignalQuit::caught, [&caught](int n) { caught.push_back(n); });
+        // The second one while the first one's road quits the application.
+        m_app->setQuitter([this] {
+            ++m_quits;
+            ::raise(SIGTERM);
+        });
+        road.answers(*m_presenter);
+        m_presenter->queueWait([] { ::raise(SIGTERM); });
+        road.take(bar, *m_sim);
+        // The program's close steps (endWindows).
+        bar->stopVoteIntake();
+        m_app->Event_Close();
+        EXPECT_EQ(m_presenter->boxesUp(), 0);
+    }
+    // The second one once the road is over.
+    raiseEachAfterTheCatcher();
+
+    EXPECT_EQ(caught, std::vector<int>{SIGTERM});
+    EXPECT_EQ(m_quits, 1);
+    EXPECT_EQ(m_presenter->pendingAnswers(), 0);
+    EXPECT_EQ(m_presenter->shown().constLast().alert.message, QStringLiteral("Tallix Message\n\nQuestion over"));
+    EXPECT_EQ(readFile(QStringLiteral("Sandbox/pollend.txt")), QByteArray("after the box"));
+    EXPECT_EQ(readFile(QStringLiteral("Sandbox/stopped.txt")), QByteArray("SessionStop"));
+    const QString log = LogFileUtils::RecentActions(QStringLiteral("\n"));
+    EXPECT_EQ(log.count(QStringLiteral("Quit on signal 15")), 1) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Signal 15 while quitting: ignored")), 1) << log.toStdString();
+    const Lecture stored(Voting::CurrentSession(false)->lectureID());
     ASSERT_EQ(stored.pollCount(), 1);
     EXPECT_EQ(stored.poll(0)->uniqueVoteCount(), 2);
 }

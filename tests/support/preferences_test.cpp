@@ -63,32 +63,6 @@ QJsonObject storedEntry(const QString &path, const QString &key)
     return {};
 }
 
-// Permission checks as an ordinary user sees them while alive: the tests may
-// run as root, for whom a read-only folder is writable.
-class AsOrdinaryUser
-{
-public:
-    AsOrdinaryUser()
-    {
-        if (::geteuid() != 0)
-            return;
-        m_wasRoot = true;
-        m_ok = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
-    }
-    ~AsOrdinaryUser()
-    {
-        if (m_wasRoot) {
-            [[maybe_unused]] const int a = ::seteuid(0);
-            [[maybe_unused]] const int b = ::setegid(0);
-        }
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    bool m_wasRoot = false;
-    bool m_ok = true;
-};
-
 } // namespace
 
 class PreferencesTest : public TempDirTest

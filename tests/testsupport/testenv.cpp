@@ -249,3 +249,19 @@ UmaskFor::~UmaskFor()
 {
     ::umask(mode_t(m_old));
 }
+
+AsOrdinaryUser::AsOrdinaryUser()
+{
+    if (::geteuid() != 0)
+        return;
+    m_wasRoot = true;
+    m_ok = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
+}
+
+AsOrdinaryUser::~AsOrdinaryUser()
+{
+    if (m_wasRoot) {
+        [[maybe_unused]] const int a = ::seteuid(0);
+        [[maybe_unused]] const int b = ::setegid(0);
+    }
+}

@@ -67,6 +67,23 @@ private:
     unsigned m_old;
 };
 
+// Permission checks as an ordinary user (65534) sees them, while it lives:
+// the tests may run as root, for whom a read-only folder is writable and no
+// file is unreadable. It does nothing when the tests run as an ordinary user.
+class AsOrdinaryUser
+{
+public:
+    AsOrdinaryUser();
+    ~AsOrdinaryUser();
+    AsOrdinaryUser(const AsOrdinaryUser &) = delete;
+    AsOrdinaryUser &operator=(const AsOrdinaryUser &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    bool m_wasRoot = false;
+    bool m_ok = true;
+};
+
 // A test fixture with a temporary folder and an empty settings table.
 class TempDirTest : public ::testing::Test
 {
