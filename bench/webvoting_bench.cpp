@@ -11,7 +11,8 @@
 // one local name under long namespace URIs (the cost of Qt's check for a
 // repeated attribute) and a reply of empty elements read as a tree (its
 // memory). BM_LongToken reads documents whose length is one comment, CDATA
-// section, processing instruction or text, at 2 to 16 MB, with each reader.
+// section, processing instruction, text or run of "]" (in which every piece
+// the readers take ends), at 2 to 16 MB, with each reader.
 // BM_ReplyStoppedWhileRead measures how soon the client's end stops a reply
 // being read.
 #include "peakmemory.h"
@@ -467,8 +468,9 @@ HOSTILE_REPLY(emptyElements32MB, envelopeOf(filled("<Votes>", "<e/>", "</Votes>"
 // ---------------------------------------------------------------- one long token
 
 // The shapes of one long token: a comment, a CDATA section, a processing
-// instruction, and plain text of the same length to compare with.
-enum class LongToken { Comment, CData, Instruction, Text };
+// instruction, plain text of the same length to compare with, and text that
+// is one run of "]", where no piece may end before a ">" that follows.
+enum class LongToken { Comment, CData, Instruction, Text, Brackets };
 
 // `content` as one token of that kind.
 QByteArray asToken(LongToken kind, const QByteArray &content)
@@ -480,6 +482,8 @@ QByteArray asToken(LongToken kind, const QByteArray &content)
         return "<![CDATA[" + content + "]]>";
     case LongToken::Instruction:
         return "<?pi " + content + "?>";
+    case LongToken::Brackets:
+        return QByteArray(content.size(), ']');
     case LongToken::Text:
         break;
     }
@@ -501,9 +505,9 @@ QByteArray votesWithLongToken(LongToken kind, qsizetype bytes)
 }
 
 // A vote fetch's envelope of about `bytes` whose length is one long token:
-// a comment or an instruction in its body before a small result, or its
-// result (the Base64 of a document of votes) in a CDATA section or as
-// plain text.
+// a comment, an instruction or a run of "]" in its body before a small
+// result, or its result (the Base64 of a document of votes) in a CDATA
+// section or as plain text.
 QByteArray envelopeWithLongToken(LongToken kind, qsizetype bytes)
 {
     QByteArray result;
@@ -565,7 +569,8 @@ const bool registeredLongTokens = [] {
     const std::pair<LongToken, const char *> kinds[] = {{LongToken::Comment, "comment"},
                                                         {LongToken::CData, "cdata"},
                                                         {LongToken::Instruction, "instruction"},
-                                                        {LongToken::Text, "text"}};
+                                                        {LongToken::Text, "text"},
+                                                        {LongToken::Brackets, "brackets"}};
     for (const auto &[reader, readerName] : readers) {
         for (const auto &[kind, kindName] : kinds) {
             for (const int megabytes : {2, 4, 8, 16}) {

@@ -13,7 +13,10 @@
 // read, a document is taken exactly when the reader given it whole reads it
 // to its end within the bounds; the input is read so, and (a quarter of the
 // inputs) again after a comment that puts the first piece's end in its
-// middle.
+// middle. And handed in pieces of a few bytes or characters, so that a short
+// input crosses many pieces' ends, as bytes and as text, the input is
+// refused exactly when Qt's reader given it whole refuses it, and otherwise
+// gives the tokens it gives.
 #include "fuzzsupport.h"
 #include "webvoting/xmltree.h"
 
@@ -21,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -113,6 +117,69 @@ void checkPieces(const QByteArray &document)
                 "a document handed in pieces was taken otherwise than whole");
 }
 
+// A token as the reader gives it, by its kind and what it names or holds;
+// adjacent character data taken as one, as a piece's end may part it.
+QStringList tokensOf(QXmlStreamReader &reader, const std::function<QXmlStreamReader::TokenType()> &next,
+                     bool *refused)
+{
+    QStringList tokens;
+    bool characters = false;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType type = next();
+        if (type == QXmlStreamReader::Invalid)
+            continue;
+        QString token = QString::number(int(type)) + u' ';
+        switch (type) {
+        case QXmlStreamReader::StartElement:
+            token += reader.qualifiedName();
+            for (const QXmlStreamAttribute &a : reader.attributes())
+                token += u' ' + a.qualifiedName().toString() + u'=' + a.value().toString();
+            break;
+        case QXmlStreamReader::EndElement:
+            token += reader.qualifiedName();
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            token += reader.processingInstructionTarget().toString() + u' '
+                + reader.processingInstructionData().toString();
+            break;
+        default:
+            token += reader.text();
+            break;
+        }
+        if (type == QXmlStreamReader::Characters && characters)
+            tokens.last() += reader.text();
+        else
+            tokens.append(token);
+        characters = type == QXmlStreamReader::Characters;
+    }
+    *refused = reader.hasError();
+    return tokens;
+}
+
+// Handed in pieces of each of `pieces` units, the document is refused
+// exactly when Qt's reader refuses it whole (as openXml hands it, decoded
+// from another encoding), and otherwise read to the same tokens.
+template <typename Document>
+void checkSmallPieces(const Document &document, std::initializer_list<qsizetype> pieces)
+{
+    QXmlStreamReader whole;
+    const WebVoting::XmlProblem opened = WebVoting::openXml(whole, document);
+    bool wholeRefused = false;
+    QStringList expected;
+    if (opened == WebVoting::XmlProblem::None)
+        expected = tokensOf(whole, [&] { return whole.readNext(); }, &wholeRefused);
+    for (const qsizetype piece : pieces) {
+        WebVoting::XmlReading reading(piece);
+        Fuzz::check(reading.open(document) == opened, "a document opened in small pieces was looked at otherwise");
+        if (opened != WebVoting::XmlProblem::None)
+            return;
+        bool refused = false;
+        const QStringList tokens = tokensOf(reading.reader(), [&] { return reading.readNext(); }, &refused);
+        Fuzz::check(refused == wholeRefused, "a document handed in small pieces was refused otherwise than whole");
+        Fuzz::check(refused || tokens == expected, "a document handed in small pieces gave other tokens than whole");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -132,6 +199,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         checkPieces("<!--" + QByteArray(before - 7, 'x') + "-->" + bytes);
     }
     const QString text = QString::fromUtf8(bytes);
+    // Pieces of one unit, and of two to eight, in an input under 512 bytes;
+    // in a longer one, as long as makes some 500 pieces of it, as each piece
+    // costs the reader more than a few bytes do.
+    const qsizetype least = 1 + bytes.size() / 512;
+    checkSmallPieces(bytes, {least, least + 1 + bytes.size() % 7});
+    checkSmallPieces(text, {least, least + 1 + text.size() % 7});
     QXmlStreamReader reader;
     QString error;
     const WebVoting::XmlProblem problem = WebVoting::openXml(reader, text, &error);

@@ -7,7 +7,9 @@
 # Also fuzz_webconfig (the browser-voting configuration: read, save, read
 # back), fuzz_votereply (a vote fetch's reply, read and merged) and
 # fuzz_xmltree (what the reader of the service's documents is handed stays
-# within its bounds, and what is refused lies past them).
+# within its bounds, and what is refused lies past them; handed in pieces,
+# of 64 KB and of a few bytes, so that short inputs cross many pieces' ends,
+# a document is read and refused as it is whole).
 # Findings are written to build/fuzz/findings/<target>/; the script fails
 # when any target found something. Not part of the test run.
 set -euo pipefail

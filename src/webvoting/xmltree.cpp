@@ -301,6 +301,26 @@ Finding look(Text text, const std::stop_token &stop, Stretches stretches)
     return {};
 }
 
+// Where a piece of `text` that would end at `end` ends instead, so that
+// Qt's reader reads it and what follows as it reads the whole document.
+// Run out of characters in text just after a "]", the reader takes the "]"
+// it has for text and the next character it is handed for the start of new
+// text: it would not refuse a "]]>" (nor a "]>" after a reference to "]",
+// which it refuses as one) across the piece's end. A piece that would end
+// between a "]" and the ">" or "]>" after it ends past that ">" instead:
+// two units later at most, however long a run of "]" is.
+template <typename Text>
+qsizetype cutOutside(Text text, qsizetype end)
+{
+    if (end <= 0 || end >= text.size() || unitAt(text, end - 1) != u']')
+        return end;
+    if (unitAt(text, end) == u'>')
+        return end + 1;
+    if (startsAt(text, end, QLatin1String("]>")))
+        return end + 2;
+    return end;
+}
+
 // Why a document is not read, for the problems the look finds.
 QString describe(XmlProblem problem, qsizetype line)
 {
@@ -582,10 +602,15 @@ XmlProblem openXml(QXmlStreamReader &reader, const QString &document, QString *e
     return problem;
 }
 
+XmlReading::XmlReading(qsizetype piece)
+    : m_piece(std::max(piece, qsizetype(1)))
+{
+}
+
 XmlProblem XmlReading::open(const QByteArray &document, QString *error, const std::stop_token &stop)
 {
     std::optional<QString> text;
-    const XmlProblem problem = mayRead(document, error, &text, stop, {kPiece, &m_whole});
+    const XmlProblem problem = mayRead(document, error, &text, stop, {m_piece, &m_whole});
     if (problem != XmlProblem::None)
         return problem;
     if (text) {
@@ -600,7 +625,7 @@ XmlProblem XmlReading::open(const QByteArray &document, QString *error, const st
 
 XmlProblem XmlReading::open(const QString &document, QString *error, const std::stop_token &stop)
 {
-    const XmlProblem problem = mayRead(document, error, stop, {kPiece, &m_whole});
+    const XmlProblem problem = mayRead(document, error, stop, {m_piece, &m_whole});
     if (problem != XmlProblem::None)
         return problem;
     m_text = document;
@@ -613,12 +638,15 @@ bool XmlReading::handOn()
 {
     if (m_handed >= size())
         return false;
-    qsizetype end = std::min(size(), m_handed + kPiece);
+    qsizetype end = std::min(size(), m_handed + m_piece);
     // A long comment, CDATA section or processing instruction goes whole.
     while (m_nextWhole < m_whole.size() && m_whole.at(m_nextWhole).second <= m_handed)
         ++m_nextWhole;
     for (qsizetype k = m_nextWhole; k < m_whole.size() && m_whole.at(k).first < end; ++k)
         end = std::max(end, m_whole.at(k).second);
+    // Nor inside a "]]>"; a cut just past a whole token follows its closing
+    // ">", and stays there.
+    end = m_isText ? cutOutside(QStringView(m_text), end) : cutOutside(QByteArrayView(m_bytes), end);
     if (m_isText) {
         // A pair of surrogates goes whole: the reader takes text as UTF-8.
         if (end < m_text.size() && m_text.at(end).isLowSurrogate())

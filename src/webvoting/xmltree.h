@@ -100,12 +100,21 @@ XmlProblem openXml(QXmlStreamReader &reader, const QString &document, QString *e
 // Qt's reader, run out of characters inside a comment, a CDATA section or
 // a processing instruction, reads that token again from its start once it
 // is handed more: one longer than a piece goes whole in the piece that
-// reaches it, so each is read once. And as Qt's reader takes the end of what
+// reaches it, so each is read once. As Qt's reader takes the end of what
 // it was handed after the root element for the document's end, it is handed
-// what follows then: the whole document is read wherever the pieces end.
+// what follows then. And as it looks for "]]>" in text only among the
+// characters it was handed together, no piece ends inside one: the whole
+// document is read, and refused, as Qt's reader reads it whole wherever the
+// pieces end.
 class XmlReading
 {
 public:
+    // The size of the pieces the service's documents are read in.
+    static constexpr qsizetype kPiece = 64 << 10;
+
+    // Pieces of `piece` units (at least one); smaller ones only let tests
+    // and the fuzz target cross many pieces' ends in a short document.
+    explicit XmlReading(qsizetype piece = kPiece);
     // A stop asked for ends the look too (XmlProblem::Stopped).
     XmlProblem open(const QByteArray &document, QString *error = nullptr, const std::stop_token &stop = {});
     XmlProblem open(const QString &document, QString *error = nullptr, const std::stop_token &stop = {});
@@ -123,7 +132,7 @@ private:
     bool handOn();
     qsizetype size() const { return m_isText ? m_text.size() : m_bytes.size(); }
 
-    static constexpr qsizetype kPiece = 64 << 10;
+    qsizetype m_piece = kPiece;
     QXmlStreamReader m_reader;
     // The document as the reader reads it: bytes, or text.
     QByteArray m_bytes;

@@ -427,11 +427,13 @@ Tokens wholeTokens(const Document &document)
     return tokensOf(reader, [&] { return reader.readNext(); });
 }
 
-// What it gives for the document handed in pieces; the pieces' ends in `ends`.
+// What it gives for the document handed in pieces of `piece` units; the
+// pieces' ends in `ends`.
 template <typename Document>
-Tokens tokensInPieces(const Document &document, QList<qsizetype> *ends = nullptr)
+Tokens tokensInPieces(const Document &document, QList<qsizetype> *ends = nullptr,
+                      qsizetype piece = WebVoting::XmlReading::kPiece)
 {
-    WebVoting::XmlReading reading;
+    WebVoting::XmlReading reading(piece);
     EXPECT_EQ(reading.open(document), XmlProblem::None);
     const Tokens out = tokensOf(reading.reader(), [&] { return reading.readNext(); });
     if (ends)
@@ -494,19 +496,22 @@ TEST(XmlTree, OneLongCommentCDataSectionOrInstructionIsReadOnce)
 // for the end of the document: each reader reads on to the document's end
 // and refuses content after the root wherever a piece ends, as Qt's reader
 // refuses it in the whole document, and takes comments, processing
-// instructions and white space there.
+// instructions and white space there. And it looks for "]]>" in text only
+// among the characters handed together: each reader refuses one in the
+// root, and a "]>" after a reference to "]", which Qt's reader refuses as
+// one, at every place about a piece's end, and takes what is like them.
 TEST(XmlTree, EveryReaderReadsToTheDocumentsEndWhereverThePiecesEnd)
 {
     using WebVoting::CallResult;
     using WebVoting::Client;
     using WebVoting::ReplyShape;
-    const QByteArray votes = "<Votes><V StudentID=\"s1\" Vote=\"A\" IdX=\"1\" Attempts=\"1\"/></Votes>";
-    const auto envelope = [](const QByteArray &document, const QByteArray &after) {
-        return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
-               "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><FetchVotesMACResponse>"
-               "<FetchVotesMACResult>"
-            + document.toBase64() + "</FetchVotesMACResult></FetchVotesMACResponse></soap:Body></soap:Envelope>"
-            + after;
+    const QByteArray votesHead = "<Votes><V StudentID=\"s1\" Vote=\"A\" IdX=\"1\" Attempts=\"1\"/>";
+    const QByteArray votesTail = "</Votes>";
+    const QByteArray envelopeHead = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+                                    "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>";
+    const auto envelopeTail = [](const QByteArray &document) {
+        return "<FetchVotesMACResponse><FetchVotesMACResult>" + document.toBase64()
+            + "</FetchVotesMACResult></FetchVotesMACResponse></soap:Body></soap:Envelope>";
     };
     const auto tree = [](const auto &document) {
         QString error;
@@ -515,42 +520,46 @@ TEST(XmlTree, EveryReaderReadsToTheDocumentsEndWhereverThePiecesEnd)
     const struct
     {
         const char *what;
-        // The document with `after` past its root, and the reader's reason
-        // to refuse it (empty when read).
-        std::function<QByteArray(const QByteArray &after)> document;
+        // The document is `head`, what goes in the root, `tail`, and what
+        // goes after the root; `read` gives the reader's reason to refuse it
+        // (empty when read).
+        QByteArray head;
+        QByteArray tail;
         std::function<QString(const QByteArray &)> read;
     } readers[] = {
-        {"the tree", [&](const QByteArray &after) { return votes + after; },
-         [&](const QByteArray &d) { return tree(d); }},
-        {"the tree of text", [&](const QByteArray &after) { return votes + after; },
-         [&](const QByteArray &d) { return tree(QString::fromUtf8(d)); }},
-        {"the votes", [&](const QByteArray &after) { return votes + after; },
+        {"the tree", votesHead, votesTail, [&](const QByteArray &d) { return tree(d); }},
+        {"the tree of text", votesHead, votesTail, [&](const QByteArray &d) { return tree(QString::fromUtf8(d)); }},
+        {"the votes", votesHead, votesTail,
          [](const QByteArray &d) {
              WebVoting::VoteReply reply;
              QString why;
              return WebVoting::readVoteReply(d, 1, &reply, &why) ? QString() : why;
          }},
-        {"the envelope", [&](const QByteArray &after) { return envelope(votes, after); },
+        {"the envelope", envelopeHead, envelopeTail(votesHead + votesTail),
          [](const QByteArray &d) {
              const CallResult r = Client::unwrap(QStringLiteral("FetchVotesMAC"), d, ReplyShape::RootOnly);
              return r.ok() ? QString() : r.reason;
          }},
-        {"the reply document in the envelope", [&](const QByteArray &after) { return votes + after; },
+        {"the reply document in the envelope", votesHead, votesTail,
          [&](const QByteArray &d) {
-             const CallResult r = Client::unwrap(QStringLiteral("FetchVotesMAC"), envelope(d, {}), ReplyShape::Tree);
+             const CallResult r =
+                 Client::unwrap(QStringLiteral("FetchVotesMAC"), envelopeHead + envelopeTail(d), ReplyShape::Tree);
              return r.ok() ? QString() : r.reason;
          }},
     };
-    // Where what follows the root starts: counted from the root's end, or at
-    // a place in the document (about the first piece's end).
-    constexpr qsizetype kPiece = 64 << 10;
-    const struct
+    // Where the content starts: after so many blanks (past the root's end,
+    // or in the root after `head`), or at a place in the document (about
+    // the first piece's end).
+    constexpr qsizetype kPiece = WebVoting::XmlReading::kPiece;
+    struct Case
     {
-        const char *what;
+        std::string what;
         QByteArray content;
-        qsizetype blanks; // after the root; negative: the content starts at -blanks in the document
+        qsizetype blanks; // negative: the content starts at -blanks in the document
         bool refused;
-    } cases[] = {
+        bool inRoot = false;
+    };
+    QList<Case> cases = {
         {"an element after 10 blanks", "<Votes/>", 10, true},
         {"an element after 70,000 blanks", "<Votes/>", 70000, true},
         {"an element across the first piece's end", "<Votes/>", -(kPiece - 3), true},
@@ -572,14 +581,30 @@ TEST(XmlTree, EveryReaderReadsToTheDocumentsEndWhereverThePiecesEnd)
         {"a comment of 200 KB after 70,000 blanks", "<!--" + QByteArray(200 << 10, 'c') + "-->", 70000, false},
         {"blanks, tabs and line ends across two pieces' ends", QByteArray(" \t\r\n").repeated(40000), 10, false},
         {"nothing past 70,000 blanks", {}, 70000, false},
+        {"\"]]>\" in the root's text after 70,000 blanks", "x]]>x", 70000, true, true},
     };
+    // Each starting 8 units before the first piece's end to one after it,
+    // so the piece's end falls at every place in and about the "]]>".
+    for (qsizetype shift = -8; shift <= 1; ++shift) {
+        const qsizetype at = -(kPiece + shift);
+        const std::string where = ", " + std::to_string(shift) + " from the first piece's end";
+        cases.append({"\"]]>\" in the root's text" + where, "x]]>x", at, true, true});
+        cases.append({"\"]]>\" after a run of \"]\"" + where, "]]]]]]>", at, true, true});
+        cases.append({"\"]>\" after a reference to \"]\"" + where, "x&#93;]>", at, true, true});
+        cases.append({"\"]]\" and \">\" apart, \"]>\" and \"]]\"" + where, "]] >]>]]&#62;]", at, false, true});
+        cases.append({"\"]]>\" in an attribute, a comment, an instruction and ending a CDATA section" + where,
+                      "<e a=\"]]>\"/><!--]]>--><?pi ]]>?><![CDATA[]]]]>", at, false, true});
+        cases.append({"a line end and references" + where, "\r\n&amp;&#x5d;\r\n", at, false, true});
+    }
     for (const auto &reader : readers) {
-        const qsizetype rootEnd = reader.document({}).size();
-        for (const auto &c : cases) {
+        const qsizetype rootEnd = reader.head.size() + reader.tail.size();
+        for (const Case &c : cases) {
             SCOPED_TRACE(std::string(reader.what) + ": " + c.what);
-            const qsizetype blanks = c.blanks >= 0 ? c.blanks : -c.blanks - rootEnd;
+            const qsizetype blanks = c.blanks >= 0 ? c.blanks : -c.blanks - (c.inRoot ? reader.head.size() : rootEnd);
             ASSERT_GE(blanks, 0);
-            const QByteArray document = reader.document(QByteArray(blanks, ' ') + c.content);
+            const QByteArray content = QByteArray(blanks, ' ') + c.content;
+            const QByteArray document =
+                c.inRoot ? reader.head + content + reader.tail : reader.head + reader.tail + content;
             // What Qt's reader says of the whole document.
             QXmlStreamReader whole(document);
             while (!whole.atEnd())
@@ -595,9 +620,10 @@ TEST(XmlTree, EveryReaderReadsToTheDocumentsEndWhereverThePiecesEnd)
 }
 
 // Handed in pieces, with long tokens whole and what follows the root read,
-// a document gives the tokens Qt's reader gives for it whole: characters of
-// two to four bytes across a piece's end, other encodings, a declaration,
-// text given as text.
+// a document gives the tokens Qt's reader gives for it whole, and its
+// error: characters of two to four bytes across a piece's end, other
+// encodings, a declaration, text given as text; and in pieces of any size,
+// what Qt's reader checks across characters.
 TEST(XmlTree, WhatIsHandedInPiecesIsReadAsTheWholeDocument)
 {
     constexpr qsizetype kPiece = 64 << 10;
@@ -662,6 +688,34 @@ TEST(XmlTree, WhatIsHandedInPiecesIsReadAsTheWholeDocument)
         SCOPED_TRACE("a pair of surrogates at " + std::to_string(shift));
         const QString text = QStringLiteral("<r>") + QString(kPiece + shift - 3, u'x') + pair + QStringLiteral("</r>");
         EXPECT_EQ(tokensInPieces(text), wholeTokens(text));
+    }
+
+    // Short documents in pieces of every size, so that a piece's end falls
+    // at every place, alone and beside others: "]]>" in text, after a run
+    // of "]" and (which Qt's reader refuses as one) a "]>" after a
+    // reference to "]"; what is like it and is taken; "--" in a comment;
+    // "?" and ">" apart in an instruction; line ends; references; a
+    // declaration; a character of four bytes; what follows the root.
+    const QByteArray shortDocuments[] = {
+        "<r>x]]>x</r>",
+        "<r>]]]]]]></r>",
+        "<r>&#93;]>x</r>",
+        "<r>]] >]>]]&#62;]&#x5D;&#93;>]</r>",
+        "<r a=\"]]>\"><!--]]>--><?pi ]]>?><![CDATA[]]]]></r>",
+        "<r><!-- a -- b --></r>",
+        "<r><?pi a ? > b?></r>",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<r a=\"\r\n\">\xe9\r\n&amp;&lt;&#x41;&bogus;</r>",
+        "<r>\xf0\x9d\x84\x9e\r</r>\r\n<!-- c -->\r\n<?pi x?> <e/>",
+    };
+    for (const QByteArray &document : shortDocuments) {
+        const Tokens whole = wholeTokens(document);
+        const QString text = QString::fromUtf8(document);
+        const Tokens wholeText = wholeTokens(text);
+        for (qsizetype piece = 1; piece <= document.size(); ++piece) {
+            SCOPED_TRACE(document.toStdString() + " in pieces of " + std::to_string(piece));
+            EXPECT_EQ(tokensInPieces(document, nullptr, piece), whole);
+            EXPECT_EQ(tokensInPieces(text, nullptr, piece), wholeText);
+        }
     }
 
     // A stop asked for in a long token's document ends its reading at the

@@ -36,7 +36,11 @@
 //           reply document begins with one `token` of `bytes` characters,
 //           token=comment, cdata or instruction, and the envelope has the
 //           same: a comment or instruction before the response element, or
-//           the Base64 result in a CDATA section padded with line ends)
+//           the Base64 result in a CDATA section padded with line ends),
+//           close-mark (the call is handled as usual, but its reply
+//           document's root begins with text whose "]]>" has its "]]" end
+//           the document's first 64 KB: one across the end of the first
+//           piece a reader of the document takes)
 //        method: only calls of that SOAP method; count: only the next N of
 //        them. Without a count a mode holds for every such call (a service
 //        that refuses every time) until /control/mode?name=normal.
@@ -159,6 +163,17 @@ function withLongToken(reply, pad) {
         return reply;
     const inside = longToken(pad.token, pad.bytes);
     return open[3] ? `<${open[1]}${open[2]}>${inside}</${open[1]}>` : reply.replace(open[0], open[0] + inside);
+}
+
+// The reply document with text first in its root whose "]]" ends the
+// document's first 64 KB, and ">" after it.
+function withCloseMark(reply) {
+    const open = /^<(\w+)([^>]*?)(\/?)>/.exec(reply);
+    if (!open)
+        return reply;
+    const start = `<${open[1]}${open[2]}>`;
+    const text = 'x'.repeat((64 << 10) - 2 - Buffer.byteLength(start)) + ']]>';
+    return open[3] ? `${start}${text}</${open[1]}>` : reply.replace(open[0], open[0] + text);
 }
 
 function loginOk(email, password) {
@@ -307,6 +322,8 @@ for (const method of Object.keys(handlers)) {
         let reply = handlers[method](params, call);
         if (call.longToken)
             reply = withLongToken(reply, call.longToken);
+        if (call.closeMark)
+            reply = withCloseMark(reply);
         call.params = params;
         call.reply = reply;
         call.handled = ++state.handled;
@@ -559,6 +576,8 @@ const handler = (req, res) => {
         }
         if (mode && mode.name === 'reopen')
             req.standInCall.reopen = true;
+        if (mode && mode.name === 'close-mark')
+            req.standInCall.closeMark = true;
         if (mode && mode.name === 'long-token') {
             const pad = { token: mode.token, bytes: mode.bytes };
             req.standInCall.longToken = pad;
