@@ -115,20 +115,32 @@ bool acceptedCode(qint32 code)
     return (code >= 1 && code <= 5) || code == 7;
 }
 
-// A stored group's first answer and times as the writer meant them (a row
-// of one attempt may leave out the first answer and either time), and
-// whether a poll takes its votes without refusing one.
+constexpr double kNoNumber = std::numeric_limits<double>::quiet_NaN();
+
+// The count of attempts a cell stores: a cell without a number counts the one
+// answer a row holds at least.
+qint32 storedAttempts(double cell)
+{
+    return std::isnan(cell) ? 1 : wholeNumber(cell);
+}
+
+// A stored group's first answer and times as the writer meant them, and
+// whether a poll takes its votes without refusing one. A row of fewer than
+// two attempts holds one answer, whose first answer and either time it may
+// leave out; a first answer that is no answer letter at all is taken for
+// the final answer whatever the count, which the row keeps, as it keeps the
+// first answer's time.
 bool complete(PollData::StoredVotes &v)
 {
-    if (v.attempts == 1) {
-        if (v.first == 0)
-            v.first = v.answer;
+    if (v.first == 0)
+        v.first = v.answer;
+    if (v.attempts <= 1) {
         if (v.firstTime == 0)
             v.firstTime = v.finalTime;
         if (v.finalTime == 0)
             v.finalTime = v.firstTime;
     }
-    return acceptedCode(v.answer) && acceptedCode(v.first) && v.firstTime >= 0 && v.finalTime >= 0;
+    return acceptedCode(v.answer) && acceptedCode(v.first);
 }
 
 // Any "X" in a poll's column makes it anonymous, whatever the order of the
@@ -176,14 +188,15 @@ qsizetype Lecture::readAnswers(const Fields &fields, QByteArrayView rest, Answer
     // Past the line's last cell every cell reads as nothing; the count of
     // cells then tells the caller the row is short.
     const auto answer = [&cells] { return cells.atEnd() ? 0 : cells.answerCode(); };
-    const auto number = [&cells] { return cells.atEnd() ? 0.0 : cells.number(); };
+    const auto number = [&cells](double none = 0) { return cells.atEnd() ? none : cells.number(none); };
     accepted = true;
     for (size_t k = 0; k < answers.size(); ++k) {
         PollData::StoredVotes &v = answers[k];
         if (cells.writerAnswer(v.answer, v.score, v.finalTime, v.attempts, v.first, v.firstTime)) {
             // Both answers are letters and both times whole: of what
-            // complete() looks at, only "L" and a single attempt are left.
-            if (v.attempts == 1) [[unlikely]] {
+            // complete() looks at, only "L" and a single attempt (or none)
+            // are left.
+            if (v.attempts <= 1) [[unlikely]] {
                 if (v.firstTime == 0)
                     v.firstTime = v.finalTime;
                 if (v.finalTime == 0)
@@ -198,9 +211,9 @@ qsizetype Lecture::readAnswers(const Fields &fields, QByteArrayView rest, Answer
                 cells.skip();
             continue;
         }
-        v.score = number();
+        v.score = number(kNoNumber);
         v.finalTime = number();
-        v.attempts = wholeNumber(number());
+        v.attempts = storedAttempts(number(kNoNumber));
         v.first = answer();
         v.firstTime = number();
         accepted = complete(v) && accepted;
@@ -219,9 +232,9 @@ void Lecture::readAnswers(const Fields &fields, AnswerBlock::Row answers, bool &
         v.answer = fields.answerCode(i);
         if (v.answer == 0)
             continue;
-        v.score = fields.number(i + 1);
+        v.score = fields.number(i + 1, kNoNumber);
         v.finalTime = fields.number(i + 2);
-        v.attempts = wholeNumber(fields.number(i + 3));
+        v.attempts = storedAttempts(fields.number(i + 3, kNoNumber));
         v.first = fields.answerCode(i + 4);
         v.firstTime = fields.number(i + 5);
         accepted = complete(v) && accepted;

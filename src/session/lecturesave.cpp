@@ -193,18 +193,6 @@ QList<QByteArray> lineTexts(const QList<QString> &texts, bool windows1252)
     return bytes;
 }
 
-// The attempts a record is written with. The reader takes a record of
-// fewer than two attempts as its first answer alone; one whose final answer
-// differs from its first (a row merged onto another, a count set by hand)
-// is written with two, so that its final answer, the one it is scored by,
-// is read back.
-qint32 storedTries(const PollData::Participant &r)
-{
-    if (r.NTries < 2 && (r.Vote != r.FirstVote || r.Time != r.FirstTime))
-        return 2;
-    return r.NTries;
-}
-
 QByteArray label(qint32 code)
 {
     return MoreStringStuff::VoteLabel(code).toUtf8();
@@ -567,7 +555,7 @@ void Lecture::FileWriter::writeRow(qsizetype row, const Record *const *cells)
             continue;
         }
         out.letter(r->Vote, anonymous[i]);
-        out.real(scores[i]).comma().seconds(r->Time).comma().integer(storedTries(*r)).comma();
+        out.real(scores[i]).comma().seconds(r->Time).comma().integer(r->writtenTries()).comma();
         out.letter(r->FirstVote, anonymous[i]);
         out.seconds(r->FirstTime).comma();
     }

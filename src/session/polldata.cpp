@@ -8,6 +8,7 @@
 #include "support/ticks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -152,13 +153,22 @@ const PollData::Participant *PollData::participant(const QString &remote) const
 void PollData::recordVote(qint32 answer, const QString &remote, double time, qint32 tries)
 {
     if (!acceptable(answer)) {
-        LogFileUtils::LogAction(QStringLiteral("Refused vote %1 from %2").arg(answer).arg(remote));
-        Seam<SystemBeep>::get().beep();
+        refuse(answer, remote);
         return;
     }
     if (time < 0)
         time = double(Ticks::now() - StartTicks) / 60.0;
+    take(answer, remote, time, tries);
+}
 
+void PollData::refuse(qint32 answer, const QString &remote)
+{
+    LogFileUtils::LogAction(QStringLiteral("Refused vote %1 from %2").arg(answer).arg(remote));
+    Seam<SystemBeep>::get().beep();
+}
+
+void PollData::take(qint32 answer, const QString &remote, double time, qint32 tries)
+{
     spellOutImpliedVotes();
     const quint32 hash = FoldedKey::hash(remote);
     const qsizetype found = indexOf(remote, hash);
@@ -189,7 +199,7 @@ qint32 PollData::restore(const QString &remote, quint32 remoteHash, const Remote
 {
     const qint32 repeats = replays(attempts);
     Participant *p = nullptr;
-    if (acceptable(first) && acceptable(answer) && firstTime >= 0 && finalTime >= 0) {
+    if (acceptable(first) && acceptable(answer)) {
         // Every vote is taken, so the record ends as the last one leaves it
         // and the counts move from its earlier answer to the final one once.
         const qsizetype found = noRecordYet ? -1 : named ? recordOf(named->index) : indexOf(remote, remoteHash);
@@ -213,25 +223,32 @@ qint32 PollData::restore(const QString &remote, quint32 remoteHash, const Remote
         p->Vote = qint8(final);
         p->Score = scoreForVote(final);
         p->Time = finalAt;
-        p->NTries = moreTries(p->NTries, 1 + repeats);
         if (countable(final))
             ++Counts[size_t(final)];
     } else {
-        // A refused code sounds the alert per vote, and a negative time
-        // stands for now: the votes go through one by one.
-        recordVote(first, remote, firstTime, -1);
+        // A refused code sounds the alert per vote: the votes go through one
+        // by one, each at its stored time.
+        const auto replay = [&](qint32 code, double time) {
+            if (acceptable(code))
+                take(code, remote, time, -1);
+            else
+                refuse(code, remote);
+        };
+        replay(first, firstTime);
         for (qint32 t = 0; t < repeats; ++t)
-            recordVote(answer, remote, finalTime, -1);
-        p = find(remote);
+            replay(answer, finalTime);
+        // A row none of whose votes was taken leaves an earlier row's record
+        // as that row left it.
+        if (acceptable(first) || (repeats > 0 && acceptable(answer)))
+            p = find(remote);
     }
     if (!p)
         return 0;
-    if (attempts > kMaxReplayedAttempts + 1)
-        p->NTries = attempts;
-    if (score > 0) {
+    // What the row stores stands, whatever its value, as a save writes it.
+    p->NTries = attempts;
+    p->NTries = p->writtenTries();
+    if (p->Vote == kAnonymous && !std::isnan(score))
         p->Score = score;
-        p->NTries = attempts;
-    }
     return p->Vote;
 }
 
@@ -273,7 +290,7 @@ bool PollData::restoreImplied(std::span<const RemoteNames::Entry *const> remotes
             finals[i] = 0;
             continue;
         }
-        if (!acceptable(v.first) || !acceptable(v.answer) || !(v.firstTime >= 0) || !(v.finalTime >= 0)) {
+        if (!acceptable(v.first) || !acceptable(v.answer)) {
             m_records.resize(start);
             return false;
         }
@@ -291,14 +308,18 @@ bool PollData::restoreImplied(std::span<const RemoteNames::Entry *const> remotes
         p->m_replayed = quint16(repeats);
         voteCount += 1 + repeats;
         ++counts[size_t(final)];
-        if (v.score > 0) {
+        // As restore leaves a new record: the stored count, and an "X"'s
+        // stored score (below two attempts the final answer is the first,
+        // so the count is the written one).
+        p->NTries = v.attempts;
+        if (final != kAnonymous) {
+            p->Score = Points[size_t(final)];
+        } else if (!std::isnan(v.score)) {
             p->Score = v.score;
-            p->NTries = v.attempts;
         } else {
-            if (final == kAnonymous && anyChoice < 0)
+            if (anyChoice < 0)
                 anyChoice = anyChoicePoints(); // once, not per "X"
-            p->Score = final == kAnonymous ? anyChoice : Points[size_t(final)];
-            p->NTries = v.attempts > kMaxReplayedAttempts + 1 ? v.attempts : 1 + repeats;
+            p->Score = anyChoice;
         }
         finals[i] = final;
         ++p;

@@ -69,6 +69,15 @@ public:
     // a byte.
     struct Participant
     {
+        // The count of tries the session data file holds for the record: a
+        // record whose final answer is not its first (a row merged onto
+        // another, a count set by hand) has two at least, as the reader
+        // takes a row of fewer than two attempts for its first answer alone.
+        qint32 writtenTries() const
+        {
+            return NTries < 2 && (Vote != FirstVote || Time != FirstTime) ? 2 : NTries;
+        }
+
         RemoteName RemoteID;
         double FirstTime = 0;
         double Time = 0;             // time of the final answer
@@ -109,13 +118,19 @@ public:
     void recordVote(qint32 answer, const QString &remote, double time, qint32 tries);
     // Rebuilds a remote's votes from a stored row of the session data file:
     // the first answer, then `attempts` - 1 votes of the final answer (at
-    // most 1,000 replayed; the stored count is kept beyond that), then, for a
-    // positive stored score, that score and the attempts. The same as those
-    // recordVote calls with tries -1 followed by setScore and setNumTries, but
-    // with at most one lookup of the remote, whose FoldedKey::hash the caller
-    // gives; none when the caller knows the remote has no record here yet.
-    // The result is the record's final answer afterwards, 0 when the remote
-    // has no record here (every replayed vote was refused).
+    // most 1,000 replayed; none below two attempts, so that the first answer
+    // is the final one), each at its stored time, whatever it is. A code a
+    // poll refuses sounds the alert as recordVote does, and the votes then go
+    // through one by one. The record then holds what the row stores, so that
+    // a save writes the row back as it was read: `attempts` as its count of
+    // tries (whatever its value, and at least two once the record's final
+    // answer is not its first: see writtenTries), and, for an "X", `score`
+    // (whatever its value; a NaN stands for none stored, and the "X" then
+    // earns the points an "X" earns now). A letter is scored by the poll's
+    // points, as every save writes it. With at most one lookup of the remote,
+    // whose FoldedKey::hash the caller gives; none when the caller knows the
+    // remote has no record here yet. The result is the record's final answer
+    // afterwards, 0 when no vote of the row was taken (every one was refused).
     qint32 restoreVotes(const QString &remote, quint32 remoteHash, bool noRecordYet, qint32 first, double firstTime,
                         qint32 answer, double finalTime, qint32 attempts, double score);
     // The same for a remote named in this poll's table (names()), spelt as
@@ -132,7 +147,7 @@ public:
         qint32 attempts = 0;
         double firstTime = 0;
         double finalTime = 0;
-        double score = 0;
+        double score = 0; // NaN: none stored
     };
     // restoreVotes for remotes that have no record here yet, one after
     // another: remotes[i] (named in names(), spelt as stored) with votes[i],
@@ -233,6 +248,10 @@ private:
     const RemoteNames::Entry &nameFor(const QString &remote, quint32 remoteHash);
     // The m_voteRemote entry of a vote from `remote`, whose record is `record`.
     qint32 remoteCode(const QString &remote, const Participant &record);
+    // recordVote's two halves: the alert and log line of a refused code, and
+    // the taking of an accepted one at `time` as it is.
+    void refuse(qint32 answer, const QString &remote);
+    void take(qint32 answer, const QString &remote, double time, qint32 tries);
     qint32 restore(const QString &remote, quint32 remoteHash, const RemoteNames::Entry *named, bool noRecordYet,
                    qint32 first, double firstTime, qint32 answer, double finalTime, qint32 attempts, double score);
     // restoreNewVotes while the poll's votes are implied by its records;

@@ -43,7 +43,7 @@ QString decodeUtf8Stretch(const char *from, qsizetype size, bool atLineStart)
 // The one number reader behind both cell forms. `at(k)` gives the unit at k;
 // `space(k)` whether it is a blank.
 template<typename At, typename Space>
-double parseNumber(qsizetype n, At at, Space space)
+double parseNumber(qsizetype n, At at, Space space, double none)
 {
     qsizetype i = 0;
     while (i < n && space(i))
@@ -83,7 +83,7 @@ double parseNumber(qsizetype n, At at, Space space)
         put('0');
     }
     if (digitCount == 0)
-        return 0;
+        return none;
     const bool exponent = i < n && (at(i) == u'e' || at(i) == u'E');
     if (!exponent && digitCount <= 15) {
         const double v = double(mantissa) / kPowersOfTen[fractionDigits];
@@ -109,10 +109,11 @@ double parseNumber(qsizetype n, At at, Space space)
 
 } // namespace
 
-double leadingNumber(QStringView cell)
+double leadingNumber(QStringView cell, double none)
 {
     return parseNumber(
-        cell.size(), [&](qsizetype k) { return cell[k].unicode(); }, [&](qsizetype k) { return cell[k].isSpace(); });
+        cell.size(), [&](qsizetype k) { return cell[k].unicode(); }, [&](qsizetype k) { return cell[k].isSpace(); },
+        none);
 }
 
 QString quotedText(QString text)
@@ -406,7 +407,7 @@ qint32 Fields::otherAnswerCode(QByteArrayView b) const
     return answerCodeOfText(decode(b.data(), b.size()));
 }
 
-double Fields::otherNumber(QByteArrayView b) const
+double Fields::otherNumber(QByteArrayView b, double none) const
 {
     qsizetype from = 0;
     while (from < b.size() && asciiSpace(char16_t(b[from])))
@@ -414,9 +415,9 @@ double Fields::otherNumber(QByteArrayView b) const
     if (from == b.size() || !nonAscii(b[from])) {
         return parseNumber(
             b.size() - from, [&](qsizetype j) { return char16_t(static_cast<unsigned char>(b[from + j])); },
-            [](qsizetype) { return false; });
+            [](qsizetype) { return false; }, none);
     }
-    return leadingNumber(decode(b.data(), b.size()));
+    return leadingNumber(decode(b.data(), b.size()), none);
 }
 
 } // namespace SessionCells

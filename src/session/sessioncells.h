@@ -23,8 +23,9 @@ inline constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7
                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 // The leading number of a cell after any blanks ("12", "-1.5", ".5",
-// "1e+20"); 0 for an empty cell or one without a number.
-double leadingNumber(QStringView cell);
+// "1e+20"); `none` (0 unless asked otherwise) for an empty cell or one
+// without a number.
+double leadingNumber(QStringView cell, double none = 0);
 
 // The lines of a file. A line ends at CR, LF or CR LF; a NUL between CR and
 // LF, or right after the line end, belongs to the line end (text written as
@@ -104,13 +105,13 @@ public:
             return answerCodeOfText(m_quoted[size_t(c.quotedText)]);
         return plainAnswerCode(m_line.sliced(c.begin, c.end - c.begin));
     }
-    // The leading number of the cell after any blanks; 0 for none.
-    double number(qsizetype i) const
+    // The leading number of the cell after any blanks; `none` for none.
+    double number(qsizetype i, double none = 0) const
     {
         const Cell &c = m_cells[size_t(i)];
         if (c.quotedText >= 0)
-            return leadingNumber(m_quoted[size_t(c.quotedText)]);
-        return plainNumber(m_line.sliced(c.begin, c.end - c.begin));
+            return leadingNumber(m_quoted[size_t(c.quotedText)], none);
+        return plainNumber(m_line.sliced(c.begin, c.end - c.begin), none);
     }
 
     // The same of a cell of this line that holds no double quote, given as
@@ -122,10 +123,11 @@ public:
             return cell.isEmpty() ? 0 : letterCode(cell[0]);
         return otherAnswerCode(cell);
     }
-    double plainNumber(QByteArrayView cell) const
+    double plainNumber(QByteArrayView cell, double none = 0) const
     {
         double v = 0;
-        return quickNumber(cell.data(), cell.data() + cell.size(), v) == cell.data() + cell.size() ? v : otherNumber(cell);
+        return quickNumber(cell.data(), cell.data() + cell.size(), v) == cell.data() + cell.size() ? v
+                                                                                                 : otherNumber(cell, none);
     }
 
     // The writer's own numbers ("2", "4.125"): digits with an optional
@@ -159,7 +161,7 @@ public:
 private:
     static qint32 letterCode(char c) { return MoreStringStuff::voteNumberOfLetter(c); }
     qint32 otherAnswerCode(QByteArrayView cell) const;
-    double otherNumber(QByteArrayView cell) const;
+    double otherNumber(QByteArrayView cell, double none) const;
     static qint32 answerCodeOfText(const QString &text);
     // A stretch of the line decoded as the decoding of the whole line
     // decodes it.
@@ -208,7 +210,9 @@ public:
         take(to);
         return m_fields.plainAnswerCode(QByteArrayView(p, to - p));
     }
-    double number()
+    // The cell's number as Fields::number reads it; `none` for a cell
+    // without one.
+    double number(double none = 0)
     {
         // The writer's own numbers, read up to the byte after them, which
         // the end of the line never lets run on.
@@ -253,7 +257,7 @@ public:
         }
         const char *const to = cellEnd();
         take(to);
-        return m_fields.plainNumber(QByteArrayView(from, to - from));
+        return m_fields.plainNumber(QByteArrayView(from, to - from), none);
     }
     void skip() { take(cellEnd()); }
 

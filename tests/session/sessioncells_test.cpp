@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -147,10 +148,22 @@ TEST(SessionCells, AnswerLettersAndNumbers)
         EXPECT_EQ(fields.answerCode(0), c.answer);
         EXPECT_EQ(fields.number(0), c.number);
         EXPECT_EQ(SessionCells::leadingNumber(fields.text(0)), c.number);
+        // Every cell above that holds a number holds one other than 0; a
+        // reader that tells a cell without one is given what it asks for.
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        for (const double read : {fields.number(0, none), SessionCells::leadingNumber(fields.text(0), none)}) {
+            if (c.number == 0)
+                EXPECT_TRUE(std::isnan(read));
+            else
+                EXPECT_EQ(read, c.number);
+        }
     }
     SessionCells::Fields negativeZero;
     negativeZero.split("-0");
     EXPECT_TRUE(std::signbit(negativeZero.number(0)));
+    SessionCells::Fields zero;
+    zero.split(" 0.000");
+    EXPECT_EQ(zero.number(0, std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
 TEST_F(SessionCellsTest, RestoringAStoredGroupEqualsReplayingItsVotes)
@@ -192,11 +205,12 @@ TEST_F(SessionCellsTest, RestoringAStoredGroupEqualsReplayingItsVotes)
         replayed.recordVote(c.first, remote, c.firstTime, -1);
         for (qint32 t = 0; t < std::min(c.attempts - 1, 1000); ++t)
             replayed.recordVote(c.answer, remote, c.finalTime, -1);
-        if (c.attempts - 1 > 1000)
-            replayed.setNumTries(remote, c.attempts);
-        if (c.score > 0) {
-            replayed.setScore(remote, c.score);
-            replayed.setNumTries(remote, c.attempts);
+        // The stored count stands, as written back; so does an "X"'s score.
+        replayed.setNumTries(remote, c.attempts);
+        if (const PollData::Participant *r = replayed.participant(remote)) {
+            replayed.setNumTries(remote, r->writtenTries());
+            if (r->Vote == 7)
+                replayed.setScore(remote, c.score);
         }
         const int replayBeeps = m_hooks.beeps - beepsBefore;
         restored.restoreVotes(remote, FoldedKey::hash(remote), c.earlier == 0, c.first, c.firstTime, c.answer,
@@ -282,6 +296,11 @@ TEST(SessionCells, CellsTakenOneAfterAnotherReadAsTheSplitLine)
             EXPECT_FALSE(numbers.atEnd());
             EXPECT_EQ(numbers.number(), fields.number(1));
             EXPECT_TRUE(numbers.atEnd());
+            // A cell without a number reads as the value asked for, alike.
+            const double none = -12345;
+            SessionCells::PlainCells marked(fields, line);
+            EXPECT_EQ(marked.number(none), fields.number(0, none));
+            EXPECT_EQ(marked.number(none), fields.number(1, none));
             SessionCells::PlainCells answers(fields, line);
             EXPECT_EQ(answers.answerCode(), fields.answerCode(0));
             EXPECT_EQ(answers.answerCode(), fields.answerCode(1));

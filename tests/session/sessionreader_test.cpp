@@ -98,11 +98,13 @@ TEST_F(SessionReaderTest, OneRemoteGroupIsReplayedAsVotes)
         qint32 rawVotes;
     };
     const Case cases[] = {
+        // A letter earns the poll's points (B 2, C 3), whatever its score
+        // cell holds, as every save writes it.
         {"B,2,4.125,2,A,1.500,", 1, 1.5, 2, 4.125, 2, 2, 2},
-        {"B,1,3.000,1,,0.000,", 2, 3.0, 2, 3.0, 1, 1, 1},    // one attempt: first taken from the final
-        {" b ,0,0.000,1,,2.500,", 2, 2.5, 2, 2.5, 1, 2, 1},  // no stored score: the points decide
+        {"B,1,3.000,1,,0.000,", 2, 3.0, 2, 3.0, 1, 2, 1},    // one attempt: first taken from the final
+        {" b ,0,0.000,1,,2.500,", 2, 2.5, 2, 2.5, 1, 2, 1},
         {"X,3,7.250,1,X,7.250,", 7, 7.25, 7, 7.25, 1, 3, 1}, // an anonymous answer
-        {"C,1,5.000,1000000000,C,1.000,", 3, 1.0, 3, 5.0, 1000000000, 1, 1001},
+        {"C,1,5.000,1000000000,C,1.000,", 3, 1.0, 3, 5.0, 1000000000, 3, 1001},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.group);
@@ -387,17 +389,123 @@ TEST_F(SessionReaderTest, HostileFilesTakeTimeAndMemoryInStepWithTheirSize)
 TEST_F(SessionReaderTest, AFileReadWholeSavesToAFileThatReadsBackTheSame)
 {
     // Found by fuzzing: an "X" whose cells make no record once marked its
-    // poll anonymous, and the save then wrote totals no row held.
+    // poll anonymous, and the save then wrote totals no row held. Its first
+    // answer is no answer letter and its count of attempts is empty: it
+    // makes a record of one "X", so the poll is anonymous and the file whole.
     const QByteArray found = fixture(QStringLiteral("x-without-a-record.csv"));
     ASSERT_FALSE(found.isEmpty());
-    m_presenter->queueAnswer(1);
     auto s = readAsIs(found);
-    if (s->lectureID() != kID)
-        return; // read as damaged: nothing to save
+    ASSERT_EQ(s->lectureID(), kID);
+    EXPECT_TRUE(s->poll(1)->AnonymousPolling);
     const QByteArray saved = s->fileBytes();
     auto back = readAsIs(saved);
     EXPECT_EQ(back->lectureID(), kID);
     EXPECT_EQ(back->fileBytes(), saved);
+}
+
+// Two readings of one session hold the same records: answers, times, counts
+// of tries and scores, and the session's scores.
+void expectSameRecords(const Lecture &a, const Lecture &b)
+{
+    ASSERT_EQ(b.pollCount(), a.pollCount());
+    ASSERT_EQ(b.participants(), a.participants());
+    for (const QString &remote : a.participants()) {
+        SCOPED_TRACE(remote.toStdString());
+        for (qint32 k = 0; k < a.pollCount(); ++k) {
+            const PollData::Participant *x = a.poll(k)->participant(remote);
+            const PollData::Participant *y = b.poll(k)->participant(remote);
+            ASSERT_EQ(x == nullptr, y == nullptr);
+            if (!x)
+                continue;
+            EXPECT_EQ(y->Vote, x->Vote);
+            EXPECT_EQ(y->FirstVote, x->FirstVote);
+            EXPECT_EQ(y->Time, x->Time);
+            EXPECT_EQ(y->FirstTime, x->FirstTime);
+            EXPECT_EQ(y->NTries, x->NTries);
+            EXPECT_EQ(b.poll(k)->score(remote), a.poll(k)->score(remote));
+        }
+        EXPECT_EQ(b.score(remote), a.score(remote));
+    }
+}
+
+// A row's cells that the writer never leaves so (no count of attempts, a
+// count of 0, an "X" of 0 points, a first answer that is no answer letter,
+// a negative time) are read once as every later reading reads them: the
+// first save writes what the reading holds, keeping what the cells store,
+// and reads back to the same records and saves to the same bytes. The
+// file is never set aside, and no alert sounds.
+TEST_F(SessionReaderTest, IncompleteCellsReadAsEveryLaterReadingReadsThem)
+{
+    // An "X" the file stores no score for earns what an "X" earns now.
+    setSetting(QStringLiteral("PerformanceAnyChoice"), 1);
+    struct Case
+    {
+        const char *what;
+        const char *cells;
+        const char *saved; // the cells the first save writes
+        double score;
+        qint32 tries;
+    };
+    // Points: A 0, B 2, C 3, D 4, E 5.
+    const Case cases[] = {
+        {"0 tries, 0 points", "A,0,2.000,0,A,2.000,", "A,0,2.000,0,A,2.000,", 0, 0},
+        {"0 tries, 2 points", "B,2,4.000,0,B,4.000,", "B,2,4.000,0,B,4.000,", 2, 0},
+        {"no count of tries", "B,2,4.000,,B,4.000,", "B,2,4.000,1,B,4.000,", 2, 1},
+        {"a count that is no number", "C,3,5.000,X1,C,5.000,", "C,3,5.000,1,C,5.000,", 3, 1},
+        {"negative tries", "E,5,1.000,-3,E,1.000,", "E,5,1.000,-3,E,1.000,", 5, -3},
+        {"an X of 0 points", "X,0,7.250,1,X,7.250,", "X,0,7.250,1,X,7.250,", 0, 1},
+        {"an X of negative points", "X,-1,7.250,2,X,7.000,", "X,-1,7.250,2,X,7.000,", -1, 2},
+        {"an X without a score", "X,,7.250,1,X,7.250,", "X,1,7.250,1,X,7.250,", 1, 1},
+        {"no first answer, 2 tries", "A,0,2.000,2,?,1.000,", "A,0,2.000,2,A,1.000,", 0, 2},
+        {"no first answer, 0 tries", "D,4,3.000,0,,3.000,", "D,4,3.000,0,D,3.000,", 4, 0},
+        {"no first answer nor time", "C,3,5.000,,,", "C,3,5.000,1,C,5.000,", 3, 1},
+        {"a score other than the points", "B,7,4.000,1,B,4.000,", "B,2,4.000,1,B,4.000,", 2, 1},
+        {"negative times", "C,3,-1.500,2,A,-2.000,", "C,3,-1.500,2,A,-2.000,", 3, 2},
+    };
+    QByteArray head = header(1, "Scoring, Performance = 6, Participation = 2, Min Reply = 0, Min Correct = 1, \"\"");
+    head.replace("Response A, , ,0,1,", "Response A, , ,0,0,");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int beeps = m_hooks.beeps;
+        auto first = read(head + "#00A1B2C3,\"\",0," + c.cells + "\r\n");
+        ASSERT_EQ(first->lectureID(), kID);
+        ASSERT_EQ(first->pollCount(), 1);
+        const PollData::Participant *r = first->poll(0)->participant(kR1);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(first->poll(0)->score(kR1), c.score);
+        EXPECT_EQ(r->NTries, c.tries);
+        const QByteArray saved = first->fileBytes();
+        EXPECT_EQ(saved.split('\n').value(10).toStdString(),
+                  ("#00A1B2C3,\"\"," + QByteArray::number(c.score) + "," + c.saved + "\r").toStdString());
+
+        auto again = readAsIs(saved);
+        ASSERT_EQ(again->lectureID(), kID);
+        expectSameRecords(*first, *again);
+        EXPECT_TRUE(sameLines(saved, again->fileBytes()));
+        EXPECT_EQ(m_hooks.beeps, beeps);
+    }
+}
+
+// Found by fuzzing: a count of tries that is no number beside a letter
+// whose points are no number either, which the first save wrote as 0 tries
+// and the next reading read as 1.
+TEST_F(SessionReaderTest, AFileFoundByFuzzingReadsAsItsSaveReadsBack)
+{
+    setSetting(QStringLiteral("PerformanceAnyChoice"), 1);
+    setSetting(QStringLiteral("PerformanceCorrectChoice"), 2);
+    for (const QString &name : {QStringLiteral("tries-that-are-no-number.csv"),
+                                QStringLiteral("tries-that-are-no-number-reduced.csv")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray found = fixture(name);
+        ASSERT_FALSE(found.isEmpty());
+        auto first = readAsIs(found);
+        ASSERT_EQ(first->lectureID(), kID);
+        const QByteArray saved = first->fileBytes();
+        auto again = readAsIs(saved);
+        ASSERT_EQ(again->lectureID(), kID);
+        expectSameRecords(*first, *again);
+        EXPECT_TRUE(sameLines(saved, again->fileBytes()));
+    }
 }
 
 // Texts whose control characters or blanks stand at their ends are read as
