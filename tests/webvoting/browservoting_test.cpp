@@ -699,6 +699,88 @@ TEST_F(BrowserVotesTest, AStudentTheWebSessionHoldsIsNeverRefusedForTheBound)
     EXPECT_EQ(voting.refusedStudents(WebVoting::Refusal::TooMany), 3);
 }
 
+// Every student refused is counted, past the bound too: a class of 53,006
+// browser students leaves 33,006 refused after the first 20,000, told as
+// such, once however often they are fetched again; 3,000 more in a later
+// question are told as more. What to do fits why: the students can mend an
+// ID the session cannot keep, not a class past the bound.
+TEST_F(BrowserVotesTest, EveryRefusedStudentIsCountedAndToldWhatFitsWhy)
+{
+    const auto votes = [](int question, int from, int to, const QByteArray &more = {}) {
+        QByteArray document = "<Votes>";
+        for (int s = from; s < to; ++s)
+            document += "<V Vote=\"A\" IdX=\"" + QByteArray::number(question) + "\" StudentID=\"s" + QByteArray::number(s)
+                + "\" Attempts=\"1\"/>";
+        return document + more + "</Votes>";
+    };
+    const int bound = int(WebVoting::kMaxStudents);
+    const QString usualID = QStringLiteral("Ask them to sign in to browser voting with their usual student ID.");
+    const QString past = QStringLiteral("Tallix takes at most 20000 students into one web session, more than any class "
+                                        "has: ask the web service's provider why the votes it sends name more.");
+    const auto log = [] { return LogFileUtils::RecentActions(QStringLiteral("\n")); };
+
+    const QByteArray first = votes(1, 0, 53006);
+    EXPECT_EQ(voting.mergeVotes(first, 1), bound);
+    EXPECT_EQ(voting.refusedStudents(WebVoting::Refusal::TooMany), 33006);
+    QString told = voting.troubleText();
+    EXPECT_TRUE(told.contains(QStringLiteral("the votes of 33006 students are not taken"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("33006 students came after the first 20000 students"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(past)) << told.toStdString();
+    EXPECT_FALSE(told.contains(usualID)) << told.toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("Browser votes refused for 33006 more students"))) << log().toStdString();
+
+    // Fetched again: the same students, counted once.
+    const QString logged = log();
+    EXPECT_EQ(voting.mergeVotes(first, 1), 0);
+    EXPECT_EQ(voting.refusedStudents(WebVoting::Refusal::TooMany), 33006);
+    EXPECT_EQ(log(), logged);
+
+    // Question 2: the same class, 3,000 more, and an ID a spreadsheet would
+    // run.
+    EXPECT_EQ(voting.mergeVotes(votes(2, 0, 56006, "<V Vote=\"B\" IdX=\"2\" StudentID=\"=1+1\" Attempts=\"1\"/>"), 2),
+              bound);
+    EXPECT_EQ(voting.studentWebPolling().size(), bound);
+    EXPECT_EQ(voting.refusedStudents(WebVoting::Refusal::TooMany), 36006);
+    EXPECT_EQ(voting.refusedStudents(WebVoting::Refusal::Formula), 1);
+    told = voting.troubleText();
+    EXPECT_TRUE(told.contains(QStringLiteral("the votes of 36007 students are not taken"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("36006 students came after the first 20000 students"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(past)) << told.toStdString();
+    EXPECT_TRUE(told.contains(usualID)) << told.toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("Browser votes refused for 3001 more students"))) << log().toStdString();
+}
+
+// Refused students are counted one by one up to kMaxRefusedCounted, far past
+// what any reply names; a service that names new ones reply after reply
+// cannot grow the count's memory past it, and the words then say "more
+// than" rather than a number that is not the count.
+TEST_F(BrowserVotesTest, PastWhatIsCountedTheWordsSayMoreThan)
+{
+    const qsizetype counted = WebVoting::kMaxRefusedCounted;
+    WebVoting::VoteReply reply;
+    reply.question = 1;
+    reply.refused.reserve(counted + 5);
+    for (qsizetype s = 0; s < counted + 5; ++s)
+        reply.refused.append({WebVoting::refusalFingerprint(QString::number(s)), WebVoting::Refusal::NotKept});
+    voting.mergeVotes(reply);
+    EXPECT_EQ(voting.refusedStudents(WebVoting::Refusal::NotKept), counted);
+    const QString told = voting.troubleText();
+    EXPECT_TRUE(told.contains(QStringLiteral("the votes of more than %1 students are not taken").arg(counted)))
+        << told.left(300).toStdString();
+    const QString log = LogFileUtils::RecentActions(QStringLiteral("\n"));
+    EXPECT_EQ(log.count(QStringLiteral("no longer counted")), 1) << log.toStdString();
+
+    // A reply that names more than it counts says so too.
+    WebVoting::BrowserVoting other{client};
+    WebVoting::VoteReply more;
+    more.question = 1;
+    more.refused.append({WebVoting::refusalFingerprint(QStringLiteral("=x")), WebVoting::Refusal::Formula});
+    more.moreRefused = true;
+    other.mergeVotes(more);
+    EXPECT_TRUE(other.troubleText().contains(QStringLiteral("the votes of more than 1 student are not taken")))
+        << other.troubleText().toStdString();
+}
+
 TEST_F(BrowserVotingTest, ASlowServiceHoldsNothingUp)
 {
     openWebSession();
