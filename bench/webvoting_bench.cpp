@@ -129,7 +129,8 @@ BENCHMARK(BM_FetchReplyMergeOnTheWindowThread)->Unit(benchmark::kMicrosecond);
 
 // A hostile 20 MB reply: every vote another student of the current
 // question. Students past the bound are refused and counted, so neither the
-// merge nor the session grows with the reply.
+// merge nor the session grows with the reply; only the refused students'
+// fingerprints do, 16 bytes or so each.
 void BM_HostileReplyOfNewStudents(benchmark::State &state)
 {
     AppInfo::setRootFolder(folder().path());

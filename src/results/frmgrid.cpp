@@ -5,6 +5,7 @@
 #include "results/resultsfonts.h"
 #include "results/resultslayout.h"
 #include "session/currentsession.h"
+#include "session/foldedkey.h"
 #include "session/modgeneralfunctions.h"
 #include "session/remotetranslation.h"
 #include "support/appinfo.h"
@@ -311,7 +312,7 @@ qsizetype frmGrid::findID(const QString &shown)
 {
     const auto indexFrom = [this](qsizetype from) {
         for (qsizetype i = from; i < m_ids.size(); ++i) {
-            QString key = m_ids.at(i).toCaseFolded();
+            QString key = FoldedKey::folded(m_ids.at(i));
             if (!m_idIndex.contains(key))
                 m_idIndex.insert(std::move(key), i);
         }
@@ -323,15 +324,15 @@ qsizetype frmGrid::findID(const QString &shown)
     } else {
         indexFrom(m_indexedIDs);
     }
-    const auto it = m_idIndex.constFind(shown.toCaseFolded());
+    const auto it = m_idIndex.constFind(FoldedKey::folded(shown));
     if (it == m_idIndex.cend())
         return -1;
-    if (*it < m_ids.size() && shown.compare(m_ids.at(*it), Qt::CaseInsensitive) == 0)
+    if (*it < m_ids.size() && FoldedKey::equal(shown, m_ids.at(*it)))
         return *it;
     // The list was changed in place: index it afresh.
     m_idIndex.clear();
     indexFrom(1);
-    const auto again = m_idIndex.constFind(shown.toCaseFolded());
+    const auto again = m_idIndex.constFind(FoldedKey::folded(shown));
     return again == m_idIndex.cend() ? -1 : *again;
 }
 

@@ -128,9 +128,9 @@ private:
     };
     QHash<QString, Label> m_labels;
     QFont m_labelFont;
-    // Case-folded ID -> its first entry in `ids`, for the entries before
-    // m_indexedIDs. Unsorted, `ids` only grows at its end; a list changed
-    // any other way is indexed afresh.
+    // ID as IDs are told apart (FoldedKey::folded) -> its first entry in
+    // `ids`, for the entries before m_indexedIDs. Unsorted, `ids` only
+    // grows at its end; a list changed any other way is indexed afresh.
     QHash<QString, qsizetype> m_idIndex;
     qsizetype m_indexedIDs = 1;
 };

@@ -1,6 +1,7 @@
 #include "roster/rollcall.h"
 
 #include "roster/studentroster.h"
+#include "session/foldedkey.h"
 #include "session/remotetranslation.h"
 #include "support/preferences.h"
 #include "support/ticks.h"
@@ -16,7 +17,7 @@ QString letterFor(qint32 counter)
 
 bool sameText(const QString &a, const QString &b)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return FoldedKey::equal(a, b);
 }
 
 qint32 classRegistration()
@@ -30,28 +31,28 @@ qint32 classRegistration()
 
 QString RollCall::Preregistrations::value(const QString &remote) const
 {
-    const auto it = m_byRemote.constFind(remote.toCaseFolded());
+    const auto it = m_byRemote.constFind(FoldedKey::folded(remote));
     return it == m_byRemote.constEnd() ? QString() : it->student;
 }
 
 bool RollCall::Preregistrations::contains(const QString &remote) const
 {
-    return m_byRemote.contains(remote.toCaseFolded());
+    return m_byRemote.contains(FoldedKey::folded(remote));
 }
 
 void RollCall::Preregistrations::setValue(const QString &remote, const QString &student)
 {
     remove(remote);
-    m_byRemote.insert(remote.toCaseFolded(), {remote, student});
-    m_byStudent[student.toCaseFolded()].append(remote);
+    m_byRemote.insert(FoldedKey::folded(remote), {remote, student});
+    m_byStudent[FoldedKey::folded(student)].append(remote);
 }
 
 void RollCall::Preregistrations::remove(const QString &remote)
 {
-    const auto it = m_byRemote.find(remote.toCaseFolded());
+    const auto it = m_byRemote.find(FoldedKey::folded(remote));
     if (it == m_byRemote.end())
         return;
-    const QString student = it->student.toCaseFolded();
+    const QString student = FoldedKey::folded(it->student);
     const QString stored = it->remote;
     m_byRemote.erase(it);
     const auto list = m_byStudent.find(student);
@@ -70,7 +71,7 @@ void RollCall::Preregistrations::clear()
 
 QString RollCall::Preregistrations::remoteFor(const QString &student) const
 {
-    const auto it = m_byStudent.constFind(student.toCaseFolded());
+    const auto it = m_byStudent.constFind(FoldedKey::folded(student));
     return it == m_byStudent.constEnd() || it->isEmpty() ? QString() : it->constFirst();
 }
 
@@ -145,7 +146,7 @@ QString RollCall::listDisplayStr(const QString &id, bool withoutSuffix) const
     switch (classRegistration()) {
     case 0: {
         QString text = family + QStringLiteral(", ") + given;
-        if (!withoutSuffix && m_dupes.contains(id.toCaseFolded()))
+        if (!withoutSuffix && m_dupes.contains(FoldedKey::folded(id)))
             text += QStringLiteral(". ") + id;
         return text;
     }
@@ -170,19 +171,19 @@ void RollCall::findDuplicateDisplayNames()
         const QString id = StudentRoster::studentID(i);
         if (id.isEmpty())
             continue;
-        const QString text = listDisplayStr(id, true).toCaseFolded();
+        const QString text = FoldedKey::folded(listDisplayStr(id, true));
         const auto seen = firstWithText.constFind(text);
         if (seen == firstWithText.constEnd()) {
             firstWithText.insert(text, id);
             continue;
         }
         // dupeList is searched as a list would be, letter case ignored.
-        if (!m_dupes.contains(seen->toCaseFolded())) {
+        if (!m_dupes.contains(FoldedKey::folded(*seen))) {
             dupeList.append(*seen);
-            m_dupes.insert(seen->toCaseFolded());
+            m_dupes.insert(FoldedKey::folded(*seen));
         }
         dupeList.append(id);
-        m_dupes.insert(id.toCaseFolded());
+        m_dupes.insert(FoldedKey::folded(id));
     }
 }
 

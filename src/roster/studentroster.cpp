@@ -1,6 +1,7 @@
 #include "roster/studentroster.h"
 
 #include "roster/rosterexports.h"
+#include "session/foldedkey.h"
 #include "support/appinfo.h"
 #include "support/folderitemextensions.h"
 #include "support/logfileutils.h"
@@ -33,9 +34,10 @@ struct State
 {
     QStringList ids;
     QStringList names;
-    // Case-folded ID -> its first position, built once the load is over
-    // (nothing changes the roster after that), so that the many look-ups of
-    // roll call and the student menu do not walk the list each time.
+    // ID as IDs are told apart (FoldedKey::folded) -> its first position,
+    // built once the load is over (nothing changes the roster after that),
+    // so that the many look-ups of roll call and the student menu do not
+    // walk the list each time.
     QHash<QString, qint32> firstPosition;
     // The export as it stood when it was last read.
     std::optional<Stamp> lastRead;
@@ -125,7 +127,7 @@ QString studentID(qint32 position)
 qint32 indexOfStudent(const QString &id)
 {
     studentIDs();
-    return state().firstPosition.value(id.toCaseFolded(), -1);
+    return state().firstPosition.value(FoldedKey::folded(id), -1);
 }
 
 QString studentName(const QString &id)
@@ -215,7 +217,7 @@ void loadStudentRoster()
     r.firstPosition.clear();
     r.firstPosition.reserve(r.ids.size());
     for (qint32 k = 0; k < r.ids.size(); ++k) {
-        const QString key = r.ids.at(k).toCaseFolded();
+        const QString key = FoldedKey::folded(r.ids.at(k));
         if (!r.firstPosition.contains(key))
             r.firstPosition.insert(key, k);
     }

@@ -10,48 +10,121 @@
 
 namespace FoldedKey {
 
-inline char16_t fold(char16_t c)
+// The one rule by which the program tells IDs apart (the session's rows,
+// browser students, the roster and roll call): letter by letter on whole
+// characters, each folded on its own and never into two. A sharp s stays one
+// letter, not "ss" (the capital sharp s is the small one); a dotless i is no
+// i, nor a dotted capital I an i; a final sigma is a sigma, a capital DZ
+// digraph the small one, a fullwidth capital the fullwidth small letter; and
+// letters beyond the Basic Multilingual Plane (Deseret, Osage, Adlam...) fold
+// as any other. A surrogate that is not half of a pair stays as it is.
+// Folding never moves a character into or out of that plane, so a text and
+// its folded text are of one length in UTF-16.
+inline char32_t fold(char32_t c) noexcept
 {
     if (c < 0x80)
-        return (c >= u'A' && c <= u'Z') ? char16_t(c | 0x20) : c;
-    return QChar(c).toCaseFolded().unicode();
+        return (c >= U'A' && c <= U'Z') ? char32_t(c | 0x20) : c;
+    return QChar::toCaseFolded(c);
+}
+
+// The character at `at`: a pair of surrogates is one, anything else one
+// UTF-16 unit.
+struct Character
+{
+    char32_t code;
+    qsizetype units;
+};
+
+inline Character characterAt(const char16_t *text, qsizetype size, qsizetype at) noexcept
+{
+    const char16_t unit = text[at];
+    if (QChar::isHighSurrogate(unit) && at + 1 < size && QChar::isLowSurrogate(text[at + 1]))
+        return {QChar::surrogateToUcs4(unit, text[at + 1]), 2};
+    return {unit, 1};
+}
+
+inline char16_t foldAscii(char16_t c) noexcept
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c | 0x20) : c;
 }
 
 inline bool equal(QStringView a, QStringView b) noexcept
 {
-    if (a.size() != b.size())
+    const qsizetype n = a.size();
+    if (n != b.size())
         return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i] && fold(a[i].unicode()) != fold(b[i].unicode()))
+    // Most keys compared are spelt alike.
+    if (a == b)
+        return true;
+    const char16_t *p = a.utf16();
+    const char16_t *q = b.utf16();
+    qsizetype i = 0;
+    for (;;) {
+        for (; i < n && (p[i] | q[i]) < 0x80; ++i) {
+            if (foldAscii(p[i]) != foldAscii(q[i]))
+                return false;
+        }
+        if (i == n)
+            return true;
+        if (p[i] == q[i] && !QChar::isSurrogate(p[i])) {
+            ++i;
+            continue;
+        }
+        const Character c = characterAt(p, n, i);
+        const Character d = characterAt(q, n, i);
+        // One beyond the plane, the other within it: never the same folded.
+        if (c.units != d.units || (c.code != d.code && fold(c.code) != fold(d.code)))
             return false;
+        i += c.units;
     }
-    return true;
 }
 
 // The text as equal() sees it: two texts are equal() exactly when their
-// folded() texts are the same. Each letter is folded on its own and never
-// into two (a sharp s stays one, a dotless i is no i), so texts that differ
-// in a letter, not only in its case, stay apart. For the parts of the
-// program that must tell IDs apart as the session tells its participants
-// apart.
+// folded() texts are the same. For the parts of the program that keep IDs
+// as keys of their own.
 inline QString folded(QStringView text)
 {
-    QString out(text.size(), Qt::Uninitialized);
+    const qsizetype n = text.size();
+    const char16_t *from = text.utf16();
+    QString out(n, Qt::Uninitialized);
     char16_t *to = reinterpret_cast<char16_t *>(out.data());
-    for (const QChar c : text)
-        *to++ = fold(c.unicode());
+    for (qsizetype i = 0; i < n;) {
+        const Character c = characterAt(from, n, i);
+        const char32_t f = fold(c.code);
+        if (c.units == 2) {
+            *to++ = QChar::highSurrogate(f);
+            *to++ = QChar::lowSurrogate(f);
+        } else {
+            *to++ = char16_t(f);
+        }
+        i += c.units;
+    }
     return out;
 }
 
 inline quint32 hash(QStringView text) noexcept
 {
-    // FNV-1a over the folded UTF-16 units.
+    // FNV-1a over the UTF-16 units of the folded text.
+    constexpr quint32 prime = 16777619u;
     quint32 h = 2166136261u;
-    for (QChar c : text) {
-        h ^= fold(c.unicode());
-        h *= 16777619u;
+    const qsizetype n = text.size();
+    const char16_t *p = text.utf16();
+    qsizetype i = 0;
+    for (;;) {
+        for (; i < n && p[i] < 0x80; ++i)
+            h = (h ^ foldAscii(p[i])) * prime;
+        if (i == n)
+            return h;
+        const Character c = characterAt(p, n, i);
+        const char32_t f = fold(c.code);
+        if (c.units == 2) {
+            h = (h ^ QChar::highSurrogate(f)) * prime;
+            h = (h ^ QChar::lowSurrogate(f)) * prime;
+        } else {
+            h = (h ^ char16_t(f)) * prime;
+        }
+        i += c.units;
     }
-    return h;
 }
 
 // An index over texts kept elsewhere (a list of records, a list of IDs): it

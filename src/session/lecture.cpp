@@ -283,11 +283,11 @@ QString Lecture::studentForRemote(const QString &remote) const
 QString Lecture::remoteForStudent(const QString &student) const
 {
     for (const Dictionary::Entry &e : m_loanRemotes.entries()) {
-        if (e.value.toString().compare(student, Qt::CaseInsensitive) == 0)
+        if (FoldedKey::equal(e.value.toString(), student))
             return e.key;
     }
     for (const QString &r : m_participants) {
-        if (RemoteTranslation::studentForRemote(r).compare(student, Qt::CaseInsensitive) == 0)
+        if (FoldedKey::equal(RemoteTranslation::studentForRemote(r), student))
             return r;
     }
     return RemoteTranslation::remoteForStudent(student);

@@ -265,8 +265,8 @@ int BrowserVoting::failuresStanding() const
 
 bool BrowserVoting::inTrouble() const
 {
-    return failuresStanding() >= kTroubleAfter || m_sessionStartFailed || !m_refused.isEmpty() || m_givenUpCount > 0
-        || m_configGone;
+    return failuresStanding() >= kTroubleAfter || m_sessionStartFailed || !m_refused.isEmpty() || m_refusedUncounted
+        || m_givenUpCount > 0 || m_configGone;
 }
 
 QString BrowserVoting::stillWaiting(const Step &step)
@@ -342,15 +342,24 @@ QString BrowserVoting::troubleText() const
     int refused = 0;
     for (const int n : m_refusedCounts)
         refused += n;
-    if (refused > 0) {
+    if (refused > 0 || m_refusedUncounted) {
         if (!parts.isEmpty())
             parts << QString();
-        parts << QStringLiteral("Browser voting: the votes of %1 are not taken:").arg(students(refused));
+        parts << QStringLiteral("Browser voting: the votes of %1%2 are not taken:")
+                     .arg(m_refusedUncounted ? QStringLiteral("more than ") : QString(), students(refused));
         for (int r = 0; r < kRefusals; ++r) {
             if (m_refusedCounts[size_t(r)] > 0)
                 parts << refusalText(Refusal(r), m_refusedCounts[size_t(r)]);
         }
-        parts << QStringLiteral("Ask them to sign in to browser voting with their usual student ID.");
+        // What to do depends on why: an ID the students can mend, or more
+        // students than any class.
+        if (refused > m_refusedCounts[size_t(Refusal::TooMany)])
+            parts << QStringLiteral("Ask them to sign in to browser voting with their usual student ID.");
+        if (m_refusedCounts[size_t(Refusal::TooMany)] > 0 || m_refusedUncounted) {
+            parts << QStringLiteral("Tallix takes at most %1 into one web session, more than any class has: ask the "
+                                    "web service's provider why the votes it sends name more.")
+                         .arg(students(int(kMaxStudents)));
+        }
     }
     return parts.join(u'\n');
 }
@@ -391,21 +400,36 @@ void BrowserVoting::updateTrouble()
     }
 }
 
-void BrowserVoting::noteRefused(const QList<RefusedStudent> &refused)
+void BrowserVoting::noteRefused(const QList<RefusedStudent> &refused, bool more)
 {
     std::array<int, kRefusals> fresh{};
     int freshCount = 0;
+    const bool uncountedBefore = m_refusedUncounted;
     for (const RefusedStudent &r : refused) {
-        // Past the bound no more are kept or counted: a hostile service
-        // cannot grow the table, nor the log, without end.
-        if (m_refused.contains(r.key) || m_refused.size() >= kMaxStudents)
+        if (m_refused.contains(r.fingerprint))
             continue;
-        m_refused.insert(r.key, r.why);
+        // Past the bound no more are kept: a hostile service cannot grow
+        // the table, nor the log, without end; the words then say "more
+        // than".
+        if (m_refused.size() >= kMaxRefusedCounted) {
+            m_refusedUncounted = true;
+            continue;
+        }
+        m_refused.insert(r.fingerprint);
         ++fresh[size_t(r.why)];
         ++freshCount;
     }
-    if (freshCount == 0)
+    m_refusedUncounted = m_refusedUncounted || more;
+    if (m_refusedUncounted && !uncountedBefore) {
+        LogFileUtils::LogAction(QStringLiteral("Browser votes refused for more students than Tallix counts one by "
+                                               "one (%1); they are no longer counted")
+                                    .arg(kMaxRefusedCounted));
+    }
+    if (freshCount == 0) {
+        if (m_refusedUncounted != uncountedBefore)
+            updateTrouble();
         return;
+    }
     QStringList why;
     for (int r = 0; r < kRefusals; ++r) {
         m_refusedCounts[size_t(r)] += fresh[size_t(r)];
@@ -427,6 +451,7 @@ void BrowserVoting::forgetVotes()
     m_ended.clear();
     m_refused.clear();
     m_refusedCounts.fill(0);
+    m_refusedUncounted = false;
     updateTrouble();
 }
 
@@ -544,14 +569,14 @@ QString BrowserVoting::sessionEndPayload(const QString &sessionID, const QString
 
 int BrowserVoting::mergeVotes(const VoteReply &reply)
 {
-    noteRefused(reply.refused);
+    noteRefused(reply.refused, reply.moreRefused);
     int changed = 0;
     QList<RefusedStudent> tooMany;
     for (const StudentVote &v : reply.votes) {
         const auto found = m_voteIndex.constFind(v.key);
         if (found == m_voteIndex.constEnd()) {
             if (m_votes.size() >= kMaxStudents) {
-                tooMany.append({v.key, Refusal::TooMany});
+                tooMany.append({refusalFingerprint(v.key), Refusal::TooMany});
                 continue;
             }
             webpolling record;
@@ -578,27 +603,28 @@ int BrowserVoting::mergeVotes(const VoteReply &reply)
 
 int BrowserVoting::mergeVotes(const XmlElement &root, qint32 questionNumber)
 {
-    return mergeVotes(votesOf(root, VoteCollector(questionNumber, m_voteIndex)));
+    return mergeVotes(votesOf(root, VoteCollector(questionNumber, m_voteIndex, m_refused)));
 }
 
 int BrowserVoting::mergeVotes(const QByteArray &document, qint32 questionNumber)
 {
     VoteReply reply;
     QString why;
-    if (!readVoteReply(document, VoteCollector(questionNumber, m_voteIndex), &reply, &why)) {
+    if (!readVoteReply(document, VoteCollector(questionNumber, m_voteIndex, m_refused), &reply, &why)) {
         LogFileUtils::LogAction(QStringLiteral("Browser votes: the reply could not be read (%1)").arg(why));
         return -1;
     }
     return mergeVotes(reply);
 }
 
-Digest BrowserVoting::votesOfQuestion(qint32 number, const QHash<QString, qsizetype> &held)
+Digest BrowserVoting::votesOfQuestion(qint32 number, const QHash<QString, qsizetype> &held,
+                                      const QSet<quint64> &refused)
 {
-    // The students held when the call starts (a copy that shares their
-    // data): the worker reads it while the window thread merges on.
-    return [number, held](CallResult &result, const std::stop_token &stop, QString *why) {
+    // The students held and refused when the call starts (copies that share
+    // their data): the worker reads them while the window thread merges on.
+    return [number, held, refused](CallResult &result, const std::stop_token &stop, QString *why) {
         VoteReply reply;
-        if (!readVoteReply(result.bytes, VoteCollector(number, held), &reply, why, stop))
+        if (!readVoteReply(result.bytes, VoteCollector(number, held, refused), &reply, why, stop))
             return false;
         result.digest = std::move(reply);
         return true;
@@ -804,7 +830,7 @@ void BrowserVoting::fetch()
         // started): no tick records these, and the question's last fetch
         // may never come through, so they are kept now.
         keepLateVotes(session, number, *reply);
-    }, ReplyShape::RootOnly, votesOfQuestion(number, m_voteIndex));
+    }, ReplyShape::RootOnly, votesOfQuestion(number, m_voteIndex, m_refused));
     if (m_finishing)
         limitTicksFetch();
 }
@@ -1220,7 +1246,7 @@ bool BrowserVoting::startStep(Step &step)
             params = login(*step.config);
             params.append({QStringLiteral("pVarSessionId"), id});
             shape = ReplyShape::RootOnly;
-            digest = votesOfQuestion(step.number, m_voteIndex);
+            digest = votesOfQuestion(step.number, m_voteIndex, m_refused);
         }
         break;
     case Step::Kind::Totals: {
@@ -1409,7 +1435,7 @@ void BrowserVoting::keepLateVotes(const std::shared_ptr<Lecture> &session, qint3
     } else {
         // The next question has started: these votes go into the poll of
         // the one that ended.
-        noteRefused(reply.refused);
+        noteRefused(reply.refused, reply.moreRefused);
         for (const StudentVote &v : reply.votes)
             recorded += recordIfChanged(*session, index, number, v.student, v.vote, v.attempts);
     }

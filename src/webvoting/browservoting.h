@@ -273,7 +273,9 @@ private:
     // wait to be asked again (the caller then runs the steps).
     bool noteOutcome(const QString &method, const CallResult &result);
     void updateTrouble();
-    void noteRefused(const QList<RefusedStudent> &refused);
+    // Counts the refused students not yet counted; `more`: others were
+    // refused past what a reply counts.
+    void noteRefused(const QList<RefusedStudent> &refused, bool more = false);
     // A student's vote of question `number` into the poll at `index`, when
     // it changed since it was last recorded; true when it was recorded.
     bool recordIfChanged(Lecture &session, qint32 index, qint32 number, const QString &student, const QString &vote,
@@ -355,8 +357,10 @@ private:
     // What a step that is still to reach the service is, in words.
     static QString stillWaiting(const Step &step);
     // Reads a fetch reply's votes of `number` on the client's worker; the
-    // students `held` are never refused for their number.
-    static Digest votesOfQuestion(qint32 number, const QHash<QString, qsizetype> &held);
+    // students `held` are never refused for their number, and those
+    // `refused` before are not named again.
+    static Digest votesOfQuestion(qint32 number, const QHash<QString, qsizetype> &held,
+                                  const QSet<quint64> &refused);
     static QList<Param> login(const WebConfig &config);
     // Forgets the fetched votes and what was recorded (a new web session or
     // a new current session).
@@ -448,10 +452,12 @@ private:
     quint64 m_failureCount = 0;
     bool m_sessionStartFailed = false;
     CallResult m_startFailure;
-    // Refused students of the web session (told apart by their key) and
-    // their number by why; the keys kept are bounded.
-    QHash<QString, Refusal> m_refused;
+    // Refused students of the web session (their fingerprints, at most
+    // kMaxRefusedCounted) and their number by why; whether more were
+    // refused than are counted.
+    QSet<quint64> m_refused;
     std::array<int, kRefusals> m_refusedCounts{};
+    bool m_refusedUncounted = false;
     bool m_trouble = false;
     QString m_troubleText;
 };

@@ -10,15 +10,16 @@
 namespace WebVoting {
 namespace {
 
-// How refused students are told apart: a long ID by its start and its length.
-QString refusedKey(const QString &key)
-{
-    if (key.size() <= kMaxStudentID)
-        return key;
-    return key.left(kMaxStudentID) + QStringLiteral("...") + QString::number(key.size());
-}
-
 } // namespace
+
+quint64 refusalFingerprint(QStringView key)
+{
+    const size_t low = qHash(key, size_t(0x243f6a88));
+    if constexpr (sizeof(size_t) >= sizeof(quint64))
+        return low;
+    else
+        return (quint64(qHash(key, size_t(0x85a308d3))) << 32) | low;
+}
 
 std::optional<Refusal> refusalOf(const QString &id)
 {
@@ -42,9 +43,10 @@ std::optional<Refusal> refusalOf(const QString &id)
     return std::nullopt;
 }
 
-VoteCollector::VoteCollector(qint32 question, QHash<QString, qsizetype> held)
+VoteCollector::VoteCollector(qint32 question, QHash<QString, qsizetype> held, QSet<quint64> refused)
     : m_number(QString::number(question))
     , m_held(std::move(held))
+    , m_refusedBefore(std::move(refused))
 {
     m_reply.question = question;
 }
@@ -75,11 +77,15 @@ bool VoteCollector::isQuestion(QStringView idx) const
 
 void VoteCollector::refuse(const QString &key, Refusal why)
 {
-    const QString k = refusedKey(key);
-    if (m_refusedKeys.contains(k) || m_reply.refused.size() >= kMaxStudents)
+    const quint64 fingerprint = refusalFingerprint(key);
+    if (m_refusedBefore.contains(fingerprint) || m_refusedKeys.contains(fingerprint))
         return;
-    m_refusedKeys.insert(k);
-    m_reply.refused.append({k, why});
+    if (m_reply.refused.size() >= kMaxRefusedCounted) {
+        m_reply.moreRefused = true;
+        return;
+    }
+    m_refusedKeys.insert(fingerprint);
+    m_reply.refused.append({fingerprint, why});
 }
 
 void VoteCollector::add(QStringView voteText, QStringView studentText, QStringView attemptsText)

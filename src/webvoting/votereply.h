@@ -37,6 +37,11 @@ inline constexpr qsizetype kMaxStudentID = 1024;
 // The students of one web session, far above a lecture hall: what a reply or
 // the votes kept can hold.
 inline constexpr qsizetype kMaxStudents = 20000;
+// The refused students of one web session counted one by one (by their
+// fingerprints, 16 bytes or so each): far more than one reply can name, so
+// only a service that names new students reply after reply reaches it; past
+// it the count is told as "more than".
+inline constexpr qsizetype kMaxRefusedCounted = 50 * kMaxStudents;
 
 // Why the votes of the student with this ID (trimmed) are not taken;
 // nothing when they are.
@@ -53,10 +58,15 @@ struct StudentVote
     QString attempts; // trimmed
 };
 
+// A refused student as refusals are counted: 64 bits of the ID as students
+// are told apart (StudentVote::key), so a web session's refused students
+// cost little to keep. Among a million, two students share one with odds
+// of about one in 37 million.
+quint64 refusalFingerprint(QStringView key);
+
 struct RefusedStudent
 {
-    // As students are told apart (trimmed and folded; a long ID cut short).
-    QString key;
+    quint64 fingerprint = 0; // refusalFingerprint of the trimmed, folded ID
     Refusal why = Refusal::NoID;
 };
 
@@ -66,18 +76,21 @@ struct VoteReply
     // One per student, in the order of their first vote; each holds the
     // student's last vote in the reply.
     QList<StudentVote> votes;
-    // One per refused student (at most kMaxStudents).
+    // One per refused student the collector was not told of (at most
+    // kMaxRefusedCounted), and whether more were refused than that.
     QList<RefusedStudent> refused;
+    bool moreRefused = false;
 };
 
 // Gathers the votes of one question, one child of the reply at a time.
 // The students past kMaxStudents are refused, but only those new to the
 // web session: a student it already holds (a key of `held`) is always
 // taken, so a reply holds at most the held students and kMaxStudents more.
+// Students already refused (fingerprints in `refused`) are not named again.
 class VoteCollector
 {
 public:
-    explicit VoteCollector(qint32 question, QHash<QString, qsizetype> held = {});
+    explicit VoteCollector(qint32 question, QHash<QString, qsizetype> held = {}, QSet<quint64> refused = {});
     // Whether a vote's IdX names the question.
     bool isQuestion(QStringView idx) const;
     // A vote of the question (its IdX already matched); a vote without a
@@ -91,8 +104,9 @@ private:
     VoteReply m_reply;
     QString m_number;
     QHash<QString, qsizetype> m_index; // key -> place in m_reply.votes
-    QSet<QString> m_refusedKeys;
+    QSet<quint64> m_refusedKeys;        // fingerprints of those in m_reply.refused
     QHash<QString, qsizetype> m_held;
+    QSet<quint64> m_refusedBefore;
     qsizetype m_new = 0; // students taken that m_held does not hold
 };
 

@@ -172,6 +172,63 @@ TEST_F(RollCallTest, TwoPressesBindARemote)
     EXPECT_EQ(RemoteTranslation::remoteForStudent(s("s2")), kR2);
 }
 
+// Roll call tells students apart as the session does, letter by letter on
+// whole characters without regard to case: a roster student bound to a
+// remote under another spelling of the ID is that student, passed over and
+// never offered a second remote, in the Basic Multilingual Plane and beyond
+// it; an ID that differs in a letter is another student's.
+TEST_F(RollCallTest, AStudentBoundUnderAnotherSpellingIsThatStudent)
+{
+    const struct
+    {
+        const char *roster;
+        const char *bound;
+        bool one;
+    } cases[] = {
+        {"kim.lee", "KIM.LEE", true},
+        {"yilmaz.e", "y\u0131lmaz.e", false},
+        {"weiss.anna", "wei\u00df.anna", false},
+        {"\u0130pek", "ipek", false},
+        {"stra\u00dfe", "STRA\u1e9eE", true},
+        {"\u039f\u0394\u03a5\u03a3\u03a3\u0395\u03a5\u03a3", "\u03bf\u03b4\u03c5\u03c3\u03c3\u03b5\u03c5\u03c2", true},
+        {"\u01c4ura", "\u01c6ura", true},
+        {"\uff2b\uff29\uff2d", "\uff4b\uff49\uff4d", true},
+        {"\U00010400\U00010401.x", "\U00010428\U00010429.x", true},
+        {"\U000104b0\U000104b1", "\U000104d8\U000104d9", true},
+        {"\U000118a0\U000118a1", "\U000118c0\U000118c1", true},
+        {"\U0001e900\U0001e901", "\U0001e922\U0001e923", true},
+        {"\U00010400.x", "\U00010401.x", false},
+    };
+    // One roster of them all (it is read once a run), each bound under the
+    // other spelling to a remote of its own.
+    QByteArray lines;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        lines += "Doe,N" + QByteArray::number(10 + i) + "," + cases[i].roster + "\n";
+    roster(lines.constData());
+    const auto remote = [](size_t i) { return ZizozevChecksum::normalisedRemoteID(0x100 + qint32(i)); };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        RemoteTranslation::updateRemote(remote(i), s(cases[i].bound));
+    // Once through the roster: the students lane one shows.
+    QStringList shown;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        m_call.moveDownOne();
+        shown << RollCall::rowField(m_call.listOne.at(9), 1);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        const QString id = s(c.roster);
+        const QString bound = s(c.bound);
+        SCOPED_TRACE((id + u'/' + bound).toStdString());
+        EXPECT_EQ(StudentRoster::indexOfStudent(bound), c.one ? qint32(i) : -1);
+        EXPECT_EQ(RemoteTranslation::remoteForStudent(id), c.one ? remote(i) : QString());
+        // Passed over when bound, else shown.
+        EXPECT_EQ(shown.contains(id), !c.one);
+        RollCall::Preregistrations p;
+        p.setValue(kR1, id);
+        EXPECT_EQ(p.remoteFor(bound), c.one ? kR1 : QString());
+    }
+}
+
 TEST_F(RollCallTest, LettersNoRowShowsDoNothing)
 {
     threeStudents();

@@ -1,6 +1,7 @@
 #include "session/appstate.h"
 #include "session/atomicwrite.h"
 #include "session/currentsession.h"
+#include "session/foldedkey.h"
 #include "session/lecture.h"
 #include "session/remotetranslation.h"
 #include "session/sessionclock.h"
@@ -219,6 +220,100 @@ TEST_F(LectureTest, RemotesAndStudents)
     EXPECT_EQ(s.studentForRemote(kR2), QStringLiteral("s300"));
     s.setLoanRemote(kR2, QString());
     EXPECT_EQ(s.studentForRemote(kR2), QStringLiteral("s200"));
+}
+
+// IDs are told apart letter by letter on whole characters, each letter
+// folded on its own and never into two: the session keeps one row for all
+// spellings of one ID that differ only in case, in the Basic Multilingual
+// Plane and beyond it, and two for IDs that differ in a letter. A surrogate
+// that is not half of a pair is a character of its own.
+TEST_F(LectureTest, IDsAreToldApartLetterByLetterOnWholeCharacters)
+{
+    const struct
+    {
+        const char16_t *a;
+        const char16_t *b;
+        bool one;        // one ID
+        bool kept = true; // a session file can keep it (no lone surrogate)
+    } cases[] = {
+        {u"kim.lee", u"KIM.LEE", true},
+        {u"yilmaz.e", u"y\u0131lmaz.e", false},
+        {u"weiss.anna", u"wei\u00df.anna", false},
+        {u"\u0130pek", u"ipek", false},
+        {u"\u0130PEK", u"i\u0307pek", false},
+        {u"stra\u1e9ee", u"STRA\u00dfE", true},
+        {u"\u039f\u0394\u03a5\u03a3\u03a3\u0395\u03a5\u03a3", u"\u03bf\u03b4\u03c5\u03c3\u03c3\u03b5\u03c5\u03c2", true},
+        {u"\u01c4", u"\u01c6", true},
+        {u"\u01c5", u"\u01c6", true},
+        {u"\uff2b\uff29\uff2d", u"\uff4b\uff49\uff4d", true},
+        {u"\uff2b\uff29\uff2d", u"kim", false},
+        {u"\U00010400\U00010401.x", u"\U00010428\U00010429.x", true},
+        {u"\U00010400\U00010429.x", u"\U00010428\U00010401.X", true},
+        {u"\U00010400.x", u"\U00010401.x", false},
+        {u"\U000104b0\U000104b1", u"\U000104d8\U000104d9", true},
+        {u"\U000118a0\U000118a1", u"\U000118c0\U000118c1", true},
+        {u"\U0001e900\U0001e901", u"\U0001e922\U0001e923", true},
+        // Alike in their first unit, different letters.
+        {u"\U00010400", u"\U00010401", false},
+        {u"a\xd801", u"A\xd801", true, false},
+        {u"\xd801x", u"\xd801X", true, false},
+        {u"\xdc00", u"\xdc28", false, false},
+        {u"\xd801\xdc00", u"\xdc00\xd801", false, false},
+        {u"\U00010400", u"\xd801\xdc28", true},
+        {u"\U00010428", u"\xd801z", false, false},
+    };
+    for (const auto &c : cases) {
+        const QString a = QString::fromUtf16(c.a);
+        const QString b = QString::fromUtf16(c.b);
+        SCOPED_TRACE(a.toStdString() + " / " + b.toStdString());
+        EXPECT_EQ(FoldedKey::equal(a, b), c.one);
+        EXPECT_EQ(FoldedKey::equal(b, a), c.one);
+        EXPECT_EQ(FoldedKey::folded(a) == FoldedKey::folded(b), c.one);
+        EXPECT_TRUE(FoldedKey::equal(a, FoldedKey::folded(a)));
+        EXPECT_EQ(FoldedKey::hash(a), FoldedKey::hash(FoldedKey::folded(a)));
+        if (c.one)
+            EXPECT_EQ(FoldedKey::hash(a), FoldedKey::hash(b));
+        if (!c.kept)
+            continue;
+
+        // A vote from each spelling in a question of its own, saved and
+        // read back as a Resume reads it.
+        Lecture s{QString()};
+        s.newPoll(QStringLiteral("Q1"), QString());
+        s.recordVote(2, a, 1, -1);
+        s.newPoll(QStringLiteral("Q2"), QString());
+        s.recordVote(3, b, 2, -1);
+        ASSERT_TRUE(s.save());
+        const QList<QByteArray> lines = readSessionFile(s.lectureID() + QStringLiteral(".csv")).split('\n');
+        EXPECT_EQ(lines.size() - 11, c.one ? 1 : 2); // ten header lines, then the rows
+        const Lecture back(s.lectureID());
+        for (const Lecture *session : {static_cast<const Lecture *>(&s), &back}) {
+            EXPECT_EQ(session->participants().size(), c.one ? 1 : 2);
+            ASSERT_NE(session->poll(0)->participant(a), nullptr);
+            ASSERT_NE(session->poll(1)->participant(b), nullptr);
+            EXPECT_EQ(session->poll(0)->participant(a)->Vote, 2);
+            EXPECT_EQ(session->poll(1)->participant(b)->Vote, 3);
+            EXPECT_EQ(session->poll(0)->participant(b) != nullptr, c.one);
+            EXPECT_EQ(session->poll(1)->participant(a) != nullptr, c.one);
+        }
+    }
+}
+
+// Folding never takes a character into or out of the Basic Multilingual
+// Plane, nor makes a surrogate: so texts of another length in UTF-16 are
+// never one ID, and a surrogate alone never folds into half of a pair.
+TEST(FoldedKeyTest, FoldingKeepsEveryCharacterWithinItsPlane)
+{
+    int moved = 0;
+    for (char32_t c = 0; c <= 0x10ffff; ++c) {
+        const char32_t f = FoldedKey::fold(c);
+        const bool surrogate = c >= 0xd800 && c <= 0xdfff;
+        if (QChar::requiresSurrogates(c) != QChar::requiresSurrogates(f) || (surrogate ? f != c : QChar::isSurrogate(f))) {
+            ADD_FAILURE() << "U+" << std::hex << quint32(c) << " folds to U+" << quint32(f);
+            if (++moved == 10)
+                break;
+        }
+    }
 }
 
 TEST_F(LectureTest, PollPictures)

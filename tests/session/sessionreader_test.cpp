@@ -675,6 +675,72 @@ TEST_F(SessionReaderTest, AFinalAnswerOtherThanTheFirstSurvivesASaveWithOneAttem
     EXPECT_TRUE(s->fileBytes().contains("#00A1B2C3,\"\",2,B,2,2.000,2,A,1.000,"));
 }
 
+// A file written while IDs beyond the Basic Multilingual Plane were told
+// apart by their UTF-16 units holds a row for each spelling of one student's
+// ID (Deseret in three spellings, Adlam in two) beside the rows of ASCII IDs,
+// which were always one. Read, each student's rows are one participant whose
+// polls hold every answer of the file: a question answered under one
+// spelling keeps that answer, and one answered under two keeps the first
+// row's first answer and the second row's final one.
+// Saved, the file has a row per student and reads back as it was written.
+TEST_F(SessionReaderTest, RowsOfOneStudentInOtherLetterCasesAreOneStudentWithEveryAnswer)
+{
+    const QByteArray written = fixture(QStringLiteral("rows-of-one-student-in-other-letter-cases.csv"));
+    ASSERT_FALSE(written.isEmpty());
+    const QString deseret[] = {QString::fromUtf16(u"\U00010400\U00010401.x"),
+                               QString::fromUtf16(u"\U00010428\U00010429.x"),
+                               QString::fromUtf16(u"\U00010400\U00010429.x")};
+    const QString adlam[] = {QString::fromUtf16(u"\U0001e900\U0001e901.y"),
+                             QString::fromUtf16(u"\U0001e922\U0001e923.y")};
+    const QString kim = QStringLiteral("kim.lee");
+    auto s = readAsIs(written);
+    ASSERT_EQ(s->lectureID(), kID);
+    ASSERT_EQ(s->pollCount(), 3);
+    const auto expectEveryAnswer = [&](const Lecture &session) {
+        EXPECT_EQ(session.participants(), (QStringList{kim, deseret[0], adlam[0]}));
+        struct Answer
+        {
+            int poll;
+            QString id;
+            qint32 first, vote, tries;
+            double time;
+        };
+        const Answer answers[] = {
+            {0, kim, 2, 2, 1, 5}, {0, deseret[2], 2, 2, 1, 3}, {0, adlam[1], 3, 3, 1, 4.5},
+            {1, kim, 3, 3, 1, 7}, {1, deseret[0], 3, 3, 1, 4}, {1, adlam[0], 1, 1, 2, 6.25},
+            // Its attempts are left to the rule for a stored score and
+            // attempts: not told here.
+            {2, deseret[1], 1, 4, -1, 8.5},
+        };
+        for (const Answer &a : answers) {
+            SCOPED_TRACE(a.poll);
+            SCOPED_TRACE(a.id.toStdString());
+            const PollData::Participant *p = session.poll(a.poll)->participant(a.id);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->FirstVote, a.first);
+            EXPECT_EQ(p->Vote, a.vote);
+            if (a.tries >= 0)
+                EXPECT_EQ(p->NTries, a.tries);
+            EXPECT_EQ(p->Time, a.time);
+        }
+        EXPECT_EQ(session.poll(0)->uniqueVoteCount(), 3);
+        EXPECT_EQ(session.poll(1)->uniqueVoteCount(), 3);
+        EXPECT_EQ(session.poll(2)->uniqueVoteCount(), 1);
+        EXPECT_EQ(session.poll(2)->rawVoteCount(), 2);
+        EXPECT_EQ(session.poll(2)->Counts[4], 1);
+        EXPECT_EQ(session.poll(2)->Counts[1], 0);
+        EXPECT_EQ(session.poll(2)->participant(deseret[0])->FirstTime, 2);
+    };
+    expectEveryAnswer(*s);
+
+    const QByteArray saved = s->fileBytes();
+    EXPECT_EQ(saved.count('\n') - 10, 3) << saved.toStdString();
+    auto back = readAsIs(saved);
+    ASSERT_EQ(back->lectureID(), kID);
+    expectEveryAnswer(*back);
+    EXPECT_TRUE(sameLines(saved, back->fileBytes()));
+}
+
 // Browser students whose numbers are hexadecimal digits ("1234567",
 // "17109295", "Abe", "Ed"), written as they came beside the remote
 // #17109295, come back as themselves after a Resume: one row each, never the

@@ -700,6 +700,88 @@ TEST_F(BrowserVotesTest, AStudentTheWebSessionHoldsIsNeverRefusedForTheBound)
     EXPECT_EQ(voting.refusedStudents(WebVoting::Refusal::TooMany), 3);
 }
 
+// Every student refused is counted, past the bound too: a class of 53,006
+// browser students leaves 33,006 refused after the first 20,000, told as
+// such, once however often they are fetched again; 3,000 more in a later
+// question are told as more. What to do fits why: the students can mend an
+// ID the session cannot keep, not a class past the bound.
+TEST_F(BrowserVotesTest, EveryRefusedStudentIsCountedAndToldWhatFitsWhy)
+{
+    const auto votes = [](int question, int from, int to, const QByteArray &more = {}) {
+        QByteArray document = "<Votes>";
+        for (int s = from; s < to; ++s)
+            document += "<V Vote=\"A\" IdX=\"" + QByteArray::number(question) + "\" StudentID=\"s" + QByteArray::number(s)
+                + "\" Attempts=\"1\"/>";
+        return document + more + "</Votes>";
+    };
+    const int bound = int(WebVoting::kMaxStudents);
+    const QString usualID = QStringLiteral("Ask them to sign in to browser voting with their usual student ID.");
+    const QString past = QStringLiteral("Tallix takes at most 20000 students into one web session, more than any class "
+                                        "has: ask the web service's provider why the votes it sends name more.");
+    const auto log = [] { return LogFileUtils::RecentActions(QStringLiteral("\n")); };
+
+    const QByteArray first = votes(1, 0, 53006);
+    EXPECT_EQ(voting.mergeVotes(first, 1), bound);
+    EXPECT_EQ(voting.refusedStudents(WebVoting::Refusal::TooMany), 33006);
+    QString told = voting.troubleText();
+    EXPECT_TRUE(told.contains(QStringLiteral("the votes of 33006 students are not taken"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("33006 students came after the first 20000 students"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(past)) << told.toStdString();
+    EXPECT_FALSE(told.contains(usualID)) << told.toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("Browser votes refused for 33006 more students"))) << log().toStdString();
+
+    // Fetched again: the same students, counted once.
+    const QString logged = log();
+    EXPECT_EQ(voting.mergeVotes(first, 1), 0);
+    EXPECT_EQ(voting.refusedStudents(WebVoting::Refusal::TooMany), 33006);
+    EXPECT_EQ(log(), logged);
+
+    // Question 2: the same class, 3,000 more, and an ID a spreadsheet would
+    // run.
+    EXPECT_EQ(voting.mergeVotes(votes(2, 0, 56006, "<V Vote=\"B\" IdX=\"2\" StudentID=\"=1+1\" Attempts=\"1\"/>"), 2),
+              bound);
+    EXPECT_EQ(voting.studentWebPolling().size(), bound);
+    EXPECT_EQ(voting.refusedStudents(WebVoting::Refusal::TooMany), 36006);
+    EXPECT_EQ(voting.refusedStudents(WebVoting::Refusal::Formula), 1);
+    told = voting.troubleText();
+    EXPECT_TRUE(told.contains(QStringLiteral("the votes of 36007 students are not taken"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("36006 students came after the first 20000 students"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(past)) << told.toStdString();
+    EXPECT_TRUE(told.contains(usualID)) << told.toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("Browser votes refused for 3001 more students"))) << log().toStdString();
+}
+
+// Refused students are counted one by one up to kMaxRefusedCounted, far past
+// what any reply names; a service that names new ones reply after reply
+// cannot grow the count's memory past it, and the words then say "more
+// than" rather than a number that is not the count.
+TEST_F(BrowserVotesTest, PastWhatIsCountedTheWordsSayMoreThan)
+{
+    const qsizetype counted = WebVoting::kMaxRefusedCounted;
+    WebVoting::VoteReply reply;
+    reply.question = 1;
+    reply.refused.reserve(counted + 5);
+    for (qsizetype s = 0; s < counted + 5; ++s)
+        reply.refused.append({WebVoting::refusalFingerprint(QString::number(s)), WebVoting::Refusal::NotKept});
+    voting.mergeVotes(reply);
+    EXPECT_EQ(voting.refusedStudents(WebVoting::Refusal::NotKept), counted);
+    const QString told = voting.troubleText();
+    EXPECT_TRUE(told.contains(QStringLiteral("the votes of more than %1 students are not taken").arg(counted)))
+        << told.left(300).toStdString();
+    const QString log = LogFileUtils::RecentActions(QStringLiteral("\n"));
+    EXPECT_EQ(log.count(QStringLiteral("no longer counted")), 1) << log.toStdString();
+
+    // A reply that names more than it counts says so too.
+    WebVoting::BrowserVoting other{client};
+    WebVoting::VoteReply more;
+    more.question = 1;
+    more.refused.append({WebVoting::refusalFingerprint(QStringLiteral("=x")), WebVoting::Refusal::Formula});
+    more.moreRefused = true;
+    other.mergeVotes(more);
+    EXPECT_TRUE(other.troubleText().contains(QStringLiteral("the votes of more than 1 student are not taken")))
+        << other.troubleText().toStdString();
+}
+
 TEST_F(BrowserVotingTest, ASlowServiceHoldsNothingUp)
 {
     openWebSession();
@@ -1525,18 +1607,22 @@ TEST_F(BrowserVotingTest, AResumedSessionsSaveLeavesItsBrowserVotesAsCast)
 }
 
 // Browser students are told apart as the session tells its rows apart: by
-// their letters, without regard to case. KIM.LEE is kim.lee; yılmaz.e (a
-// dotless i) is not yilmaz.e, nor is weiß.anna weiss.anna. The whole road of
-// a class of two days: the fetch into the poll, the session file read back,
-// and in the session resumed from it the next day's question, fetched in a
-// new web session; each student keeps a row and a vote of their own.
+// their letters on whole characters, without regard to case. KIM.LEE is
+// kim.lee, and so are IDs of letters beyond the Basic Multilingual Plane in
+// any case (Deseret, Osage, Warang Citi, Adlam); yılmaz.e (a dotless i) is
+// not yilmaz.e, nor is weiß.anna weiss.anna, nor İpek ipek. The whole road
+// of a class of two days: the fetch into the poll, the session file read
+// back, and in the session resumed from it the next day's question, fetched
+// in a new web session, where the first student may spell the ID in yet
+// another case; each student keeps a row and a vote of their own.
 TEST_F(BrowserVotingTest, BrowserStudentsAreToldApartByTheirLettersWithoutRegardToCase)
 {
     const struct
     {
         const char *first;
         const char *second;
-        bool one; // one student
+        bool one;                    // one student
+        const char *later = nullptr; // the first student's ID the next day, when spelt otherwise
     } rows[] = {
         {"kim.lee", "KIM.LEE", true},
         {"\u00e4rztin.b", "\u00c4RZTIN.B", true},
@@ -1544,11 +1630,22 @@ TEST_F(BrowserVotingTest, BrowserStudentsAreToldApartByTheirLettersWithoutRegard
         {"YILMAZ.E", "y\u0131lmaz.e", false},
         {"weiss.anna", "wei\u00df.anna", false},
         {"WEISS.ANNA", "wei\u00df.anna", false},
+        {"\u0130pek", "ipek", false},
+        {"STRA\u1e9eE.K", "stra\u00dfe.k", true},
+        {"\u039f\u0394\u03a5\u03a3\u03a3\u0395\u03a5\u03a3", "\u03bf\u03b4\u03c5\u03c3\u03c3\u03b5\u03c5\u03c2", true},
+        {"\u01c4ura.m", "\u01c6ura.m", true, "\u01c5ura.m"},
+        {"\uff2b\uff29\uff2d", "\uff4b\uff49\uff4d", true},
+        {"\U00010400\U00010401.x", "\U00010428\U00010429.x", true, "\U00010400\U00010429.x"},
+        {"\U000104B0\U000104B1.o", "\U000104D8\U000104D9.o", true},
+        {"\U000118A0\U000118A1.w", "\U000118C0\U000118C1.w", true},
+        {"\U0001E900\U0001E901.a", "\U0001E922\U0001E923.a", true, "\U0001E922\U0001E901.a"},
+        {"\U00010400.x", "\U00010401.x", false},
     };
     for (const auto &row : rows) {
         const QString first = QString::fromUtf8(row.first);
         const QString second = QString::fromUtf8(row.second);
-        SCOPED_TRACE((first + u'/' + second).toStdString());
+        const QString later = row.later ? QString::fromUtf8(row.later) : first;
+        SCOPED_TRACE((first + u'/' + second + u'/' + later).toStdString());
         // Each student's vote of each day (B, C; then D, E): one student
         // holds the later one.
         const auto expectRows = [&](const Lecture &session, int polls) {
@@ -1566,10 +1663,19 @@ TEST_F(BrowserVotingTest, BrowserStudentsAreToldApartByTheirLettersWithoutRegard
                 EXPECT_EQ(session.poll(p)->uniqueVoteCount(), row.one ? 1 : 2);
             }
         };
+        // The session file's rows, one per student.
+        const auto expectFileRows = [&](const Lecture &session) {
+            QFile file(session.dataFile());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QList<QByteArray> lines = file.readAll().split('\n');
+            ASSERT_GE(lines.size(), 11);
+            // Ten header lines, then the rows, each ending in a line end.
+            EXPECT_EQ(lines.size() - 11, row.one ? 1 : 2) << lines.mid(10).join('\n').toStdString();
+        };
         const auto dayOfVotes = [&](const std::shared_ptr<Lecture> &session, const QString &name, const char *a,
                                     const char *b) {
             startQuestion(name);
-            browserVote(first, QString::fromLatin1(a));
+            browserVote(session->pollCount() == 1 ? first : later, QString::fromLatin1(a));
             browserVote(second, QString::fromLatin1(b));
             tickAndFetch();
             tickAndFetch();
@@ -1583,6 +1689,7 @@ TEST_F(BrowserVotingTest, BrowserStudentsAreToldApartByTheirLettersWithoutRegard
         const std::shared_ptr<Lecture> session = Voting::CurrentSession(true);
         ASSERT_NO_FATAL_FAILURE(dayOfVotes(session, QStringLiteral("Q1"), "B", "C"));
         expectRows(*session, 1);
+        expectFileRows(*session);
         const QString id = session->lectureID();
         const auto resumed = std::make_shared<Lecture>(id);
         expectRows(*resumed, 1);
@@ -1593,6 +1700,7 @@ TEST_F(BrowserVotingTest, BrowserStudentsAreToldApartByTheirLettersWithoutRegard
         openWebSession();
         ASSERT_NO_FATAL_FAILURE(dayOfVotes(resumed, QStringLiteral("Q2"), "D", "E"));
         expectRows(*resumed, 2);
+        expectFileRows(*resumed);
         expectRows(Lecture(id), 2);
         EXPECT_FALSE(voting.inTrouble()) << voting.troubleText().toStdString();
     }
