@@ -534,8 +534,9 @@ void BoxOnTheWayOutTest::holdTheBoxPastTheBound(Road road)
     const std::string told = testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE(sentWhileUp) << "the calls stopped while the box was up";
-    if (road == Road::SignalOnTheBarsClose)
+    if (road == Road::SignalOnTheBarsClose) {
         EXPECT_EQ(boxesAtTheSignal, 0) << "the box still waited for a press after the signal";
+    }
     EXPECT_EQ(readFile(QStringLiteral("Sandbox/pollend.txt")), QByteArray("after the box"));
     EXPECT_EQ(m_standIn.handledStepsInOrder(),
               (QStringList{QStringLiteral("StartSessionMAC"), QStringLiteral("StartPollingMAC 1"),

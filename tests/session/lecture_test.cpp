@@ -271,8 +271,9 @@ TEST_F(LectureTest, IDsAreToldApartLetterByLetterOnWholeCharacters)
         EXPECT_EQ(FoldedKey::folded(a) == FoldedKey::folded(b), c.one);
         EXPECT_TRUE(FoldedKey::equal(a, FoldedKey::folded(a)));
         EXPECT_EQ(FoldedKey::hash(a), FoldedKey::hash(FoldedKey::folded(a)));
-        if (c.one)
+        if (c.one) {
             EXPECT_EQ(FoldedKey::hash(a), FoldedKey::hash(b));
+        }
         if (!c.kept)
             continue;
 

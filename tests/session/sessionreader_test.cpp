@@ -719,8 +719,9 @@ TEST_F(SessionReaderTest, RowsOfOneStudentInOtherLetterCasesAreOneStudentWithEve
             ASSERT_NE(p, nullptr);
             EXPECT_EQ(p->FirstVote, a.first);
             EXPECT_EQ(p->Vote, a.vote);
-            if (a.tries >= 0)
+            if (a.tries >= 0) {
                 EXPECT_EQ(p->NTries, a.tries);
+            }
             EXPECT_EQ(p->Time, a.time);
         }
         EXPECT_EQ(session.poll(0)->uniqueVoteCount(), 3);

@@ -1536,8 +1536,9 @@ TEST_F(BrowserVotingTest, VotesAFetchBringsAfterTheStopAreSavedThoughTheLastFetc
         }));
 
         EXPECT_NE(session->poll(0)->participant(QStringLiteral("ann")), nullptr);
-        if (nextStarted)
+        if (nextStarted) {
             EXPECT_EQ(session->poll(1)->rawVoteCount(), 0);
+        }
         const Lecture stored(session->lectureID());
         ASSERT_GE(stored.pollCount(), 1);
         EXPECT_NE(stored.poll(0)->participant(QStringLiteral("ann")), nullptr);
@@ -1658,8 +1659,9 @@ TEST_F(BrowserVotingTest, BrowserStudentsAreToldApartByTheirLettersWithoutRegard
                 ASSERT_NE(b, nullptr);
                 EXPECT_EQ(b->Vote, 3 + 2 * p);
                 EXPECT_EQ(a == b, row.one);
-                if (!row.one)
+                if (!row.one) {
                     EXPECT_EQ(a->Vote, 2 + 2 * p);
+                }
                 EXPECT_EQ(session.poll(p)->uniqueVoteCount(), row.one ? 1 : 2);
             }
         };
