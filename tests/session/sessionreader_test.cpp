@@ -708,9 +708,8 @@ TEST_F(SessionReaderTest, RowsOfOneStudentInOtherLetterCasesAreOneStudentWithEve
         const Answer answers[] = {
             {0, kim, 2, 2, 1, 5}, {0, deseret[2], 2, 2, 1, 3}, {0, adlam[1], 3, 3, 1, 4.5},
             {1, kim, 3, 3, 1, 7}, {1, deseret[0], 3, 3, 1, 4}, {1, adlam[0], 1, 1, 2, 6.25},
-            // Its attempts are left to the rule for a stored score and
-            // attempts: not told here.
-            {2, deseret[1], 1, 4, -1, 8.5},
+            // Two rows' answers make two attempts, as its save writes them.
+            {2, deseret[1], 1, 4, 2, 8.5},
         };
         for (const Answer &a : answers) {
             SCOPED_TRACE(a.poll);
@@ -739,6 +738,7 @@ TEST_F(SessionReaderTest, RowsOfOneStudentInOtherLetterCasesAreOneStudentWithEve
     auto back = readAsIs(saved);
     ASSERT_EQ(back->lectureID(), kID);
     expectEveryAnswer(*back);
+    expectSameRecords(*s, *back);
     EXPECT_TRUE(sameLines(saved, back->fileBytes()));
 }
 
