@@ -323,6 +323,20 @@ protected:
                   "<string>FileWrite('stopped.txt', 'SessionStop')</string></dict>"
                   "</dict></plist>");
     }
+    // The scripts written, the bar shown and its question running with two
+    // remotes' votes taken.
+    frmCommand *startQuestionWithTwoVotes()
+    {
+        writeScripts();
+        Wiring::assignWindow();
+        frmCommand *bar = frmCommand::existing();
+        bar->show();
+        part<ClickCanvas>(bar, "clkPlay0")->push();
+        m_sim->press(0x12ABCD, 2);
+        m_sim->press(0x3F0011, 5);
+        pump();
+        return bar;
+    }
     void TearDown() override
     {
         delete frmAssign::existing();
@@ -340,15 +354,8 @@ private:
 TEST_P(SignalDuringAWayOutTest, TheSignalClosesTheScriptsBoxAndTheCloseStepsGoOn)
 {
     const WayOut &road = GetParam();
-    writeScripts();
-    Wiring::assignWindow();
-    frmCommand *bar = frmCommand::existing();
-    bar->show();
-    part<ClickCanvas>(bar, "clkPlay0")->push();
+    frmCommand *bar = startQuestionWithTwoVotes();
     ASSERT_TRUE(AppState::InQuestion());
-    m_sim->press(0x12ABCD, 2);
-    m_sim->press(0x3F0011, 5);
-    pump();
 
     SignalQuit catcher(m_app.get());
     Wiring::connectSignalQuit(&catcher);
@@ -399,15 +406,8 @@ TEST_P(SignalDuringAWayOutTest, TheSignalClosesTheScriptsBoxAndTheCloseStepsGoOn
 TEST_P(SignalDuringAWayOutTest, ASecondSignalChangesNothingWhereverItComes)
 {
     const WayOut &road = GetParam();
-    writeScripts();
-    Wiring::assignWindow();
-    frmCommand *bar = frmCommand::existing();
-    bar->show();
-    part<ClickCanvas>(bar, "clkPlay0")->push();
+    frmCommand *bar = startQuestionWithTwoVotes();
     ASSERT_TRUE(AppState::InQuestion());
-    m_sim->press(0x12ABCD, 2);
-    m_sim->press(0x3F0011, 5);
-    pump();
 
     std::vector<int> caught;
     {
